@@ -1,0 +1,142 @@
+// The catalog records and their holder. Records are immutable values built once in the catalog worker
+// (title keys, years and folded search fields included); lists are shared and immutable, so a part that a
+// refresh replaced is told by identity and nobody keeps a pointer into it.
+#pragma once
+
+#include "core/json/json.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+// The part names, in the order in which parts are walked.
+inline const QStringList &catalogParts()
+{
+    static const QStringList parts{QStringLiteral("live"), QStringLiteral("live_cats"),
+                                   QStringLiteral("vod_cats"), QStringLiteral("series_cats"),
+                                   QStringLiteral("vod"), QStringLiteral("series")};
+    return parts;
+}
+
+struct Category
+{
+    QString id;
+    QString name;  // trimmed
+    static Category fromJson(const JsonObject &row);
+};
+
+struct LiveStream
+{
+    QString id;
+    QString name;  // unchanged, not trimmed
+    QString categoryId;
+    QString number;
+    QString icon;
+    QString epgChannelId;
+    bool hasArchive = false;
+    qint64 archiveDays = 0;
+    QString foldedName;  // foldText(name), for search
+    static LiveStream fromXtream(const JsonObject &row);
+};
+
+struct VodItem
+{
+    QString id;
+    QString name;  // trimmed
+    QString categoryId;
+    QString icon;
+    QString rating;
+    QString containerExtension;
+    qint64 added = 0;
+    QString cast;
+    QString director;
+    QString tmdbId;  // positive decimal or empty
+    int year = 0;
+    QString titleKey;
+    QString foldedName;  // foldText(name)
+    QString foldedCredits;  // foldText(cast + " " + director) with every blank removed
+    static VodItem fromJson(const JsonObject &row);
+};
+
+struct SeriesItem
+{
+    QString id;
+    QString name;  // trimmed
+    QString categoryId;
+    QString cover;
+    qint64 lastModified = 0;
+    qint64 added = 0;
+    QString rating;
+    QString plot;
+    QString cast;
+    QString director;
+    QString backdrop;
+    QString tmdbId;
+    int year = 0;
+    QString titleKey;
+    QString foldedName;
+    QString foldedCredits;
+    static SeriesItem fromJson(const JsonObject &row);
+};
+
+template <class T>
+using SharedList = std::shared_ptr<const QList<T>>;
+
+template <class T>
+SharedList<T> shareList(QList<T> items)
+{
+    return std::make_shared<const QList<T>>(std::move(items));
+}
+
+// One built part, as the worker hands it over: exactly one list is set, by the part name.
+struct CatalogPart
+{
+    QString name;
+    SharedList<LiveStream> live;
+    SharedList<VodItem> vod;
+    SharedList<SeriesItem> series;
+    SharedList<Category> cats;
+    qsizetype count() const;
+};
+
+// The observable holder of one account's catalog; changed and notified on the GUI thread only.
+class Catalog : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Catalog(QObject *parent = nullptr);
+
+    SharedList<LiveStream> live() const { return _live; }
+    SharedList<Category> liveCats() const { return _liveCats; }
+    SharedList<VodItem> vod() const { return _vod; }
+    SharedList<Category> vodCats() const { return _vodCats; }
+    SharedList<SeriesItem> series() const { return _series; }
+    SharedList<Category> seriesCats() const { return _seriesCats; }
+
+    QSet<QString> pending;  // background parts still loading ("vod", "series")
+    QSet<QString> failed;  // background parts whose download failed
+    std::optional<QDateTime> at;  // time of the data
+
+    // Rows -> records, one per row in order; "live", "vod", "series", else categories.
+    static CatalogPart build(const QString &part, const QList<JsonObject> &rows);
+    // Replaces the list of that part; another name changes nothing. Does not notify.
+    void set(const CatalogPart &part);
+    // Tells every listener (the loader calls it after its changes).
+    void notify();
+
+signals:
+    void changed();
+
+private:
+    SharedList<LiveStream> _live;
+    SharedList<Category> _liveCats;
+    SharedList<VodItem> _vod;
+    SharedList<Category> _vodCats;
+    SharedList<SeriesItem> _series;
+    SharedList<Category> _seriesCats;
+};
