@@ -29,6 +29,10 @@ QString utf8Lenient(QByteArrayView bytes);
 // Strict: any malformed sequence (overlong, surrogate, beyond U+10FFFF, truncated) fails.
 // For cache files and the panel envelope.
 std::optional<QString> utf8Strict(QByteArrayView bytes);
+// True when the bytes are well-formed UTF-8 (the test utf8Strict makes).
+bool isUtf8(QByteArrayView bytes);
+// The bytes with every malformed sequence replaced by the UTF-8 of U+FFFD, as utf8Lenient reads them.
+QByteArray utf8Repaired(QByteArrayView bytes);
 // Lone surrogates become U+FFFD (they arrive through JSON \u escapes).
 QString fixSurrogates(QString s);
 // Cuts s to at most n UTF-16 units without splitting a surrogate pair (n < 0 counts as 0).
