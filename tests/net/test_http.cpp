@@ -1,0 +1,552 @@
+#include "core/net/http.h"
+#include "support/await_task.h"
+#include "support/gzip.h"
+#include "support/test_server.h"
+
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(TestReply)
+
+namespace {
+
+HttpResponse run(QCoro::Task<HttpResponse> &&task)
+{
+    auto r = awaitTask(std::move(task), 10000);
+    if (!r) {
+        HttpResponse none;
+        none.error = HttpError::Aborted;
+        none.body = "test: call did not end";
+        return none;
+    }
+    return *r;
+}
+
+HttpOptions opts(int timeoutMs, qint64 maxBytes = 8 << 20, bool follow = true)
+{
+    HttpOptions o;
+    o.timeoutMs = timeoutMs;
+    o.maxBytes = maxBytes;
+    o.followRedirects = follow;
+    return o;
+}
+
+// Credentials in the query: no failure text may show them.
+const QString kSecretQuery = QStringLiteral("?username=s3cretUser&password=s3cretPass");
+
+TestReply dripping(QByteArray body, int bytes, int ms, bool withLength = true)
+{
+    TestReply r = TestReply::text(std::move(body));
+    r.dripBytes = bytes;
+    r.dripMs = ms;
+    r.noContentLength = !withLength;
+    return r;
+}
+
+} // namespace
+
+class TestHttp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void get_data();
+    void get();
+    void refusedPort();
+    void badUrl_data();
+    void badUrl();
+    void urlBytesKept_data();
+    void urlBytesKept();
+    void redirects();
+    void gzipInflated();
+    void headers();
+    void postJson();
+    void concurrent();
+    void stream_data();
+    void stream();
+    void streamStopsAtHead();
+    void ranges_data();
+    void ranges();
+    void fileRanges();
+};
+
+void TestHttp::get_data()
+{
+    QTest::addColumn<TestReply>("reply");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<qint64>("maxBytes");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("text");
+
+    const int none = int(HttpError::None);
+    const QByteArray big(5000, 'x');
+    QTest::newRow("ok") << TestReply::text("hello") << 2000 << qint64(100) << none << 200 << QByteArray("hello") << "";
+    QTest::newRow("empty body") << TestReply::statusOnly(204) << 2000 << qint64(100) << none << 204 << QByteArray() << "";
+    QTest::newRow("404 keeps body") << TestReply::text("gone", 404) << 2000 << qint64(100) << none << 404
+                                    << QByteArray("gone") << "HTTP 404";
+    QTest::newRow("500") << TestReply::text("oops", 500) << 2000 << qint64(100) << none << 500 << QByteArray("oops")
+                         << "HTTP 500";
+    QTest::newRow("401") << TestReply::text("no", 401) << 2000 << qint64(100) << none << 401 << QByteArray("no")
+                         << "HTTP 401";
+    TestReply slowOk = TestReply::text("late");
+    slowOk.delayMs = 50;
+    QTest::newRow("delay inside deadline") << slowOk << 2000 << qint64(100) << none << 200 << QByteArray("late") << "";
+    QTest::newRow("hang") << TestReply::hanging() << 300 << qint64(100) << int(HttpError::Timeout) << 0
+                          << QByteArray() << "timeout";
+    TestReply slow = TestReply::text("late");
+    slow.delayMs = 3000;
+    QTest::newRow("delay past deadline") << slow << 300 << qint64(100) << int(HttpError::Timeout) << 0 << QByteArray()
+                                         << "timeout";
+    // Bytes keep coming, so an inactivity timer never fires; the whole-request deadline does.
+    QTest::newRow("steady drip past deadline") << dripping(QByteArray(400, 'd'), 4, 20) << 400 << qint64(1000)
+                                               << int(HttpError::Timeout) << 200 << QByteArray() << "timeout";
+    QTest::newRow("declared too large") << TestReply::text(big) << 2000 << qint64(1000) << int(HttpError::TooLarge)
+                                        << 200 << QByteArray() << "too large";
+    QTest::newRow("undeclared too large") << dripping(big, 1000, 5, false) << 2000 << qint64(1000)
+                                          << int(HttpError::TooLarge) << 200 << QByteArray() << "too large";
+    QTest::newRow("exactly the cap") << TestReply::text(QByteArray(1000, 'y')) << 2000 << qint64(1000) << none << 200
+                                     << QByteArray(1000, 'y') << "";
+    TestReply cut = TestReply::text(QByteArray(100, 'c'));
+    cut.cutAfter = 10;
+    QTest::newRow("cut body") << cut << 2000 << qint64(1000) << int(HttpError::Network) << 200 << QByteArray()
+                              << "network";
+    QTest::newRow("connection dropped") << TestReply::refused() << 2000 << qint64(1000) << int(HttpError::Network) << 0
+                                        << QByteArray() << "network";
+}
+
+void TestHttp::get()
+{
+    QFETCH(TestReply, reply);
+    QFETCH(int, timeoutMs);
+    QFETCH(qint64, maxBytes);
+    QFETCH(int, error);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, text);
+
+    TestServer server;
+    QVERIFY(server.isListening());
+    server.route("/x", reply);
+    const QString url = server.url(QStringLiteral("/x") + kSecretQuery);
+    QElapsedTimer t;
+    t.start();
+    const HttpResponse r = run(http::get(url, opts(timeoutMs, maxBytes)));
+    QCOMPARE(int(r.error), error);
+    if (error == int(HttpError::None) || error == int(HttpError::TooLarge))
+        QCOMPARE(r.status, status);
+    QCOMPARE(r.body, body);
+    QCOMPARE(r.errorText(), text);
+    QVERIFY(!r.errorText().contains(QLatin1String("s3cret")));
+    QVERIFY(!r.errorText().contains(QLatin1String("127.0.0.1")));
+    QCOMPARE(r.ok(), error == int(HttpError::None) && status < 400);
+    if (error == int(HttpError::Timeout))
+        QVERIFY2(t.elapsed() < timeoutMs + 1500, "the deadline bounds the whole request");
+    // A stopped exchange really closes its connection.
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 3000);
+}
+
+void TestHttp::refusedPort()
+{
+    const QString url = QStringLiteral("http://127.0.0.1:%1/player_api.php").arg(TestServer::closedPort()) + kSecretQuery;
+    const HttpResponse r = run(http::get(url, opts(3000)));
+    QCOMPARE(r.error, HttpError::Network);
+    QCOMPARE(r.errorText(), QStringLiteral("network"));
+    QCOMPARE(r.status, 0);
+
+    // A server that stopped listening refuses too.
+    TestServer server;
+    server.route("/x", TestReply::text("hi"));
+    QVERIFY(run(http::get(server.url(u"/x"), opts(3000))).ok());
+    server.stopListening();
+    QCOMPARE(run(http::get(server.url(u"/x"), opts(3000))).error, HttpError::Network);
+}
+
+void TestHttp::badUrl_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::newRow("file") << "file:///etc/passwd";
+    QTest::newRow("file upper") << "FILE:///etc/passwd";
+    QTest::newRow("ftp") << "ftp://127.0.0.1:%1/x";
+    QTest::newRow("data") << "data:text/plain,hello";
+    QTest::newRow("qrc") << "qrc:/x";
+    QTest::newRow("empty") << "";
+    QTest::newRow("relative") << "/x?a=1";
+    QTest::newRow("no host") << "http:///x";
+    QTest::newRow("no scheme") << "127.0.0.1:%1/x";
+    QTest::newRow("words") << "not a url";
+}
+
+void TestHttp::badUrl()
+{
+    QFETCH(QString, url);
+    TestServer server;
+    server.route("/x", TestReply::text("hi"));
+    const QString u = url.contains(QLatin1String("%1")) ? url.arg(server.port()) : url;
+    QVERIFY(!http::isWebUrl(u));
+    const QList<HttpResponse> answers = {run(http::get(u, opts(2000))), run(http::postJson(u, "{}", opts(2000))),
+                                         run(http::stream(u, opts(2000), 0, nullptr, nullptr))};
+    for (const HttpResponse &r : answers) {
+        QCOMPARE(r.error, HttpError::BadUrl);
+        QCOMPARE(r.errorText(), QStringLiteral("bad url"));
+    }
+    QCOMPARE(server.requestCount(), 0);
+}
+
+void TestHttp::urlBytesKept_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::newRow("escaped letter, plus, equals")
+        << "/player_api.php?username=a%41b&password=p+q=r";
+    QTest::newRow("escaped slash and blank") << "/get.php?username=x%2Fy&password=%20z%2b";
+    QTest::newRow("escape in path") << "/movie/u%41/p+w/12.mkv";
+    QTest::newRow("lower and upper hex") << "/x?a=%4a%4A&b=%7e";
+    QTest::newRow("reserved kept") << "/x?a=b:c@d!$'()*,;&e=";
+    QTest::newRow("empty query") << "/x?";
+    QTest::newRow("no query") << "/x/y/";
+}
+
+void TestHttp::urlBytesKept()
+{
+    QFETCH(QString, target);
+    TestServer server;
+    server.setFallback([](const TestRequest &) { return TestReply::text("ok"); });
+    QVERIFY(http::isWebUrl(server.url(target)));
+    QVERIFY(run(http::get(server.url(target), opts(3000))).ok());
+    QVERIFY(run(http::postJson(server.url(target), "{}", opts(3000))).ok());
+    QCOMPARE(server.requestCount(), 2);
+    if (target.contains(u'%'))
+        QEXPECT_FAIL("", "the network manager's QUrl normalises escapes; a raw transport follows", Abort);
+    QCOMPARE(QString::fromLatin1(server.requests()[0].target), target);
+    QCOMPARE(QString::fromLatin1(server.requests()[1].target), target);
+}
+
+void TestHttp::redirects()
+{
+    TestServer server;
+    server.route("/from", TestReply::redirect("/to"));
+    server.route("/to", TestReply::text("arrived"));
+    server.route("/loop", TestReply::redirect("/loop"));
+
+    const HttpResponse followed = run(http::get(server.url(u"/from"), opts(3000)));
+    QVERIFY(followed.ok());
+    QCOMPARE(followed.body, QByteArray("arrived"));
+
+    const HttpResponse kept = run(http::get(server.url(u"/from"), opts(3000, 1000, false)));
+    QCOMPARE(kept.error, HttpError::None);
+    QCOMPARE(kept.status, 302);
+    QCOMPARE(kept.header("location"), QByteArray("/to"));
+
+    const HttpResponse posted = run(http::postJson(server.url(u"/from"), "{}", opts(3000, 1000, false)));
+    QCOMPARE(posted.status, 302);
+    QCOMPARE(server.requestsTo("/to").size(), 1);  // only the followed GET reached it
+
+    QCOMPARE(run(http::get(server.url(u"/loop"), opts(3000))).error, HttpError::Network);
+
+    // A redirect to another scheme is not followed into a file.
+    server.route("/tofile", TestReply::redirect("file:///etc/passwd"));
+    const HttpResponse toFile = run(http::get(server.url(u"/tofile"), opts(3000)));
+    QVERIFY(!toFile.ok());
+    QVERIFY(!toFile.body.contains("root:"));
+}
+
+void TestHttp::gzipInflated()
+{
+    TestServer server;
+    const QByteArray plain = QByteArray("[{\"name\":\"one\"},") + QByteArray(20000, ' ') + "{\"name\":\"two\"}]";
+    server.route("/z", TestReply::json(gzipBytes(plain)).header("Content-Encoding", "gzip"));
+    const HttpResponse r = run(http::get(server.url(u"/z"), opts(3000)));
+    QVERIFY(r.ok());
+    QCOMPARE(r.body, plain);
+    QVERIFY(server.lastRequest().header("Accept-Encoding").contains("gzip"));
+
+    // The cap counts the inflated bytes: a small download that inflates past it fails.
+    const HttpResponse capped = run(http::get(server.url(u"/z"), opts(3000, 10000)));
+    QCOMPARE(capped.error, HttpError::TooLarge);
+}
+
+void TestHttp::headers()
+{
+    TestServer server;
+    server.route("/h", TestReply::text("x").header("X-Custom", "Value 1").header("Date", "Sun, 06 Nov 1994 08:49:37 GMT"));
+    HttpOptions o = opts(3000);
+    o.headers = {{"User-Agent", "TavloTest/1"}, {"X-Extra", "a b"}};
+    const HttpResponse r = run(http::get(server.url(u"/h"), o));
+    QVERIFY(r.ok());
+    QCOMPARE(r.header("x-custom"), QByteArray("Value 1"));
+    QCOMPARE(r.header("DATE"), QByteArray("Sun, 06 Nov 1994 08:49:37 GMT"));
+    QVERIFY(r.hasHeader("Content-Length"));
+    QVERIFY(!r.hasHeader("X-Missing"));
+    QCOMPARE(r.header("X-Missing"), QByteArray());
+    const TestRequest req = server.lastRequest();
+    QCOMPARE(req.method, QByteArray("GET"));
+    QCOMPARE(req.header("user-agent"), QByteArray("TavloTest/1"));
+    QCOMPARE(req.header("X-Extra"), QByteArray("a b"));
+}
+
+void TestHttp::postJson()
+{
+    TestServer server;
+    server.route("/api", [](const TestRequest &req) {
+        return TestReply::json("{\"echo\":" + req.body + "}", 201);
+    });
+    const QByteArray body = "{\"b\":2,\"a\":[1,\"\\u00e9\"]}";
+    const HttpResponse r = run(http::postJson(server.url(u"/api?k=v"), body, opts(3000)));
+    QVERIFY(r.ok());
+    QCOMPARE(r.status, 201);
+    QCOMPARE(r.body, "{\"echo\":" + body + "}");
+    const TestRequest req = server.lastRequest();
+    QCOMPARE(req.method, QByteArray("POST"));
+    QCOMPARE(req.path, QByteArray("/api"));
+    QCOMPARE(req.query, QByteArray("k=v"));
+    QCOMPARE(req.body, body);
+    QCOMPARE(req.header("Content-Type"), QByteArray("application/json"));
+
+    server.route("/slow", TestReply::hanging());
+    QCOMPARE(run(http::postJson(server.url(u"/slow"), body, opts(200))).error, HttpError::Timeout);
+}
+
+void TestHttp::concurrent()
+{
+    TestServer server;
+    server.routePrefix("/n/", [](const TestRequest &req) {
+        TestReply r = TestReply::text(req.path.mid(3));
+        r.delayMs = 20;
+        return r;
+    });
+    server.route("/hang", TestReply::hanging());
+    constexpr int n = 24;
+    auto results = std::make_shared<QList<HttpResponse>>();
+    std::vector<QCoro::Task<void>> tasks;
+    for (int i = 0; i < n; ++i) {
+        const QString path = QStringLiteral("/n/%1").arg(i);
+        tasks.push_back([](QString url, std::shared_ptr<QList<HttpResponse>> out) -> QCoro::Task<void> {
+            out->append(co_await http::get(url, opts(5000)));
+        }(server.url(path), results));
+    }
+    // A hanging exchange does not hold up the others.
+    auto hung = http::get(server.url(u"/hang"), opts(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(results->size(), n, 8000);
+    QSet<QByteArray> bodies;
+    for (const HttpResponse &r : *results) {
+        QVERIFY(r.ok());
+        bodies.insert(r.body);
+    }
+    QCOMPARE(bodies.size(), n);
+}
+
+void TestHttp::stream_data()
+{
+    QTest::addColumn<TestReply>("reply");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<int>("stallMs");
+    QTest::addColumn<qint64>("maxBytes");
+    QTest::addColumn<int>("stopAfterChunks");  // onChunk answers false at this chunk (0 = never)
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("wholeBody");  // every byte reached onChunk
+
+    QByteArray body;
+    for (int i = 0; i < 3000; ++i)
+        body += char('a' + i % 26);
+    const int none = int(HttpError::None);
+    QTest::newRow("whole") << TestReply::text(body) << 3000 << 0 << qint64(1 << 20) << 0 << none << true;
+    QTest::newRow("drip, no length") << dripping(body, 500, 10, false) << 3000 << 500 << qint64(1 << 20) << 0 << none
+                                     << true;
+    QTest::newRow("stopped by chunk") << dripping(body, 500, 10) << 3000 << 0 << qint64(1 << 20) << 1
+                                      << int(HttpError::Aborted) << false;
+    QTest::newRow("cap") << dripping(body, 500, 10) << 3000 << 0 << qint64(1000) << 0 << int(HttpError::TooLarge)
+                         << false;
+    TestReply stalled = TestReply::text(body);
+    stalled.cutAfter = 100;
+    stalled.stallAfterCut = true;
+    QTest::newRow("stall") << stalled << 5000 << 200 << qint64(1 << 20) << 0 << int(HttpError::Timeout) << false;
+    QTest::newRow("deadline") << dripping(body, 10, 20) << 300 << 200 << qint64(1 << 20) << 0
+                              << int(HttpError::Timeout) << false;
+    TestReply cut = TestReply::text(body);
+    cut.cutAfter = 100;
+    QTest::newRow("cut") << cut << 3000 << 0 << qint64(1 << 20) << 0 << int(HttpError::Network) << false;
+    QTest::newRow("error status") << TestReply::text("nope", 503) << 3000 << 0 << qint64(1 << 20) << 0 << none
+                                  << false;
+}
+
+void TestHttp::stream()
+{
+    QFETCH(TestReply, reply);
+    QFETCH(int, timeoutMs);
+    QFETCH(int, stallMs);
+    QFETCH(qint64, maxBytes);
+    QFETCH(int, stopAfterChunks);
+    QFETCH(int, error);
+    QFETCH(bool, wholeBody);
+
+    TestServer server;
+    server.route("/s", reply);
+    int heads = 0;
+    int headStatus = 0;
+    QByteArray got;
+    int chunks = 0;
+    bool chunkBeforeHead = false;
+    const HttpResponse r = run(http::stream(
+        server.url(u"/s"), opts(timeoutMs, maxBytes), stallMs,
+        [&](const HttpResponse &head) {
+            ++heads;
+            headStatus = head.status;
+            return true;
+        },
+        [&](QByteArrayView chunk) {
+            chunkBeforeHead = chunkBeforeHead || heads == 0;
+            got += chunk;
+            return ++chunks != stopAfterChunks;
+        }));
+    QCOMPARE(int(r.error), error);
+    QVERIFY(r.body.isEmpty());
+    QVERIFY(!chunkBeforeHead);
+    QVERIFY(heads <= 1);
+    if (error == int(HttpError::None)) {
+        QCOMPARE(heads, 1);
+        QCOMPARE(headStatus, reply.status);
+        QCOMPARE(r.status, reply.status);
+    }
+    if (wholeBody)
+        QCOMPARE(got, reply.body);
+    else if (reply.status == 200)
+        QVERIFY(got.size() < reply.body.size());
+    QVERIFY(got.size() <= maxBytes);
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 3000);
+}
+
+void TestHttp::streamStopsAtHead()
+{
+    TestServer server;
+    TestReply live = dripping(QByteArray(100000, 't'), 1000, 10);
+    live.headers = {{"Content-Type", "video/mp2t"}};
+    server.route("/live", live);
+    QByteArray type;
+    int chunks = 0;
+    const HttpResponse r = run(http::stream(
+        server.url(u"/live"), opts(3000), 0,
+        [&](const HttpResponse &head) {
+            type = head.header("Content-Type");
+            return false;
+        },
+        [&](QByteArrayView) {
+            ++chunks;
+            return true;
+        }));
+    QCOMPARE(r.error, HttpError::Aborted);
+    QCOMPARE(type, QByteArray("video/mp2t"));
+    QCOMPARE(chunks, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 3000);
+}
+
+void TestHttp::ranges_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("range");
+    QTest::addColumn<QByteArray>("ifRange");  // "etag", "date", "old" or empty
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("contentRange");
+    QTest::addColumn<QByteArray>("body");
+
+    const QByteArray all = "0123456789abcdefghij";
+    QTest::newRow("no range") << QByteArray("GET") << QByteArray() << QByteArray() << 200 << QByteArray() << all;
+    QTest::newRow("first bytes") << QByteArray("GET") << QByteArray("bytes=0-4") << QByteArray() << 206
+                                 << QByteArray("bytes 0-4/20") << QByteArray("01234");
+    QTest::newRow("open end") << QByteArray("GET") << QByteArray("bytes=15-") << QByteArray() << 206
+                              << QByteArray("bytes 15-19/20") << QByteArray("fghij");
+    QTest::newRow("suffix") << QByteArray("GET") << QByteArray("bytes=-3") << QByteArray() << 206
+                            << QByteArray("bytes 17-19/20") << QByteArray("hij");
+    QTest::newRow("end past length") << QByteArray("GET") << QByteArray("bytes=18-100") << QByteArray() << 206
+                                     << QByteArray("bytes 18-19/20") << QByteArray("ij");
+    QTest::newRow("start past length") << QByteArray("GET") << QByteArray("bytes=20-") << QByteArray() << 416
+                                       << QByteArray("bytes */20") << QByteArray();
+    QTest::newRow("malformed ignored") << QByteArray("GET") << QByteArray("bytes=x-y") << QByteArray() << 200
+                                       << QByteArray() << all;
+    QTest::newRow("if-range etag") << QByteArray("GET") << QByteArray("bytes=10-11") << QByteArray("etag") << 206
+                                   << QByteArray("bytes 10-11/20") << QByteArray("ab");
+    QTest::newRow("if-range date") << QByteArray("GET") << QByteArray("bytes=10-11") << QByteArray("date") << 206
+                                   << QByteArray("bytes 10-11/20") << QByteArray("ab");
+    QTest::newRow("if-range stale") << QByteArray("GET") << QByteArray("bytes=10-11") << QByteArray("old") << 200
+                                    << QByteArray() << all;
+    QTest::newRow("head") << QByteArray("HEAD") << QByteArray() << QByteArray() << 200 << QByteArray() << QByteArray();
+}
+
+void TestHttp::ranges()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, range);
+    QFETCH(QByteArray, ifRange);
+    QFETCH(int, status);
+    QFETCH(QByteArray, contentRange);
+    QFETCH(QByteArray, body);
+
+    TestServer server;
+    server.route("/media", TestReply::bytes("0123456789abcdefghij", "video/mp4"));
+    // Learn the validators first.
+    const HttpResponse plain = run(http::get(server.url(u"/media"), opts(3000)));
+    QCOMPARE(plain.header("Accept-Ranges"), QByteArray("bytes"));
+    QVERIFY(!plain.header("ETag").isEmpty());
+    HttpOptions o = opts(3000);
+    if (!range.isEmpty())
+        o.headers.append(std::pair<QByteArray, QByteArray>("Range", range));
+    if (ifRange == "etag")
+        o.headers.append(std::pair<QByteArray, QByteArray>("If-Range", plain.header("ETag")));
+    else if (ifRange == "date")
+        o.headers.append(std::pair<QByteArray, QByteArray>("If-Range", plain.header("Last-Modified")));
+    else if (ifRange == "old")
+        o.headers.append(std::pair<QByteArray, QByteArray>("If-Range", "\"stale\""));
+
+    HttpResponse r;
+    if (method == "HEAD") {
+        // The helper has no HEAD; speak it through the manager, as libmpv's probes would.
+        QNetworkRequest req(QUrl(server.url(u"/media")));
+        QNetworkReply *reply = http::manager().head(req);
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        QVERIFY(done.wait(3000));
+        r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        r.body = reply->readAll();
+        QCOMPARE(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(), 20);
+        reply->deleteLater();
+    } else {
+        r = run(http::get(server.url(u"/media"), o));
+    }
+    QCOMPARE(r.status, status);
+    QCOMPARE(r.header("Content-Range"), contentRange);
+    QCOMPARE(r.body, body);
+}
+
+void TestHttp::fileRanges()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QByteArray content;
+    for (int i = 0; i < 300000; ++i)
+        content += char(i * 7 % 251);
+    QFile f(dir.filePath("clip.ts"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    f.close();
+
+    TestServer server;
+    server.route("/clip.ts", TestReply::fromFile(f.fileName(), "video/mp2t"));
+    server.route("/missing.ts", TestReply::fromFile(dir.filePath("nope.ts")));
+    const HttpResponse whole = run(http::get(server.url(u"/clip.ts"), opts(5000)));
+    QVERIFY(whole.ok());
+    QCOMPARE(whole.body, content);
+
+    HttpOptions o = opts(5000);
+    o.headers = {{"Range", "bytes=123456-"}};
+    const HttpResponse tail = run(http::get(server.url(u"/clip.ts"), o));
+    QCOMPARE(tail.status, 206);
+    QCOMPARE(tail.body, content.mid(123456));
+
+    QCOMPARE(run(http::get(server.url(u"/missing.ts"), opts(3000))).status, 404);
+}
+
+QTEST_GUILESS_MAIN(TestHttp)
+#include "test_http.moc"
