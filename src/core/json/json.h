@@ -20,11 +20,17 @@ class JsonObject
 public:
     JsonObject() = default;
     JsonObject(std::initializer_list<std::pair<QString, JsonValue>> members);
+    // Takes the members as they are; of equal keys the last value wins, at the place of the first.
+    static JsonObject fromMembers(QList<std::pair<QString, JsonValue>> members);
     qsizetype size() const;
     bool isEmpty() const;
     bool contains(QStringView key) const;
     const JsonValue *find(QStringView key) const;  // nullptr when absent
     const JsonValue &operator[](QStringView key) const;  // a null value when absent
+    // The same with an ASCII key written as a plain literal: obj["name"].
+    bool contains(const char *key) const;
+    const JsonValue *find(const char *key) const;
+    const JsonValue &operator[](const char *key) const;
     void insert(const QString &key, JsonValue value);  // replaces an existing key in place
     void remove(QStringView key);
     const QList<std::pair<QString, JsonValue>> &members() const;
@@ -48,6 +54,7 @@ public:
     JsonValue(double d);
     JsonValue(const QString &s);
     JsonValue(const char *utf8);
+    JsonValue(const char16_t *s);  // u"..." literals, which would otherwise convert to bool
     JsonValue(JsonArray a);
     JsonValue(JsonObject o);
 
@@ -82,6 +89,9 @@ public:
 
     const JsonValue &operator[](QStringView key) const;  // null when absent or not an object
     const JsonValue *find(QStringView key) const;
+    // The same with an ASCII key written as a plain literal: row["name"].
+    const JsonValue &operator[](const char *key) const;
+    const JsonValue *find(const char *key) const;
 
     // Compact JSON, members in order, integers as integers, reals by their shortest round-trip form.
     QByteArray toJson() const;
@@ -109,6 +119,7 @@ public:
     JsonWriter &value(double d);
     JsonWriter &value(QStringView s);
     JsonWriter &value(const char *utf8);
+    JsonWriter &value(const char16_t *s);  // u"..." literals, which would otherwise convert to bool
     JsonWriter &value(const JsonValue &v);
     const QByteArray &bytes() const;
     QByteArray take();

@@ -1,0 +1,394 @@
+// The tolerant reader: repairs what servers get wrong, parses with simdjson's DOM and converts the
+// result to JsonValue.
+#include "core/json/json.h"
+#include "core/json/json_sim.h"
+
+#include "core/text/text.h"
+
+#include <charconv>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// --- Repair -------------------------------------------------------------------------------------------
+// simdjson rejects a whole document for faults that servers make inside one value: a lone surrogate
+// escape ("\ud800"), a raw control character inside a text, an integer beyond 64 bits or a number beyond
+// the range of a double. Each is rewritten to what a tolerant reader takes it for: "\ufffd", its \u
+// escape, the same digits read as a real, and the text "Infinity".
+
+struct Edit
+{
+    size_t at;
+    size_t length;  // bytes replaced
+    std::string_view with;
+};
+
+inline int hexDigit(unsigned char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The code unit of "\uXXXX" at p (p[0] == '\\'), or -1.
+inline int escapeUnit(const unsigned char *p, const unsigned char *end)
+{
+    if (end - p < 6 || p[1] != 'u')
+        return -1;
+    int v = 0;
+    for (int k = 2; k < 6; ++k) {
+        const int h = hexDigit(p[k]);
+        if (h < 0)
+            return -1;
+        v = v * 16 + h;
+    }
+    return v;
+}
+
+// Index of the first '"', '\\' or control byte at or after i, or n.
+inline size_t nextSpecial(const unsigned char *p, size_t i, size_t n)
+{
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i slash = _mm_set1_epi8('\\');
+    const __m128i ctl = _mm_set1_epi8(0x1F);
+    while (i + 16 <= n) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, slash)),
+                                         _mm_cmpeq_epi8(_mm_max_epu8(x, ctl), ctl));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask)
+            return i + size_t(__builtin_ctz(unsigned(mask)));
+        i += 16;
+    }
+#endif
+    while (i < n && p[i] != '"' && p[i] != '\\' && p[i] >= 0x20)
+        ++i;
+    return i;
+}
+
+constexpr std::string_view kControlEscapes[32] = {
+    "\\u0000", "\\u0001", "\\u0002", "\\u0003", "\\u0004", "\\u0005", "\\u0006", "\\u0007",
+    "\\b",     "\\t",     "\\n",     "\\u000b", "\\f",     "\\r",     "\\u000e", "\\u000f",
+    "\\u0010", "\\u0011", "\\u0012", "\\u0013", "\\u0014", "\\u0015", "\\u0016", "\\u0017",
+    "\\u0018", "\\u0019", "\\u001a", "\\u001b", "\\u001c", "\\u001d", "\\u001e", "\\u001f"};
+
+// Checks the number token [b, e); adds an edit when simdjson would refuse a well-formed one.
+void checkNumber(const unsigned char *p, size_t b, size_t e, std::vector<Edit> &edits)
+{
+    size_t i = b;
+    const bool negative = p[i] == '-';
+    if (negative)
+        ++i;
+    const size_t intStart = i;
+    while (i < e && p[i] >= '0' && p[i] <= '9')
+        ++i;
+    const size_t intDigits = i - intStart;
+    if (intDigits == 0)
+        return;  // malformed: left for the parser to refuse
+    bool real = false;
+    size_t fracZeros = 0;  // zeros right after the point, for a value below 1
+    bool fracNonZero = false;
+    if (i < e && p[i] == '.') {
+        real = true;
+        ++i;
+        const size_t fs = i;
+        while (i < e && p[i] >= '0' && p[i] <= '9') {
+            if (p[i] != '0')
+                fracNonZero = true;
+            else if (!fracNonZero)
+                ++fracZeros;
+            ++i;
+        }
+        if (i == fs)
+            return;
+    }
+    long long exponent = 0;
+    if (i < e && (p[i] == 'e' || p[i] == 'E')) {
+        real = true;
+        ++i;
+        bool expNegative = false;
+        if (i < e && (p[i] == '+' || p[i] == '-')) {
+            expNegative = p[i] == '-';
+            ++i;
+        }
+        const size_t es = i;
+        while (i < e && p[i] >= '0' && p[i] <= '9') {
+            if (exponent < 1000000)
+                exponent = exponent * 10 + (p[i] - '0');
+            ++i;
+        }
+        if (i == es)
+            return;
+        if (expNegative)
+            exponent = -exponent;
+    }
+    if (i != e)
+        return;
+
+    // Magnitude: the number of digits before the point once leading zeros are gone, plus the exponent.
+    const bool intZero = intDigits == 1 && p[intStart] == '0';
+    long long magnitude;
+    if (!intZero)
+        magnitude = (long long)intDigits + exponent;
+    else if (fracNonZero)
+        magnitude = -(long long)fracZeros + exponent;
+    else
+        return;  // zero, however written
+    if (magnitude > 308) {
+        bool overflow = true;
+        if (magnitude == 309) {
+            double d = 0;
+            const auto r = std::from_chars(reinterpret_cast<const char *>(p + b), reinterpret_cast<const char *>(p + e), d);
+            overflow = r.ec == std::errc::result_out_of_range;
+        }
+        if (overflow) {
+            edits.push_back({b, e - b, negative ? std::string_view("\"-Infinity\"") : std::string_view("\"Infinity\"")});
+            return;
+        }
+    }
+    if (!real) {
+        static constexpr std::string_view kMax = "9223372036854775807";
+        static constexpr std::string_view kMin = "9223372036854775808";
+        const std::string_view digits(reinterpret_cast<const char *>(p + intStart), intDigits);
+        const bool fits = intDigits < 19 || (intDigits == 19 && digits <= (negative ? kMin : kMax));
+        if (!fits)
+            edits.push_back({e, 0, ".0"});
+    }
+}
+
+// The edits that make the bytes (valid UTF-8) acceptable to simdjson.
+std::vector<Edit> findEdits(const unsigned char *p, size_t n)
+{
+    std::vector<Edit> edits;
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c == '"') {
+            ++i;
+            for (;;) {
+                i = nextSpecial(p, i, n);
+                if (i >= n)
+                    return edits;  // unterminated: the parser refuses it
+                const unsigned char s = p[i];
+                if (s == '"') {
+                    ++i;
+                    break;
+                }
+                if (s < 0x20) {
+                    edits.push_back({i, 1, kControlEscapes[s]});
+                    ++i;
+                    continue;
+                }
+                // A backslash.
+                const int unit = escapeUnit(p + i, p + n);
+                if (unit < 0) {
+                    i += 2;
+                    continue;
+                }
+                if (unit >= 0xD800 && unit <= 0xDBFF) {
+                    const int low = (i + 6 < n && p[i + 6] == '\\') ? escapeUnit(p + i + 6, p + n) : -1;
+                    if (low >= 0xDC00 && low <= 0xDFFF) {
+                        i += 12;
+                        continue;
+                    }
+                    edits.push_back({i, 6, "\\ufffd"});
+                } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+                    edits.push_back({i, 6, "\\ufffd"});
+                }
+                i += 6;
+            }
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            const size_t b = i;
+            while (i < n) {
+                const unsigned char d = p[i];
+                if (!((d >= '0' && d <= '9') || d == '.' || d == 'e' || d == 'E' || d == '+' || d == '-'))
+                    break;
+                ++i;
+            }
+            checkNumber(p, b, i, edits);
+        } else {
+            ++i;
+        }
+    }
+    return edits;
+}
+
+simdjson::padded_string applyEdits(std::string_view in, const std::vector<Edit> &edits)
+{
+    size_t size = in.size();
+    for (const Edit &e : edits)
+        size += e.with.size() - e.length;
+    simdjson::padded_string out(size);
+    char *w = out.data();
+    size_t from = 0;
+    for (const Edit &e : edits) {
+        std::memcpy(w, in.data() + from, e.at - from);
+        w += e.at - from;
+        std::memcpy(w, e.with.data(), e.with.size());
+        w += e.with.size();
+        from = e.at + e.length;
+    }
+    std::memcpy(w, in.data() + from, in.size() - from);
+    return out;
+}
+
+// Repaired bytes; nullopt when strict and the bytes are not UTF-8.
+std::optional<simdjson::padded_string> prepare(QByteArrayView bytes, bool strict)
+{
+    std::string_view in(bytes.data(), size_t(bytes.size()));
+    if (in.size() >= 3 && std::memcmp(in.data(), "\xEF\xBB\xBF", 3) == 0)
+        in.remove_prefix(3);  // a byte order mark in front of the document
+    QByteArray fixedUtf8;
+    if (!simdjson::validate_utf8(in.data(), in.size())) {
+        if (strict)
+            return std::nullopt;
+        fixedUtf8 = text::utf8Repaired(QByteArrayView(in.data(), qsizetype(in.size())));
+        in = std::string_view(fixedUtf8.constData(), size_t(fixedUtf8.size()));
+    }
+    const std::vector<Edit> edits = findEdits(reinterpret_cast<const unsigned char *>(in.data()), in.size());
+    if (edits.empty())
+        return simdjson::padded_string(in);
+    return applyEdits(in, edits);
+}
+
+// --- Conversion -----------------------------------------------------------------------------------------
+
+// Keys repeat in every row of a catalog: one shared QString per distinct key.
+class KeyCache
+{
+public:
+    QString get(std::string_view k)
+    {
+        auto it = _map.find(k);
+        if (it != _map.end())
+            return it->second;
+        QString s = QString::fromUtf8(k.data(), qsizetype(k.size()));
+        if (_map.size() < 4096)
+            _map.emplace(k, s);
+        return s;
+    }
+
+private:
+    std::unordered_map<std::string_view, QString> _map;
+};
+
+JsonValue convert(simdjson::dom::element e, KeyCache &keys)
+{
+    using simdjson::dom::element_type;
+    switch (e.type()) {
+    case element_type::ARRAY: {
+        const simdjson::dom::array a = e.get_array().value_unsafe();
+        JsonArray out;
+        out.reserve(qsizetype(a.size()));
+        for (simdjson::dom::element x : a)
+            out.append(convert(x, keys));
+        return JsonValue(std::move(out));
+    }
+    case element_type::OBJECT: {
+        const simdjson::dom::object o = e.get_object().value_unsafe();
+        QList<std::pair<QString, JsonValue>> members;
+        members.reserve(qsizetype(o.size()));
+        for (const simdjson::dom::key_value_pair kv : o)
+            members.append({keys.get(kv.key), convert(kv.value, keys)});
+        return JsonValue(JsonObject::fromMembers(std::move(members)));
+    }
+    case element_type::INT64:
+        return JsonValue(qint64(e.get_int64().value_unsafe()));
+    case element_type::UINT64:
+        return JsonValue(double(e.get_uint64().value_unsafe()));  // beyond 64-bit signed: a real
+    case element_type::DOUBLE:
+        return JsonValue(e.get_double().value_unsafe());
+    case element_type::STRING: {
+        const std::string_view s = e.get_string().value_unsafe();
+        return JsonValue(QString::fromUtf8(s.data(), qsizetype(s.size())));
+    }
+    case element_type::BOOL:
+        return JsonValue(e.get_bool().value_unsafe());
+    case element_type::NULL_VALUE:
+        return JsonValue();
+    }
+    return JsonValue();
+}
+
+std::optional<JsonValue> parseWith(QByteArrayView bytes, bool strict)
+{
+    std::optional<simdjson::padded_string> buf = prepare(bytes, strict);
+    if (!buf)
+        return std::nullopt;
+    // Small documents reuse a parser per thread; a large one gets its own, so that its hundreds of
+    // megabytes of parse buffers are freed at once.
+    constexpr size_t kReuseLimit = 4 << 20;
+    thread_local simdjson::dom::parser shared;
+    simdjson::dom::parser own;
+    simdjson::dom::parser &parser = buf->size() <= kReuseLimit ? shared : own;
+    simdjson::dom::element root;
+    if (parser.parse(*buf).get(root) != simdjson::SUCCESS)
+        return std::nullopt;
+    KeyCache keys;
+    return convert(root, keys);
+}
+
+} // namespace
+
+std::optional<JsonValue> JsonValue::parse(QByteArrayView bytes)
+{
+    return parseWith(bytes, false);
+}
+
+std::optional<JsonValue> JsonValue::parseStrict(QByteArrayView bytes)
+{
+    return parseWith(bytes, true);
+}
+
+namespace jsonsim {
+
+QString text(simdjson::dom::element e)
+{
+    using simdjson::dom::element_type;
+    switch (e.type()) {
+    case element_type::STRING: {
+        const std::string_view s = e.get_string().value_unsafe();
+        return QString::fromUtf8(s.data(), qsizetype(s.size()));
+    }
+    case element_type::INT64:
+        return QString::number(qint64(e.get_int64().value_unsafe()));
+    case element_type::UINT64:
+        return text::realText(double(e.get_uint64().value_unsafe()));
+    case element_type::DOUBLE:
+        return text::realText(e.get_double().value_unsafe());
+    case element_type::BOOL:
+        return e.get_bool().value_unsafe() ? QStringLiteral("true") : QStringLiteral("false");
+    case element_type::NULL_VALUE:
+        return QString();
+    case element_type::ARRAY:
+    case element_type::OBJECT:
+        return toValue(e).text();
+    }
+    return QString();
+}
+
+JsonValue toValue(simdjson::dom::element e)
+{
+    KeyCache keys;
+    return convert(e, keys);
+}
+
+simdjson::padded_string repaired(QByteArrayView bytes)
+{
+    return *prepare(bytes, false);
+}
+
+} // namespace jsonsim
