@@ -61,7 +61,14 @@ private slots:
     void badUrl();
     void urlBytesKept_data();
     void urlBytesKept();
+    void urlForms_data();
+    void urlForms();
     void redirects();
+    void redirectTargets_data();
+    void redirectTargets();
+    void encodings_data();
+    void encodings();
+    void tlsToPlainServer();
     void gzipInflated();
     void headers();
     void postJson();
@@ -220,10 +227,159 @@ void TestHttp::urlBytesKept()
     QVERIFY(run(http::get(server.url(target), opts(3000))).ok());
     QVERIFY(run(http::postJson(server.url(target), "{}", opts(3000))).ok());
     QCOMPARE(server.requestCount(), 2);
-    if (target.contains(u'%'))
-        QEXPECT_FAIL("", "the network manager's QUrl normalises escapes; a raw transport follows", Abort);
     QCOMPARE(QString::fromLatin1(server.requests()[0].target), target);
     QCOMPARE(QString::fromLatin1(server.requests()[1].target), target);
+}
+
+void TestHttp::urlForms_data()
+{
+    QTest::addColumn<QString>("url");  // %1 is the port
+    QTest::addColumn<QByteArray>("target");  // as the server receives it; empty: refused
+    QTest::newRow("upper-case scheme") << "HTTP://127.0.0.1:%1/a" << QByteArray("/a");
+    QTest::newRow("no path") << "http://127.0.0.1:%1" << QByteArray("/");
+    QTest::newRow("query without path") << "http://127.0.0.1:%1?a=1" << QByteArray("/?a=1");
+    QTest::newRow("fragment dropped") << "http://127.0.0.1:%1/a?b=c#frag" << QByteArray("/a?b=c");
+    QTest::newRow("user info not sent") << "http://u:p@127.0.0.1:%1/a" << QByteArray("/a");
+    QTest::newRow("blank escaped") << "http://127.0.0.1:%1/a b?c=d e" << QByteArray("/a%20b?c=d%20e");
+    QTest::newRow("non-ASCII as UTF-8") << QString::fromUtf8("http://127.0.0.1:%1/caf\u00e9") << QByteArray("/caf%C3%A9");
+    QTest::newRow("dot segments kept") << "http://127.0.0.1:%1/a/../b/./c" << QByteArray("/a/../b/./c");
+    QTest::newRow("stray percent kept") << "http://127.0.0.1:%1/x?p=100%" << QByteArray("/x?p=100%");
+    QTest::newRow("port zero") << "http://127.0.0.1:0/a" << QByteArray();
+    QTest::newRow("port too big") << "http://127.0.0.1:70000/a" << QByteArray();
+    QTest::newRow("port not digits") << "http://127.0.0.1:8o/a" << QByteArray();
+    QTest::newRow("blank in host") << "http://127.0 .0.1:%1/a" << QByteArray();
+    QTest::newRow("single slash") << "http:/127.0.0.1:%1/a" << QByteArray();
+    QTest::newRow("javascript") << "javascript:alert(1)" << QByteArray();
+}
+
+void TestHttp::urlForms()
+{
+    QFETCH(QString, url);
+    QFETCH(QByteArray, target);
+    TestServer server;
+    server.setFallback([](const TestRequest &) { return TestReply::text("ok"); });
+    const QString u = url.contains(QLatin1String("%1")) ? url.arg(server.port()) : url;
+    QCOMPARE(http::isWebUrl(u), !target.isEmpty());
+    const HttpResponse r = run(http::get(u, opts(3000)));
+    if (target.isEmpty()) {
+        QCOMPARE(r.error, HttpError::BadUrl);
+        QCOMPARE(server.requestCount(), 0);
+        return;
+    }
+    QVERIFY(r.ok());
+    QCOMPARE(server.lastRequest().target, target);
+    QCOMPARE(server.lastRequest().header("Host"), "127.0.0.1:" + QByteArray::number(server.port()));
+}
+
+void TestHttp::redirectTargets_data()
+{
+    QTest::addColumn<QByteArray>("location");  // %PORT% is the port
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("method");  // of the follow-up
+    QTest::addColumn<QByteArray>("arrivedAt");  // target of the follow-up
+    QTest::newRow("absolute path") << QByteArray("/to?x=%41") << 302 << QByteArray("GET") << QByteArray("/to?x=%41");
+    QTest::newRow("relative") << QByteArray("next") << 301 << QByteArray("GET") << QByteArray("/dir/next");
+    QTest::newRow("query only") << QByteArray("?page=2") << 302 << QByteArray("GET") << QByteArray("/dir/from?page=2");
+    QTest::newRow("absolute URL") << QByteArray("http://127.0.0.1:%PORT%/abs") << 302 << QByteArray("GET")
+                                  << QByteArray("/abs");
+    QTest::newRow("scheme-relative") << QByteArray("//127.0.0.1:%PORT%/sr") << 302 << QByteArray("GET")
+                                     << QByteArray("/sr");
+    QTest::newRow("307 keeps POST") << QByteArray("/kept") << 307 << QByteArray("POST") << QByteArray("/kept");
+    QTest::newRow("303 turns to GET") << QByteArray("/seen") << 303 << QByteArray("GET") << QByteArray("/seen");
+}
+
+void TestHttp::redirectTargets()
+{
+    QFETCH(QByteArray, location);
+    QFETCH(int, status);
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, arrivedAt);
+    TestServer server;
+    location.replace("%PORT%", QByteArray::number(server.port()));
+    server.route("/dir/from", [=](const TestRequest &req) {
+        return req.hasQuery ? TestReply::text("second") : TestReply::redirect(location, status);
+    });
+    server.setFallback([](const TestRequest &req) { return TestReply::text(req.method + " " + req.body); });
+    const bool post = status == 307 || status == 303;
+    const HttpResponse r = post ? run(http::postJson(server.url(u"/dir/from"), "{\"a\":1}", opts(3000)))
+                                : run(http::get(server.url(u"/dir/from"), opts(3000)));
+    QVERIFY(r.ok());
+    QCOMPARE(server.requestCount(), 2);
+    QCOMPARE(server.lastRequest().target, arrivedAt);
+    QCOMPARE(server.lastRequest().method, method);
+    if (method == "POST")
+        QCOMPARE(server.lastRequest().body, QByteArray("{\"a\":1}"));
+}
+
+void TestHttp::encodings_data()
+{
+    QTest::addColumn<QByteArray>("contentEncoding");
+    QTest::addColumn<bool>("chunked");
+    QTest::addColumn<bool>("truncate");  // the compressed stream is cut short, the framing is intact
+    QTest::addColumn<int>("error");
+    const int none = int(HttpError::None), network = int(HttpError::Network);
+    QTest::newRow("gzip") << QByteArray("gzip") << false << false << none;
+    QTest::newRow("x-gzip chunked") << QByteArray("x-gzip") << true << false << none;
+    QTest::newRow("deflate (zlib)") << QByteArray("deflate") << false << false << none;
+    QTest::newRow("deflate (raw)") << QByteArray("deflate-raw") << false << false << none;
+    QTest::newRow("identity chunked") << QByteArray() << true << false << none;
+    QTest::newRow("gzip cut short") << QByteArray("gzip") << false << true << network;
+    QTest::newRow("gzip cut short, chunked") << QByteArray("gzip") << true << true << network;
+}
+
+void TestHttp::encodings()
+{
+    QFETCH(QByteArray, contentEncoding);
+    QFETCH(bool, chunked);
+    QFETCH(bool, truncate);
+    QFETCH(int, error);
+    QByteArray plain;
+    for (int i = 0; i < 5000; ++i)
+        plain += "{\"stream_id\":" + QByteArray::number(i) + "},";
+    QByteArray wireBody = plain;
+    QByteArray header = contentEncoding;
+    if (contentEncoding.contains("gzip")) {
+        wireBody = gzipBytes(plain);
+    } else if (contentEncoding == "deflate") {
+        wireBody = qCompress(plain).mid(4);
+    } else if (contentEncoding == "deflate-raw") {
+        const QByteArray z = qCompress(plain).mid(4);
+        wireBody = z.mid(2, z.size() - 6);
+        header = "deflate";
+    }
+    if (truncate)
+        wireBody.chop(wireBody.size() / 2);
+    TestReply reply = TestReply::text({});
+    if (!header.isEmpty())
+        reply.header("Content-Encoding", header);
+    if (chunked) {
+        QByteArray framed;
+        for (qsizetype at = 0; at < wireBody.size(); at += 777) {
+            const QByteArray piece = wireBody.mid(at, 777);
+            framed += QByteArray::number(piece.size(), 16) + ";ext=1\r\n" + piece + "\r\n";
+        }
+        framed += "0\r\nX-Trailer: 1\r\n\r\n";
+        reply.body = framed;
+        reply.noContentLength = true;
+        reply.header("Transfer-Encoding", "chunked");
+    } else {
+        reply.body = wireBody;
+    }
+    TestServer server;
+    server.route("/e", reply);
+    const HttpResponse r = run(http::get(server.url(u"/e"), opts(3000)));
+    QCOMPARE(int(r.error), error);
+    if (error == int(HttpError::None))
+        QCOMPARE(r.body, plain);
+}
+
+void TestHttp::tlsToPlainServer()
+{
+    TestServer server;
+    server.route("/x", TestReply::text("plain"));
+    const HttpResponse r = run(http::get(QStringLiteral("https://127.0.0.1:%1/x").arg(server.port()), opts(3000)));
+    QCOMPARE(r.error, HttpError::Network);
+    QCOMPARE(r.errorText(), QStringLiteral("network"));
 }
 
 void TestHttp::redirects()
@@ -275,7 +431,7 @@ void TestHttp::headers()
     TestServer server;
     server.route("/h", TestReply::text("x").header("X-Custom", "Value 1").header("Date", "Sun, 06 Nov 1994 08:49:37 GMT"));
     HttpOptions o = opts(3000);
-    o.headers = {{"User-Agent", "TavloTest/1"}, {"X-Extra", "a b"}};
+    o.headers = {{"User-Agent", "TavloTest/1"}, {"X-Extra", "a b"}, {"X-Evil", "a\r\nX-Injected: 1"}};
     const HttpResponse r = run(http::get(server.url(u"/h"), o));
     QVERIFY(r.ok());
     QCOMPARE(r.header("x-custom"), QByteArray("Value 1"));
@@ -287,6 +443,7 @@ void TestHttp::headers()
     QCOMPARE(req.method, QByteArray("GET"));
     QCOMPARE(req.header("user-agent"), QByteArray("TavloTest/1"));
     QCOMPARE(req.header("X-Extra"), QByteArray("a b"));
+    QVERIFY(!req.hasHeader("X-Injected"));
 }
 
 void TestHttp::postJson()

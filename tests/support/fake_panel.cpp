@@ -566,6 +566,7 @@ TestReply FakePanel::_reply(const FakePanelAnswer &a) const
     }
     if (!a.contentType.isEmpty())
         reply.headers.append({QByteArrayLiteral("Content-Type"), a.contentType});
+    reply.headers.append(a.headers);
     reply.delayMs = a.delayMs;
     return reply;
 }

@@ -31,6 +31,7 @@ struct FakePanelAnswer
     JsonObject object;  // the answer object (Enveloped, Plain, BadSignature)
     QByteArray body;  // Raw
     QByteArray contentType = "application/json";
+    TestHeaders headers;  // more answer headers (a Location, say)
     JsonValue serverTime;  // ClockSkew: the "server_time" member as given (a number or a text)
     int delayMs = 0;
 

@@ -341,6 +341,11 @@ void TestServer::_read(Conn *c)
     }
     c->in += c->sock->readAll();
     if (c->state == Conn::State::Head) {
+        if (!c->in.isEmpty() && (c->in[0] < 'A' || c->in[0] > 'Z')) {
+            c->state = Conn::State::Done;  // not HTTP (a TLS hello, say): hang up as a server would
+            c->sock->abort();
+            return;
+        }
         const qsizetype end = c->in.indexOf("\r\n\r\n");
         if (end < 0) {
             if (c->in.size() > kMaxHead)

@@ -1,6 +1,7 @@
 #include "core/net/http.h"
+#include "core/net/http_wire.h"
 
-#include <QCoroNetworkReply>
+#include <QCoroSignal>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -13,155 +14,144 @@ namespace {
 
 constexpr int kMaxRedirects = 10;
 
-// The URL text as bytes, kept as written: escapes such as "%41" stay escaped, "+" and "=" stay as they
-// are. Characters that may not appear in a URL at all (blanks, non-ASCII) are escaped by QUrl.
-std::optional<QUrl> webUrl(const QString &text)
-{
-    const QUrl url = QUrl::fromEncoded(text.toUtf8(), QUrl::TolerantMode);
-    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
-        return std::nullopt;
-    const QString scheme = url.scheme();  // QUrl lowers the scheme
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        return std::nullopt;
-    return url;
-}
-
-QNetworkRequest makeRequest(const QUrl &url, const HttpOptions &o)
-{
-    QNetworkRequest req(url);
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                     o.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
-                                       : QNetworkRequest::ManualRedirectPolicy);
-    req.setMaximumRedirectsAllowed(kMaxRedirects);
-    req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    // gzip: the manager asks for it and inflates the answer, as long as no Accept-Encoding is set here.
-    for (const auto &[name, value] : o.headers)
-        req.setRawHeader(name, value);
-    return req;
-}
-
-// Errors of the HTTP layer that still carry a real answer (status and body); everything else is a
-// failure of the transport.
-bool isAnswerError(QNetworkReply::NetworkError e)
-{
-    return e == QNetworkReply::NoError || (e >= QNetworkReply::ContentAccessDenied && e <= QNetworkReply::UnknownContentError)
-           || (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::UnknownServerError);
-}
-
 bool isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// What a running exchange decided on its own: the deadline passed, the cap was reached, a callback
-// stopped it.
-struct Exchange
-{
-    HttpError stop = HttpError::None;
-    qint64 received = 0;
-    bool headSeen = false;
-    QByteArray body;
-};
+using HeadCallback = std::function<bool(const HttpResponse &head)>;
+using ChunkCallback = std::function<bool(QByteArrayView chunk)>;
 
-void stopWith(QNetworkReply *reply, Exchange &x, HttpError why)
-{
-    if (x.stop == HttpError::None)
-        x.stop = why;
-    if (reply->isRunning())
-        reply->abort();
-}
-
-void fillHead(QNetworkReply *reply, HttpResponse &r)
-{
-    r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    r.headers.clear();
-    for (const auto &[k, v] : reply->rawHeaderPairs())
-        r.headers.append({k, v});
-}
-
-// Arms the whole-request deadline on the reply.
-void armDeadline(QNetworkReply *reply, const HttpOptions &o, const std::shared_ptr<Exchange> &x)
-{
-    auto *deadline = new QTimer(reply);
-    deadline->setSingleShot(true);
-    deadline->setTimerType(Qt::PreciseTimer);
-    QObject::connect(deadline, &QTimer::timeout, reply, [reply, x] { stopWith(reply, *x, HttpError::Timeout); });
-    deadline->start(std::max(o.timeoutMs, 0));
-}
-
-HttpResponse finish(QNetworkReply *reply, const Exchange &x, HttpResponse r)
-{
-    const QNetworkReply::NetworkError e = reply->error();
-    if (x.stop != HttpError::None) {
-        r.error = x.stop;
-    } else if (!isAnswerError(e)) {
-        r.error = HttpError::Network;
-    }
-    if (r.error == HttpError::None) {
-        fillHead(reply, r);
-        if (r.status <= 0)
-            r.error = HttpError::Network;
-    } else if (r.status == 0 && x.headSeen) {
-        fillHead(reply, r);
-    }
-    if (r.error != HttpError::None)
-        r.body.clear();
-    return r;
-}
-
-QCoro::Task<HttpResponse> send(QByteArray verb, QString urlText, QByteArray body, HttpOptions o)
+// One call: the request, its redirects, the whole-request deadline, the stall timer and the cap.
+// With collect the body is kept; otherwise every piece goes to onChunk.
+QCoro::Task<HttpResponse> exchange(QByteArray method, QString urlText, QByteArray body, HttpOptions o, int stallMs,
+                                   HeadCallback onHead, ChunkCallback onChunk, bool collect)
 {
     HttpResponse result;
-    const auto url = webUrl(urlText);
-    if (!url) {
+    auto target = http::wire::parseTarget(urlText);
+    if (!target) {
         result.error = HttpError::BadUrl;
         co_return result;
     }
-    QNetworkRequest req = makeRequest(*url, o);
-    if (verb == "POST" && !req.hasRawHeader("Content-Type"))
-        req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    QNetworkReply *reply = verb == "POST" ? http::manager().post(req, body) : http::manager().get(req);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
 
-    auto x = std::make_shared<Exchange>();
-    armDeadline(reply, o, x);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, x, o] {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (o.followRedirects && isRedirect(status))
-            return;
-        x->headSeen = true;
-        // A declared length over the cap fails at once, before the body is read.
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > o.maxBytes
-            && reply->rawHeader("Content-Encoding").isEmpty())
-            stopWith(reply, *x, HttpError::TooLarge);
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, x, o] {
-        if (x->stop != HttpError::None)
-            return;
-        const QByteArray piece = reply->readAll();
-        x->received += piece.size();
-        if (x->received > o.maxBytes) {
-            stopWith(reply, *x, HttpError::TooLarge);
-            return;
+    struct State
+    {
+        QPointer<http::wire::Exchange> current;
+        HttpError stop = HttpError::None;
+        qint64 received = 0;
+        QByteArray body;
+        QTimer deadline;
+        QTimer stall;
+    };
+    auto st = std::make_shared<State>();
+    std::weak_ptr<State> weak = st;
+    auto stopWith = [weak](HttpError why) {
+        if (auto s = weak.lock()) {
+            if (s->stop == HttpError::None)
+                s->stop = why;
+            if (s->current)
+                s->current->stop(why);
         }
-        x->body += piece;
-    });
+    };
+    st->deadline.setSingleShot(true);
+    st->deadline.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&st->deadline, &QTimer::timeout, [stopWith] { stopWith(HttpError::Timeout); });
+    st->deadline.start(std::max(o.timeoutMs, 0));
+    st->stall.setSingleShot(true);
+    st->stall.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&st->stall, &QTimer::timeout, [stopWith] { stopWith(HttpError::Timeout); });
+    if (stallMs > 0)
+        st->stall.start(stallMs);
 
-    co_await reply;
+    const qint64 maxBytes = o.maxBytes;
+    auto headFn = [maxBytes, collect, onHead](int status, const http::wire::Headers &headers) {
+        HttpResponse head;
+        head.status = status;
+        head.headers = headers;
+        // A declared length over the cap fails before the body is read (inflated bodies are counted).
+        if (head.header("Content-Encoding").isEmpty()) {
+            bool ok = false;
+            const qint64 length = head.header("Content-Length").trimmed().toLongLong(&ok);
+            if (ok && length > maxBytes)
+                return HttpError::TooLarge;
+        }
+        if (!collect && onHead && !onHead(head))
+            return HttpError::Aborted;
+        return HttpError::None;
+    };
+    auto dataFn = [weak, maxBytes, collect, onChunk, stallMs](QByteArrayView bytes) {
+        auto s = weak.lock();
+        if (!s)
+            return HttpError::Aborted;
+        if (stallMs > 0)
+            s->stall.start(stallMs);
+        s->received += bytes.size();
+        if (s->received > maxBytes)
+            return HttpError::TooLarge;
+        if (collect)
+            s->body += bytes;
+        else if (onChunk && !onChunk(bytes))
+            return HttpError::Aborted;
+        return HttpError::None;
+    };
 
-    if (x->stop == HttpError::None) {
-        const QByteArray rest = reply->readAll();
-        x->received += rest.size();
-        if (x->received > o.maxBytes)
-            x->stop = HttpError::TooLarge;
+    for (int hop = 0;; ++hop) {
+        http::wire::Exchange::Request req;
+        req.target = *target;
+        req.method = method;
+        req.headers = o.headers;
+        req.body = body;
+        req.stopAtRedirect = o.followRedirects;
+        if (method == "POST") {
+            bool typed = false;
+            for (const auto &h : req.headers)
+                typed = typed || QByteArrayView(h.first).compare("Content-Type", Qt::CaseInsensitive) == 0;
+            if (!typed)
+                req.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
+        }
+        std::unique_ptr<http::wire::Exchange, void (*)(http::wire::Exchange *)> ex(
+            new http::wire::Exchange(std::move(req), headFn, dataFn),
+            [](http::wire::Exchange *e) { e->deleteLater(); });
+        st->current = ex.get();
+        if (st->stop != HttpError::None)
+            ex->stop(st->stop);
         else
-            x->body += rest;
+            ex->start();
+        if (!ex->isDone())
+            co_await qCoro(ex.get(), &http::wire::Exchange::finished);
+
+        const HttpError error = st->stop != HttpError::None ? st->stop : ex->error();
+        if (ex->headSeen()) {
+            result.status = ex->status();
+            result.headers = ex->headers();
+        }
+        if (error == HttpError::None && o.followRedirects && isRedirect(ex->status())) {
+            const auto next = http::wire::resolveLocation(*target, result.header("Location"));
+            if (!next || hop + 1 > kMaxRedirects || (target->tls && !next->tls)) {
+                result.error = HttpError::Network;  // a loop, or off the web, or from https to http
+                break;
+            }
+            if (ex->status() == 303 || ((ex->status() == 301 || ex->status() == 302) && method == "POST")) {
+                method = "GET";
+                body.clear();
+            }
+            *target = *next;
+            result.status = 0;
+            result.headers.clear();
+            st->received = 0;
+            st->body.clear();
+            continue;
+        }
+        result.error = error;
+        if (error == HttpError::None && result.status <= 0)
+            result.error = HttpError::Network;
+        break;
     }
-    result.body = std::move(x->body);
-    co_return finish(reply, *x, std::move(result));
+    st->deadline.stop();
+    st->stall.stop();
+    if (collect && result.error == HttpError::None)
+        result.body = std::move(st->body);
+    co_return result;
 }
 
 } // namespace
@@ -216,93 +206,26 @@ QNetworkAccessManager &manager()
 
 bool isWebUrl(const QString &url)
 {
-    return webUrl(url).has_value();
+    return wire::parseTarget(url).has_value();
 }
 
 QCoro::Task<HttpResponse> get(QString url, HttpOptions options)
 {
-    co_return co_await send("GET", std::move(url), {}, std::move(options));
+    co_return co_await exchange("GET", std::move(url), {}, std::move(options), 0, nullptr, nullptr, true);
 }
 
 QCoro::Task<HttpResponse> postJson(QString url, QByteArray body, HttpOptions options)
 {
-    co_return co_await send("POST", std::move(url), std::move(body), std::move(options));
+    co_return co_await exchange("POST", std::move(url), std::move(body), std::move(options), 0, nullptr, nullptr,
+                                true);
 }
 
-QCoro::Task<HttpResponse> stream(QString urlText, HttpOptions o, int stallMs,
+QCoro::Task<HttpResponse> stream(QString url, HttpOptions options, int stallMs,
                                  std::function<bool(const HttpResponse &head)> onHead,
                                  std::function<bool(QByteArrayView chunk)> onChunk)
 {
-    HttpResponse result;
-    const auto url = webUrl(urlText);
-    if (!url) {
-        result.error = HttpError::BadUrl;
-        co_return result;
-    }
-    QNetworkReply *reply = manager().get(makeRequest(*url, o));
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
-
-    auto x = std::make_shared<Exchange>();
-    armDeadline(reply, o, x);
-    QTimer *stall = nullptr;
-    if (stallMs > 0) {
-        stall = new QTimer(reply);
-        stall->setSingleShot(true);
-        stall->setTimerType(Qt::PreciseTimer);
-        QObject::connect(stall, &QTimer::timeout, reply, [reply, x] { stopWith(reply, *x, HttpError::Timeout); });
-        stall->start(stallMs);
-    }
-
-    // The head once, before any body: when the headers arrive, or with the first bytes, or at the end.
-    auto deliverHead = [reply, x, o, onHead](bool atEnd) {
-        if (x->headSeen || x->stop != HttpError::None)
-            return;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status <= 0 || (!atEnd && o.followRedirects && isRedirect(status)))
-            return;
-        if (atEnd && !isAnswerError(reply->error()))
-            return;  // the transport failed: no head to show
-        x->headSeen = true;
-        HttpResponse head;
-        fillHead(reply, head);
-        if (onHead && !onHead(head))
-            stopWith(reply, *x, HttpError::Aborted);
-    };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [deliverHead] { deliverHead(false); });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, x, o, stall, stallMs, deliverHead, onChunk] {
-        deliverHead(false);
-        if (x->stop != HttpError::None)
-            return;
-        if (stall)
-            stall->start(stallMs);
-        const QByteArray piece = reply->readAll();
-        if (piece.isEmpty())
-            return;
-        x->received += piece.size();
-        if (x->received > o.maxBytes) {
-            stopWith(reply, *x, HttpError::TooLarge);
-            return;
-        }
-        if (onChunk && !onChunk(piece))
-            stopWith(reply, *x, HttpError::Aborted);
-    });
-
-    co_await reply;
-
-    if (x->stop == HttpError::None && isAnswerError(reply->error())) {
-        deliverHead(true);
-        const QByteArray rest = x->stop == HttpError::None ? reply->readAll() : QByteArray();
-        if (!rest.isEmpty()) {
-            x->received += rest.size();
-            if (x->received > o.maxBytes)
-                x->stop = HttpError::TooLarge;
-            else if (onChunk && !onChunk(rest))
-                x->stop = HttpError::Aborted;
-        }
-    }
-    result = finish(reply, *x, std::move(result));
-    result.body.clear();
-    co_return result;
+    co_return co_await exchange("GET", std::move(url), {}, std::move(options), stallMs, std::move(onHead),
+                                std::move(onChunk), false);
 }
 
 } // namespace http

@@ -1,6 +1,8 @@
-// The one HTTP helper: GET, POST of a JSON body and a streamed GET, on the GUI thread's network manager,
-// awaited with QCoro. Every call is bounded by a whole-request deadline and a body-size cap; only http
-// and https URLs are fetched. Failures carry fixed texts, never the URL (it may hold credentials).
+// The one HTTP helper: GET, POST of a JSON body and a streamed GET on the GUI thread, awaited with QCoro.
+// Every call is bounded by a whole-request deadline and a body-size cap; only http and https URLs are
+// fetched. Failures carry fixed texts, never the URL (it may hold credentials). The calls speak HTTP/1.1
+// over a socket of their own (http_wire.h) so that the URL text reaches the server byte for byte: the
+// network manager's QUrl rewrites escapes ("%41" becomes "A").
 #pragma once
 
 #include <QByteArray>
@@ -41,7 +43,8 @@ struct HttpResponse
 };
 
 namespace http {
-// The manager of the GUI thread (created on first use).
+// The network manager of the GUI thread, for other uses (created on first use); the calls below do not
+// go through it.
 QNetworkAccessManager &manager();
 // True for an absolute http or https URL with a host.
 bool isWebUrl(const QString &url);

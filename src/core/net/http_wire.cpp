@@ -1,0 +1,581 @@
+#include "core/net/http_wire.h"
+
+#include <QHostAddress>
+#include <QSslSocket>
+#include <QTimer>
+#include <QUrl>
+#include <zlib.h>
+
+namespace http::wire {
+
+namespace {
+
+constexpr qsizetype kMaxHead = 64 * 1024;
+
+bool needsEscape(uchar c)
+{
+    if (c <= 0x20 || c >= 0x7F)
+        return true;
+    switch (c) {
+    case '"': case '<': case '>': case '\\': case '^': case '`': case '{': case '|': case '}':
+        return true;
+    default:
+        return false;
+    }
+}
+
+QByteArray escapeUnsendable(QByteArrayView in)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    QByteArray out;
+    out.reserve(in.size());
+    for (char ch : in) {
+        const uchar c = uchar(ch);
+        if (needsEscape(c)) {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+bool sameName(QByteArrayView a, QByteArrayView b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QByteArray headerOf(const Headers &headers, QByteArrayView name)
+{
+    for (const auto &[k, v] : headers)
+        if (sameName(k, name))
+            return v;
+    return {};
+}
+
+bool hasHeader(const Headers &headers, QByteArrayView name)
+{
+    for (const auto &h : headers)
+        if (sameName(h.first, name))
+            return true;
+    return false;
+}
+
+// Takes one line (without its LF and a CR before it) off the front of buf; nullopt when incomplete.
+std::optional<QByteArray> takeLine(QByteArray &buf)
+{
+    const qsizetype nl = buf.indexOf('\n');
+    if (nl < 0)
+        return std::nullopt;
+    QByteArray line = buf.left(nl);
+    buf.remove(0, nl + 1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return line;
+}
+
+} // namespace
+
+// --- URLs ------------------------------------------------------------------------------------------------
+
+QByteArray Target::origin() const
+{
+    return (tls ? QByteArray("https://") : QByteArray("http://")) + hostHeader;
+}
+
+std::optional<Target> parseTarget(const QString &url)
+{
+    const QByteArray bytes = url.toUtf8();
+    const qsizetype colon = bytes.indexOf(':');
+    if (colon <= 0)
+        return std::nullopt;
+    const QByteArray scheme = bytes.left(colon).toLower();
+    Target t;
+    if (scheme == "https")
+        t.tls = true;
+    else if (scheme != "http")
+        return std::nullopt;
+    QByteArray rest = bytes.mid(colon + 1);
+    if (!rest.startsWith("//"))
+        return std::nullopt;
+    rest.remove(0, 2);
+    if (const qsizetype hash = rest.indexOf('#'); hash >= 0)
+        rest.truncate(hash);
+    qsizetype end = rest.size();
+    for (char stop : {'/', '?'}) {
+        const qsizetype at = rest.indexOf(stop);
+        if (at >= 0 && at < end)
+            end = at;
+    }
+    QByteArray authority = rest.left(end);
+    QByteArray path = rest.mid(end);
+    if (const qsizetype at = authority.lastIndexOf('@'); at >= 0)
+        authority.remove(0, at + 1);
+
+    QByteArray host;
+    QByteArray port;
+    if (authority.startsWith('[')) {
+        const qsizetype close = authority.indexOf(']');
+        if (close < 0)
+            return std::nullopt;
+        host = authority.mid(1, close - 1);
+        const QByteArray after = authority.mid(close + 1);
+        if (!after.isEmpty()) {
+            if (!after.startsWith(':'))
+                return std::nullopt;
+            port = after.mid(1);
+        }
+        QHostAddress v6;
+        if (!v6.setAddress(QString::fromLatin1(host)) || v6.protocol() != QAbstractSocket::IPv6Protocol)
+            return std::nullopt;
+        t.host = QString::fromLatin1(host);
+        t.hostHeader = '[' + host + ']';
+    } else {
+        const qsizetype pc = authority.lastIndexOf(':');
+        host = pc >= 0 ? authority.left(pc) : authority;
+        if (pc >= 0)
+            port = authority.mid(pc + 1);
+        if (host.isEmpty())
+            return std::nullopt;
+        for (char ch : host) {
+            const uchar c = uchar(ch);
+            if (c <= 0x20 || c == 0x7F || QByteArrayView("%/?#@[]<>\"\\^`{|}").contains(ch))
+                return std::nullopt;
+        }
+        // Names go out in their ASCII form; anything that cannot be a host name fails.
+        const QString ace = QString::fromLatin1(QUrl::toAce(QString::fromUtf8(host)));
+        if (ace.isEmpty())
+            return std::nullopt;
+        t.host = ace.toLower();
+        t.hostHeader = t.host.toLatin1();
+    }
+    const quint16 defaultPort = t.tls ? 443 : 80;
+    if (port.isEmpty()) {
+        t.port = defaultPort;
+    } else {
+        for (char c : port)
+            if (c < '0' || c > '9')
+                return std::nullopt;
+        const int n = port.size() > 5 ? 0 : port.toInt();
+        if (n <= 0 || n > 65535)
+            return std::nullopt;
+        t.port = quint16(n);
+        if (t.port != defaultPort)
+            t.hostHeader += ':' + QByteArray::number(n);
+    }
+    if (path.isEmpty() || path.startsWith('?'))
+        path.prepend('/');
+    t.path = escapeUnsendable(path);
+    return t;
+}
+
+std::optional<Target> resolveLocation(const Target &base, const QByteArray &location)
+{
+    const QByteArray loc = location.trimmed();
+    if (loc.isEmpty())
+        return std::nullopt;
+    // An absolute URL: its own scheme decides (anything but http and https is refused).
+    const qsizetype colon = loc.indexOf(':');
+    const qsizetype slash = loc.indexOf('/');
+    if (colon > 0 && (slash < 0 || colon < slash) && !loc.startsWith('?'))
+        return parseTarget(QString::fromUtf8(loc));
+    if (loc.startsWith("//"))
+        return parseTarget(QString::fromLatin1(base.tls ? "https:" : "http:") + QString::fromUtf8(loc));
+    QByteArray path;
+    const QByteArray basePath = base.path.left(base.path.indexOf('?') < 0 ? base.path.size() : base.path.indexOf('?'));
+    if (loc.startsWith('/'))
+        path = loc;
+    else if (loc.startsWith('?'))
+        path = basePath + loc;
+    else
+        path = basePath.left(basePath.lastIndexOf('/') + 1) + loc;
+    return parseTarget(QString::fromUtf8(base.origin() + path));
+}
+
+// --- Inflater ---------------------------------------------------------------------------------------------
+
+struct Inflater::State
+{
+    z_stream z{};
+    bool started = false;
+    bool ended = false;
+    bool failed = false;
+    bool rawAllowed = false;
+    bool open = false;
+};
+
+Inflater::Inflater(bool rawDeflateAllowed) : _s(std::make_unique<State>())
+{
+    _s->rawAllowed = rawDeflateAllowed;
+}
+
+Inflater::~Inflater()
+{
+    if (_s->open)
+        inflateEnd(&_s->z);
+}
+
+bool Inflater::feed(QByteArrayView in, QByteArray &out)
+{
+    if (_s->failed)
+        return false;
+    if (in.isEmpty())
+        return true;
+    if (!_s->started) {
+        // gzip (1f 8b) and zlib headers are detected by zlib itself; "deflate" from some servers is raw.
+        int bits = 15 + 32;
+        const uchar b0 = uchar(in[0]);
+        const bool gzip = b0 == 0x1f;
+        const bool zlibHeader = in.size() >= 2 && (b0 & 0x0f) == 8 && ((b0 << 8) | uchar(in[1])) % 31 == 0;
+        if (!gzip && !zlibHeader && _s->rawAllowed)
+            bits = -15;
+        if (inflateInit2(&_s->z, bits) != Z_OK) {
+            _s->failed = true;
+            return false;
+        }
+        _s->open = true;
+        _s->started = true;
+    }
+    _s->z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.data()));
+    _s->z.avail_in = uInt(in.size());
+    char buf[64 * 1024];
+    while (_s->z.avail_in > 0) {
+        if (_s->ended) {
+            // Another gzip member follows.
+            if (inflateReset(&_s->z) != Z_OK) {
+                _s->failed = true;
+                return false;
+            }
+            _s->ended = false;
+        }
+        _s->z.next_out = reinterpret_cast<Bytef *>(buf);
+        _s->z.avail_out = sizeof buf;
+        const int rc = inflate(&_s->z, Z_NO_FLUSH);
+        out.append(buf, qsizetype(sizeof buf - _s->z.avail_out));
+        if (rc == Z_STREAM_END) {
+            _s->ended = true;
+        } else if (rc == Z_BUF_ERROR && _s->z.avail_out > 0) {
+            break;
+        } else if (rc != Z_OK) {
+            _s->failed = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Inflater::complete() const
+{
+    return !_s->failed && (!_s->started || _s->ended);
+}
+
+// --- Exchange ---------------------------------------------------------------------------------------------
+
+Exchange::Exchange(Request request, HeadFn onHead, DataFn onData, QObject *parent)
+    : QObject(parent), _req(std::move(request)), _onHead(std::move(onHead)), _onData(std::move(onData))
+{
+}
+
+Exchange::~Exchange()
+{
+    if (_sock) {
+        _sock->disconnect(this);
+        _sock->abort();
+    }
+}
+
+void Exchange::start()
+{
+    _sock = new QSslSocket(this);
+    connect(_sock, &QSslSocket::readyRead, this, &Exchange::_onReadyRead);
+    connect(_sock, &QSslSocket::disconnected, this, &Exchange::_onClosed);
+    connect(_sock, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+        if (e == QAbstractSocket::RemoteHostClosedError)
+            _onClosed();
+        else
+            _end(HttpError::Network);
+    });
+    if (_req.target.tls) {
+        connect(_sock, &QSslSocket::encrypted, this, &Exchange::_onConnected);
+        connect(_sock, &QSslSocket::sslErrors, this, [this] { _end(HttpError::Network); });
+        if (!QSslSocket::supportsSsl()) {
+            QTimer::singleShot(0, this, [this] { _end(HttpError::Network); });
+            return;
+        }
+        _sock->connectToHostEncrypted(_req.target.host, _req.target.port);
+    } else {
+        connect(_sock, &QSslSocket::connected, this, &Exchange::_onConnected);
+        _sock->connectToHost(_req.target.host, _req.target.port);
+    }
+}
+
+void Exchange::stop(HttpError why)
+{
+    _end(why);
+}
+
+void Exchange::_onConnected()
+{
+    if (_done)
+        return;
+    QByteArray head = _req.method + ' ' + _req.target.path + " HTTP/1.1\r\n";
+    head += "Host: " + _req.target.hostHeader + "\r\n";
+    const Headers &h = _req.headers;
+    if (!hasHeader(h, "User-Agent"))
+        head += "User-Agent: Mozilla/5.0\r\n";
+    if (!hasHeader(h, "Accept"))
+        head += "Accept: */*\r\n";
+    if (!hasHeader(h, "Accept-Encoding"))
+        head += "Accept-Encoding: gzip, deflate\r\n";
+    for (const auto &[k, v] : h) {
+        // The framing is ours.
+        if (sameName(k, "Host") || sameName(k, "Content-Length") || sameName(k, "Connection")
+            || sameName(k, "Transfer-Encoding"))
+            continue;
+        if (k.contains('\n') || k.contains('\r') || v.contains('\n') || v.contains('\r'))
+            continue;  // a header cannot smuggle another line
+        head += k + ": " + v + "\r\n";
+    }
+    if (_req.method != "GET" || !_req.body.isEmpty())
+        head += "Content-Length: " + QByteArray::number(_req.body.size()) + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    _sock->write(head);
+    if (!_req.body.isEmpty())
+        _sock->write(_req.body);
+}
+
+void Exchange::_onReadyRead()
+{
+    if (_done)
+        return;
+    _in += _sock->readAll();
+    if (!_headSeen && !_parseHead())
+        return;
+    if (_headSeen && !_done)
+        _parseBody();
+}
+
+bool Exchange::_parseHead()
+{
+    for (;;) {
+        // The whole head must be there: find its blank line.
+        qsizetype end = _in.indexOf("\r\n\r\n");
+        qsizetype endLf = _in.indexOf("\n\n");
+        if (end < 0 && endLf < 0) {
+            if (_in.size() > kMaxHead)
+                _end(HttpError::Network);
+            return false;
+        }
+        QList<QByteArray> lines;
+        while (auto line = takeLine(_in)) {
+            if (line->isEmpty())
+                break;
+            lines.append(*line);
+        }
+        const QByteArray statusLine = lines.value(0);
+        if (!statusLine.startsWith("HTTP/")) {
+            _end(HttpError::Network);
+            return false;
+        }
+        const QList<QByteArray> parts = statusLine.simplified().split(' ');
+        bool ok = false;
+        const int status = parts.value(1).toInt(&ok);
+        if (!ok || status < 100 || status > 999) {
+            _end(HttpError::Network);
+            return false;
+        }
+        Headers headers;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray &line = lines[i];
+            if ((line.startsWith(' ') || line.startsWith('\t')) && !headers.isEmpty()) {
+                headers.last().second += ' ' + line.trimmed();  // folded
+                continue;
+            }
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0)
+                continue;
+            headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+        }
+        if (status >= 100 && status < 200) {
+            if (status == 101) {
+                _end(HttpError::Network);
+                return false;
+            }
+            continue;  // an interim answer: the real one follows
+        }
+        _status = status;
+        _headers = std::move(headers);
+        break;
+    }
+
+    const bool redirect = _status == 301 || _status == 302 || _status == 303 || _status == 307 || _status == 308;
+    if (_req.stopAtRedirect && redirect && hasHeader(_headers, "Location")) {
+        _headSeen = true;
+        _end(HttpError::None);
+        return false;
+    }
+
+    const QByteArray te = headerOf(_headers, "Transfer-Encoding").toLower();
+    const QByteArray cl = headerOf(_headers, "Content-Length").trimmed();
+    if (_req.method == "HEAD" || _status == 204 || _status == 304) {
+        _body = Body::None;
+    } else if (te.contains("chunked")) {
+        _body = Body::Chunked;
+    } else if (!cl.isEmpty()) {
+        bool ok = false;
+        _left = cl.toLongLong(&ok);
+        if (!ok || _left < 0) {
+            _end(HttpError::Network);
+            return false;
+        }
+        _body = Body::Length;
+    } else {
+        _body = Body::UntilClose;
+    }
+    const QByteArray ce = headerOf(_headers, "Content-Encoding").trimmed().toLower();
+    if (ce == "gzip" || ce == "x-gzip" || ce == "deflate")
+        _inflater = std::make_unique<Inflater>(ce == "deflate");
+
+    _headSeen = true;
+    if (_onHead) {
+        const HttpError e = _onHead(_status, _headers);
+        if (e != HttpError::None) {
+            _end(e);
+            return false;
+        }
+    }
+    if (_body == Body::None || (_body == Body::Length && _left == 0)) {
+        _end(HttpError::None);
+        return false;
+    }
+    return true;
+}
+
+bool Exchange::_parseBody()
+{
+    switch (_body) {
+    case Body::None:
+        return true;
+    case Body::UntilClose: {
+        const QByteArray piece = std::exchange(_in, {});
+        return _deliver(piece);
+    }
+    case Body::Length: {
+        const qint64 n = std::min<qint64>(_left, _in.size());
+        const QByteArray piece = _in.left(n);
+        _in.remove(0, n);
+        _left -= n;
+        if (!_deliver(piece))
+            return false;
+        if (_left == 0) {
+            if (_inflater && !_inflater->complete())
+                _end(HttpError::Network);
+            else
+                _end(HttpError::None);
+        }
+        return true;
+    }
+    case Body::Chunked:
+        while (!_done) {
+            if (_chunkState == 0) {
+                auto line = takeLine(_in);
+                if (!line)
+                    return true;
+                bool ok = false;
+                const QByteArray size = line->split(';').value(0).trimmed();
+                _left = size.toLongLong(&ok, 16);
+                if (!ok || _left < 0 || size.isEmpty()) {
+                    _end(HttpError::Network);
+                    return false;
+                }
+                _chunkState = _left == 0 ? 3 : 1;
+            } else if (_chunkState == 1) {
+                if (_in.isEmpty())
+                    return true;
+                const qint64 n = std::min<qint64>(_left, _in.size());
+                const QByteArray piece = _in.left(n);
+                _in.remove(0, n);
+                _left -= n;
+                if (!_deliver(piece))
+                    return false;
+                if (_left == 0)
+                    _chunkState = 2;
+            } else if (_chunkState == 2) {
+                auto line = takeLine(_in);
+                if (!line)
+                    return true;
+                _chunkState = 0;
+            } else {
+                auto line = takeLine(_in);
+                if (!line)
+                    return true;
+                if (line->isEmpty()) {  // the end of the trailers
+                    if (_inflater && !_inflater->complete())
+                        _end(HttpError::Network);
+                    else
+                        _end(HttpError::None);
+                }
+            }
+        }
+        return true;
+    }
+    return true;
+}
+
+bool Exchange::_deliver(QByteArrayView raw)
+{
+    if (raw.isEmpty() || _done)
+        return !_done;
+    QByteArrayView bytes = raw;
+    if (_inflater) {
+        _inflated.clear();
+        if (!_inflater->feed(raw, _inflated)) {
+            _end(HttpError::Network);
+            return false;
+        }
+        if (_inflated.isEmpty())
+            return true;
+        bytes = _inflated;
+    }
+    if (_onData) {
+        const HttpError e = _onData(bytes);
+        if (e != HttpError::None) {
+            _end(e);
+            return false;
+        }
+    }
+    return true;
+}
+
+void Exchange::_onClosed()
+{
+    if (_done)
+        return;
+    if (_sock && _sock->bytesAvailable() > 0)
+        _onReadyRead();
+    if (_done)
+        return;
+    if (_headSeen && _body == Body::UntilClose && (!_inflater || _inflater->complete()))
+        _end(HttpError::None);
+    else
+        _end(HttpError::Network);  // cut: before the head, inside a sized or chunked body, mid-stream
+}
+
+void Exchange::_end(HttpError why)
+{
+    if (_done)
+        return;
+    _done = true;
+    _error = why;
+    if (_sock) {
+        _sock->disconnect(this);
+        _sock->abort();
+        _sock->deleteLater();
+        _sock = nullptr;
+    }
+    QMetaObject::invokeMethod(this, &Exchange::finished, Qt::QueuedConnection);
+}
+
+} // namespace http::wire

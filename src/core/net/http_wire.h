@@ -1,0 +1,118 @@
+// The HTTP/1.1 exchange under the helper (private to this module). It writes the request target exactly
+// as the URL text has it: QUrl, and so the network manager, rewrites escapes ("%41" becomes "A", "%2b"
+// becomes "%2B"), and account servers receive credentials as typed.
+#pragma once
+
+#include "core/net/http.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QSslSocket;
+
+namespace http::wire {
+
+using Headers = QList<std::pair<QByteArray, QByteArray>>;
+
+struct Target
+{
+    bool tls = false;
+    QString host;  // for the connection (IPv6 without brackets)
+    quint16 port = 0;
+    QByteArray hostHeader;  // "host" or "host:port", IPv6 in brackets
+    QByteArray path;  // the request target: path and query, as written
+    QByteArray origin() const;  // "http://host[:port]"
+};
+
+// An absolute http or https URL with a host, split without decoding. Bytes that may not appear in a
+// request line at all (controls, blanks, non-ASCII, " < > \ ^ ` { | }) are escaped; everything else,
+// "%" escapes included, stays as written. The fragment is dropped; user info is not sent.
+std::optional<Target> parseTarget(const QString &url);
+// A Location header against the URL that answered; nullopt when it is not an http or https URL.
+std::optional<Target> resolveLocation(const Target &base, const QByteArray &location);
+
+// Inflates gzip, zlib or raw deflate bodies as they arrive.
+class Inflater
+{
+public:
+    explicit Inflater(bool rawDeflateAllowed);
+    ~Inflater();
+    Inflater(const Inflater &) = delete;
+    Inflater &operator=(const Inflater &) = delete;
+    // Appends the inflated bytes to out; false on corrupt data.
+    bool feed(QByteArrayView in, QByteArray &out);
+    // The stream ended where it should (nothing cut off).
+    bool complete() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> _s;
+};
+
+// One request and its answer over one connection, closed afterwards. Callbacks run from the socket's
+// signals; a callback that returns an error other than None stops the exchange with that error.
+class Exchange : public QObject
+{
+    Q_OBJECT
+public:
+    struct Request
+    {
+        Target target;
+        QByteArray method = "GET";
+        Headers headers;
+        QByteArray body;
+        bool stopAtRedirect = false;  // a redirect's head ends the exchange without onHead
+    };
+    using HeadFn = std::function<HttpError(int status, const Headers &headers)>;
+    using DataFn = std::function<HttpError(QByteArrayView bytes)>;
+
+    Exchange(Request request, HeadFn onHead, DataFn onData, QObject *parent = nullptr);
+    ~Exchange() override;
+
+    void start();
+    // Ends the exchange now with this error (once; later calls change nothing).
+    void stop(HttpError why);
+
+    bool isDone() const { return _done; }
+    HttpError error() const { return _error; }
+    int status() const { return _status; }
+    const Headers &headers() const { return _headers; }
+    bool headSeen() const { return _headSeen; }
+
+signals:
+    // Queued after the end, never from inside the caller's own call.
+    void finished();
+
+private:
+    enum class Body { None, Length, Chunked, UntilClose };
+    void _onConnected();
+    void _onReadyRead();
+    void _onClosed();
+    bool _parseHead();
+    bool _parseBody();
+    bool _deliver(QByteArrayView raw);
+    void _end(HttpError why);
+
+    Request _req;
+    HeadFn _onHead;
+    DataFn _onData;
+    QSslSocket *_sock = nullptr;
+    QByteArray _in;
+    bool _done = false;
+    bool _headSeen = false;
+    HttpError _error = HttpError::None;
+    int _status = 0;
+    Headers _headers;
+    Body _body = Body::None;
+    qint64 _left = 0;  // of Length, or of the current chunk
+    int _chunkState = 0;  // 0 size line, 1 data, 2 data's CRLF, 3 trailers
+    std::unique_ptr<Inflater> _inflater;
+    QByteArray _inflated;
+};
+
+} // namespace http::wire
