@@ -238,7 +238,8 @@ void TestHttp::urlForms_data()
     QTest::newRow("upper-case scheme") << "HTTP://127.0.0.1:%1/a" << QByteArray("/a");
     QTest::newRow("no path") << "http://127.0.0.1:%1" << QByteArray("/");
     QTest::newRow("query without path") << "http://127.0.0.1:%1?a=1" << QByteArray("/?a=1");
-    QTest::newRow("fragment dropped") << "http://127.0.0.1:%1/a?b=c#frag" << QByteArray("/a?b=c");
+    QTest::newRow("hash is data") << "http://127.0.0.1:%1/a?password=p#ss" << QByteArray("/a?password=p%23ss");
+    QTest::newRow("fragment after host") << "http://127.0.0.1:%1#top" << QByteArray("/");
     QTest::newRow("user info not sent") << "http://u:p@127.0.0.1:%1/a" << QByteArray("/a");
     QTest::newRow("blank escaped") << "http://127.0.0.1:%1/a b?c=d e" << QByteArray("/a%20b?c=d%20e");
     QTest::newRow("non-ASCII as UTF-8") << QString::fromUtf8("http://127.0.0.1:%1/caf\u00e9") << QByteArray("/caf%C3%A9");

@@ -17,7 +17,7 @@ bool needsEscape(uchar c)
     if (c <= 0x20 || c >= 0x7F)
         return true;
     switch (c) {
-    case '"': case '<': case '>': case '\\': case '^': case '`': case '{': case '|': case '}':
+    case '"': case '#': case '<': case '>': case '\\': case '^': case '`': case '{': case '|': case '}':
         return true;
     default:
         return false;
@@ -101,16 +101,16 @@ std::optional<Target> parseTarget(const QString &url)
     if (!rest.startsWith("//"))
         return std::nullopt;
     rest.remove(0, 2);
-    if (const qsizetype hash = rest.indexOf('#'); hash >= 0)
-        rest.truncate(hash);
     qsizetype end = rest.size();
-    for (char stop : {'/', '?'}) {
+    for (char stop : {'/', '?', '#'}) {
         const qsizetype at = rest.indexOf(stop);
         if (at >= 0 && at < end)
             end = at;
     }
     QByteArray authority = rest.left(end);
     QByteArray path = rest.mid(end);
+    if (path.startsWith('#'))
+        path.clear();  // a fragment right after the host
     if (const qsizetype at = authority.lastIndexOf('@'); at >= 0)
         authority.remove(0, at + 1);
 
@@ -350,7 +350,10 @@ void Exchange::_onReadyRead()
 {
     if (_done)
         return;
-    _in += _sock->readAll();
+    if (_in.isEmpty())
+        _in = _sock->readAll();
+    else
+        _in += _sock->readAll();
     if (!_headSeen && !_parseHead())
         return;
     if (_headSeen && !_done)
@@ -464,8 +467,13 @@ bool Exchange::_parseBody()
     }
     case Body::Length: {
         const qint64 n = std::min<qint64>(_left, _in.size());
-        const QByteArray piece = _in.left(n);
-        _in.remove(0, n);
+        QByteArray piece;
+        if (n == _in.size()) {
+            piece = std::exchange(_in, {});
+        } else {
+            piece = _in.left(n);
+            _in.remove(0, n);
+        }
         _left -= n;
         if (!_deliver(piece))
             return false;

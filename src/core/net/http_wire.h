@@ -30,8 +30,9 @@ struct Target
 };
 
 // An absolute http or https URL with a host, split without decoding. Bytes that may not appear in a
-// request line at all (controls, blanks, non-ASCII, " < > \ ^ ` { | }) are escaped; everything else,
-// "%" escapes included, stays as written. The fragment is dropped; user info is not sent.
+// request line at all (controls, blanks, non-ASCII, " # < > \ ^ ` { | }) are escaped; everything else,
+// "%" escapes included, stays as written. A "#" after the path is data, not a fragment: credentials
+// are pasted into URLs as typed, and a password may hold one. User info is not sent.
 std::optional<Target> parseTarget(const QString &url);
 // A Location header against the URL that answered; nullopt when it is not an http or https URL.
 std::optional<Target> resolveLocation(const Target &base, const QByteArray &location);
