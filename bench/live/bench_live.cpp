@@ -1,0 +1,136 @@
+// Live grouping of a large catalog: LiveGroups::build over 50,000 channel names carrying the quality,
+// codec, alternative and source-number suffixes real lists use, with the 24 built-in tags. Prints builds
+// per second, ms per 10,000 channels, and the ratio to a baseline pass (trim, collapse and upper-case every
+// name once) measured in the same run.
+#include "core/live/live_groups.h"
+#include "core/text/text.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+QStringList defaultTags()
+{
+    QStringList tags{"FHD",    "HD",        "SD",        "4K",       "UHD",      "FHD ALT",   "HD ALT", "UHD ALT",
+                     "SD ALT", "HD ALT 01", "HD ALT 02", "FHD H265", "FHD²",     "HD²",       "SD²",    "4K²",
+                     "FHD³",   "HD³",       "SD³",       "FHD H265²", "FULL HD", "FHD2",      "HD2",    "SD2"};
+    return LiveGroups::sortByLength(tags);
+}
+
+// A small deterministic generator, so every run groups the same list.
+struct Lcg
+{
+    quint64 s = 0x9e3779b97f4a7c15ull;
+    quint32 next()
+    {
+        s = s * 6364136223846793005ull + 1442695040888963407ull;
+        return quint32(s >> 33);
+    }
+    int below(int n) { return int(next() % quint32(n)); }
+};
+
+QList<LiveStream> makeStreams(int count)
+{
+    const QStringList words{"Globo", "News", "Sport", "Cine", "Kids", "Music", "Rede", "Band", "Record", "Premiere",
+                            "Fox", "Discovery", "History", "Nat", "Geo", "Viva", "Mega", "Max", "Star", "Canal",
+                            "Brasil", "Nordeste", "Sul", "Rio", "Minas", "Bahia", "Paulo", "Action", "Comedy", "Drama"};
+    const QStringList suffixes{"",        " HD",      " FHD",     " 4K",      " UHD",     " H265",   " FHD H265",
+                               " HD ALT", " ALT",     " HD²",     " FHD²",    " HD 2",    " FHD 3",  " SD",
+                               " HD2",    " SD2",     " FULL HD", " hd",      " Fhd",     " HD ALT 01",
+                               " HD³",    " 4K²",     " HEVC",    " HD Alternativo"};
+    const QStringList prefixes{"", "", "", "BR: ", "PT | ", "[24/7] "};
+    Lcg r;
+    QList<LiveStream> out;
+    out.reserve(count);
+    QString base;
+    int variantsLeft = 0;
+    QString category;
+    for (int i = 0; i < count; ++i) {
+        if (variantsLeft == 0) {
+            // A new channel with one to six sources; now and then a numbered channel ("Sport 2").
+            base = prefixes[r.below(prefixes.size())] + words[r.below(words.size())] + u' '
+                   + words[r.below(words.size())];
+            if (r.below(4) == 0)
+                base += u' ' + QString::number(1 + r.below(9));
+            variantsLeft = 1 + r.below(6);
+            category = QString::number(1 + r.below(400));
+        }
+        --variantsLeft;
+        LiveStream s;
+        s.id = QString::number(100000 + i);
+        s.name = base + suffixes[r.below(suffixes.size())];
+        // A copy of a channel in a second category now and then.
+        s.categoryId = r.below(10) == 0 ? QString::number(1 + r.below(400)) : category;
+        s.number = QString::number(i + 1);
+        s.icon = r.below(3) == 0 ? QString() : QStringLiteral("http://img.example/%1.png").arg(i);
+        s.hasArchive = r.below(5) == 0;
+        out.append(s);
+    }
+    return out;
+}
+
+double medianMs(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main()
+{
+    const int count = 50000;
+    const int runs = 11;
+    const auto streams = shareList(makeStreams(count));
+    const QStringList tags = defaultTags();
+
+    // Warm-up, and the shape of the result.
+    auto b = LiveGroups::build(streams, tags, true);
+    qsizetype groups = 0;
+    for (const auto &list : b->byCategory.values())
+        groups += list.size();
+
+    std::vector<double> buildMs, baseMs, rawMs, releaseMs;
+    for (int k = 0; k < runs; ++k) {
+        QElapsedTimer t;
+        t.start();
+        qsizetype sink = 0;
+        for (const LiveStream &s : *streams)
+            sink += text::squash(s.name).toUpper().size();
+        baseMs.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (sink == 0)
+            std::puts("");
+
+        t.restart();
+        auto built = LiveGroups::build(streams, tags, true);
+        buildMs.push_back(double(t.nsecsElapsed()) / 1e6);
+
+        t.restart();
+        auto raw = LiveGroups::build(streams, tags, false);
+        rawMs.push_back(double(t.nsecsElapsed()) / 1e6);
+
+        // A refresh drops the previous build on the same thread.
+        t.restart();
+        built.reset();
+        releaseMs.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+
+    const double ms = medianMs(buildMs);
+    const double base = medianMs(baseMs);
+    const double raw = medianMs(rawMs);
+    std::printf("live grouping: %d streams -> %lld channels, %lld quality sets, %lld categories\n", count,
+                qlonglong(groups), qlonglong(b->sets.size()), qlonglong(b->byCategory.size()));
+    std::printf("build (grouping on):  %8.2f ms  %7.2f builds/s  %6.2f ms per 10,000 channels\n", ms, 1000.0 / ms,
+                ms * 10000.0 / count);
+    std::printf("build (grouping off): %8.2f ms  %7.2f builds/s  %6.2f ms per 10,000 channels\n", raw, 1000.0 / raw,
+                raw * 10000.0 / count);
+    std::printf("release of a build:   %8.2f ms\n", medianMs(releaseMs));
+    std::printf("baseline (squash + upper-case each name): %.2f ms; build / baseline = %.1fx\n", base, ms / base);
+    std::printf("one frame is 16.7 ms: grouping uses %.0f %% of a frame per 10,000 channels\n",
+                100.0 * (ms * 10000.0 / count) / 16.7);
+    return 0;
+}
