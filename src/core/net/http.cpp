@@ -64,7 +64,7 @@ QCoro::Task<HttpResponse> exchange(QByteArray method, QString urlText, QByteArra
         st->stall.start(stallMs);
 
     const qint64 maxBytes = o.maxBytes;
-    auto headFn = [maxBytes, collect, onHead](int status, const http::wire::Headers &headers) {
+    auto headFn = [weak, maxBytes, collect, onHead](int status, const http::wire::Headers &headers) {
         HttpResponse head;
         head.status = status;
         head.headers = headers;
@@ -74,6 +74,8 @@ QCoro::Task<HttpResponse> exchange(QByteArray method, QString urlText, QByteArra
             const qint64 length = head.header("Content-Length").trimmed().toLongLong(&ok);
             if (ok && length > maxBytes)
                 return HttpError::TooLarge;
+            if (auto s = weak.lock(); ok && collect && s && length > 0)
+                s->body.reserve(length);  // one allocation for a large catalog part
         }
         if (!collect && onHead && !onHead(head))
             return HttpError::Aborted;

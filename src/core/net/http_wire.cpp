@@ -288,25 +288,26 @@ Exchange::~Exchange()
 
 void Exchange::start()
 {
-    _sock = new QSslSocket(this);
-    connect(_sock, &QSslSocket::readyRead, this, &Exchange::_onReadyRead);
-    connect(_sock, &QSslSocket::disconnected, this, &Exchange::_onClosed);
-    connect(_sock, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+    QSslSocket *tls = _req.target.tls ? new QSslSocket(this) : nullptr;
+    _sock = tls ? tls : new QTcpSocket(this);
+    connect(_sock, &QTcpSocket::readyRead, this, &Exchange::_onReadyRead);
+    connect(_sock, &QTcpSocket::disconnected, this, &Exchange::_onClosed);
+    connect(_sock, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
         if (e == QAbstractSocket::RemoteHostClosedError)
             _onClosed();
         else
             _end(HttpError::Network);
     });
-    if (_req.target.tls) {
-        connect(_sock, &QSslSocket::encrypted, this, &Exchange::_onConnected);
-        connect(_sock, &QSslSocket::sslErrors, this, [this] { _end(HttpError::Network); });
+    if (tls) {
+        connect(tls, &QSslSocket::encrypted, this, &Exchange::_onConnected);
+        connect(tls, &QSslSocket::sslErrors, this, [this] { _end(HttpError::Network); });
         if (!QSslSocket::supportsSsl()) {
             QTimer::singleShot(0, this, [this] { _end(HttpError::Network); });
             return;
         }
-        _sock->connectToHostEncrypted(_req.target.host, _req.target.port);
+        tls->connectToHostEncrypted(_req.target.host, _req.target.port);
     } else {
-        connect(_sock, &QSslSocket::connected, this, &Exchange::_onConnected);
+        connect(_sock, &QTcpSocket::connected, this, &Exchange::_onConnected);
         _sock->connectToHost(_req.target.host, _req.target.port);
     }
 }

@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-class QSslSocket;
+class QTcpSocket;
 
 namespace http::wire {
 
@@ -102,7 +102,7 @@ private:
     Request _req;
     HeadFn _onHead;
     DataFn _onData;
-    QSslSocket *_sock = nullptr;
+    QTcpSocket *_sock = nullptr;  // a QSslSocket for https
     QByteArray _in;
     bool _done = false;
     bool _headSeen = false;
