@@ -86,6 +86,7 @@ private slots:
     void attachStored();
     void attachMergesEarlier();
     void persistRepeats();
+    void attachThroughPrefs();
     void takeGap();
     void uploadBatches();
     void errors();
@@ -260,6 +261,32 @@ void TestAppLog::persistRepeats()
     QCOMPARE(parsedQueue(s.value).at(0).toObject().value("count").toInt(), 2);
     log.persist();
     QCOMPARE(s.writes, 2);  // nothing changed since
+}
+
+void TestAppLog::attachThroughPrefs()
+{
+    // What the session hands over: the preferences' queue value, its writer and its flush.
+    struct Prefs
+    {
+        QString queue = R"([{"kind":"player_error","msg":"m","where":"live","count":1,"at":5}])";
+        int flushes = 0;
+        QString errorQueue() const { return queue; }
+        void setErrorQueue(const QString &text) { queue = text; }
+        bool flush()
+        {
+            ++flushes;
+            return true;
+        }
+    } prefs;
+    AppLog log(_clock);
+    log.attach(appLogStoreOf(prefs));
+    QCOMPARE(log.events().size(), 1);
+    log.add(QStringLiteral("player_error"), QStringLiteral("m"), QStringLiteral("live"));
+    log.persistNow();
+    QCOMPARE(prefs.flushes, 1);
+    QCOMPARE(parsedQueue(prefs.queue).at(0).toObject().value("count").toInt(), 2);
+    QCOMPARE(log.take().size(), 1);
+    QCOMPARE(prefs.queue, QString());
 }
 
 void TestAppLog::takeGap()

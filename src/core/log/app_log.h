@@ -60,6 +60,16 @@ struct AppLogStore
     std::function<void()> flush;
 };
 
+// The store over the preferences (anything with errorQueue(), setErrorQueue(text) and flush()); the
+// preferences must outlive the log.
+template<typename Prefs>
+AppLogStore appLogStoreOf(Prefs &prefs)
+{
+    return AppLogStore{[&prefs] { return prefs.errorQueue(); },
+                       [&prefs](const QString &text) { prefs.setErrorQueue(text); },
+                       [&prefs] { prefs.flush(); }};
+}
+
 // A failed call into native code (a platform channel that failed or has no native side): logged as
 // "native_error" when it reaches AppLog::addError.
 class NativeCallFailure : public std::runtime_error
