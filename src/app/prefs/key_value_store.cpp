@@ -1,0 +1,261 @@
+#include "app/prefs/key_value_store.h"
+
+#include "core/json/json.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRunnable>
+#include <algorithm>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+// Far beyond any real preferences file; a larger one is treated as damaged rather than read into memory.
+constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
+
+bool writeAll(int fd, const char *data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// Temporary files of a write that never reached its rename: "<name>.XXXXXX" beside the file.
+void removeStaleTemporaries(const QString &path)
+{
+    const QFileInfo info(path);
+    QDir dir = info.dir();
+    const QString prefix = info.fileName() + QLatin1Char('.');
+    const QStringList names = dir.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden);
+    for (const QString &name : names)
+        dir.remove(name);
+}
+} // namespace
+
+// --- KeyValueStore ---------------------------------------------------------------------------------------
+
+std::optional<QString> KeyValueStore::text(const QString &key) const
+{
+    const auto v = value(key);
+    if (v && std::holds_alternative<QString>(*v))
+        return std::get<QString>(*v);
+    return std::nullopt;
+}
+
+std::optional<bool> KeyValueStore::flag(const QString &key) const
+{
+    const auto v = value(key);
+    if (v && std::holds_alternative<bool>(*v))
+        return std::get<bool>(*v);
+    return std::nullopt;
+}
+
+std::optional<qint64> KeyValueStore::integer(const QString &key) const
+{
+    const auto v = value(key);
+    if (v && std::holds_alternative<qint64>(*v))
+        return std::get<qint64>(*v);
+    return std::nullopt;
+}
+
+// --- MemoryKeyValueStore ---------------------------------------------------------------------------------
+
+std::optional<StoreValue> MemoryKeyValueStore::value(const QString &key) const
+{
+    const auto it = _values.constFind(key);
+    if (it == _values.cend())
+        return std::nullopt;
+    return *it;
+}
+
+void MemoryKeyValueStore::setValue(const QString &key, const StoreValue &value)
+{
+    _values.insert(key, value);
+}
+
+void MemoryKeyValueStore::remove(const QString &key)
+{
+    _values.remove(key);
+}
+
+QStringList MemoryKeyValueStore::keys() const
+{
+    QStringList k = _values.keys();
+    std::sort(k.begin(), k.end());
+    return k;
+}
+
+// --- FileKeyValueStore -----------------------------------------------------------------------------------
+
+FileKeyValueStore::FileKeyValueStore(const QString &path, QObject *parent) : QObject(parent), _path(path)
+{
+    _writer.setMaxThreadCount(1);
+    _timer.setSingleShot(true);
+    _timer.setInterval(50);
+    connect(&_timer, &QTimer::timeout, this, &FileKeyValueStore::_writeSoon);
+    _load();
+}
+
+FileKeyValueStore::~FileKeyValueStore()
+{
+    flush();
+}
+
+void FileKeyValueStore::_load()
+{
+    QFile file(_path);
+    if (!file.exists()) {
+        removeStaleTemporaries(_path);
+        return;
+    }
+    std::optional<QHash<QString, StoreValue>> values;
+    if (file.open(QIODevice::ReadOnly) && file.size() <= kMaxFileBytes)
+        values = parse(file.readAll());
+    file.close();
+    removeStaleTemporaries(_path);
+    if (values) {
+        _values = std::move(*values);
+        return;
+    }
+    // Keep the damaged file for inspection; the next write starts a fresh one.
+    _loadedCleanly = false;
+    const QByteArray from = QFile::encodeName(_path);
+    const QByteArray to = QFile::encodeName(_path + QStringLiteral(".bad"));
+    if (::rename(from.constData(), to.constData()) != 0)
+        qWarning("preferences: the stored file cannot be read and cannot be moved aside");
+    else
+        qWarning("preferences: the stored file cannot be read; it was moved aside and the store starts empty");
+}
+
+QByteArray FileKeyValueStore::serialize(const QHash<QString, StoreValue> &values)
+{
+    QStringList keys = values.keys();
+    std::sort(keys.begin(), keys.end());
+    JsonWriter w;
+    w.beginObject();
+    for (const QString &k : keys) {
+        w.key(k);
+        const StoreValue &v = values[k];
+        if (const auto *s = std::get_if<QString>(&v))
+            w.value(QStringView(*s));
+        else if (const auto *b = std::get_if<bool>(&v))
+            w.value(*b);
+        else
+            w.value(std::get<qint64>(v));
+    }
+    w.endObject();
+    return w.take();
+}
+
+std::optional<QHash<QString, StoreValue>> FileKeyValueStore::parse(const QByteArray &bytes)
+{
+    const std::optional<JsonValue> doc = JsonValue::parse(bytes);
+    if (!doc || !doc->isObject())
+        return std::nullopt;
+    QHash<QString, StoreValue> values;
+    for (const auto &[key, v] : doc->toObject().members()) {
+        if (v.isString())
+            values.insert(key, StoreValue(v.toString()));
+        else if (v.isBool())
+            values.insert(key, StoreValue(v.toBool()));
+        else if (v.isInt())
+            values.insert(key, StoreValue(v.toInt()));
+        // Any other member was not written by this store: skipped.
+    }
+    return values;
+}
+
+bool FileKeyValueStore::writeAtomic(const QString &path, const QByteArray &bytes)
+{
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath()))
+        return false;
+    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
+    QByteArray temp = target + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());  // created 0600
+    if (fd < 0)
+        return false;
+    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    ok = ok && writeAll(fd, bytes.constData(), bytes.size());
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temp.constData(), target.constData()) == 0;
+    if (!ok) {
+        ::unlink(temp.constData());
+        return false;
+    }
+    // Make the rename itself durable.
+    const QByteArray dir = QFile::encodeName(info.absolutePath());
+    const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+void FileKeyValueStore::setValue(const QString &key, const StoreValue &value)
+{
+    const auto it = _values.constFind(key);
+    if (it != _values.cend() && *it == value)
+        return;
+    MemoryKeyValueStore::setValue(key, value);
+    _changed();
+}
+
+void FileKeyValueStore::remove(const QString &key)
+{
+    if (!_values.contains(key))
+        return;
+    MemoryKeyValueStore::remove(key);
+    _changed();
+}
+
+void FileKeyValueStore::_changed()
+{
+    _dirty = true;
+    if (!_timer.isActive())
+        _timer.start();
+}
+
+void FileKeyValueStore::_writeSoon()
+{
+    if (!_dirty)
+        return;
+    _dirty = false;
+    QByteArray bytes = serialize(_values);
+    const QString path = _path;
+    const auto ok = _lastWriteOk;
+    _writer.start([path, bytes = std::move(bytes), ok]() {
+        const bool done = writeAtomic(path, bytes);
+        ok->store(done);
+        if (!done)
+            qWarning("preferences: writing the stored file failed; it is tried again with the next change");
+    });
+}
+
+bool FileKeyValueStore::flush()
+{
+    _timer.stop();
+    _writer.waitForDone();
+    // A failed background write is tried again here, with the current values.
+    if (!_dirty && _lastWriteOk->load())
+        return true;
+    _dirty = false;
+    const bool done = writeAtomic(_path, serialize(_values));
+    _lastWriteOk->store(done);
+    return done;
+}
