@@ -9,7 +9,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -266,23 +265,66 @@ std::optional<simdjson::padded_string> prepare(QByteArrayView bytes, bool strict
 
 // --- Conversion -----------------------------------------------------------------------------------------
 
-// Keys repeat in every row of a catalog: one shared QString per distinct key.
+// Keys repeat in every row of a catalog: one shared QString per distinct key. Short texts ("movie",
+// "mp4", "0", "7.5") repeat as much: one shared value each, which halves the tree's memory. Both caches
+// are direct-mapped with a small use count per slot, so frequent entries stay and a stream of unique
+// texts (time stamps, ids) costs one probe each. The views point into the parser's buffers, which
+// outlive the conversion.
 class KeyCache
 {
 public:
     QString get(std::string_view k)
     {
-        auto it = _map.find(k);
-        if (it != _map.end())
-            return it->second;
-        QString s = QString::fromUtf8(k.data(), qsizetype(k.size()));
-        if (_map.size() < 4096)
-            _map.emplace(k, s);
-        return s;
+        Slot<QString> &slot = _keys[hash(k) & (kKeySlots - 1)];
+        return lookup(slot, k, [&] { return QString::fromUtf8(k.data(), qsizetype(k.size())); });
+    }
+
+    JsonValue text(std::string_view s)
+    {
+        if (s.size() > 12)
+            return JsonValue(QString::fromUtf8(s.data(), qsizetype(s.size())));
+        Slot<JsonValue> &slot = _texts[hash(s) & (kTextSlots - 1)];
+        return lookup(slot, s, [&] { return JsonValue(QString::fromUtf8(s.data(), qsizetype(s.size()))); });
     }
 
 private:
-    std::unordered_map<std::string_view, QString> _map;
+    template<typename T>
+    struct Slot
+    {
+        std::string_view view;
+        T value;
+        int uses = 0;  // 0: empty or free to replace
+    };
+
+    template<typename T, typename Make>
+    static T lookup(Slot<T> &slot, std::string_view s, Make make)
+    {
+        if (slot.uses > 0 && slot.view == s) {
+            if (slot.uses < 16)
+                ++slot.uses;
+            return slot.value;
+        }
+        if (slot.uses > 0) {
+            --slot.uses;
+            return make();
+        }
+        slot.view = s;
+        slot.value = make();
+        slot.uses = 1;
+        return slot.value;
+    }
+
+    static size_t hash(std::string_view s)
+    {
+        quint64 h = 0xcbf29ce484222325ull ^ s.size();
+        for (unsigned char c : s)
+            h = (h ^ c) * 0x100000001b3ull;
+        return size_t(h ^ (h >> 29));
+    }
+    static constexpr size_t kKeySlots = 1024;
+    static constexpr size_t kTextSlots = 8192;
+    std::vector<Slot<QString>> _keys = std::vector<Slot<QString>>(kKeySlots);
+    std::vector<Slot<JsonValue>> _texts = std::vector<Slot<JsonValue>>(kTextSlots);
 };
 
 JsonValue convert(simdjson::dom::element e, KeyCache &keys)
@@ -311,10 +353,8 @@ JsonValue convert(simdjson::dom::element e, KeyCache &keys)
         return JsonValue(double(e.get_uint64().value_unsafe()));  // beyond 64-bit signed: a real
     case element_type::DOUBLE:
         return JsonValue(e.get_double().value_unsafe());
-    case element_type::STRING: {
-        const std::string_view s = e.get_string().value_unsafe();
-        return JsonValue(QString::fromUtf8(s.data(), qsizetype(s.size())));
-    }
+    case element_type::STRING:
+        return keys.text(e.get_string().value_unsafe());
     case element_type::BOOL:
         return JsonValue(e.get_bool().value_unsafe());
     case element_type::NULL_VALUE:

@@ -200,27 +200,46 @@ JsonValue::JsonValue() = default;
 
 JsonValue::JsonValue(std::nullptr_t) {}
 
+// Constant nodes (booleans, small integers, the empty text) live for the whole run and are shared without
+// a reference count: an aliasing pointer with no owner.
+namespace {
+template<typename T>
+std::shared_ptr<const T> unowned(const T *node)
+{
+    return std::shared_ptr<const T>(std::shared_ptr<const T>(), node);
+}
+} // namespace
+
 JsonValue::JsonValue(bool b)
 {
-    static const auto t = [] {
-        auto d = std::make_shared<Data::Scalar>();
-        d->type = Type::Bool;
-        d->b = true;
-        return std::shared_ptr<const Data>(d);
+    static const Data::Scalar *nodes = [] {
+        static Data::Scalar n[2];
+        for (int k = 0; k < 2; ++k) {
+            n[k].type = Type::Bool;
+            n[k].b = k == 1;
+        }
+        return n;
     }();
-    static const auto f = [] {
-        auto d = std::make_shared<Data::Scalar>();
-        d->type = Type::Bool;
-        d->b = false;
-        return std::shared_ptr<const Data>(d);
-    }();
-    _d = b ? t : f;
+    _d = unowned<Data>(&nodes[b ? 1 : 0]);
 }
 
 JsonValue::JsonValue(int i) : JsonValue(qint64(i)) {}
 
 JsonValue::JsonValue(qint64 i)
 {
+    constexpr int kSmall = 256;
+    if (i >= 0 && i < kSmall) {
+        static const Data::Scalar *nodes = [] {
+            static Data::Scalar n[kSmall];
+            for (int k = 0; k < kSmall; ++k) {
+                n[k].type = Type::Int;
+                n[k].i = k;
+            }
+            return n;
+        }();
+        _d = unowned<Data>(&nodes[i]);
+        return;
+    }
     auto d = std::make_shared<Data::Scalar>();
     d->type = Type::Int;
     d->i = i;
@@ -237,6 +256,15 @@ JsonValue::JsonValue(double v)
 
 JsonValue::JsonValue(const QString &s)
 {
+    if (s.isEmpty()) {
+        static const Data::Str *empty = [] {
+            static Data::Str n;
+            n.type = Type::String;
+            return &n;
+        }();
+        _d = unowned<Data>(empty);
+        return;
+    }
     auto d = std::make_shared<Data::Str>();
     d->type = Type::String;
     d->s = s;
