@@ -515,6 +515,8 @@ void TestHttp::stream_data()
     QTest::newRow("whole") << TestReply::text(body) << 3000 << 0 << qint64(1 << 20) << 0 << none << true;
     QTest::newRow("drip, no length") << dripping(body, 500, 10, false) << 3000 << 500 << qint64(1 << 20) << 0 << none
                                      << true;
+    QTest::newRow("no deadline, stall bound") << dripping(body, 300, 10) << 0 << 300 << qint64(1 << 20) << 0 << none
+                                              << true;
     QTest::newRow("stopped by chunk") << dripping(body, 500, 10) << 3000 << 0 << qint64(1 << 20) << 1
                                       << int(HttpError::Aborted) << false;
     QTest::newRow("cap") << dripping(body, 500, 10) << 3000 << 0 << qint64(1000) << 0 << int(HttpError::TooLarge)

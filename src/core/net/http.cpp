@@ -56,7 +56,8 @@ QCoro::Task<HttpResponse> exchange(QByteArray method, QString urlText, QByteArra
     st->deadline.setSingleShot(true);
     st->deadline.setTimerType(Qt::PreciseTimer);
     QObject::connect(&st->deadline, &QTimer::timeout, [stopWith] { stopWith(HttpError::Timeout); });
-    st->deadline.start(std::max(o.timeoutMs, 0));
+    if (o.timeoutMs > 0)
+        st->deadline.start(o.timeoutMs);
     st->stall.setSingleShot(true);
     st->stall.setTimerType(Qt::PreciseTimer);
     QObject::connect(&st->stall, &QTimer::timeout, [stopWith] { stopWith(HttpError::Timeout); });

@@ -18,7 +18,7 @@ enum class HttpError { None, Timeout, Network, TooLarge, BadUrl, Aborted };
 
 struct HttpOptions
 {
-    int timeoutMs = 30000;  // whole request, body included
+    int timeoutMs = 30000;  // whole request, body included; 0 or less: none (a stream bounded by stallMs)
     qint64 maxBytes = 8ll << 20;  // body cap
     bool followRedirects = true;  // panel POSTs pass false
     QList<std::pair<QByteArray, QByteArray>> headers;  // extra request headers
