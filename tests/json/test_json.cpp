@@ -78,6 +78,8 @@ private slots:
                                                 << QString(u"a\tb\nc"_s + QChar(1));
         QTest::newRow("invalid utf-8 byte") << "\"Caf\xE9!\""_ba << T::String << (u"Caf"_s + kFffd + u"!"_s);
         QTest::newRow("truncated sequence") << "\"ok\xE2\x82\""_ba << T::String << (u"ok"_s + kFffd);
+        QTest::newRow("bom escape inside text") << R"("\ufeffTitle")"_ba << T::String << u16({0xFEFF, 'T'}) + u"itle"_s;
+        QTest::newRow("raw bom inside text") << "[\"\xEF\xBB\xBF" "x\"]"_ba << T::Array << u"["_s + u16({0xFEFF}) + u"x]"_s;
         QTest::newRow("byte order mark") << "\xEF\xBB\xBF{\"a\":1}"_ba << T::Object << u"{a: 1}"_s;
         QTest::newRow("surrounding blanks") << " \n[ ]\t"_ba << T::Array << u"[]"_s;
         QTest::newRow("digits inside text") << R"("id 123456789012345678901234 1e400")"_ba << T::String

@@ -110,6 +110,8 @@ private slots:
         QTest::newRow("max scalar") << "\xF4\x8F\xBF\xBF"_ba << u16({0xDBFF, 0xDFFF}) << true;
         QTest::newRow("long ascii then bad")
             << QByteArray(40, 'a') + "\xFF"_ba << QString(40, u'a') + r << false;
+        QTest::newRow("byte order mark kept") << "\xEF\xBB\xBF" "ab"_ba << u16({0xFEFF, 'a', 'b'}) << true;
+        QTest::newRow("noncharacter is valid") << "\xEF\xBF\xBE"_ba << u16({0xFFFE}) << true;
         QTest::newRow("empty") << QByteArray() << QString() << true;
     }
     void utf8()
@@ -122,7 +124,7 @@ private slots:
         QCOMPARE(text::utf8Strict(bytes).has_value(), strictOk);
         if (strictOk)
             QCOMPARE(*text::utf8Strict(bytes), lenient);
-        QCOMPARE(QString::fromUtf8(text::utf8Repaired(bytes)), lenient);
+        QCOMPARE(text::fromValidUtf8(text::utf8Repaired(bytes)), lenient);
         QVERIFY(text::isUtf8(text::utf8Repaired(bytes)));
     }
 

@@ -60,6 +60,8 @@ public:
 
     // Parses JSON text after repairing its UTF-8 (malformed bytes become U+FFFD, lone surrogates from
     // escapes too). nullopt when it is not one JSON document. Integers beyond 64 bits read as reals.
+    // A leading byte order mark and raw control characters inside texts are accepted; a number beyond
+    // the range of a double reads as the text "Infinity" or "-Infinity" (its text either way).
     static std::optional<JsonValue> parse(QByteArrayView bytes);
     // As parse, but bytes that are not valid UTF-8 fail (cache files, the panel envelope).
     static std::optional<JsonValue> parseStrict(QByteArrayView bytes);

@@ -276,15 +276,15 @@ public:
     QString get(std::string_view k)
     {
         Slot<QString> &slot = _keys[hash(k) & (kKeySlots - 1)];
-        return lookup(slot, k, [&] { return QString::fromUtf8(k.data(), qsizetype(k.size())); });
+        return lookup(slot, k, [&] { return text::fromValidUtf8(QByteArrayView(k.data(), qsizetype(k.size()))); });
     }
 
     JsonValue text(std::string_view s)
     {
         if (s.size() > 12)
-            return JsonValue(QString::fromUtf8(s.data(), qsizetype(s.size())));
+            return JsonValue(text::fromValidUtf8(QByteArrayView(s.data(), qsizetype(s.size()))));
         Slot<JsonValue> &slot = _texts[hash(s) & (kTextSlots - 1)];
-        return lookup(slot, s, [&] { return JsonValue(QString::fromUtf8(s.data(), qsizetype(s.size()))); });
+        return lookup(slot, s, [&] { return JsonValue(text::fromValidUtf8(QByteArrayView(s.data(), qsizetype(s.size())))); });
     }
 
 private:
@@ -401,7 +401,7 @@ QString text(simdjson::dom::element e)
     switch (e.type()) {
     case element_type::STRING: {
         const std::string_view s = e.get_string().value_unsafe();
-        return QString::fromUtf8(s.data(), qsizetype(s.size()));
+        return text::fromValidUtf8(QByteArrayView(s.data(), qsizetype(s.size())));
     }
     case element_type::INT64:
         return QString::number(qint64(e.get_int64().value_unsafe()));

@@ -180,18 +180,31 @@ QByteArray utf8Repaired(QByteArrayView bytes)
     return out;
 }
 
+QString fromValidUtf8(QByteArrayView bytes)
+{
+    // QString::fromUtf8 drops leading byte order marks.
+    qsizetype k = 0;
+    while (bytes.size() - k >= 3 && std::memcmp(bytes.data() + k, "\xEF\xBB\xBF", 3) == 0)
+        k += 3;
+    if (k == 0)
+        return QString::fromUtf8(bytes);
+    QString s(k / 3, QChar(0xFEFF));
+    s.append(QString::fromUtf8(bytes.sliced(k)));
+    return s;
+}
+
 QString utf8Lenient(QByteArrayView bytes)
 {
     if (isUtf8(bytes))
-        return QString::fromUtf8(bytes);
-    return QString::fromUtf8(utf8Repaired(bytes));
+        return fromValidUtf8(bytes);
+    return fromValidUtf8(utf8Repaired(bytes));
 }
 
 std::optional<QString> utf8Strict(QByteArrayView bytes)
 {
     if (!isUtf8(bytes))
         return std::nullopt;
-    return QString::fromUtf8(bytes);
+    return fromValidUtf8(bytes);
 }
 
 QString fixSurrogates(QString s)

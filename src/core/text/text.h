@@ -33,6 +33,9 @@ std::optional<QString> utf8Strict(QByteArrayView bytes);
 bool isUtf8(QByteArrayView bytes);
 // The bytes with every malformed sequence replaced by the UTF-8 of U+FFFD, as utf8Lenient reads them.
 QByteArray utf8Repaired(QByteArrayView bytes);
+// Decodes bytes already known to be valid UTF-8. Unlike QString::fromUtf8 it keeps a leading byte order
+// mark as U+FEFF (a decoder does not drop text).
+QString fromValidUtf8(QByteArrayView bytes);
 // Lone surrogates become U+FFFD (they arrive through JSON \u escapes).
 QString fixSurrogates(QString s);
 // Cuts s to at most n UTF-16 units without splitting a surrogate pair (n < 0 counts as 0).
