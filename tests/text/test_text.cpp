@@ -328,6 +328,8 @@ private slots:
         QTest::newRow("plus hh") << u"2024-05-01T01:00+01"_s << u"2024-05-01T00:00:00.000Z utc"_s;
         QTest::newRow("basic date and time") << u"20240501T203015Z"_s << u"2024-05-01T20:30:15.000Z utc"_s;
         QTest::newRow("date with zone") << u"2024-05-01Z"_s << u"2024-05-01T00:00:00.000Z utc"_s;
+        QTest::newRow("blank before zone") << u"2024-05-01 20:30:00 +0000"_s << u"2024-05-01T20:30:00.000Z utc"_s;
+        QTest::newRow("skipped by daylight saving") << u"2018-11-04 00:30"_s << u"2018-11-04T01:30:00.000 local"_s;
         QTest::newRow("trimmed") << u" 2024-05-01 "_s << u"2024-05-01T00:00:00.000 local"_s;
         QTest::newRow("month 13") << u"2024-13-01"_s << kNone;
         QTest::newRow("day 31 of april") << u"2024-04-31"_s << kNone;
@@ -338,6 +340,8 @@ private slots:
         QTest::newRow("seven digits") << u"2024051"_s << kNone;
         QTest::newRow("trailing junk") << u"2024-05-01T20:30x"_s << kNone;
         QTest::newRow("zone hour 24") << u"2024-05-01T20:30+24:00"_s << kNone;
+        QTest::newRow("two blanks before zone") << u"2024-05-01 20:30  Z"_s << kNone;
+        QTest::newRow("blank before date end") << u"2024-05-01 "_s.append(u'x') << kNone;
         QTest::newRow("words") << u"tomorrow"_s << kNone;
         QTest::newRow("empty") << QString() << kNone;
     }

@@ -244,7 +244,9 @@ std::optional<QDateTime> parseIsoDateTime(QStringView input)
         }
     }
 
-    // Zone: "Z" or +-HH[:MM] / +-HHMM.
+    // Zone: "Z" or +-HH[:MM] / +-HHMM, perhaps after a blank.
+    if (c.peek() == u' ' && (c.peek(1) == u'Z' || c.peek(1) == u'z' || c.peek(1) == u'+' || c.peek(1) == u'-'))
+        ++c.i;
     std::optional<int> offset;
     if (c.peek() == u'Z' || c.peek() == u'z') {
         ++c.i;
@@ -285,9 +287,16 @@ std::optional<QDateTime> parseIsoDateTime(QStringView input)
         return at.toUTC();
     }
     QDateTime local(date, time, Qt::LocalTime);
-    if (!local.isValid())
+    if (local.isValid())
+        return local;
+    // A wall time skipped by a daylight-saving change: moved forward by the gap, as the C library does.
+    const QDateTime before(date.addDays(-1), time, Qt::LocalTime);
+    if (!before.isValid())
         return std::nullopt;
-    return local;
+    QDateTime shifted = QDateTime(date, time, Qt::UTC).addSecs(-before.offsetFromUtc()).toLocalTime();
+    if (!shifted.isValid())
+        return std::nullopt;
+    return shifted;
 }
 
 } // namespace text
