@@ -108,7 +108,8 @@ public:
         conf.setPeerVerifyMode(QSslSocket::VerifyNone);
         _server.setSslConfiguration(conf);
         _server.setHandshakeTimeout(5000);
-        QObject::connect(&_server, &QTcpServer::newConnection, &_server, [this] { _accept(); });
+        // Sockets become pending once their handshake is done.
+        QObject::connect(&_server, &QTcpServer::pendingConnectionAvailable, &_server, [this] { _accept(); });
         _server.listen(QHostAddress::LocalHost, 0);
         _port = _server.serverPort();
     }
