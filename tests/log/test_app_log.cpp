@@ -1,5 +1,6 @@
 // The event log: recording, repeats, the persisted queue, batches for the upload, and the error hooks
 // (toolkit messages, script runtime errors, exceptions out of event delivery, std::terminate).
+#include "app/prefs/app_prefs.h"
 #include "core/log/app_log.h"
 #include "core/log/error_hooks.h"
 #include "support/manual_clock.h"
@@ -265,28 +266,48 @@ void TestAppLog::persistRepeats()
 
 void TestAppLog::attachThroughPrefs()
 {
-    // What the session hands over: the preferences' queue value, its writer and its flush.
-    struct Prefs
+    // The preferences' "app_log_queue": read at attach, written on every change, removed when empty.
+    struct CountingStore : MemoryKeyValueStore
     {
-        QString queue = R"([{"kind":"player_error","msg":"m","where":"live","count":1,"at":5}])";
         int flushes = 0;
-        QString errorQueue() const { return queue; }
-        void setErrorQueue(const QString &text) { queue = text; }
-        bool flush()
+        bool flush() override
         {
             ++flushes;
             return true;
         }
-    } prefs;
+    };
+    auto owned = std::make_unique<CountingStore>();
+    CountingStore *store = owned.get();
+    AppPrefs prefs(std::move(owned), _clock);
+    const QString key = QStringLiteral("app_log_queue");
+
+    prefs.setErrorQueue(R"([{"kind":"load_error","msg":"m","where":"w","count":0,"at":5}])");
+    {
+        AppLog log(_clock);
+        log.attach(appLogStoreOf(prefs));
+        QCOMPARE(log.events().size(), 0);
+        QVERIFY(!store->contains(key));  // only an invalid element: the key goes
+    }
+
+    prefs.setErrorQueue(R"([{"kind":"player_error","msg":"m","where":"live","count":1,"at":5}])");
     AppLog log(_clock);
     log.attach(appLogStoreOf(prefs));
     QCOMPARE(log.events().size(), 1);
+    for (int i = 0; i < 24; ++i)
+        log.add(QStringLiteral("load_error"), QStringLiteral("e%1").arg(i));
     log.add(QStringLiteral("player_error"), QStringLiteral("m"), QStringLiteral("live"));
     log.persistNow();
-    QCOMPARE(prefs.flushes, 1);
-    QCOMPARE(parsedQueue(prefs.queue).at(0).toObject().value("count").toInt(), 2);
-    QCOMPARE(log.take().size(), 1);
-    QCOMPARE(prefs.queue, QString());
+    QCOMPARE(store->flushes, 1);
+    QCOMPARE(parsedQueue(prefs.errorQueue()).size(), 25);
+    QCOMPARE(parsedQueue(prefs.errorQueue()).at(0).toObject().value("count").toInt(), 2);
+
+    QCOMPARE(sendErrorBatch(log, QStringLiteral("0a:1b:2c:3d:4e:5f"), true, [](const QString &, const JsonObject &) {}), 10);
+    QCOMPARE(parsedQueue(prefs.errorQueue()).size(), 15);
+    _clock->advance(AppLog::uploadGapMs);
+    QCOMPARE(sendErrorBatch(log, QStringLiteral("m"), true, [](const QString &, const JsonObject &) {}), 10);
+    _clock->advance(AppLog::uploadGapMs);
+    QCOMPARE(sendErrorBatch(log, QStringLiteral("m"), true, [](const QString &, const JsonObject &) {}), 5);
+    QVERIFY(!store->contains(key));
 }
 
 void TestAppLog::takeGap()

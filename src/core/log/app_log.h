@@ -91,6 +91,7 @@ public:
     static constexpr int scanLimit = 16384;
     static constexpr qint64 uploadGapMs = 900'000;
     static constexpr qint64 backgroundGapMs = 60'000;
+    static constexpr int uploadTimeoutMs = 10'000;
 
     explicit AppLog(Clock *clock = Clock::system(), QObject *parent = nullptr);
     ~AppLog() override;

@@ -194,7 +194,7 @@ QCoro::Task<UpdateDownloader::Fetch> UpdateDownloader::_fetch(QString url, AppUp
         co_return Fetch::retry;
 
     HttpOptions o;
-    o.timeoutMs = attemptDeadlineMs;
+    o.timeoutMs = 0;  // bounded by the stall time alone
     // The overrun of the offer's size is ours to see (chunk by chunk); the helper's cap only backs it up.
     o.maxBytes = maxBytes + 1;
     if (have > 0) {

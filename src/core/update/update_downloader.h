@@ -24,10 +24,9 @@ public:
 
     explicit UpdateDownloader(QString directory, QObject *parent = nullptr);
 
-    // The longest silence: before the response head arrives, and between two chunks of the body.
+    // The longest silence: before the response head arrives, and between two chunks of the body. An
+    // attempt has no whole deadline: a slow but moving download goes on.
     int idleTimeoutMs = 30000;
-    // The whole exchange of one attempt; a cut attempt resumes from the partial file.
-    int attemptDeadlineMs = 3 * 3600 * 1000;
     // A package above this is refused whatever the offer says.
     qint64 maxBytes = 512ll << 20;
 
