@@ -248,24 +248,27 @@ private:
         QString authority;
         qint64 expiresMs = 0;
     };
+    // What the cached live grouping was built from. The catalog is held weakly (an old catalog is never
+    // kept alive by the cache); the live list by identity, so a refresh with as many channels rebuilds.
     struct _LiveKey
     {
-        const Catalog *catalog = nullptr;
-        const void *live = nullptr;  // the live list's identity: a refresh with as many channels rebuilds
+        std::weak_ptr<Catalog> catalog;
+        SharedList<LiveStream> live;
         qsizetype count = 0;
         QString tags;
         bool grouping = true;
-        bool operator==(const _LiveKey &) const = default;
+        bool same(const _LiveKey &o) const;
     };
 
-    _LiveKey _liveKey() const;
-    void _warmLiveBuild();
+    _LiveKey _liveKeyFor(const std::shared_ptr<Catalog> &cat) const;
+    // Builds the grouping of cat's live list off the GUI thread, for liveBuild() to take when it matches.
+    void _warmLiveBuild(const std::shared_ptr<Catalog> &cat);
+    // A newer sign-in, opening, issue or leave: every opening still in flight stops at its next wait.
+    void _supersede();
+    QCoro::Task<void> _panelRefreshFired();
     QCoro::Task<PanelResponse> _capped(QString path, PanelPostOptions options, qint64 capMs, bool *timedOut);
     void _armPanelRefresh();
     void _armPing();
-    void _armListRefresh();
-    QString _listKey(const XtreamLogin &login) const;
-    std::optional<Phase> _parsePhase(const QString &name) const;
 
     Clock *_clock;
     std::function<int()> _randomMinutes;
