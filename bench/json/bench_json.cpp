@@ -1,5 +1,6 @@
 // Throughput of the JSON reader on a generated movie catalog (a get_vod_streams answer of about 100 MB),
-// beside simdjson's raw DOM parse of the same bytes. Usage: bench_json [megabytes [cases, e.g. "ad"]]
+// beside simdjson's raw DOM parse of the same bytes. Usage: bench_json [megabytes [cases, e.g. "cef"]]
+// The ratio against (a) is the figure; (a') shows what a fresh buffer and parser cost on this machine.
 #include "core/json/json.h"
 #include "core/json/json_sim.h"
 
@@ -103,7 +104,7 @@ QByteArray generateCatalog(qsizetype targetBytes)
     return out;
 }
 
-const char *g_cases = "abcd";
+const char *g_cases = "abcdef";
 
 // Best of several runs; 0 when the case is not selected.
 double bestSeconds(char which, int runs, const std::function<void()> &fn)
@@ -186,6 +187,32 @@ int main(int argc, char **argv)
         sink = sink + chars;
     });
 
+    // (e) the same through jsonsim::parse, which repairs only when simdjson refuses the bytes.
+    const double direct = bestSeconds('e', runs, [&] {
+        simdjson::dom::element root;
+        if (jsonsim::parse(parser, bytes, root) != simdjson::SUCCESS)
+            std::abort();
+        size_t chars = 0;
+        simdjson::dom::array all;
+        if (root.get_array().get(all) != simdjson::SUCCESS)
+            std::abort();
+        for (simdjson::dom::element row : all) {
+            simdjson::dom::object o;
+            if (row.get_object().get(o) != simdjson::SUCCESS)
+                continue;
+            for (const simdjson::dom::key_value_pair kv : o)
+                chars += size_t(jsonsim::text(kv.value).size());
+        }
+        sink = sink + chars;
+    });
+
+    // (f) jsonsim::parse alone: validation, the padded copy and the parse, without reading rows.
+    const double parseOnly = bestSeconds('f', runs, [&] {
+        simdjson::dom::element root;
+        if (jsonsim::parse(parser, bytes, root) != simdjson::SUCCESS)
+            std::abort();
+    });
+
     auto line = [&](const char *what, double s) {
         if (s <= 0)
             return;
@@ -197,5 +224,7 @@ int main(int argc, char **argv)
     line("(b) jsonsim::repaired (repair pass + copy)", repair);
     line("(c) JsonValue::parse (whole tree)", tree);
     line("(d) repaired + DOM + jsonsim::text per field", walk);
+    line("(e) jsonsim::parse + jsonsim::text per field", direct);
+    line("(f) jsonsim::parse alone", parseOnly);
     return 0;
 }

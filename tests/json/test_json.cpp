@@ -102,6 +102,14 @@ private slots:
         QCOMPARE(parser.parse(buf).get(root), simdjson::SUCCESS);
         QCOMPARE(jsonsim::text(root), text);
         QCOMPARE(jsonsim::toValue(root), *v);
+
+        // The one-call form reads the same, and its element outlives the bytes.
+        simdjson::dom::element direct;
+        {
+            const QByteArray copy = json;
+            QCOMPARE(jsonsim::parse(parser, copy, direct), simdjson::SUCCESS);
+        }
+        QCOMPARE(jsonsim::text(direct), text);
     }
 
     void integerOf_data()
@@ -155,6 +163,9 @@ private slots:
         QFETCH(QByteArray, json);
         QVERIFY(!JsonValue::parse(json));
         QVERIFY(!JsonValue::parseStrict(json));
+        simdjson::dom::parser parser;
+        simdjson::dom::element root;
+        QVERIFY(jsonsim::parse(parser, json, root) != simdjson::SUCCESS);
     }
 
     void strictRefusesBadUtf8()
@@ -185,6 +196,31 @@ private slots:
         QCOMPARE(rows[118]["name"].text(), u"Movie 118"_s);
         QCOMPARE(rows[199]["stream_id"].integer(), 199);
         QVERIFY(!JsonValue::parseStrict(answer));
+    }
+
+    // Short texts and keys are shared between rows and between parses; each still reads as sent.
+    void sharedTextsReadAsSent()
+    {
+        for (int round = 0; round < 2; ++round) {
+            QByteArray doc = "[";
+            for (int i = 0; i < 20000; ++i) {
+                doc += QByteArray(i ? "," : "") + "{\"u\":\"" + QByteArray::number(i * 7 + round) + "\",\"k"
+                       + QByteArray::number(i % 50) + "\":\"c" + QByteArray::number(i % 13) + "\"}";
+            }
+            doc += "]";
+            const JsonValue v = *JsonValue::parse(doc);
+            const JsonArray &rows = v.toArray();
+            QCOMPARE(rows.size(), 20000);
+            int bad = 0;
+            for (int i = 0; i < rows.size(); ++i) {
+                const auto &members = rows[i].toObject().members();
+                if (members.size() != 2 || members[0].second.text() != QString::number(i * 7 + round)
+                    || members[1].first != u"k"_s + QString::number(i % 50)
+                    || members[1].second.text() != u"c"_s + QString::number(i % 13))
+                    ++bad;
+            }
+            QCOMPARE(bad, 0);
+        }
     }
 
     void memberOrder_data()

@@ -244,23 +244,64 @@ simdjson::padded_string applyEdits(std::string_view in, const std::vector<Edit> 
     return out;
 }
 
-// Repaired bytes; nullopt when strict and the bytes are not UTF-8.
-std::optional<simdjson::padded_string> prepare(QByteArrayView bytes, bool strict)
+// The document's bytes with a leading byte order mark dropped and, unless strict, UTF-8 repaired.
+class Source
 {
-    std::string_view in(bytes.data(), size_t(bytes.size()));
-    if (in.size() >= 3 && std::memcmp(in.data(), "\xEF\xBB\xBF", 3) == 0)
-        in.remove_prefix(3);  // a byte order mark in front of the document
-    QByteArray fixedUtf8;
-    if (!simdjson::validate_utf8(in.data(), in.size())) {
-        if (strict)
-            return std::nullopt;
-        fixedUtf8 = text::utf8Repaired(QByteArrayView(in.data(), qsizetype(in.size())));
-        in = std::string_view(fixedUtf8.constData(), size_t(fixedUtf8.size()));
+public:
+    // False when strict and the bytes are not UTF-8.
+    // spare: how many readable bytes follow the view in memory (a QByteArray's unused capacity).
+    bool read(QByteArrayView bytes, bool strict, size_t spare = 0)
+    {
+        _spare = spare;
+        _in = std::string_view(bytes.data(), size_t(bytes.size()));
+        if (_in.size() >= 3 && std::memcmp(_in.data(), "\xEF\xBB\xBF", 3) == 0)
+            _in.remove_prefix(3);
+        if (!simdjson::validate_utf8(_in.data(), _in.size())) {
+            if (strict)
+                return false;
+            _fixed = text::utf8Repaired(QByteArrayView(_in.data(), qsizetype(_in.size())));
+            _in = std::string_view(_fixed.constData(), size_t(_fixed.size()));
+            _spare = size_t(_fixed.capacity() - _fixed.size());
+        }
+        return true;
     }
-    const std::vector<Edit> edits = findEdits(reinterpret_cast<const unsigned char *>(in.data()), in.size());
+    std::string_view bytes() const { return _in; }
+    // simdjson may read past the end by up to its padding; what it finds there does not matter.
+    bool padded() const { return _spare >= simdjson::SIMDJSON_PADDING; }
+    std::vector<Edit> edits() const
+    {
+        return findEdits(reinterpret_cast<const unsigned char *>(_in.data()), _in.size());
+    }
+
+private:
+    std::string_view _in;
+    QByteArray _fixed;
+    size_t _spare = 0;
+};
+
+simdjson::padded_string repairedCopy(const Source &src)
+{
+    const std::vector<Edit> edits = src.edits();
     if (edits.empty())
-        return simdjson::padded_string(in);
-    return applyEdits(in, edits);
+        return simdjson::padded_string(src.bytes());
+    return applyEdits(src.bytes(), edits);
+}
+
+// Parses the bytes as they are and repairs them only when simdjson refuses them: most answers need no
+// repair, and then the scan is saved.
+simdjson::error_code parseSource(simdjson::dom::parser &parser, const Source &src, simdjson::dom::element &root)
+{
+    if (src.bytes().empty())
+        return simdjson::EMPTY;
+    // In place when the bytes have room for the padding, else through the parser's own reused buffer.
+    simdjson::error_code err = parser.parse(src.bytes().data(), src.bytes().size(), !src.padded()).get(root);
+    if (err == simdjson::SUCCESS)
+        return err;
+    const std::vector<Edit> edits = src.edits();
+    if (edits.empty())
+        return err;
+    const simdjson::padded_string fixed = applyEdits(src.bytes(), edits);
+    return parser.parse(fixed).get(root);
 }
 
 // --- Conversion -----------------------------------------------------------------------------------------
@@ -268,38 +309,59 @@ std::optional<simdjson::padded_string> prepare(QByteArrayView bytes, bool strict
 // Keys repeat in every row of a catalog: one shared QString per distinct key. Short texts ("movie",
 // "mp4", "0", "7.5") repeat as much: one shared value each, which halves the tree's memory. Both caches
 // are direct-mapped with a small use count per slot, so frequent entries stay and a stream of unique
-// texts (time stamps, ids) costs one probe each. The views point into the parser's buffers, which
-// outlive the conversion.
+// texts (time stamps, ids) costs one probe each. Slots hold copies of the bytes, so one cache per thread
+// serves every parse; the values they share are immutable.
 class KeyCache
 {
 public:
-    QString get(std::string_view k)
+    static KeyCache &forThread()
     {
-        Slot<QString> &slot = _keys[hash(k) & (kKeySlots - 1)];
-        return lookup(slot, k, [&] { return text::fromValidUtf8(QByteArrayView(k.data(), qsizetype(k.size()))); });
+        thread_local KeyCache cache;
+        return cache;
+    }
+
+    QString key(std::string_view k)
+    {
+        if (k.size() > kKeyBytes)
+            return decode(k);
+        return lookup(_keys[hash(k) & (kKeySlots - 1)], k, [&] { return decode(k); });
     }
 
     JsonValue text(std::string_view s)
     {
-        if (s.size() > 12)
-            return JsonValue(text::fromValidUtf8(QByteArrayView(s.data(), qsizetype(s.size()))));
-        Slot<JsonValue> &slot = _texts[hash(s) & (kTextSlots - 1)];
-        return lookup(slot, s, [&] { return JsonValue(text::fromValidUtf8(QByteArrayView(s.data(), qsizetype(s.size())))); });
+        if (s.size() > kTextBytes)
+            return JsonValue(decode(s));
+        return lookup(_texts[hash(s) & (kTextSlots - 1)], s, [&] { return JsonValue(decode(s)); });
     }
 
 private:
-    template<typename T>
+    static constexpr size_t kKeyBytes = 30;
+    static constexpr size_t kTextBytes = 14;
+    static constexpr size_t kKeySlots = 1024;
+    static constexpr size_t kTextSlots = 8192;
+
+    template<typename T, size_t N>
     struct Slot
     {
-        std::string_view view;
         T value;
-        int uses = 0;  // 0: empty or free to replace
+        qint32 uses = 0;  // 0: empty or free to replace
+        quint8 length = 0;
+        char bytes[N];
+        bool holds(std::string_view s) const
+        {
+            return uses > 0 && length == s.size() && std::memcmp(bytes, s.data(), s.size()) == 0;
+        }
     };
 
-    template<typename T, typename Make>
-    static T lookup(Slot<T> &slot, std::string_view s, Make make)
+    static QString decode(std::string_view s)
     {
-        if (slot.uses > 0 && slot.view == s) {
+        return text::fromValidUtf8(QByteArrayView(s.data(), qsizetype(s.size())));
+    }
+
+    template<typename T, size_t N, typename Make>
+    static T lookup(Slot<T, N> &slot, std::string_view s, Make make)
+    {
+        if (slot.holds(s)) {
             if (slot.uses < 16)
                 ++slot.uses;
             return slot.value;
@@ -308,9 +370,10 @@ private:
             --slot.uses;
             return make();
         }
-        slot.view = s;
         slot.value = make();
         slot.uses = 1;
+        slot.length = quint8(s.size());
+        std::memcpy(slot.bytes, s.data(), s.size());
         return slot.value;
     }
 
@@ -321,10 +384,9 @@ private:
             h = (h ^ c) * 0x100000001b3ull;
         return size_t(h ^ (h >> 29));
     }
-    static constexpr size_t kKeySlots = 1024;
-    static constexpr size_t kTextSlots = 8192;
-    std::vector<Slot<QString>> _keys = std::vector<Slot<QString>>(kKeySlots);
-    std::vector<Slot<JsonValue>> _texts = std::vector<Slot<JsonValue>>(kTextSlots);
+
+    std::vector<Slot<QString, kKeyBytes>> _keys = std::vector<Slot<QString, kKeyBytes>>(kKeySlots);
+    std::vector<Slot<JsonValue, kTextBytes>> _texts = std::vector<Slot<JsonValue, kTextBytes>>(kTextSlots);
 };
 
 JsonValue convert(simdjson::dom::element e, KeyCache &keys)
@@ -344,7 +406,7 @@ JsonValue convert(simdjson::dom::element e, KeyCache &keys)
         QList<std::pair<QString, JsonValue>> members;
         members.reserve(qsizetype(o.size()));
         for (const simdjson::dom::key_value_pair kv : o)
-            members.append({keys.get(kv.key), convert(kv.value, keys)});
+            members.append({keys.key(kv.key), convert(kv.value, keys)});
         return JsonValue(JsonObject::fromMembers(std::move(members)));
     }
     case element_type::INT64:
@@ -365,20 +427,19 @@ JsonValue convert(simdjson::dom::element e, KeyCache &keys)
 
 std::optional<JsonValue> parseWith(QByteArrayView bytes, bool strict)
 {
-    std::optional<simdjson::padded_string> buf = prepare(bytes, strict);
-    if (!buf)
+    Source src;
+    if (!src.read(bytes, strict))
         return std::nullopt;
     // Small documents reuse a parser per thread; a large one gets its own, so that its hundreds of
     // megabytes of parse buffers are freed at once.
     constexpr size_t kReuseLimit = 4 << 20;
     thread_local simdjson::dom::parser shared;
     simdjson::dom::parser own;
-    simdjson::dom::parser &parser = buf->size() <= kReuseLimit ? shared : own;
+    simdjson::dom::parser &parser = src.bytes().size() <= kReuseLimit ? shared : own;
     simdjson::dom::element root;
-    if (parser.parse(*buf).get(root) != simdjson::SUCCESS)
+    if (parseSource(parser, src, root) != simdjson::SUCCESS)
         return std::nullopt;
-    KeyCache keys;
-    return convert(root, keys);
+    return convert(root, KeyCache::forThread());
 }
 
 } // namespace
@@ -413,22 +474,49 @@ QString text(simdjson::dom::element e)
         return e.get_bool().value_unsafe() ? QStringLiteral("true") : QStringLiteral("false");
     case element_type::NULL_VALUE:
         return QString();
-    case element_type::ARRAY:
+    case element_type::ARRAY: {
+        const simdjson::dom::array a = e.get_array().value_unsafe();
+        QString out(1, u'[');
+        bool first = true;
+        for (simdjson::dom::element x : a) {
+            if (!first)
+                out.append(u", ");
+            first = false;
+            out.append(text(x));
+        }
+        out.append(u']');
+        return out;
+    }
     case element_type::OBJECT:
-        return toValue(e).text();
+        return toValue(e).text();  // equal keys resolved as the tree does
     }
     return QString();
 }
 
 JsonValue toValue(simdjson::dom::element e)
 {
-    KeyCache keys;
-    return convert(e, keys);
+    return convert(e, KeyCache::forThread());
 }
 
 simdjson::padded_string repaired(QByteArrayView bytes)
 {
-    return *prepare(bytes, false);
+    Source src;
+    src.read(bytes, false);
+    return repairedCopy(src);
+}
+
+simdjson::error_code parse(simdjson::dom::parser &parser, QByteArrayView bytes, simdjson::dom::element &root)
+{
+    Source src;
+    src.read(bytes, false);
+    return parseSource(parser, src, root);
+}
+
+simdjson::error_code parse(simdjson::dom::parser &parser, const QByteArray &bytes, simdjson::dom::element &root)
+{
+    Source src;
+    src.read(bytes, false, size_t(bytes.capacity() - bytes.size()));
+    return parseSource(parser, src, root);
 }
 
 } // namespace jsonsim
