@@ -103,13 +103,19 @@ private slots:
         QCOMPARE(jsonsim::text(root), text);
         QCOMPARE(jsonsim::toValue(root), *v);
 
-        // The one-call form reads the same, and its element outlives the bytes.
-        simdjson::dom::element direct;
-        {
-            const QByteArray copy = json;
-            QCOMPARE(jsonsim::parse(parser, copy, direct), simdjson::SUCCESS);
+        // The one-call form reads the same, in place or through a view, and its element outlives the bytes.
+        for (const bool inPlace : {true, false}) {
+            simdjson::dom::element direct;
+            {
+                QByteArray own(json.constData(), json.size());
+                if (inPlace)
+                    own.reserve(own.size() + 100);
+                const auto err = inPlace ? jsonsim::parse(parser, own, direct)
+                                         : jsonsim::parse(parser, QByteArrayView(own), direct);
+                QCOMPARE(err, simdjson::SUCCESS);
+            }
+            QCOMPARE(jsonsim::text(direct), text);
         }
-        QCOMPARE(jsonsim::text(direct), text);
     }
 
     void integerOf_data()
