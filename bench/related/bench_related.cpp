@@ -1,0 +1,161 @@
+// The details page's and the search's walks over a large catalog: otherVersions and similarItems of one
+// title, and the local text match of one query against every title, over 150,000 generated movies.
+// Printed as calls per second (otherVersions, similarItems: one call walks the whole catalog;
+// matchesCatalogText: one call is one title) and as the ratio to a baseline pass measured in the same run
+// (reading every title's key and id).
+#include "core/catalog/titles.h"
+#include "core/person/person_search.h"
+#include "core/related/related.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+#include <cstdio>
+
+namespace {
+
+struct Lcg
+{
+    quint64 s = 0x9e3779b97f4a7c15ull;
+    quint32 next()
+    {
+        s = s * 6364136223846793005ull + 1442695040888963407ull;
+        return quint32(s >> 33);
+    }
+    int below(int n) { return int(next() % quint32(n)); }
+    template <class L>
+    const auto &pick(const L &l) { return l[below(int(l.size()))]; }
+};
+
+QList<VodItem> makeMovies(int count)
+{
+    const QStringList words{"A",        "Casa",    "Azul",     "O",       "Último",  "Rei",        "Noite",  "Vingança",
+                            "Coração",  "Perdido", "Mar",      "Estrela", "Guerra",  "Sombra",     "Cidade", "Ação",
+                            "The",      "Dark",    "Knight",   "Return",  "Lost",    "Island",     "Fire",   "Pokémon",
+                            "Mistério", "Amor",    "Élite",    "Fuga",    "Missão",  "Impossível", "Terror", "Lenda",
+                            "2",        "III",     "Parte",    "Zero",    "Dias",    "Família",    "Brasil", "Anjos"};
+    const QStringList tails{"",           "",             " 4K",        " FHD",        " HD",   " [4K]",
+                            " (Dublado)", " [Legendado]", " - Full HD", " 1080p x265", " HDR10+", " (Dual Audio)",
+                            " Dublado",   " IMAX"};
+    const QStringList people{"Ana Lima",   "Bruno Reis",  "Carla Dias", "Davi Luz",    "Eva Torres", "Fábio Melo",
+                             "Gil Souza",  "Helena Cruz", "Igor Prado", "Júlia Rocha", "Léo Alves",  "Marta Pinto"};
+    Lcg r;
+    QList<VodItem> out;
+    out.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        VodItem v;
+        v.id = QString::number(100000 + i);
+        const int n = 1 + r.below(4);
+        for (int w = 0; w < n; ++w) {
+            if (w) v.name += u' ';
+            v.name += r.pick(words);
+        }
+        if (r.below(3) == 0) v.name += QStringLiteral(" (") + QString::number(1950 + r.below(75)) + u')';
+        v.name += r.pick(tails);
+        v.categoryId = QString::number(1 + r.below(300));
+        v.added = 1500000000 + r.below(200000000);
+        v.year = r.below(2) ? 1950 + r.below(75) : 0;
+        QStringList cast;
+        for (int c = 0; c < 4; ++c) cast << r.pick(people);
+        v.cast = cast.join(QStringLiteral(", "));
+        v.director = r.pick(people);
+        v.titleKey = titleKey(v.name);
+        v.foldedName = foldText(v.name);
+        QString credits = foldText(QString(v.cast + u',' + v.director));
+        credits.remove(u' ');
+        v.foldedCredits = credits;
+        out.append(std::move(v));
+    }
+    return out;
+}
+
+template <class F>
+double bestSeconds(int runs, F f)
+{
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        best = std::min(best, double(t.nsecsElapsed()) / 1e9);
+    }
+    return best;
+}
+
+volatile qsizetype sink = 0;
+
+} // namespace
+
+int main()
+{
+    const int count = 150000;
+    const SharedList<VodItem> movies = shareList(makeMovies(count));
+    const QList<VodItem> &list = *movies;
+    const auto allowAll = [](const QString &) { return true; };
+
+    // Subjects: every 3,001st title, so common first words ("the", "a", "o") are among them.
+    QList<VodItem> subjects;
+    for (int i = 0; i < count; i += 3001) subjects.append(list[i]);
+    const double perSubject = double(subjects.size());
+
+    const double baseline = bestSeconds(3, [&] {
+        for (const VodItem &v : list) sink = sink + v.titleKey.size() + v.id.size();
+    });
+    const double versionsPlain = bestSeconds(3, [&] {
+        for (const VodItem &s : subjects)
+            sink = sink + otherVersions(s, list, movieFields, allowAll, versionsNoLimit).size();
+    }) / perSubject;
+    // The first call for a list takes its hashes (one walk); each later call computes only the version
+    // keys it has not met yet.
+    related_detail::listMemo<VodItem>().clear();
+    const double versionsFirst = bestSeconds(1, [&] {
+        sink = sink + otherVersions(subjects[0], movies, movieFields, allowAll, versionsNoLimit).size();
+    });
+    const double versionsCold = bestSeconds(1, [&] {
+        for (const VodItem &s : subjects)
+            sink = sink + otherVersions(s, movies, movieFields, allowAll, versionsNoLimit).size();
+    }) / perSubject;
+    const double versionsKept = bestSeconds(3, [&] {
+        for (const VodItem &s : subjects)
+            sink = sink + otherVersions(s, movies, movieFields, allowAll, versionsNoLimit).size();
+    }) / perSubject;
+    const double similarPlain = bestSeconds(3, [&] {
+        for (const VodItem &s : subjects)
+            sink = sink + similarItems(s, list, movieFields, QSet<QString>{}, CatalogOrder::newest).size();
+    }) / perSubject;
+    const double similarKept = bestSeconds(3, [&] {
+        for (const VodItem &s : subjects)
+            sink = sink + similarItems(s, movies, movieFields, QSet<QString>{}, CatalogOrder::newest).size();
+    }) / perSubject;
+
+    const QStringList queries{"ana lima", "azul", "bruno", "x", "Sly Stallone", "noite perdida", "helenacruz"};
+    const double textRaw = bestSeconds(3, [&] {
+        for (const QString &q : queries)
+            for (const VodItem &v : list) sink = sink + matchesCatalogText(q, v.name, v.cast, v.director);
+    }) / double(queries.size());
+    const double textPrepared = bestSeconds(3, [&] {
+        for (const QString &q : queries) {
+            const CatalogTextQuery query(q);
+            for (const VodItem &v : list) sink = sink + query.matches(v);
+        }
+    }) / double(queries.size());
+
+    std::printf("%d movies, %lld subjects, %lld queries\n", count, qint64(subjects.size()), qint64(queries.size()));
+    std::printf("  walk of keys and ids (baseline)     %12.0f walks/s\n", 1 / baseline);
+    std::printf("  otherVersions, plain list           %12.0f calls/s   %6.2fx baseline  %.2f ms\n", 1 / versionsPlain,
+                versionsPlain / baseline, versionsPlain * 1e3);
+    std::printf("  otherVersions, shared list, 1st     %12.0f calls/s   %6.2fx baseline  %.2f ms\n", 1 / versionsFirst,
+                versionsFirst / baseline, versionsFirst * 1e3);
+    std::printf("  otherVersions, shared list, new     %12.0f calls/s   %6.2fx baseline  %.2f ms\n", 1 / versionsCold,
+                versionsCold / baseline, versionsCold * 1e3);
+    std::printf("  otherVersions, shared list, kept    %12.0f calls/s   %6.2fx baseline  %.2f ms\n", 1 / versionsKept,
+                versionsKept / baseline, versionsKept * 1e3);
+    std::printf("  similarItems, plain list            %12.0f calls/s   %6.2fx baseline  %.2f ms\n", 1 / similarPlain,
+                similarPlain / baseline, similarPlain * 1e3);
+    std::printf("  similarItems, shared list, kept     %12.0f calls/s   %6.2fx baseline  %.2f ms\n", 1 / similarKept,
+                similarKept / baseline, similarKept * 1e3);
+    std::printf("  matchesCatalogText (raw texts)      %12.0f calls/s   %6.2fx baseline  %.2f ms per catalog\n",
+                count / textRaw, textRaw / baseline, textRaw * 1e3);
+    std::printf("  matchesCatalogText (folded fields)  %12.0f calls/s   %6.2fx baseline  %.2f ms per catalog\n",
+                count / textPrepared, textPrepared / baseline, textPrepared * 1e3);
+    return 0;
+}

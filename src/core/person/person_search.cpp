@@ -1,0 +1,265 @@
+#include "core/person/person_search.h"
+
+#include "core/catalog/titles.h"
+
+#include <coroutine>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+const QString kMovie = QStringLiteral("movie");
+const QString kSeries = QStringLiteral("series");
+
+// Misspellings people type for one well-known name: run together, or with the short first name,
+// together or apart. Folded on both sides.
+struct Alias
+{
+    const char16_t *typed;
+    const char16_t *name;
+};
+constexpr Alias kAliases[] = {
+    {u"sylvesterstallone", u"sylvester stallone"},
+    {u"sly stallone", u"sylvester stallone"},
+    {u"slystallone", u"sylvester stallone"},
+};
+
+QString withoutBlanks(QString s)
+{
+    s.remove(u' ');
+    return s;
+}
+
+// A plain scan: the texts are short, and this runs once per title on every search.
+bool holds(QStringView text, QStringView part)
+{
+    const std::u16string_view t(text.utf16(), size_t(text.size()));
+    return t.find(std::u16string_view(part.utf16(), size_t(part.size()))) != std::u16string_view::npos;
+}
+
+QCoro::Task<PanelResponse> failedPost()
+{
+    co_return PanelResponse::failedResponse;
+}
+
+} // namespace
+
+QString personQuery(QStringView query)
+{
+    const QString folded = foldText(query);
+    for (const Alias &a : kAliases) {
+        if (folded == QStringView(a.typed)) return QString::fromUtf16(a.name);
+    }
+    return folded;
+}
+
+CatalogTextQuery::CatalogTextQuery(QStringView query)
+    : _folded(foldText(query))
+{
+    QString compact = withoutBlanks(personQuery(query));
+    if (compact.size() > 2) _compact = std::move(compact);
+}
+
+bool CatalogTextQuery::matches(QStringView foldedName, QStringView foldedCredits) const
+{
+    if (holds(foldedName, _folded)) return true;
+    return !_compact.isEmpty() && holds(foldedCredits, _compact);
+}
+
+bool matchesCatalogText(QStringView query, QStringView name, QStringView cast, QStringView director)
+{
+    if (holds(foldText(name), foldText(query))) return true;
+    const QString compact = withoutBlanks(personQuery(query));
+    if (compact.size() <= 2) return false;
+    QString joined;
+    joined.reserve(cast.size() + 1 + director.size());
+    joined.append(cast).append(u',').append(director);
+    return holds(withoutBlanks(foldText(joined)), compact);
+}
+
+// --- PersonCredits ------------------------------------------------------------------------------------
+
+PersonCredits::PersonCredits()
+{
+    tmdbIds.insert(kMovie, {});
+    tmdbIds.insert(kSeries, {});
+    yearsByKey.insert(kMovie, {});
+    yearsByKey.insert(kSeries, {});
+}
+
+PersonCredits::PersonCredits(const TmdbFeatured &featured)
+    : PersonCredits()
+{
+    const auto add = [this](const QString &kind, const QList<TmdbPick> &picks) {
+        QSet<QString> &ids = tmdbIds[kind];
+        QHash<QString, QList<qint64>> &years = yearsByKey[kind];
+        for (const TmdbPick &p : picks) {
+            ids.insert(QString::number(p.id));
+            const QString key = titleKey(p.title);
+            const QString original = titleKey(p.originalTitle);
+            if (!key.isEmpty()) years[key].append(p.year);
+            if (!original.isEmpty() && original != key) years[original].append(p.year);
+        }
+    };
+    add(kMovie, featured.movies);
+    add(kSeries, featured.series);
+}
+
+bool PersonCredits::matches(const QString &kind, const QString &tmdbId, const QString &name, int year,
+                            const QString &key) const
+{
+    const auto ids = tmdbIds.constFind(kind);
+    if (ids == tmdbIds.cend() || ids->isEmpty()) return false;
+    if (!tmdbId.isEmpty()) return ids->contains(tmdbId);
+    if (year <= 0) return false;
+    const auto byKey = yearsByKey.constFind(kind);
+    if (byKey == yearsByKey.cend()) return false;
+    const auto years = byKey->constFind(key.isEmpty() ? titleKey(name) : key);
+    if (years == byKey->cend()) return false;
+    for (qint64 y : *years) {
+        if (y > 0 && y - year <= 1 && year - y <= 1) return true;
+    }
+    return false;
+}
+
+bool PersonCredits::matches(const VodItem &item) const
+{
+    return matches(kMovie, item.tmdbId, item.name, item.year, item.titleKey);
+}
+
+bool PersonCredits::matches(const SeriesItem &item) const
+{
+    return matches(kSeries, item.tmdbId, item.name, item.year, item.titleKey);
+}
+
+bool PersonCredits::isEmpty() const
+{
+    for (const QSet<QString> &ids : tmdbIds) {
+        if (!ids.isEmpty()) return false;
+    }
+    return true;
+}
+
+// --- PersonSearch -------------------------------------------------------------------------------------
+
+// One request in flight and the searches waiting for it. The searches hold it, so it outlives the
+// PersonSearch if need be.
+struct PersonSearch::_Flight
+{
+    std::optional<PersonCredits> result;
+    std::vector<std::coroutine_handle<>> waiters;
+
+    void finish(const PersonCredits &credits)
+    {
+        result = credits;
+        // A resumed search may start another; take the list first.
+        std::vector<std::coroutine_handle<>> now;
+        now.swap(waiters);
+        for (std::coroutine_handle<> h : now) h.resume();
+    }
+};
+
+class PersonSearch::_FlightWait
+{
+public:
+    explicit _FlightWait(std::shared_ptr<_Flight> flight)
+        : _flight(std::move(flight))
+    {
+    }
+    bool await_ready() const noexcept { return _flight->result.has_value(); }
+    void await_suspend(std::coroutine_handle<> h) { _flight->waiters.push_back(h); }
+    PersonCredits await_resume() const { return *_flight->result; }
+
+private:
+    std::shared_ptr<_Flight> _flight;
+};
+
+PersonSearch::PersonSearch(PanelClient *panel, Clock *clock, QObject *parent)
+    : PersonSearch(
+          [client = QPointer<PanelClient>(panel)](QString path, PanelPostOptions options) -> QCoro::Task<PanelResponse> {
+              if (!client) return failedPost();
+              return client->post(std::move(path), std::move(options));
+          },
+          clock, parent)
+{
+}
+
+PersonSearch::PersonSearch(Poster poster, Clock *clock, QObject *parent)
+    : QObject(parent)
+    , _post(std::move(poster))
+    , _clock(clock ? clock : Clock::system())
+{
+}
+
+PersonSearch::~PersonSearch() = default;
+
+QStringList PersonSearch::_cacheKeys() const
+{
+    QStringList keys;
+    for (const auto &e : _cache) keys.append(e.first);
+    return keys;
+}
+
+const PersonSearch::_Entry *PersonSearch::_cached(const QString &key) const
+{
+    for (const auto &e : _cache) {
+        if (e.first == key) return &e.second;
+    }
+    return nullptr;
+}
+
+void PersonSearch::_store(const QString &key, PersonCredits credits)
+{
+    const _Entry entry{_clock->monotonicMs(), std::move(credits)};
+    for (auto &e : _cache) {
+        if (e.first == key) {
+            e.second = entry;  // keeps its place, and evicts nobody
+            return;
+        }
+    }
+    while (_cache.size() >= cacheSize) _cache.removeFirst();
+    _cache.append({key, entry});
+}
+
+QCoro::Task<PersonCredits> PersonSearch::search(QString query, QString lang)
+{
+    const QString q = personQuery(query);
+    if (q.size() < 3 || q.size() > 80) co_return PersonCredits();
+    const QString key = lang + u':' + q;
+
+    if (const _Entry *e = _cached(key); e && _clock->monotonicMs() - e->at < freshMs) co_return e->credits;
+
+    if (const std::shared_ptr<_Flight> flight = _inflight.value(key)) {
+        _FlightWait wait(flight);
+        co_return co_await wait;
+    }
+
+    const auto flight = std::make_shared<_Flight>();
+    _inflight.insert(key, flight);
+    const QPointer<PersonSearch> self(this);
+
+    PersonCredits credits;
+    bool available = false;
+    try {
+        PanelPostOptions options;
+        options.extra = JsonObject{{QStringLiteral("query"), JsonValue(q)}, {QStringLiteral("lang"), JsonValue(lang)}};
+        options.v2only = true;
+        options.timeoutMs = requestTimeoutMs;
+        const PanelResponse response = co_await _post(QStringLiteral("/person_search"), std::move(options));
+        if (const std::optional<JsonObject> data = response.data()) {
+            credits = PersonCredits(TmdbFeatured::fromJson(JsonValue(*data)));
+            const JsonValue *a = data->find("available");
+            available = a && a->isBool() && a->toBool();
+        }
+    } catch (...) {
+        credits = PersonCredits();
+        available = false;
+    }
+
+    if (self) {
+        if (available) _store(key, credits);
+        if (_inflight.value(key) == flight) _inflight.remove(key);
+    }
+    flight->finish(credits);
+    co_return credits;
+}
