@@ -107,7 +107,7 @@ private slots:
         QCOMPARE(v.year, 1972);
         QCOMPARE(v.titleKey, u"a casa azul"_qs);
         QCOMPARE(v.foldedName, u"pt: a casa azul (1972) [4k]"_qs);
-        QCOMPARE(v.foldedCredits, u"zoesaldana,samworthingtonjamescameron"_qs);
+        QCOMPARE(v.foldedCredits, u"zoesaldana,samworthington,jamescameron"_qs);
     }
 
     void credits_data()
@@ -199,7 +199,7 @@ private slots:
         QCOMPARE(s.backdrop, u"http://b/1.jpg"_qs);
         QCOMPARE(s.titleKey, u"dark"_qs);
         QCOMPARE(s.foldedName, u"dark [dual audio]"_qs);
-        QCOMPARE(s.foldedCredits, u"louishofmannbaranboodar"_qs);
+        QCOMPARE(s.foldedCredits, u"louishofmann,baranboodar"_qs);
     }
 
     void backdrop_data()

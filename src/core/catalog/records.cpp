@@ -40,7 +40,7 @@ int yearOf(const JsonObject &row, const QString &name, std::initializer_list<QSt
 
 QString creditsFold(const QString &cast, const QString &director)
 {
-    QString f = foldText(QString(cast + u' ' + director));
+    QString f = foldText(QString(cast + u',' + director));
     f.remove(u' ');
     return f;
 }

@@ -59,7 +59,7 @@ struct VodItem
     int year = 0;
     QString titleKey;
     QString foldedName;  // foldText(name)
-    QString foldedCredits;  // foldText(cast + " " + director) with every blank removed
+    QString foldedCredits;  // foldText(cast + "," + director) with every blank removed
     static VodItem fromJson(const JsonObject &row);
 };
 
