@@ -1,0 +1,336 @@
+#include "startup.h"
+
+#include "app/prefs/app_prefs.h"
+#include "app/prefs/key_value_store.h"
+#include "app/session/app_session.h"
+#include "core/catalog/list_sync.h"
+#include "core/catalog/records.h"
+#include "core/device/platform_info.h"
+#include "core/log/app_log.h"
+#include "core/log/error_hooks.h"
+#include "core/time/clock.h"
+#include "ui/placeholder/placeholder_view.h"
+#include "ui/playback/mpv_library.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QWindow>
+#include <clocale>
+#include <cstdio>
+#include <limits>
+#include <mutex>
+#include <stdexcept>
+
+namespace {
+
+QtMessageHandler g_beforeSilence = nullptr;
+std::once_flag g_silenceOnce;
+
+void silentHandler(QtMsgType type, const QMessageLogContext &ctx, const QString &msg)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg)
+        return;
+    if (g_beforeSilence) {
+        g_beforeSilence(type, ctx, msg);
+        return;
+    }
+    const QByteArray line = qFormatLogMessage(type, ctx, msg).toLocal8Bit();
+    std::fprintf(stderr, "%s\n", line.constData());
+    std::fflush(stderr);
+}
+
+// A line for the caller of a test run (debug output is silenced, so these go straight to stdout).
+void report(const QString &line)
+{
+    std::fprintf(stdout, "tavlo: %s\n", line.toLocal8Bit().constData());
+    std::fflush(stdout);
+}
+
+// Runs a task that nobody awaits: a failure it throws is recorded like any uncaught one.
+QCoro::Task<void> guarded(QCoro::Task<void> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        recordUncaught(std::current_exception());
+    }
+}
+
+QString countsLine(const QVariantMap &counts)
+{
+    QStringList parts;
+    for (const char *key : {"live", "movies", "series", "liveCats", "vodCats", "seriesCats"})
+        parts << QString::fromLatin1(key) + u'=' + QString::number(counts.value(QString::fromLatin1(key)).toLongLong());
+    return QStringLiteral("catalog ") + parts.join(u' ');
+}
+
+// At home the run ends only once the background parts arrived and the cache write has run, so that a
+// test sees the whole catalog on disk. Bounded: a catalog that never completes ends the run with 3.
+QCoro::Task<void> quitAtHome(QPointer<Startup> self)
+{
+    constexpr qint64 boundMs = 60000;
+    Clock *clock = Clock::system();
+    const qint64 until = clock->monotonicMs() + boundMs;
+    bool complete = false;
+    while (self && self->session() && clock->monotonicMs() < until) {
+        const std::shared_ptr<Catalog> catalog = self->session()->catalog;
+        if (catalog && catalog->pending.isEmpty() && catalog->at) {
+            complete = true;
+            break;
+        }
+        co_await clock->sleep(50);
+    }
+    if (!self || !self->session())
+        co_return;
+    if (!complete) {
+        report(QStringLiteral("catalog not complete"));
+        QCoreApplication::exit(3);
+        co_return;
+    }
+    co_await self->session()->sync->settle();
+    if (!self || !self->session())
+        co_return;
+    report(countsLine(self->session()->catalogCounts()));
+    QCoreApplication::exit(0);
+}
+
+} // namespace
+
+// --- Helpers -------------------------------------------------------------------------------------------
+
+namespace startup {
+
+void silenceDebugOutput()
+{
+    std::call_once(g_silenceOnce, [] { g_beforeSilence = qInstallMessageHandler(silentHandler); });
+}
+
+QString listsDirFrom(const std::function<QString()> &lookup)
+{
+    try {
+        if (!lookup)
+            return {};
+        const QString dir = lookup();
+        if (dir.isEmpty())
+            return {};
+        return dir + QStringLiteral("/lists");
+    } catch (...) {
+        return {};
+    }
+}
+
+} // namespace startup
+
+// --- KeyIdle -------------------------------------------------------------------------------------------
+
+KeyIdle::KeyIdle(Clock *clock, QObject *parent)
+    : QObject(parent), _clock(clock ? clock : Clock::system())
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installEventFilter(this);
+}
+
+KeyIdle::~KeyIdle()
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->removeEventFilter(this);
+}
+
+qint64 KeyIdle::sinceLastKeyMs() const
+{
+    if (!_lastKeyMs)
+        return std::numeric_limits<qint64>::max() / 4;
+    return std::max<qint64>(_clock->monotonicMs() - *_lastKeyMs, 0);
+}
+
+bool KeyIdle::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type t = event->type();
+    if (t == QEvent::KeyPress || t == QEvent::KeyRelease)
+        _lastKeyMs = _clock->monotonicMs();
+    return QObject::eventFilter(watched, event);
+}
+
+// --- LifecycleWatch ------------------------------------------------------------------------------------
+
+LifecycleWatch::LifecycleWatch(QWindow *window, std::function<void()> onBackground, std::function<void()> onForeground,
+                               QObject *parent)
+    : QObject(parent), _window(window), _onBackground(std::move(onBackground)), _onForeground(std::move(onForeground))
+{
+    if (window) {
+        connect(window, &QWindow::visibleChanged, this, &LifecycleWatch::_update);
+        connect(window, &QWindow::windowStateChanged, this, &LifecycleWatch::_update);
+        _background = !window->isVisible() || (window->windowStates() & Qt::WindowMinimized);
+    }
+}
+
+void LifecycleWatch::applicationStateChanged(Qt::ApplicationState state)
+{
+    switch (state) {
+    case Qt::ApplicationHidden:
+    case Qt::ApplicationSuspended:
+        _appHidden = true;
+        break;
+    case Qt::ApplicationActive:
+        _appHidden = false;
+        break;
+    case Qt::ApplicationInactive:
+        return;
+    }
+    _update();
+}
+
+void LifecycleWatch::_update()
+{
+    if (!_window)
+        return;
+    const bool background = _appHidden || !_window->isVisible() || (_window->windowStates() & Qt::WindowMinimized);
+    if (background == _background)
+        return;
+    _background = background;
+    const auto &fn = background ? _onBackground : _onForeground;
+    if (fn)
+        fn();
+}
+
+// --- Startup -------------------------------------------------------------------------------------------
+
+Startup::Startup(HostServices host, AppLog &log, Clock *clock, QObject *parent)
+    : QObject(parent), _host(std::move(host)), _log(log), _clock(clock ? clock : Clock::system())
+{
+}
+
+Startup::~Startup()
+{
+    finish();
+    // Nothing records into the log from here on, and it lets go of the session and the preferences,
+    // which go below; the log itself belongs to the caller.
+    errorhooks::forget(&_log);
+    _log.setScrubSource({});
+    _log.attach(AppLogStore{});
+    // The page and the watchers go before the session they show and call; the session before the
+    // preferences it reads.
+    delete _lifecycle;
+    _view.reset();
+    _session.reset();
+    delete _keys;
+    _prefs.reset();
+}
+
+void Startup::run()
+{
+    // Debug output goes nowhere (the guard's echo of uncaught failures included).
+    startup::silenceDebugOutput();
+
+    // Failures reported by the toolkit go to the log; so do exceptions that escape event delivery.
+    installErrorHooks(&_log);
+    if (_host.setUncaughtHandler)
+        _host.setUncaughtHandler([](std::exception_ptr error) { recordUncaught(error); });
+
+    // The media player library, opened by name; the program goes on without it (nothing plays).
+    _mpvLoaded = MpvLibrary::load();
+    if (_mpvLoaded)
+        std::setlocale(LC_NUMERIC, "C");
+    else
+        _log.add(AppLogEvent::nativeKind(), QStringLiteral("libmpv: ") + MpvLibrary::error(), QStringLiteral("start-up"));
+
+    // The preferences and the platform facts.
+    const QString prefsPath = _host.prefsPath ? _host.prefsPath() : QString();
+    if (prefsPath.isEmpty())
+        _prefs = std::make_unique<AppPrefs>(std::make_unique<MemoryKeyValueStore>());
+    else
+        _prefs = AppPrefs::load(prefsPath);
+    const PlatformInfo platform = PlatformInfo::load();
+
+    _listsDir = startup::listsDirFrom(_host.appSupportDir);
+
+    // The language of the first frame.
+    _view = std::make_unique<PlaceholderView>(_host.window);
+    _view->setLang(_prefs->lang());
+
+    // Key events, for the catalog loader's hold-back while the user presses keys.
+    _keys = new KeyIdle(_clock);
+
+    _session = std::make_unique<AppSession>(_listsDir, _log, platform, *_prefs);
+    connect(_session.get(), &AppSession::changed, this, &Startup::_phaseChanged);
+
+    QPointer<KeyIdle> keys(_keys);
+    Clock *clock = _clock;
+    _session->sync->beforeApply = [keys, clock]() -> QCoro::Task<void> {
+        return waitKeysIdle([keys] { return keys ? keys->sinceLastKeyMs() : std::numeric_limits<qint64>::max() / 4; },
+                            clock);
+    };
+
+    // The root view is attached before the session starts, so the first frame shows the boot phase.
+    if (!_view->show(_session.get()))
+        throw std::runtime_error("the root view could not be built");
+
+    QPointer<AppSession> session(_session.get());
+    _lifecycle = new LifecycleWatch(
+        _host.window, [session] { if (session) session->onBackground(); },
+        [session] { if (session) session->onForeground(); });
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::applicationStateChanged, _lifecycle, &LifecycleWatch::applicationStateChanged);
+
+    _phaseChanged();
+    guarded(_session->start());
+}
+
+void Startup::finish()
+{
+    if (_finished)
+        return;
+    _finished = true;
+    _log.persist();
+    if (_prefs)
+        _prefs->flush();
+}
+
+void Startup::_phaseChanged()
+{
+    if (!_session || _host.quitAfterPhase.isEmpty())
+        return;
+    const QString phase = _session->phaseName();
+    if (phase == _lastPhase)
+        return;
+    _lastPhase = phase;
+    report(QStringLiteral("phase ") + phase);
+    if (phase == _host.quitAfterPhase)
+        _quitAt(phase);
+}
+
+void Startup::_quitAt(const QString &phase)
+{
+    if (_quitting)
+        return;
+    _quitting = true;
+    if (phase == QLatin1String("home"))
+        guarded(quitAtHome(QPointer<Startup>(this)));
+    else
+        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
+// --- The entry's body ----------------------------------------------------------------------------------
+
+int runApplication(HostServices &host)
+{
+    if (host.abi != HostServices::currentAbi || !host.window || !qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        std::fprintf(stderr, "tavlo: the application library does not fit this host\n");
+        return appEntryRefused;
+    }
+    // The log first: everything after it is guarded.
+    AppLog log;
+    int code = 0;
+    {
+        Startup start(host, log);
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, &start, [&start] { start.finish(); });
+        guardErrors(&log, [&start] { start.run(); });
+        code = QGuiApplication::exec();
+        start.finish();
+        if (host.setUncaughtHandler)
+            host.setUncaughtHandler({});
+    }
+    return code;
+}

@@ -1,0 +1,151 @@
+// Start-up of the application library, and what the host executable hands it. The host starts the
+// application loop, opens the main window and offers its platform services; the library's entry
+// (tavlo_app_main) runs start-up in that window and the loop, and returns the exit code.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppLog;
+class AppPrefs;
+class AppSession;
+class Clock;
+class PlaceholderView;
+class QQuickWindow;
+class QWindow;
+
+// The host's side: the main window and the platform services that exist on this platform.
+struct HostServices
+{
+    // Raised whenever the layout below changes; the library refuses a host of another layout.
+    static constexpr int currentAbi = 1;
+    int abi = currentAbi;
+
+    QQuickWindow *window = nullptr;  // the main window, shown
+
+    // Application directories: the per-user application-support directory ("" when there is none).
+    std::function<QString()> appSupportDir;
+    // The preferences store: the file that holds it ("" keeps the preferences in memory only).
+    std::function<QString()> prefsPath;
+    // Package information.
+    struct Package
+    {
+        QString appName;
+        QString packageName;
+        QString version;
+        QString buildNumber;
+    } package;
+    // Where the application object sends exceptions that escaped event delivery.
+    std::function<void(std::function<void(std::exception_ptr)>)> setUncaughtHandler;
+
+    // For tests and scripts: the phase name after which the program ends with exit code 0 ("" for never).
+    // At "home" it first waits for the catalog's background parts and its cache write.
+    QString quitAfterPhase;
+};
+
+using AppEntry = int (*)(HostServices *host);
+inline constexpr char appEntryName[] = "tavlo_app_main";
+// The exit code when start-up could not even begin (a host of another layout, no window).
+inline constexpr int appEntryRefused = 2;
+
+namespace startup {
+// Installs a message handler that drops debug and info output and passes everything else on to the
+// handler that was installed before it (the error hooks installed afterwards chain in front of it).
+void silenceDebugOutput();
+// The lists directory: lookup() + "/lists"; "" when lookup gives "" or fails in any way.
+QString listsDirFrom(const std::function<QString()> &lookup);
+} // namespace startup
+
+// The time since the last key event that any object of the application saw. Until the remote-control
+// key layer exists it stands in for it as the source of the catalog loader's key-idle hold-back.
+class KeyIdle : public QObject
+{
+    Q_OBJECT
+public:
+    // Watches every event of the application (an application event filter).
+    explicit KeyIdle(Clock *clock, QObject *parent = nullptr);
+    ~KeyIdle() override;
+
+    // Monotonic ms since the last key press or release; very large before the first.
+    qint64 sinceLastKeyMs() const;
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    Clock *_clock;
+    std::optional<qint64> _lastKeyMs;
+};
+
+// "Paused or hidden" on this platform: the main window minimised or hidden, or the application Hidden or
+// Suspended. Inactive (focus lost) changes nothing. Tells each change from foreground to background and
+// back once.
+class LifecycleWatch : public QObject
+{
+    Q_OBJECT
+public:
+    LifecycleWatch(QWindow *window, std::function<void()> onBackground, std::function<void()> onForeground,
+                   QObject *parent = nullptr);
+
+    bool background() const { return _background; }
+    // Qt's application state (connected to QGuiApplication::applicationStateChanged).
+    void applicationStateChanged(Qt::ApplicationState state);
+
+private:
+    void _update();
+
+    QPointer<QWindow> _window;
+    std::function<void()> _onBackground;
+    std::function<void()> _onForeground;
+    bool _appHidden = false;
+    bool _background = false;
+};
+
+// The start-up sequence and what it builds, kept for the life of the process.
+class Startup : public QObject
+{
+    Q_OBJECT
+public:
+    // The log must outlive this object. clock drives the key-idle hold-back (the system clock when null).
+    Startup(HostServices host, AppLog &log, Clock *clock = nullptr, QObject *parent = nullptr);
+    ~Startup() override;
+
+    // The sequence, in its order. A step that fails throws; the caller's guard records it, and the later
+    // steps do not run.
+    void run();
+    // Quitting: the log saved and the preferences flushed. Safe to call more than once.
+    void finish();
+
+    AppSession *session() const { return _session.get(); }
+    AppPrefs *prefs() const { return _prefs.get(); }
+    PlaceholderView *view() const { return _view.get(); }
+    KeyIdle *keys() const { return _keys; }
+    LifecycleWatch *lifecycle() const { return _lifecycle; }
+    const QString &listsDir() const { return _listsDir; }
+    bool mpvLoaded() const { return _mpvLoaded; }
+
+private:
+    void _phaseChanged();
+    void _quitAt(const QString &phase);
+
+    HostServices _host;
+    AppLog &_log;
+    Clock *_clock;
+    std::unique_ptr<AppPrefs> _prefs;
+    std::unique_ptr<AppSession> _session;
+    std::unique_ptr<PlaceholderView> _view;
+    KeyIdle *_keys = nullptr;
+    LifecycleWatch *_lifecycle = nullptr;
+    QString _listsDir;
+    QString _lastPhase;
+    bool _mpvLoaded = false;
+    bool _quitting = false;
+    bool _finished = false;
+};
+
+// The entry's body: the log first, start-up under the guard, the application loop, then quitting.
+int runApplication(HostServices &host);
