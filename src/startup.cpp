@@ -290,7 +290,7 @@ void Startup::finish()
 
 void Startup::_phaseChanged()
 {
-    if (!_session || _host.quitAfterPhase.isEmpty())
+    if (!_session || _host.quitAfterPhase.isEmpty() || _quitting)
         return;
     const QString phase = _session->phaseName();
     if (phase == _lastPhase)
