@@ -1,0 +1,409 @@
+#include "core/catalog/list_cache.h"
+
+#include "core/json/json_sim.h"
+#include "core/text/text.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <array>
+#include <atomic>
+#include <bit>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+
+// One field list with a lookup by the UTF-8 key as simdjson gives it.
+struct FieldSet
+{
+    QStringList keys;
+    std::vector<std::string> utf8;
+    std::array<std::vector<int>, 33> byLength;
+    int backdrop = -1;
+
+    explicit FieldSet(std::initializer_list<const char *> names)
+    {
+        for (const char *n : names) {
+            const int i = int(utf8.size());
+            utf8.emplace_back(n);
+            keys.append(QString::fromLatin1(n));
+            byLength[utf8.back().size()].push_back(i);
+            if (utf8.back() == "backdrop_path")
+                backdrop = i;
+        }
+    }
+
+    int find(std::string_view k) const
+    {
+        if (k.size() >= byLength.size())
+            return -1;
+        for (int i : byLength[k.size()])
+            if (utf8[size_t(i)] == k)
+                return i;
+        return -1;
+    }
+};
+
+const FieldSet &liveFields()
+{
+    static const FieldSet f{"stream_id",   "num",          "name",      "stream_icon",
+                            "category_id", "epg_channel_id", "tv_archive", "tv_archive_duration"};
+    return f;
+}
+
+const FieldSet &vodFields()
+{
+    static const FieldSet f{"stream_id", "num",    "name",     "stream_icon", "category_id", "rating",
+                            "container_extension", "added",    "cast",        "actors",      "director",
+                            "directors", "tmdb",   "tmdb_id",  "year",        "release_date", "releasedate"};
+    return f;
+}
+
+const FieldSet &seriesFields()
+{
+    static const FieldSet f{"series_id", "num",     "name",          "cover",   "category_id", "added",
+                            "last_modified", "rating", "plot",       "cast",    "director",    "backdrop_path",
+                            "tmdb",      "tmdb_id", "releaseDate",   "release_date", "year"};
+    return f;
+}
+
+const FieldSet &catFields()
+{
+    static const FieldSet f{"category_id", "category_name", "parent_id"};
+    return f;
+}
+
+const FieldSet &noFields()
+{
+    static const FieldSet f{};
+    return f;
+}
+
+const FieldSet &fieldsFor(const QString &part)
+{
+    if (part.endsWith(u"_cats"))
+        return catFields();
+    if (part == u"live")
+        return liveFields();
+    if (part == u"vod")
+        return vodFields();
+    if (part == u"series")
+        return seriesFields();
+    return noFields();
+}
+
+QString fromUtf8(std::string_view s)
+{
+    return text::fromValidUtf8(QByteArrayView(s.data(), qsizetype(s.size())));
+}
+
+// A DOM value as an owned value, by the reader's own rules (shared short texts included).
+JsonValue valueOf(element e)
+{
+    return jsonsim::toValue(e);
+}
+
+// The slim row of one object element of the parsed document (the same row slim() gives for it).
+JsonObject slimRow(const FieldSet &fields, simdjson::dom::object o)
+{
+    std::array<element, 32> slot;
+    quint32 seen = 0;
+    for (const simdjson::dom::key_value_pair kv : o) {
+        const int i = fields.find(kv.key);
+        if (i >= 0) {
+            slot[size_t(i)] = kv.value;  // of equal keys the last wins
+            seen |= 1u << i;
+        }
+    }
+    QList<std::pair<QString, JsonValue>> members;
+    members.reserve(std::popcount(seen));
+    for (int i = 0; seen; ++i, seen >>= 1) {
+        if (!(seen & 1u))
+            continue;
+        const element e = slot[size_t(i)];
+        const element_type t = e.type();
+        if (t == element_type::NULL_VALUE)
+            continue;
+        if (t == element_type::STRING && e.get_string().value_unsafe().empty())
+            continue;
+        if (i == fields.backdrop) {
+            if (t == element_type::ARRAY) {
+                const simdjson::dom::array a = e.get_array().value_unsafe();
+                auto first = a.begin();
+                if (first == a.end())
+                    continue;
+                members.append({fields.keys[i], JsonValue(JsonArray{valueOf(*first)})});
+            } else if (t == element_type::STRING) {
+                members.append({fields.keys[i], valueOf(e)});
+            }
+            continue;
+        }
+        members.append({fields.keys[i], valueOf(e)});
+    }
+    return JsonObject::fromMembers(std::move(members));
+}
+
+void writeRow(JsonWriter &w, const JsonObject &row)
+{
+    w.beginObject();
+    for (const auto &m : row.members()) {
+        w.key(m.first);
+        w.value(m.second);
+    }
+    w.endObject();
+}
+
+// The keys of the cache files share one string each.
+QString cachedKey(std::string_view k, std::unordered_map<std::string_view, QString> &others)
+{
+    static const std::unordered_map<std::string_view, QString> known = [] {
+        std::unordered_map<std::string_view, QString> m;
+        for (const FieldSet *f : {&liveFields(), &vodFields(), &seriesFields(), &catFields()})
+            for (size_t i = 0; i < f->utf8.size(); ++i)
+                m.emplace(f->utf8[i], f->keys[qsizetype(i)]);
+        return m;
+    }();
+    if (auto it = known.find(k); it != known.end())
+        return it->second;
+    if (auto it = others.find(k); it != others.end())
+        return it->second;
+    QString s = fromUtf8(k);
+    if (others.size() < 256)
+        others.emplace(k, s);
+    return s;
+}
+
+JsonObject cachedRow(simdjson::dom::object o, std::unordered_map<std::string_view, QString> &others)
+{
+    QList<std::pair<QString, JsonValue>> members;
+    members.reserve(qsizetype(o.size()));
+    for (const simdjson::dom::key_value_pair kv : o)
+        members.append({cachedKey(kv.key, others), valueOf(kv.value)});
+    return JsonObject::fromMembers(std::move(members));
+}
+
+// The latest dates a date-time value can hold either side of the epoch (100,000,000 days).
+constexpr qint64 kMaxDateMs = 8'640'000'000'000'000;
+
+QByteArray pathBytes(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+} // namespace
+
+namespace listcache {
+
+QString listKey(const XtreamLogin &login)
+{
+    const QByteArray text = QString(login.server + u'|' + login.username + u'|' + login.password).toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha1).toHex().left(16));
+}
+
+const QStringList &slimFields(const QString &part)
+{
+    return fieldsFor(part).keys;
+}
+
+QList<JsonObject> slim(const QString &part, const JsonValue &value)
+{
+    QList<JsonObject> rows;
+    if (!value.isArray())
+        return rows;
+    const FieldSet &fields = fieldsFor(part);
+    rows.reserve(value.toArray().size());
+    for (const JsonValue &el : value.toArray()) {
+        if (!el.isObject())
+            continue;
+        const JsonObject &o = el.toObject();
+        QList<std::pair<QString, JsonValue>> members;
+        for (qsizetype i = 0; i < fields.keys.size(); ++i) {
+            const JsonValue *v = o.find(fields.keys[i]);
+            if (!v || v->isNull())
+                continue;
+            if (v->isString() && v->toString().isEmpty())
+                continue;
+            if (i == fields.backdrop) {
+                if (v->isArray()) {
+                    if (v->toArray().isEmpty())
+                        continue;
+                    members.append({fields.keys[i], JsonValue(JsonArray{v->toArray().first()})});
+                } else if (v->isString()) {
+                    members.append({fields.keys[i], *v});
+                }
+                continue;
+            }
+            members.append({fields.keys[i], *v});
+        }
+        rows.append(JsonObject::fromMembers(std::move(members)));
+    }
+    return rows;
+}
+
+namespace {
+std::atomic<quint64> parsedCount{0};
+}
+
+quint64 parsedParts()
+{
+    return parsedCount.load();
+}
+
+std::optional<PartLoad> parsePart(QByteArray bytes, const QString &part)
+{
+    parsedCount.fetch_add(1);
+    // A parser of its own: the buffers of a large part are freed as soon as it is built.
+    simdjson::dom::parser parser;
+    element root;
+    const simdjson::error_code parsed = jsonsim::parse(parser, bytes, root);
+    bytes = QByteArray();  // the document holds what it needs
+    if (parsed != simdjson::SUCCESS || !root.is_array())
+        return std::nullopt;
+    const simdjson::dom::array items = root.get_array().value_unsafe();
+    const FieldSet &fields = fieldsFor(part);
+    PartBuilder builder(part, qsizetype(items.size()));
+    JsonWriter w;
+    w.beginArray();
+    for (const element e : items) {
+        if (!e.is_object())
+            continue;
+        const JsonObject row = slimRow(fields, e.get_object().value_unsafe());
+        writeRow(w, row);
+        builder.add(row);
+    }
+    w.endArray();
+    return PartLoad{w.take(), builder.finish()};
+}
+
+PartBuilder::PartBuilder(const QString &part, qsizetype expected) : _part(part)
+{
+    if (part == u"live") {
+        _kind = Kind::Live;
+        _live.reserve(expected);
+    } else if (part == u"vod") {
+        _kind = Kind::Vod;
+        _vod.reserve(expected);
+    } else if (part == u"series") {
+        _kind = Kind::Series;
+        _series.reserve(expected);
+    } else {
+        _kind = Kind::Cats;
+        _cats.reserve(expected);
+    }
+}
+
+void PartBuilder::add(const JsonObject &row)
+{
+    switch (_kind) {
+    case Kind::Live: _live.append(LiveStream::fromXtream(row)); break;
+    case Kind::Vod: _vod.append(VodItem::fromJson(row)); break;
+    case Kind::Series: _series.append(SeriesItem::fromJson(row)); break;
+    case Kind::Cats: _cats.append(Category::fromJson(row)); break;
+    }
+}
+
+CatalogPart PartBuilder::finish()
+{
+    CatalogPart p;
+    p.name = _part;
+    switch (_kind) {
+    case Kind::Live: p.live = shareList(std::move(_live)); break;
+    case Kind::Vod: p.vod = shareList(std::move(_vod)); break;
+    case Kind::Series: p.series = shareList(std::move(_series)); break;
+    case Kind::Cats: p.cats = shareList(std::move(_cats)); break;
+    }
+    return p;
+}
+
+bool writeCacheDir(const QString &dir, const QHash<QString, QByteArray> &parts, qint64 atMs)
+{
+    if (dir.isEmpty() || !QDir().mkpath(dir))
+        return false;
+    const QByteArray head = "{\"at\":" + QByteArray::number(atMs) + ",\"items\":";
+    static const QByteArray emptyRows("[]");
+    for (const QString &part : catalogParts()) {
+        const QString tmp = dir + u'/' + part + QStringLiteral(".json.tmp");
+        const QString final = dir + u'/' + part + QStringLiteral(".json");
+        QFile f(tmp);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        const auto it = parts.constFind(part);
+        const QByteArray &rows = it != parts.constEnd() ? it.value() : emptyRows;
+        const bool written = f.write(head) == head.size() && f.write(rows) == rows.size() && f.write("}", 1) == 1;
+        f.close();
+        if (!written || f.error() != QFileDevice::NoError)
+            return false;
+        // rename(2) replaces the old file in one step; QFile::rename would refuse an existing target.
+        if (std::rename(pathBytes(tmp).constData(), pathBytes(final).constData()) != 0)
+            return false;
+    }
+    return true;
+}
+
+std::optional<CacheRead> readCacheDir(const QString &dir)
+{
+    if (dir.isEmpty())
+        return std::nullopt;
+    const QStringList &parts = catalogParts();
+    for (const QString &part : parts)
+        if (!QFileInfo(dir + u'/' + part + QStringLiteral(".json")).isFile())
+            return std::nullopt;
+    CacheRead out;
+    bool first = true;
+    for (const QString &part : parts) {
+        const QByteArray path = pathBytes(dir + u'/' + part + QStringLiteral(".json"));
+        simdjson::padded_string buffer;
+        if (simdjson::padded_string::load(std::string_view(path.constData(), size_t(path.size()))).get(buffer)
+            != simdjson::SUCCESS)
+            return std::nullopt;
+        if (!simdjson::validate_utf8(buffer.data(), buffer.size()))
+            return std::nullopt;  // cache files are read strictly
+        simdjson::dom::parser parser;
+        element root;
+        if (parser.parse(buffer).get(root) != simdjson::SUCCESS || !root.is_object())
+            return std::nullopt;
+        std::optional<element> at, items;
+        const simdjson::dom::object top = root.get_object().value_unsafe();
+        for (const simdjson::dom::key_value_pair kv : top) {
+            if (kv.key == "at")
+                at = kv.value;
+            else if (kv.key == "items")
+                items = kv.value;
+        }
+        if (!at || at->type() != element_type::INT64 || !items || !items->is_array())
+            return std::nullopt;
+        const qint64 atMs = at->get_int64().value_unsafe();
+        if (atMs > kMaxDateMs || atMs < -kMaxDateMs)
+            return std::nullopt;
+        const simdjson::dom::array rows = items->get_array().value_unsafe();
+        std::unordered_map<std::string_view, QString> others;
+        PartBuilder builder(part, qsizetype(rows.size()));
+        for (const element e : rows)
+            if (e.is_object())
+                builder.add(cachedRow(e.get_object().value_unsafe(), others));
+        out.models.insert(part, builder.finish());
+        out.atMs = first ? atMs : std::min(out.atMs, atMs);
+        first = false;
+    }
+    return out;
+}
+
+void removeCacheDir(const QString &dir)
+{
+    if (dir.isEmpty())
+        return;
+    QDir d(dir);
+    if (d.exists())
+        d.removeRecursively();
+}
+
+} // namespace listcache

@@ -1,0 +1,82 @@
+// The worker side of the catalog loader: slim rows, parsing a downloaded part into records and cache
+// bytes, and the account's cache directory (one JSON file per part). Everything here is pure or touches
+// only the given directory, and runs in the catalog worker; nothing is shared with the GUI thread.
+#pragma once
+
+#include "core/catalog/records.h"
+#include "core/json/json.h"
+#include "core/xtream/xtream_login.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace listcache {
+
+// One part as the worker hands it over: the slim rows as compact UTF-8 JSON (what the cache stores) and
+// the records built from them.
+struct PartLoad
+{
+    QByteArray cache;
+    CatalogPart models;
+};
+
+// A cache read: the time of the oldest part file (ms since the epoch) and the records of all six parts.
+struct CacheRead
+{
+    qint64 atMs = 0;
+    QHash<QString, CatalogPart> models;
+};
+
+// The first 16 lower-case hexadecimal digits of SHA-1(server + "|" + user + "|" + password), UTF-8.
+QString listKey(const XtreamLogin &login);
+
+// The fields kept of each row of a part, in order ("cats" for the category parts).
+const QStringList &slimFields(const QString &part);
+
+// A decoded part reduced to slim rows: one row per object element (other elements dropped), with the
+// part's fields in order; null and empty-text values are left out, "backdrop_path" keeps only the first
+// element of a list. Anything but an array gives no rows.
+QList<JsonObject> slim(const QString &part, const JsonValue &value);
+
+// A downloaded part: tolerant UTF-8, JSON, slim rows, records and cache bytes in one pass over the parsed
+// document. None when the body is not a JSON array. The bytes are taken by value and let go of as soon
+// as they are copied into the parser's buffer.
+std::optional<PartLoad> parsePart(QByteArray bytes, const QString &part);
+
+// How many downloaded parts were parsed since the process started (a figure for tests and benchmarks).
+quint64 parsedParts();
+
+// Builds a part's records one row at a time (the same records Catalog::build gives for the rows).
+class PartBuilder
+{
+public:
+    explicit PartBuilder(const QString &part, qsizetype expected = 0);
+    void add(const JsonObject &row);
+    CatalogPart finish();
+
+private:
+    enum class Kind { Live, Vod, Series, Cats };
+    QString _part;
+    Kind _kind;
+    QList<LiveStream> _live;
+    QList<VodItem> _vod;
+    QList<SeriesItem> _series;
+    QList<Category> _cats;
+};
+
+// Writes the six part files of an account directory (made with its parents), each through its ".tmp"
+// file and a rename that replaces the old file; a part missing from the map is written as "[]". Stops
+// at the first failure (false); parts already moved into place stay.
+bool writeCacheDir(const QString &dir, const QHash<QString, QByteArray> &parts, qint64 atMs);
+
+// Reads the six part files of an account directory: strict UTF-8, a JSON object whose "at" is an
+// integer within the range of dates and whose "items" is an array. None when any part fails.
+std::optional<CacheRead> readCacheDir(const QString &dir);
+
+// Deletes the account directory with everything in it; failures are ignored.
+void removeCacheDir(const QString &dir);
+
+} // namespace listcache

@@ -1,0 +1,294 @@
+// The worker side of the loader: list keys, slim rows (the fast path over the parsed document against
+// the reduction of a decoded value), part parsing, and the account's cache files on a real directory.
+#include "core/catalog/list_cache.h"
+#include "core/catalog/list_sync.h"
+#include "core/xtream/xtream_client.h"
+#include "record_dump.h"
+#include "support/fake_xtream.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// JSON fixtures are written with ' for ".
+QByteArray j(const char *text)
+{
+    return QByteArray(text).replace('\'', '"');
+}
+
+QByteArray rowsJson(const QList<JsonObject> &rows)
+{
+    JsonArray a;
+    for (const JsonObject &r : rows)
+        a.append(JsonValue(r));
+    return JsonValue(a).toJson();
+}
+
+QString partFile(const QString &dir, const QString &part)
+{
+    return dir + u'/' + part + QStringLiteral(".json");
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every part of a small generated catalog, parsed.
+QHash<QString, listcache::PartLoad> parsedCatalog()
+{
+    const QHash<QString, QByteArray> bodies = FakeXtream::generate(120, 300, 80, 7);
+    QHash<QString, listcache::PartLoad> out;
+    for (const QString &part : catalogParts())
+        out.insert(part, *listcache::parsePart(bodies.value(ListSync::actionFor(part)), part));
+    return out;
+}
+
+} // namespace
+
+class TestListCache : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void listKey_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("plain") << "http://tv.example.com:8080" << "maria" << "s3cret" << "8e9c28c910f7d523";
+        QTest::newRow("another password") << "http://tv.example.com:8080" << "maria" << "s3cret2" << "7db9111aafd3b442";
+        QTest::newRow("non-ASCII and escapes as they stand") << "http://h" << "ação" << "p%40ss" << "8843b661883a30b9";
+    }
+    void listKey()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, key);
+        QCOMPARE(ListSync::listKey(XtreamLogin{server, user, password}), key);
+    }
+
+    // Each row: the part, the server's answer and the slim rows expected; both paths must give them.
+    void slim_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QByteArray>("rows");
+        QTest::newRow("empty cast falls to actors")
+            << "vod" << j("[{'name':'A','cast':'','actors':'X Y','stream_id':1}]")
+            << j("[{'stream_id':1,'name':'A','actors':'X Y'}]");
+        QTest::newRow("empty backdrop list dropped")
+            << "series" << j("[{'series_id':2,'backdrop_path':[]}]") << j("[{'series_id':2}]");
+        QTest::newRow("backdrop list keeps the first")
+            << "series" << j("[{'backdrop_path':['u1','u2'],'series_id':2}]") << j("[{'series_id':2,'backdrop_path':['u1']}]");
+        QTest::newRow("backdrop text kept, number dropped")
+            << "series" << j("[{'backdrop_path':'u'},{'backdrop_path':5}]") << j("[{'backdrop_path':'u'},{}]");
+        QTest::newRow("nulls and other keys dropped, numbers stay numbers")
+            << "live"
+            << j("[{'num':1,'name':' N ','stream_type':'live','stream_id':7,'epg_channel_id':null,'tv_archive':1,"
+                 "'tv_archive_duration':'3','category_ids':[1]}]")
+            << j("[{'stream_id':7,'num':1,'name':' N ','tv_archive':1,'tv_archive_duration':'3'}]");
+        QTest::newRow("reals keep their shape") << "vod" << j("[{'rating':7.0,'added':1e21,'year':2001}]")
+                                                << j("[{'rating':7.0,'added':1e+21,'year':2001}]");
+        QTest::newRow("integer beyond 64 bits is a real")
+            << "vod" << j("[{'stream_id':18446744073709551616}]") << j("[{'stream_id':18446744073709552000.0}]");
+        QTest::newRow("non-objects dropped, empty object kept")
+            << "live_cats" << j("[1,'a',null,[],{},{'parent_id':0,'category_name':'C','category_id':'1'}]")
+            << j("[{},{'category_id':'1','category_name':'C','parent_id':0}]");
+        QTest::newRow("last of equal keys wins") << "vod" << j("[{'name':'a','name':'b','cast':'c','cast':null}]")
+                                                 << j("[{'name':'b'}]");
+        QTest::newRow("non-ASCII and escapes") << "vod" << QByteArray("[{\"name\":\"A\\u00e7\\u00e3o \\\"x\\\"\\n\\ud83c\\udfac\"}]")
+                                               << QByteArray("[{\"name\":\"Ação \\\"x\\\"\\n🎬\"}]");
+        QTest::newRow("lone surrogate escape repaired") << "vod" << QByteArray("[{\"name\":\"a\\ud800b\"}]")
+                                                        << QByteArray("[{\"name\":\"a\xEF\xBF\xBD" "b\"}]");
+        QTest::newRow("values of another kind copied") << "vod" << j("[{'cast':['a','b'],'director':{'x':1},'tmdb':true}]")
+                                                       << j("[{'cast':['a','b'],'director':{'x':1},'tmdb':true}]");
+        QTest::newRow("an unknown part keeps no field") << "other" << j("[{'name':'x'}]") << j("[{}]");
+        QTest::newRow("empty array") << "vod" << j("[]") << j("[]");
+    }
+    void slim()
+    {
+        QFETCH(QString, part);
+        QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, rows);
+        const std::optional<JsonValue> decoded = XtreamClient::decodeJsonBytes(answer);
+        QVERIFY(decoded);
+        const QList<JsonObject> slimRows = ListSync::slim(part, *decoded);
+        QCOMPARE(rowsJson(slimRows), rows);
+
+        const std::optional<listcache::PartLoad> load = listcache::parsePart(answer, part);
+        QVERIFY(load);
+        QCOMPARE(load->cache, rows);
+        QCOMPARE(dumpPart(load->models), dumpPart(Catalog::build(part, slimRows)));
+    }
+
+    void notAnArray_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("error object") << j("{'user_info':{'auth':0}}");
+        QTest::newRow("empty body") << QByteArray();
+        QTest::newRow("HTML") << QByteArray("<html><body>502 Bad Gateway</body></html>");
+        QTest::newRow("cut array") << j("[{'name':'a'},{'na");
+        QTest::newRow("a number") << QByteArray("5");
+    }
+    void notAnArray()
+    {
+        QFETCH(QByteArray, answer);
+        QVERIFY(!listcache::parsePart(answer, QStringLiteral("vod")));
+        const std::optional<JsonValue> decoded = XtreamClient::decodeJsonBytes(answer);
+        QVERIFY(!decoded || ListSync::slim(QStringLiteral("vod"), *decoded).isEmpty());
+    }
+
+    // Malformed UTF-8 in a server's answer is repaired, never a failure.
+    void tolerantUtf8()
+    {
+        const std::optional<listcache::PartLoad> load =
+            listcache::parsePart(QByteArray("[{\"name\":\"Caf\xE9 \xFF\",\"stream_id\":1}]"), QStringLiteral("live"));
+        QVERIFY(load);
+        QCOMPARE(load->models.live->size(), 1);
+        QCOMPARE(load->models.live->first().name, QStringLiteral("Caf\uFFFD \uFFFD"));
+    }
+
+    // A generated catalog with the field shapes of real answers: the fast path equals decode + slim + build.
+    void generatedCatalogMatchesTheReader()
+    {
+        const QHash<QString, QByteArray> bodies = FakeXtream::generate(200, 400, 150, 3);
+        for (const QString &part : catalogParts()) {
+            const QByteArray body = bodies.value(ListSync::actionFor(part));
+            const std::optional<listcache::PartLoad> load = listcache::parsePart(body, part);
+            QVERIFY(load);
+            const QList<JsonObject> rows = ListSync::slim(part, *XtreamClient::decodeJsonBytes(body));
+            QVERIFY(!rows.isEmpty());
+            QCOMPARE(load->cache, rowsJson(rows));
+            QCOMPARE(dumpPart(load->models), dumpPart(Catalog::build(part, rows)));
+        }
+    }
+
+    void writeThenRead()
+    {
+        QTemporaryDir tmp;
+        const QString dir = tmp.path() + QStringLiteral("/lists/0123456789abcdef");
+        const QHash<QString, listcache::PartLoad> parsed = parsedCatalog();
+        QHash<QString, QByteArray> bytes;
+        for (auto it = parsed.begin(); it != parsed.end(); ++it)
+            bytes.insert(it.key(), it.value().cache);
+        QVERIFY(listcache::writeCacheDir(dir, bytes, 1'700'000'123'456));
+
+        // The file is exactly the envelope around the rows; no temporary is left.
+        QCOMPARE(readFile(partFile(dir, QStringLiteral("vod"))),
+                 "{\"at\":1700000123456,\"items\":" + bytes.value(QStringLiteral("vod")) + "}");
+        QCOMPARE(QDir(dir).entryList(QStringList{QStringLiteral("*.tmp")}, QDir::Files), QStringList());
+
+        const std::optional<listcache::CacheRead> read = listcache::readCacheDir(dir);
+        QVERIFY(read);
+        QCOMPARE(read->atMs, 1'700'000'123'456);
+        for (const QString &part : catalogParts())
+            QCOMPARE(dumpPart(read->models.value(part)), dumpPart(parsed.value(part).models));
+    }
+
+    // A part missing from the map is written as an empty list, and a second write replaces the first.
+    void writeReplaces()
+    {
+        QTemporaryDir tmp;
+        const QString dir = tmp.path() + QStringLiteral("/k");
+        QVERIFY(listcache::writeCacheDir(dir, {{QStringLiteral("vod"), j("[{'name':'a'}]")}}, 1000));
+        QVERIFY(listcache::writeCacheDir(dir, {{QStringLiteral("vod"), j("[{'name':'b'}]")}}, 2000));
+        QCOMPARE(readFile(partFile(dir, QStringLiteral("vod"))), j("{'at':2000,'items':[{'name':'b'}]}"));
+        QCOMPARE(readFile(partFile(dir, QStringLiteral("live"))), j("{'at':2000,'items':[]}"));
+        const auto read = listcache::readCacheDir(dir);
+        QVERIFY(read);
+        QCOMPARE(read->models.value(QStringLiteral("vod")).vod->first().name, QStringLiteral("b"));
+        QCOMPARE(read->models.value(QStringLiteral("live")).count(), 0);
+    }
+
+    // One part file spoiled after a good write: each is a miss (or, for the harmless ones, still a hit).
+    void readFaults_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QByteArray>("content");  // empty: the file is removed
+        QTest::addColumn<bool>("hit");
+        QTest::newRow("series file missing") << "series" << QByteArray() << false;
+        QTest::newRow("fractional at") << "live" << j("{'at':1700000000000.5,'items':[]}") << false;
+        QTest::newRow("at in exponent form") << "live" << j("{'at':1.7e12,'items':[]}") << false;
+        QTest::newRow("at as text") << "live" << j("{'at':'1700000000000','items':[]}") << false;
+        QTest::newRow("at missing") << "live" << j("{'items':[]}") << false;
+        QTest::newRow("at beyond the range of dates") << "live" << j("{'at':8640000000000001,'items':[]}") << false;
+        QTest::newRow("items not an array") << "vod_cats" << j("{'at':1000,'items':{}}") << false;
+        QTest::newRow("not an object") << "vod_cats" << j("[1000,[]]") << false;
+        QTest::newRow("cut file") << "vod" << j("{'at':1000,'items':[{'name':") << false;
+        QTest::newRow("invalid UTF-8") << "vod" << QByteArray("{\"at\":1000,\"items\":[{\"name\":\"Caf\xE9\"}]}") << false;
+        QTest::newRow("items with a number") << "vod" << j("{'at':1000,'items':[{'name':'a'},5,{'name':'b'}]}") << true;
+        QTest::newRow("at before the epoch") << "live" << j("{'at':-5000,'items':[]}") << true;
+    }
+    void readFaults()
+    {
+        QFETCH(QString, part);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, hit);
+        QTemporaryDir tmp;
+        const QString dir = tmp.path() + QStringLiteral("/k");
+        QVERIFY(listcache::writeCacheDir(dir, {}, 1'700'000'000'000));
+        if (content.isEmpty())
+            QVERIFY(QFile::remove(partFile(dir, part)));
+        else
+            QVERIFY(writeFile(partFile(dir, part), content));
+        const std::optional<listcache::CacheRead> read = listcache::readCacheDir(dir);
+        QCOMPARE(bool(read), hit);
+        if (read && part == u"vod") {
+            const SharedList<VodItem> vod = read->models.value(part).vod;
+            QCOMPARE(vod->size(), 2);
+            QCOMPARE(vod->at(1).name, QStringLiteral("b"));
+        }
+    }
+
+    // Files from two writes read together; the oldest time decides. A leftover temporary is harmless.
+    void oldestTimeAndLeftovers()
+    {
+        QTemporaryDir tmp;
+        const QString dir = tmp.path() + QStringLiteral("/k");
+        QVERIFY(listcache::writeCacheDir(dir, {}, 5000));
+        QVERIFY(writeFile(partFile(dir, QStringLiteral("series_cats")), j("{'at':3000,'items':[]}")));
+        QVERIFY(writeFile(dir + QStringLiteral("/vod.json.tmp"), j("{'at':1,'items':[")));
+        const auto read = listcache::readCacheDir(dir);
+        QVERIFY(read);
+        QCOMPARE(read->atMs, 3000);
+
+        // The next write empties and replaces the leftover.
+        QVERIFY(listcache::writeCacheDir(dir, {}, 6000));
+        QVERIFY(!QFile::exists(dir + QStringLiteral("/vod.json.tmp")));
+        QCOMPARE(listcache::readCacheDir(dir)->atMs, 6000);
+    }
+
+    void unwritableAndEmptyPaths()
+    {
+        QTemporaryDir tmp;
+        // A file where the account's directory should be: the write fails quietly.
+        QVERIFY(writeFile(tmp.path() + QStringLiteral("/blocked"), "x"));
+        QVERIFY(!listcache::writeCacheDir(tmp.path() + QStringLiteral("/blocked"), {}, 1000));
+        QVERIFY(!listcache::readCacheDir(tmp.path() + QStringLiteral("/blocked")));
+        QVERIFY(!listcache::readCacheDir(tmp.path() + QStringLiteral("/absent")));
+        // An empty path never becomes a path at the root.
+        QVERIFY(!listcache::writeCacheDir(QString(), {}, 1000));
+        QVERIFY(!listcache::readCacheDir(QString()));
+        listcache::removeCacheDir(QString());
+
+        QVERIFY(listcache::writeCacheDir(tmp.path() + QStringLiteral("/k"), {}, 1000));
+        listcache::removeCacheDir(tmp.path() + QStringLiteral("/k"));
+        QVERIFY(!QFileInfo::exists(tmp.path() + QStringLiteral("/k")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestListCache)
+#include "test_list_cache.moc"
