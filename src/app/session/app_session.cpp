@@ -243,6 +243,8 @@ void AppSession::_warmLiveBuild(const std::shared_ptr<Catalog> &cat)
     if ((_liveCacheKey && _liveCacheKey->same(key)) || (_warmKey && _warmKey->same(key)))
         return;
     const quint64 generation = ++_warmGeneration;
+    _warmBuild.reset();
+    _warmKey.reset();
     const SharedList<LiveStream> streams = key.live;
     const QStringList tags = qualityTags();
     const bool grouping = key.grouping;
@@ -310,8 +312,10 @@ QCoro::Task<PanelResponse> AppSession::_capped(QString path, PanelPostOptions op
     auto latch = std::make_shared<CappedLatch<PanelResponse>>();
     Clock *clock = _clock;
     const Clock::TimerId timer = clock->start(capMs, nullptr, [latch] {
-        if (latch->set(PanelResponse::failedResponse))
-            latch->timedOut = true;
+        if (latch->value)
+            return;
+        latch->timedOut = true;  // before the waiter resumes
+        latch->set(PanelResponse::failedResponse);
     });
     feedLatch(panel.post(std::move(path), std::move(options)), latch);
     const PanelResponse response = co_await CappedWait<PanelResponse>(latch);
@@ -347,7 +351,8 @@ QCoro::Task<void> AppSession::retry()
     PanelPostOptions options;
     options.answer4xx = true;
     options.accessErrors = true;
-    const PanelResponse r = co_await panel.post(QStringLiteral("/playlist_information"), options);
+    const QString path = QStringLiteral("/playlist_information");
+    const PanelResponse r = co_await panel.post(path, options);
     if (!self)
         co_return;
     if (r.failed) {
@@ -423,8 +428,9 @@ QCoro::Task<std::optional<QString>> AppSession::macRetry()
     options.answer4xx = true;
     options.accessErrors = true;
     bool timedOut = false;
+    const QString path = QStringLiteral("/playlist_information");
     const PanelResponse r
-        = co_await _capped(QStringLiteral("/playlist_information"), options, delays.signInCapMs, &timedOut);
+        = co_await _capped(path, options, delays.signInCapMs, &timedOut);
     if (!self)
         co_return std::nullopt;
     if (r.failed) {
@@ -463,8 +469,9 @@ QCoro::Task<std::optional<QString>> AppSession::partnerLogin(QString code, QStri
                                {QStringLiteral("password"), JsonValue(password)},
                                {QStringLiteral("device_key"), JsonValue(deviceKey)}};
     bool timedOut = false;
+    const QString path = QStringLiteral("/partner_login");
     const PanelResponse r
-        = co_await _capped(QStringLiteral("/partner_login"), options, delays.signInCapMs, &timedOut);
+        = co_await _capped(path, options, delays.signInCapMs, &timedOut);
     if (!self)
         co_return std::nullopt;
     if (r.failed) {
@@ -499,7 +506,8 @@ QCoro::Task<std::optional<QString>> AppSession::logoutPartner()
     PanelPostOptions options;
     options.answer4xx = true;
     options.extra = JsonObject{{QStringLiteral("device_key"), JsonValue(deviceKey)}};
-    const PanelResponse r = co_await _capped(QStringLiteral("/partner_logout"), options, delays.signInCapMs, nullptr);
+    const QString path = QStringLiteral("/partner_logout");
+    const PanelResponse r = co_await _capped(path, options, delays.signInCapMs, nullptr);
     if (!self)
         co_return std::nullopt;
     const std::optional<JsonObject> data = r.data();
@@ -530,7 +538,8 @@ QCoro::Task<void> AppSession::startDemo()
     const QString url = _demoUrl();
     if (url.isEmpty())
         co_return;
-    co_await _openList(PanelList{lit("demo"), url, QString()}, true);
+    const PanelList demoList{lit("demo"), url, QString()};
+    co_await _openList(demoList, true);
 }
 
 void AppSession::openEntry(std::optional<QString> mode, std::optional<Phase> back)
@@ -574,7 +583,8 @@ QCoro::Task<UpdateCheckResult> AppSession::checkUpdate(bool userInitiated)
     PanelPostOptions options;
     options.extra = update::checkFields(platform.abi, lang());
     options.timeoutMs = delays.requestTimeoutMs;
-    const PanelResponse r = co_await panel.post(update::checkPath(), options);
+    const QString path = update::checkPath();
+    const PanelResponse r = co_await panel.post(path, options);
     if (!self)
         co_return UpdateCheckResult::failed;
     const qint64 at = _clock->wallMs();

@@ -236,6 +236,8 @@ public:
     bool _listRefreshArmed() const;
     bool _errorsArmed() const;
     bool _retrying() const { return _retryRunning; }
+    // The live grouping built off the GUI thread and not yet taken by liveBuild().
+    LiveBuildPtr _warmedLiveBuild() const { return _warmBuild; }
     // The number of list openings started so far; an opening whose number is no longer current stops.
     quint64 _openingNumber() const { return _opening; }
 

@@ -116,11 +116,11 @@ QCoro::Task<void> AppSession::_openList(PanelList list, bool demo)
     notify();
 
     _categoryCounts.clear();
-    const auto progress = [self, opening](const QString &part, qsizetype count) {
+    const ListSync::Progress progress = [self, opening](const QString &part, qsizetype count) {
         if (self && self->_opening == opening)
             self->_stepArrived(part, count);
     };
-    const auto background = [self, opening](const QString &part) {
+    const ListSync::Background background = [self, opening](const QString &part) {
         if (self && self->_opening == opening)
             self->_backgroundArrived(part);
     };
@@ -168,8 +168,6 @@ void AppSession::_stepArrived(const QString &part, qsizetype count)
     const QString key = stepKeyOf(part);
     if (!key.isEmpty()) {
         steps.insert(key, QString::number(count));
-        if (part == QLatin1String("live"))
-            _warmLiveBuild(sync->catalog());
     } else {
         _categoryCounts.insert(part, count);
         if (_categoryCounts.size() == 3) {
@@ -237,7 +235,8 @@ QCoro::Task<std::optional<QString>> AppSession::removeList()
     options.answer4xx = true;
     options.extra = JsonObject{{QStringLiteral("device_key"), JsonValue(deviceKey)},
                                {QStringLiteral("playlist_id"), JsonValue(activePlaylistId())}};
-    const PanelResponse r = co_await _capped(QStringLiteral("/playlist_remove"), options, delays.signInCapMs, nullptr);
+    const QString path = QStringLiteral("/playlist_remove");
+    const PanelResponse r = co_await _capped(path, options, delays.signInCapMs, nullptr);
     if (!self)
         co_return std::nullopt;
     if (r.notFound) {
@@ -314,7 +313,8 @@ QCoro::Task<std::optional<QString>> AppSession::_askRoute(PanelList list, Xtream
                                {QStringLiteral("playlist_id"), JsonValue(list.id)}};
     options.timeoutMs = delays.routeTimeoutMs;
     options.stop5xx = true;
-    const PanelResponse r = co_await _capped(QStringLiteral("/playlist_route"), options, delays.routeCapMs, nullptr);
+    const QString path = QStringLiteral("/playlist_route");
+    const PanelResponse r = co_await _capped(path, options, delays.routeCapMs, nullptr);
     if (!self || r.failed || !r.body)
         co_return std::nullopt;
     const JsonObject &body = *r.body;

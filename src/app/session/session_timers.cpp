@@ -63,7 +63,9 @@ QCoro::Task<void> AppSession::refreshPanel()
     QPointer<AppSession> self(this);
     _lastPanelRefreshMs = _clock->wallMs();
     refreshFeatured();  // not awaited
-    const PanelResponse r = co_await panel.post(QStringLiteral("/playlist_information"));
+    const QString path = QStringLiteral("/playlist_information");
+    const PanelPostOptions defaults;
+    const PanelResponse r = co_await panel.post(path, defaults);
     if (!self)
         co_return;
     // Only a real device answer replaces what is stored: an error answer that carries some data must not
@@ -94,7 +96,8 @@ QCoro::Task<void> AppSession::refreshFeatured()
     options.extra = JsonObject{{QStringLiteral("lang"), JsonValue(language)}};
     options.v2only = true;
     options.timeoutMs = delays.requestTimeoutMs;
-    const PanelResponse r = co_await panel.post(QStringLiteral("/home_featured"), options);
+    const QString path = QStringLiteral("/home_featured");
+    const PanelResponse r = co_await panel.post(path, options);
     if (!self)
         co_return;
     const std::optional<JsonObject> data = r.data();
@@ -114,7 +117,8 @@ QCoro::Task<void> AppSession::ping()
     options.single = true;
     options.pin = panel.lastGood;
     options.timeoutMs = delays.requestTimeoutMs;
-    co_await panel.post(QStringLiteral("/ping"), options);
+    const QString path = QStringLiteral("/ping");
+    co_await panel.post(path, options);
 }
 
 // --- Error upload ----------------------------------------------------------------------------------------
@@ -158,7 +162,8 @@ QCoro::Task<void> AppSession::sendErrors(qint64 gapMs)
     options.v2only = true;
     options.timeoutMs = delays.requestTimeoutMs;
     // The batch has left the log: whatever the answer, it is not put back.
-    co_await panel.post(appLogUploadPath(), options);
+    const QString path = appLogUploadPath();
+    co_await panel.post(path, options);
 }
 
 // --- Lifecycle -----------------------------------------------------------------------------------------
