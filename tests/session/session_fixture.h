@@ -16,13 +16,14 @@
 #include <QTest>
 #include <memory>
 
-// An Xtream Codes account server: "/player_api.php" answers the login and the six catalog actions.
-class FakeXtream
+// An Xtream Codes account server with the login outcomes the session reacts to: "/player_api.php"
+// answers the login and the six catalog actions.
+class AccountServer
 {
 public:
     enum class Auth { ok, refused, expired, invalid, down, hang };
 
-    explicit FakeXtream(int live = 3, QString user = QStringLiteral("u"), QString pass = QStringLiteral("p"))
+    explicit AccountServer(int live = 3, QString user = QStringLiteral("u"), QString pass = QStringLiteral("p"))
         : user(std::move(user)), pass(std::move(pass)), liveCount(live)
     {
         server.route("/player_api.php", [this](const TestRequest &r) { return _answer(r); });

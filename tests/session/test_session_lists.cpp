@@ -132,10 +132,10 @@ void TestSessionLists::loginIssues_data()
     QTest::addColumn<int>("auth");
     QTest::addColumn<QString>("reason");
     QTest::addColumn<QString>("logged");
-    QTest::newRow("refused") << int(FakeXtream::Auth::refused) << "refused" << "list_refused";
-    QTest::newRow("expired") << int(FakeXtream::Auth::expired) << "expired" << "list_expired";
-    QTest::newRow("invalid") << int(FakeXtream::Auth::invalid) << "invalid" << "list_invalid";
-    QTest::newRow("down") << int(FakeXtream::Auth::down) << "down" << "list_down";
+    QTest::newRow("refused") << int(AccountServer::Auth::refused) << "refused" << "list_refused";
+    QTest::newRow("expired") << int(AccountServer::Auth::expired) << "expired" << "list_expired";
+    QTest::newRow("invalid") << int(AccountServer::Auth::invalid) << "invalid" << "list_invalid";
+    QTest::newRow("down") << int(AccountServer::Auth::down) << "down" << "list_down";
 }
 
 void TestSessionLists::loginIssues()
@@ -144,8 +144,8 @@ void TestSessionLists::loginIssues()
     QFETCH(QString, reason);
     QFETCH(QString, logged);
     SessionEnv env;
-    FakeXtream xt;
-    xt.auth = FakeXtream::Auth(auth);
+    AccountServer xt;
+    xt.auth = AccountServer::Auth(auth);
     env.answerLists({FakePanel::list("1", xt.listUrl())});
     AppSession &s = env.make();
     QVERIFY(env.startAndSettle());
@@ -174,7 +174,7 @@ void TestSessionLists::invalidListUrl()
 void TestSessionLists::serverOpenSteps()
 {
     SessionEnv env;
-    FakeXtream xt(7);
+    AccountServer xt(7);
     env.answerLists({FakePanel::list("1", xt.listUrl())});
     AppSession &s = env.make();
     QList<QHash<QString, QString>> seen;
@@ -209,7 +209,7 @@ void TestSessionLists::serverOpenSteps()
 void TestSessionLists::cacheOpenSteps()
 {
     SessionEnv env;
-    FakeXtream xt(6);
+    AccountServer xt(6);
     env.answerLists({FakePanel::list("1", xt.listUrl())});
     {
         AppSession &s = env.make();
@@ -248,7 +248,7 @@ void TestSessionLists::cacheOpenSteps()
 void TestSessionLists::blockingPartFails()
 {
     SessionEnv env;
-    FakeXtream xt;
+    AccountServer xt;
     xt.server.route("/player_api.php", [&](const TestRequest &r) {
         if (r.queryValue("action") == "get_live_categories")
             return TestReply::statusOnly(500);
@@ -270,7 +270,7 @@ void TestSessionLists::blockingPartFails()
 void TestSessionLists::routeRetry()
 {
     SessionEnv env;
-    FakeXtream home, edge;
+    AccountServer home, edge;
     home.server.stopListening();  // the account's own server does not answer
     const QString url = QStringLiteral("http://127.0.0.1:%1/get.php?username=u&password=p").arg(home.server.port());
     env.answerLists({FakePanel::list("7", url)});
@@ -316,8 +316,8 @@ void TestSessionLists::routeRejected()
     QFETCH(JsonObject, answer);
     QFETCH(int, status);
     SessionEnv env;
-    FakeXtream home;
-    home.auth = FakeXtream::Auth::down;
+    AccountServer home;
+    home.auth = AccountServer::Auth::down;
     env.answerLists({FakePanel::list("7", home.listUrl())});
     env.panel.script(-1, QStringLiteral("/playlist_route"), FakePanelAnswer::enveloped(answer, status));
     AppSession &s = env.make();
@@ -331,8 +331,8 @@ void TestSessionLists::routeRejected()
 void TestSessionLists::demoNeverAsksRoute()
 {
     SessionEnv env;
-    FakeXtream home;
-    home.auth = FakeXtream::Auth::down;
+    AccountServer home;
+    home.auth = AccountServer::Auth::down;
     env.prefs->setDemoUrl(home.listUrl());
     AppSession &s = env.make();
     s.panelData = PanelData();
@@ -345,8 +345,8 @@ void TestSessionLists::demoNeverAsksRoute()
 void TestSessionLists::overtakenDuringSettle()
 {
     SessionEnv env;
-    FakeXtream a, b;
-    b.auth = FakeXtream::Auth::hang;
+    AccountServer a, b;
+    b.auth = AccountServer::Auth::hang;
     env.answerLists({FakePanel::list("1", a.listUrl()), FakePanel::list("2", b.listUrl())});
     AppSession &s = env.make();
     QVERIFY(env.startAndSettle());
@@ -364,7 +364,7 @@ void TestSessionLists::overtakenDuringSettle()
 void TestSessionLists::overlappingOpenings()
 {
     SessionEnv env;
-    FakeXtream slow(4, QStringLiteral("slow"), QStringLiteral("p1")), fast(2, QStringLiteral("fast"), QStringLiteral("p2"));
+    AccountServer slow(4, QStringLiteral("slow"), QStringLiteral("p1")), fast(2, QStringLiteral("fast"), QStringLiteral("p2"));
     slow.loginDelayMs = 400;
     env.answerLists({FakePanel::list("1", slow.listUrl()), FakePanel::list("2", fast.listUrl())});
     AppSession &s = env.make();
@@ -402,7 +402,7 @@ void TestSessionLists::removal()
     QFETCH(int, status);
     QFETCH(QString, key);
     SessionEnv env;
-    FakeXtream xt;
+    AccountServer xt;
     env.answerLists({FakePanel::list("1", xt.listUrl())});
     env.panel.script(-1, QStringLiteral("/playlist_remove"), FakePanelAnswer::enveloped(answer, status));
     AppSession &s = env.make();
@@ -427,7 +427,7 @@ void TestSessionLists::removal()
 void TestSessionLists::removalUnsupported()
 {
     SessionEnv env({true});  // https: a 404 of both variants is the panel not knowing the call
-    FakeXtream xt;
+    AccountServer xt;
     env.answerLists({FakePanel::list("1", xt.listUrl())});
     env.panel.script(-1, QStringLiteral("/playlist_remove"), FakePanelAnswer::notFound());
     env.panel.script(-1, QStringLiteral("/playlist_remove"), FakePanelAnswer::notFound(), FakePanelVariant::Plain);
@@ -451,7 +451,7 @@ void TestSessionLists::refreshWithoutAccount()
 void TestSessionLists::changeList()
 {
     SessionEnv env;
-    FakeXtream a(3, "ua", "pa"), b(5, "ub", "pb");
+    AccountServer a(3, "ua", "pa"), b(5, "ub", "pb");
     env.answerLists({FakePanel::list("1", a.listUrl()), FakePanel::list("2", b.listUrl())});
     AppSession &s = env.make();
     QVERIFY(env.startHome());
@@ -468,7 +468,7 @@ void TestSessionLists::changeList()
 void TestSessionLists::partRetry()
 {
     SessionEnv env;
-    FakeXtream xt;
+    AccountServer xt;
     bool failVod = true;
     xt.server.route("/player_api.php", [&](const TestRequest &r) {
         if (failVod && r.queryValue("action") == "get_vod_streams")

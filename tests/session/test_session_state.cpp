@@ -60,6 +60,7 @@ private slots:
     void messages();
     void demo();
     void identityBlock();
+    void peopleSearch();
 };
 
 void TestSessionState::firstRequestPhases_data()
@@ -201,7 +202,7 @@ void TestSessionState::storedListChoice()
     QFETCH(QString, source);
     QFETCH(QString, opened);
     SessionEnv env;
-    FakeXtream one(2), two(3);
+    AccountServer one(2), two(3);
     env.prefs->setPlaylistId(QStringLiteral("2"));
     env.answerLists({FakePanel::list("1", one.listUrl()), FakePanel::list("2", two.listUrl())}, true,
                     JsonObject{{QStringLiteral("login_source"), source}});
@@ -251,7 +252,7 @@ void TestSessionState::partnerForm()
 void TestSessionState::partnerPasswordAsTyped()
 {
     SessionEnv env;
-    FakeXtream xt;
+    AccountServer xt;
     env.panel.script(-1, QStringLiteral("/partner_login"),
                      FakePanelAnswer::enveloped(FakePanel::ok(
                          FakePanel::deviceData("dk-p", {FakePanel::list("9", xt.listUrl())}, true,
@@ -389,7 +390,7 @@ void TestSessionState::macRetryStillPending()
 void TestSessionState::logout()
 {
     SessionEnv env;
-    FakeXtream xt;
+    AccountServer xt;
     env.answerLists({FakePanel::list("1", xt.listUrl())}, true,
                     JsonObject{{QStringLiteral("login_source"), QStringLiteral("partner")}});
     AppSession &s = env.make();
@@ -419,7 +420,7 @@ void TestSessionState::logout()
 void TestSessionState::activePlaylistId()
 {
     SessionEnv env;
-    FakeXtream xt;
+    AccountServer xt;
     env.prefs->setPlaylistId(QStringLiteral("1"));
     env.answerLists({FakePanel::list("1", xt.listUrl())}, true,
                     JsonObject{{QStringLiteral("demo_url"), xt.listUrl()}});
@@ -465,7 +466,7 @@ void TestSessionState::qualityTagsFromPanel()
 void TestSessionState::liveBuildCache()
 {
     SessionEnv env;
-    FakeXtream xt(5);
+    AccountServer xt(5);
     env.answerLists({FakePanel::list("1", xt.listUrl())});
     AppSession &s = env.make();
     const LiveBuildPtr none = s.liveBuild();
@@ -524,7 +525,7 @@ void TestSessionState::messages()
 void TestSessionState::demo()
 {
     SessionEnv env;
-    FakeXtream xt;
+    AccountServer xt;
     AppSession &s = env.make();
     QVERIFY(!s.canDemo());
     QVERIFY(awaitTask(s.startDemo(), 1000));  // nothing to open
@@ -555,6 +556,20 @@ void TestSessionState::identityBlock()
     QCOMPARE(sent[0].data["mac_address"].toString(), s.mac);  // the device address goes with every request
     QCOMPARE(sent[0].data["device_info"]["lang"].toString(), QStringLiteral("pt"));
     QCOMPARE(sent[0].data["device_info"]["active_playlist_id"].toString(), QString());
+}
+
+void TestSessionState::peopleSearch()
+{
+    SessionEnv env;
+    env.panel.script(-1, QStringLiteral("/person_search"),
+                     FakePanelAnswer::enveloped(FakePanel::featured(JsonArray{JsonValue(FakePanel::pick(11, "Film"))}, {}, true)));
+    AppSession &s = env.make();
+    PersonSearch &people = s.people();
+    QCOMPARE(&s.people(), &people);  // one, made on first use
+    const auto credits = awaitTask(people.search(QStringLiteral("Some Actor"), s.lang()));
+    QVERIFY(credits.has_value());
+    QCOMPARE(env.requestsFor("/person_search"), 1);  // through the session's panel client
+    QVERIFY(!credits->isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSessionState)

@@ -51,7 +51,7 @@ void TestSessionTimers::panelRefreshDelay()
 {
     QFETCH(int, minutes);
     SessionEnv env;
-    FakeXtream xt;
+    AccountServer xt;
     env.minutes = minutes;
     env.answerLists({FakePanel::list("1", xt.listUrl())});
     AppSession &s = env.make();
@@ -128,7 +128,7 @@ void TestSessionTimers::foregroundRefresh()
     QFETCH(qint64, awayMs);
     QFETCH(bool, refreshed);
     SessionEnv env;
-    FakeXtream xt;
+    AccountServer xt;
     env.minutes = 59;  // the timer itself falls due only after 6 h 59 min
     env.answerLists({FakePanel::list("1", xt.listUrl())});
     AppSession &s = env.make();
@@ -152,7 +152,7 @@ void TestSessionTimers::foregroundRefresh()
 void TestSessionTimers::pingTimer()
 {
     SessionEnv env;
-    FakeXtream xt;
+    AccountServer xt;
     env.answerLists({FakePanel::list("1", xt.listUrl())});
     AppSession &s = env.make();
     QVERIFY(env.startHome());

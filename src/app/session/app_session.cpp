@@ -132,6 +132,7 @@ AppSession::~AppSession()
     log.setScrubSource([last] { return last; });
     ++_opening;
     ++_warmGeneration;
+    delete _people;  // before the panel client it posts through
 }
 
 QCoro::Task<void> AppSession::start()
@@ -277,6 +278,13 @@ TmdbFeatured AppSession::featured()
 QStringList AppSession::homeLiveChannels() const
 {
     return prefs.homeLiveChannels();
+}
+
+PersonSearch &AppSession::people()
+{
+    if (!_people)
+        _people = new PersonSearch(&panel, _clock, this);
+    return *_people;
 }
 
 std::optional<PanelMessage> AppSession::nextMessage() const

@@ -16,6 +16,7 @@
 #include "core/live/live_groups.h"
 #include "core/panel/panel_client.h"
 #include "core/panel/panel_data.h"
+#include "core/person/person_search.h"
 #include "core/time/clock.h"
 #include "core/update/app_update.h"
 #include "core/xtream/xtream_client.h"
@@ -167,6 +168,8 @@ public:
     QStringList qualityTags() const;
     TmdbFeatured featured();
     QStringList homeLiveChannels() const;
+    // The person search over the panel client, made on first use; lives as long as the session.
+    PersonSearch &people();
     std::optional<PanelMessage> nextMessage() const;
     void closeMessage(const PanelMessage &message);
 
@@ -297,6 +300,7 @@ private:
     bool _checkingUpdate = false;
 
     std::optional<TmdbFeatured> _featured;
+    PersonSearch *_people = nullptr;  // a child of the session
 
     std::optional<_LiveKey> _liveCacheKey;
     LiveBuildPtr _liveCache;
