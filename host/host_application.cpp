@@ -145,22 +145,21 @@ AppLibrary loadAppLibrary(const QStringList &candidates)
     for (const QString &path : candidates) {
         if (!QFileInfo(path).isFile())
             continue;
-        // The library stays loaded until the process ends.
-        auto *lib = new QLibrary(path);
+        // Deleting the handle does not unload the library.
+        auto lib = std::make_shared<QLibrary>(path);
         if (!lib->load()) {
             result.error = QStringLiteral("cannot load %1: %2").arg(path, lib->errorString());
-            delete lib;
             return result;
         }
         const auto entry = reinterpret_cast<AppEntry>(lib->resolve(appEntryName));
         if (!entry) {
             result.error = QStringLiteral("%1 has no entry %2").arg(path, QString::fromLatin1(appEntryName));
             lib->unload();
-            delete lib;
             return result;
         }
         result.path = path;
         result.entry = entry;
+        result.library = std::move(lib);
         return result;
     }
     result.error = QStringLiteral("the application library was not found (looked for %1)")

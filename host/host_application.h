@@ -7,8 +7,10 @@
 #include <QStringList>
 #include <exception>
 #include <functional>
+#include <memory>
 
 struct HostServices;
+class QLibrary;
 class QSocketNotifier;
 
 // The application loop. An exception that escapes the delivery of an event is handed to the uncaught
@@ -49,6 +51,7 @@ struct AppLibrary
     QString path;  // the file that was loaded
     QString error;  // why nothing was loaded
     std::function<int(HostServices *)> entry;  // empty when nothing was loaded
+    std::shared_ptr<QLibrary> library;  // its handle; the library stays loaded until the process ends
 };
 
 // The places the library is looked for, in order: TAVLO_APP_LIBRARY when set (and nothing else), else

@@ -82,6 +82,13 @@ struct Host
     }
 };
 
+// The panel is down: once the session shows the network phase no request is in flight, and start-up
+// can go without leaving one behind.
+bool settled(const Startup &start)
+{
+    return QTest::qWaitFor([&] { return start.session()->phase() == AppSession::Phase::network; }, 10000);
+}
+
 const AppLogEvent *findEvent(const AppLog &log, const QString &kind, const QString &msg)
 {
     for (const AppLogEvent &e : log.events())
@@ -262,12 +269,18 @@ void TestStartup::firstFrame()
     QCOMPARE(start.view()->root()->parentItem(), host.window.contentItem());
     QCOMPARE(textOf(start.view()->root(), "phase"), shown);
     QCOMPARE(textOf(start.view()->root(), "title"), QStringLiteral("Tavlo"));
+    // The typeface travels in the resources (when the build found it).
+    if (QFile::exists(QStringLiteral("/usr/share/fonts/truetype/manrope/Manrope-Regular.ttf"))) {
+        QVERIFY(QFile::exists(QStringLiteral(":/tavlo/placeholder/fonts/Manrope-Regular.ttf")));
+        QCOMPARE(PlaceholderView::loadFonts(), QStringLiteral("Manrope"));
+    }
     QCOMPARE(start.listsDir(), dir.path() + QStringLiteral("/lists"));
     QVERIFY(start.session()->sync->beforeApply);
 
     // No libmpv here: recorded once as a native failure, and start-up went on.
     QVERIFY(!start.mpvLoaded());
     QVERIFY(findEvent(log, AppLogEvent::nativeKind(), QStringLiteral("libmpv: library not found")));
+    QVERIFY(settled(start));
 }
 
 void TestStartup::followsTheSession()
@@ -324,6 +337,7 @@ void TestStartup::keyIdleHook()
     QVERIFY(!done);
     clock.advance(300);
     QTRY_VERIFY_WITH_TIMEOUT(done, 1000);
+    QVERIFY(settled(start));
 }
 
 void TestStartup::failedStepStopsTheSequence()
@@ -350,6 +364,7 @@ void TestStartup::quittingSaves()
     {
         Startup start(host.services(), log);
         QVERIFY(guardErrors(&log, [&] { start.run(); }));
+        QVERIFY(settled(start));
         // A repeat is only saved by the next persist.
         log.add(AppLogEvent::loadKind(), QStringLiteral("twice"), QStringLiteral("test"));
         log.add(AppLogEvent::loadKind(), QStringLiteral("twice"), QStringLiteral("test"));
@@ -378,6 +393,7 @@ void TestStartup::uncaughtGoesToTheLog()
     QVERIFY(host.uncaught);
     host.uncaught(std::make_exception_ptr(std::runtime_error("escaped a slot")));
     QVERIFY(findEvent(log, AppLogEvent::uncaughtKind(), QStringLiteral("escaped a slot")));
+    QVERIFY(settled(start));
 }
 
 QTEST_MAIN(TestStartup)
