@@ -38,6 +38,7 @@ private slots:
     void refreshWithoutAccount();
     void changeList();
     void partRetry();
+    void logScrubsSessionSecrets();
 };
 
 void TestSessionLists::routeTtl_data()
@@ -496,6 +497,22 @@ void TestSessionLists::partRetry()
     QCOMPARE(awaitTask(s.retryCatalogPart(QStringLiteral("vod"))), std::optional<bool>(true));
     QVERIFY(s.revision() >= before + 2);  // busy, then done
     QVERIFY(!s.catalog->failed.contains("vod"));
+}
+
+void TestSessionLists::logScrubsSessionSecrets()
+{
+    SessionEnv env;
+    AccountServer xt(2, QStringLiteral("alice77"), QStringLiteral("s3cretPass"));
+    env.answerLists({FakePanel::list("1", xt.listUrl())});
+    AppSession &s = env.make();
+    QVERIFY(env.startHome());
+    env.log.add(AppLogEvent::loadKind(), QStringLiteral("x alice77 s3cretPass ") + s.mac + QStringLiteral(" y"));
+    const QString msg = env.log.events().last().msg;
+    QVERIFY(!msg.contains(QStringLiteral("alice77")));
+    QVERIFY(!msg.contains(QStringLiteral("s3cretPass")));
+    QVERIFY(!msg.contains(s.mac, Qt::CaseInsensitive));
+    // The queue is kept in the preferences from the first event on.
+    QVERIFY(env.prefs->errorQueue().contains(msg));
 }
 
 QTEST_GUILESS_MAIN(TestSessionLists)
