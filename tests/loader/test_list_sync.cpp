@@ -384,7 +384,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(r.done(), kBound);
         const ListSync::CatalogPtr cat = r.get().catalog;
         TestReply slow = TestReply::json(FakeXtream::generate(1, 9, 1, 4).value(kVodAction));
-        slow.delayMs = 300;
+        slow.delayMs = 150;
         e.fx.script(kVodAction, slow);
         const int before = e.fx.requestCount(kVodAction);
 
@@ -456,7 +456,7 @@ private slots:
         const ListSync::CatalogPtr cat = r.get().catalog;
         e.fx.setCatalog(FakeXtream::generate(6, 9, 4, 2));
         TestReply slow = TestReply::json(FakeXtream::generate(6, 9, 4, 2).value(kSeriesAction));
-        slow.delayMs = 200;
+        slow.delayMs = 150;
         e.fx.script(kSeriesAction, slow);
         e.clock.advance(60000);
         e.sync->stale = true;
@@ -529,7 +529,7 @@ private slots:
         const QHash<QString, QByteArray> bodies = FakeXtream::generate(5, 7, 5, 1);
         e.fx.setCatalog(bodies);
         TestReply slow = TestReply::json(bodies.value(slowAction));
-        slow.delayMs = 300;
+        slow.delayMs = 150;
         e.fx.script(slowAction, slow);
         if (slowAction == kVodAction)
             e.fx.script(kSeriesAction, slow);
@@ -545,8 +545,9 @@ private slots:
         const SharedList<LiveStream> live = cat->live();
 
         QTRY_VERIFY_WITH_TIMEOUT(r.done(), kBound);
+        // The opening returns once the slow answers are in: its background parts settle, or the blocking
+        // part it awaits arrives.
         QVERIFY(r.get().error.isEmpty());  // a stopped opening reports no failure
-        QTest::qWait(400);  // the slow answers arrive meanwhile
         QVERIFY(e.settle());
         QCOMPARE(e.progress, progressAtStop);
         QVERIFY(e.background.isEmpty());
@@ -630,7 +631,7 @@ private slots:
         const QHash<QString, QByteArray> bodies = FakeXtream::generate(5, 7, 5, 1);
         e.fx.setCatalog(bodies);
         TestReply slow = TestReply::json(bodies.value(kVodAction));
-        slow.delayMs = 300;
+        slow.delayMs = 150;
         e.fx.script(kVodAction, slow);
         Pending<Opened> r = e.open();
         const ListSync::CatalogPtr cat = e.sync->catalog();
@@ -722,7 +723,7 @@ private slots:
         const QHash<QString, QByteArray> bodies = FakeXtream::generate(50, 70, 50, 1);
         for (const QString &action : FakeXtream::catalogActions()) {
             TestReply slow = TestReply::json(bodies.value(action));
-            slow.delayMs = 200;
+            slow.delayMs = 150;
             e.fx.script(action, slow);
         }
         Pending<Opened> r = e.open();

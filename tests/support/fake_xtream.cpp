@@ -20,18 +20,35 @@ struct Lcg
     }
 };
 
-// A JSON text of UTF-8 bytes: quotes, backslashes and controls escaped.
+// A JSON text as PHP's json_encode writes it by default, which is what most servers send: "/" escaped
+// and every non-ASCII character as \u escapes (UTF-16 units).
 void str(QByteArray &out, QByteArrayView s)
 {
+    static constexpr char hex[] = "0123456789abcdef";
+    auto unit = [&out](char16_t u) {
+        out += "\\u";
+        out += hex[(u >> 12) & 15];
+        out += hex[(u >> 8) & 15];
+        out += hex[(u >> 4) & 15];
+        out += hex[u & 15];
+    };
     out += '"';
-    for (char c : s) {
-        if (c == '"' || c == '\\') {
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (uchar(c) >= 0x80) {
+            // The rest of this character: decode the UTF-8 sequence and write its units.
+            qsizetype n = 1;
+            while (i + n < s.size() && (uchar(s[i + n]) & 0xC0) == 0x80)
+                ++n;
+            const QString q = QString::fromUtf8(s.sliced(i, n));
+            for (QChar u : q)
+                unit(u.unicode());
+            i += n - 1;
+        } else if (c == '"' || c == '\\' || c == '/') {
             out += '\\';
             out += c;
         } else if (uchar(c) < 0x20) {
-            out += "\\u00";
-            out += "0123456789abcdef"[(uchar(c) >> 4) & 15];
-            out += "0123456789abcdef"[uchar(c) & 15];
+            unit(char16_t(uchar(c)));
         } else {
             out += c;
         }
@@ -305,12 +322,18 @@ QByteArray seriesList(Lcg &r, int count, int cats)
         key(out, "rating_5based");
         num(out, r.below(5));
         key(out, "backdrop_path");
-        switch (r.below(3)) {
-        case 0: out += "[]"; break;
-        case 1: out += "[\"https://image.tmdb.org/t/p/w1280/b" + QByteArray::number(id, 36) + ".jpg\"]"; break;
-        default:
-            out += "[\"https://image.tmdb.org/t/p/w1280/b" + QByteArray::number(id, 36)
-                   + ".jpg\",\"https://image.tmdb.org/t/p/w1280/c" + QByteArray::number(id, 36) + ".jpg\"]";
+        {
+            const QByteArray b = "https://image.tmdb.org/t/p/w1280/b" + QByteArray::number(id, 36) + ".jpg";
+            const QByteArray c = "https://image.tmdb.org/t/p/w1280/c" + QByteArray::number(id, 36) + ".jpg";
+            const int shape = r.below(3);
+            out += '[';
+            if (shape >= 1)
+                str(out, b);
+            if (shape == 2) {
+                out += ',';
+                str(out, c);
+            }
+            out += ']';
         }
         key(out, "youtube_trailer");
         str(out, "");

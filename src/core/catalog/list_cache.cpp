@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <charconv>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -27,6 +28,7 @@ struct FieldSet
 {
     QStringList keys;
     std::vector<std::string> utf8;
+    std::vector<QByteArray> keyJson;  // "\"key\":", as the cache bytes write it
     std::array<std::vector<int>, 33> byLength;
     int backdrop = -1;
 
@@ -36,6 +38,7 @@ struct FieldSet
             const int i = int(utf8.size());
             utf8.emplace_back(n);
             keys.append(QString::fromLatin1(n));
+            keyJson.push_back('"' + QByteArray(n) + "\":");
             byLength[utf8.back().size()].push_back(i);
             if (utf8.back() == "backdrop_path")
                 backdrop = i;
@@ -112,8 +115,75 @@ JsonValue valueOf(element e)
     return jsonsim::toValue(e);
 }
 
-// The slim row of one object element of the parsed document (the same row slim() gives for it).
-JsonObject slimRow(const FieldSet &fields, simdjson::dom::object o)
+// Compact JSON as JsonWriter writes it (quotes, backslashes and controls escaped, everything else as
+// UTF-8), but straight from the parsed document's UTF-8 bytes: no round trip through UTF-16.
+class RowBytes
+{
+public:
+    explicit RowBytes(qsizetype reserve) { _out.reserve(reserve); }
+
+    void raw(char c) { _out.append(c); }
+    void raw(const QByteArray &b) { _out.append(b); }
+
+    void string(std::string_view s)
+    {
+        static constexpr char hex[] = "0123456789abcdef";
+        _out.append('"');
+        size_t from = 0;
+        for (size_t i = 0; i < s.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(s[i]);
+            if (c >= 0x20 && c != '"' && c != '\\')
+                continue;
+            _out.append(s.data() + from, qsizetype(i - from));
+            from = i + 1;
+            switch (c) {
+            case '"': _out.append("\\\"", 2); break;
+            case '\\': _out.append("\\\\", 2); break;
+            case '\n': _out.append("\\n", 2); break;
+            case '\r': _out.append("\\r", 2); break;
+            case '\t': _out.append("\\t", 2); break;
+            case '\b': _out.append("\\b", 2); break;
+            case '\f': _out.append("\\f", 2); break;
+            default: {
+                const char esc[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+                _out.append(esc, 6);
+            }
+            }
+        }
+        _out.append(s.data() + from, qsizetype(s.size() - from));
+        _out.append('"');
+    }
+
+    // A scalar from the document; anything else from its owned value.
+    void value(element e, const JsonValue &owned)
+    {
+        switch (e.type()) {
+        case element_type::STRING:
+            string(e.get_string().value_unsafe());
+            return;
+        case element_type::INT64: {
+            char buf[24];
+            const auto r = std::to_chars(buf, buf + sizeof buf, e.get_int64().value_unsafe());
+            _out.append(buf, qsizetype(r.ptr - buf));
+            return;
+        }
+        case element_type::BOOL:
+            _out.append(e.get_bool().value_unsafe() ? QByteArrayView("true") : QByteArrayView("false"));
+            return;
+        default:
+            _out.append(owned.toJson());  // reals, nulls, arrays, objects: the writer's own forms
+        }
+    }
+
+    QByteArray take() { return std::move(_out); }
+
+private:
+    QByteArray _out;
+};
+
+// The slim row of one object element of the parsed document (the same row slim() gives for it), and
+// its JSON appended to out.
+JsonObject slimRow(const FieldSet &fields, simdjson::dom::object o, RowBytes &out)
 {
     std::array<element, 32> slot;
     quint32 seen = 0;
@@ -126,6 +196,14 @@ JsonObject slimRow(const FieldSet &fields, simdjson::dom::object o)
     }
     QList<std::pair<QString, JsonValue>> members;
     members.reserve(std::popcount(seen));
+    out.raw('{');
+    auto add = [&](int i, element e, JsonValue v) {
+        if (!members.isEmpty())
+            out.raw(',');
+        out.raw(fields.keyJson[size_t(i)]);
+        out.value(e, v);
+        members.append({fields.keys[i], std::move(v)});
+    };
     for (int i = 0; seen; ++i, seen >>= 1) {
         if (!(seen & 1u))
             continue;
@@ -139,27 +217,17 @@ JsonObject slimRow(const FieldSet &fields, simdjson::dom::object o)
             if (t == element_type::ARRAY) {
                 const simdjson::dom::array a = e.get_array().value_unsafe();
                 auto first = a.begin();
-                if (first == a.end())
-                    continue;
-                members.append({fields.keys[i], JsonValue(JsonArray{valueOf(*first)})});
+                if (first != a.end())
+                    add(i, e, JsonValue(JsonArray{valueOf(*first)}));
             } else if (t == element_type::STRING) {
-                members.append({fields.keys[i], valueOf(e)});
+                add(i, e, valueOf(e));
             }
             continue;
         }
-        members.append({fields.keys[i], valueOf(e)});
+        add(i, e, valueOf(e));
     }
+    out.raw('}');
     return JsonObject::fromMembers(std::move(members));
-}
-
-void writeRow(JsonWriter &w, const JsonObject &row)
-{
-    w.beginObject();
-    for (const auto &m : row.members()) {
-        w.key(m.first);
-        w.value(m.second);
-    }
-    w.endObject();
 }
 
 // The keys of the cache files share one string each.
@@ -262,6 +330,10 @@ std::optional<PartLoad> parsePart(QByteArray bytes, const QString &part)
 {
     parsedCount.fetch_add(1);
     // A parser of its own: the buffers of a large part are freed as soon as it is built.
+    const qsizetype bodySize = bytes.size();
+    // Room for simdjson's padding lets it read the download in place instead of copying it; growing an
+    // array this large only remaps it.
+    bytes.reserve(bodySize + qsizetype(simdjson::SIMDJSON_PADDING));
     simdjson::dom::parser parser;
     element root;
     const simdjson::error_code parsed = jsonsim::parse(parser, bytes, root);
@@ -271,17 +343,20 @@ std::optional<PartLoad> parsePart(QByteArray bytes, const QString &part)
     const simdjson::dom::array items = root.get_array().value_unsafe();
     const FieldSet &fields = fieldsFor(part);
     PartBuilder builder(part, qsizetype(items.size()));
-    JsonWriter w;
-    w.beginArray();
+    // Slim rows keep about half of a real answer; the estimate saves most regrowth.
+    RowBytes out(std::max<qsizetype>(64, bodySize / 2));
+    out.raw('[');
+    bool first = true;
     for (const element e : items) {
         if (!e.is_object())
             continue;
-        const JsonObject row = slimRow(fields, e.get_object().value_unsafe());
-        writeRow(w, row);
-        builder.add(row);
+        if (!first)
+            out.raw(',');
+        first = false;
+        builder.add(slimRow(fields, e.get_object().value_unsafe(), out));
     }
-    w.endArray();
-    return PartLoad{w.take(), builder.finish()};
+    out.raw(']');
+    return PartLoad{out.take(), builder.finish()};
 }
 
 PartBuilder::PartBuilder(const QString &part, qsizetype expected) : _part(part)

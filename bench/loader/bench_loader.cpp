@@ -1,0 +1,319 @@
+// The catalog loader on a large account: 50,000 live streams, 150,000 movies and 30,000 series with the
+// field shapes of real answers, served by a fake Xtream server on 127.0.0.1 in a thread of its own.
+// Prints the time from open() to the complete catalog, from the server and from the disk cache, the peak
+// resident memory of each (VmHWM, reset before each), the longest stall of the GUI thread during each
+// (the worst gap of a 1 ms heartbeat timer), and the worker's parse of each part beside simdjson's raw
+// DOM parse of the same bytes, as a ratio.
+// Usage: bench_loader [live vod series]
+#include "core/catalog/list_cache.h"
+#include "core/catalog/list_sync.h"
+#include "core/xtream/xtream_client.h"
+#include "support/fake_xtream.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+#include <vector>
+#include <simdjson.h>
+
+namespace {
+
+qint64 statusKb(const char *field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// What first touching fresh memory costs here, in microseconds per 4 KiB page: on some virtual machines
+// it dominates every figure below.
+double faultMicros()
+{
+    constexpr qsizetype n = 64 << 20;
+    QElapsedTimer t;
+    t.start();
+    std::unique_ptr<char[]> p(new char[n]);
+    for (qsizetype i = 0; i < n; i += 4096)
+        p[i] = char(i);
+    const double us = double(t.nsecsElapsed()) / 1e3 / double(n / 4096);
+    volatile char keep = p[4096];
+    (void)keep;
+    return us;
+}
+
+// Resets VmHWM to the current resident size (Linux 4.0 and later).
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+double mb(qint64 kb)
+{
+    return double(kb) / 1024.0;
+}
+
+// The worst gap between ticks of a 1 ms timer on the GUI thread.
+class Heartbeat
+{
+public:
+    Heartbeat()
+    {
+        _timer.setTimerType(Qt::PreciseTimer);
+        _timer.setInterval(1);
+        QObject::connect(&_timer, &QTimer::timeout, [this] {
+            const qint64 now = _clock.nsecsElapsed();
+            _worst = std::max(_worst, now - _last);
+            _last = now;
+        });
+    }
+    void start()
+    {
+        _worst = 0;
+        _clock.start();
+        _last = 0;
+        _timer.start();
+    }
+    double stopMs()
+    {
+        _timer.stop();
+        _worst = std::max(_worst, _clock.nsecsElapsed() - _last);
+        return double(_worst) / 1e6;
+    }
+
+private:
+    QTimer _timer;
+    QElapsedTimer _clock;
+    qint64 _last = 0;
+    qint64 _worst = 0;
+};
+
+bool runUntil(const std::function<bool()> &done, int boundMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > boundMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+struct Phase
+{
+    double openMs = 0;  // open() returned
+    double completeMs = 0;  // all six parts in the catalog
+    double cachedMs = 0;  // the cache written and the catalog's time set
+    double stallMs = 0;
+    qint64 peakKb = 0;
+    qint64 baseKb = 0;
+    bool ok = false;
+};
+
+QCoro::Task<void> download(XtreamClient client, QString action, std::shared_ptr<int> left)
+{
+    const XtreamResult<QByteArray> r = co_await client.getBytes(action, client.partTimeoutMs(action));
+    if (!r.ok())
+        std::printf("download of %s failed: %s\n", qPrintable(action), qPrintable(r.error));
+    --*left;
+}
+
+// The six downloads alone, all at once, with nothing parsed: the HTTP side of the GUI thread's stalls.
+void measureDownloads(const XtreamClient &client)
+{
+    auto left = std::make_shared<int>(6);
+    std::vector<QCoro::Task<void>> tasks;
+    Heartbeat beat;
+    QElapsedTimer t;
+    beat.start();
+    t.start();
+    for (const QString &action : FakeXtream::catalogActions())
+        tasks.push_back(download(client, action, left));
+    runUntil([&] { return *left == 0; }, 600000);
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    std::printf("%-18s six downloads alone %8.1f ms   longest GUI stall %6.2f ms (the HTTP side, no parsing)\n",
+                "baseline", ms, beat.stopMs());
+}
+
+QCoro::Task<void> openInto(ListSync *sync, XtreamClient client, ListSync::Background bg,
+                           std::shared_ptr<ListSync::CatalogPtr> out, std::shared_ptr<bool> failed)
+{
+    try {
+        ListSync::CatalogPtr c = co_await sync->open(std::move(client), std::move(bg), {});
+        *out = c;
+    } catch (const ListLoadError &) {
+        *failed = true;
+    }
+}
+
+Phase measureOpen(ListSync &sync, const XtreamClient &client, bool fromCache)
+{
+    Phase p;
+    auto result = std::make_shared<ListSync::CatalogPtr>();
+    auto failed = std::make_shared<bool>(false);
+    int background = 0;
+    Heartbeat beat;
+    QElapsedTimer t;
+    resetPeak();
+    p.baseKb = statusKb("VmRSS:");
+    beat.start();
+    t.start();
+    QCoro::Task<void> task = openInto(&sync, client, [&](const QString &) { ++background; }, result, failed);
+    const bool opened = runUntil([&] { return *result || *failed; }, 600000);
+    p.openMs = double(t.nsecsElapsed()) / 1e6;
+    if (!opened || *failed)
+        return p;
+    const ListSync::CatalogPtr cat = *result;
+    runUntil([&] { return fromCache || background == 2; }, 600000);
+    p.completeMs = double(t.nsecsElapsed()) / 1e6;
+    p.stallMs = beat.stopMs();
+    if (!fromCache)
+        runUntil([&] { return cat->at.has_value(); }, 600000);
+    p.cachedMs = double(t.nsecsElapsed()) / 1e6;
+    p.peakKb = statusKb("VmHWM:");
+    p.ok = cat->pending.isEmpty() && cat->failed.isEmpty() && cat->vod()->size() > 0;
+    return p;
+}
+
+void printPhase(const char *name, const Phase &p)
+{
+    std::printf("%-18s open returned %8.1f ms   catalog complete %8.1f ms   cache written %8.1f ms\n", name, p.openMs,
+                p.completeMs, p.cachedMs);
+    std::printf("%-18s peak RSS %7.1f MB (%.1f MB above the %.1f MB before)   longest GUI stall %6.2f ms   %s\n", "",
+                mb(p.peakKb), mb(p.peakKb - p.baseKb), mb(p.baseKb), p.stallMs, p.ok ? "ok" : "INCOMPLETE");
+}
+
+// The best of a few runs, in ms.
+double best(int runs, const std::function<void()> &fn)
+{
+    double out = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        fn();
+        out = std::min(out, double(t.nsecsElapsed()) / 1e6);
+    }
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int live = argc > 3 ? atoi(argv[1]) : 50000;
+    const int vod = argc > 3 ? atoi(argv[2]) : 150000;
+    const int series = argc > 3 ? atoi(argv[3]) : 30000;
+
+    QElapsedTimer gen;
+    gen.start();
+    const QHash<QString, QByteArray> bodies = FakeXtream::generate(live, vod, series, 1);
+    // "--part vod": only the worker's step for one part, five times (for a profiler).
+    if (argc == 3 && qstrcmp(argv[1], "--part") == 0) {
+        const QString part = QString::fromLatin1(argv[2]);
+        const QByteArray body = bodies.value(ListSync::actionFor(part));
+        for (int i = 0; i < 5; ++i) {
+            QByteArray download(body.constData(), body.size());  // a download is the only holder of its bytes
+            QElapsedTimer t;
+            t.start();
+            const auto load = listcache::parsePart(std::move(download), part);
+            std::printf("%s: %lld records, %.1f MB cache, %.1f ms\n", qPrintable(part),
+                        load ? qint64(load->models.count()) : -1, load ? double(load->cache.size()) / 1048576.0 : 0.0,
+                        double(t.nsecsElapsed()) / 1e6);
+        }
+        return 0;
+    }
+    qint64 total = 0;
+    for (const QByteArray &b : bodies)
+        total += b.size();
+    std::printf("account: %d live, %d movies, %d series; %.1f MB of answers (generated in %lld ms)\n", live, vod,
+                series, double(total) / 1048576.0, gen.elapsed());
+
+    // The server answers from a thread of its own, so that its work is not counted as the GUI's.
+    QThread serverThread;
+    serverThread.start();
+    QObject anchor;
+    anchor.moveToThread(&serverThread);
+    FakeXtream *fx = nullptr;
+    QMetaObject::invokeMethod(
+        &anchor, [&] {
+            fx = new FakeXtream();
+            fx->setCatalog(bodies);
+        },
+        Qt::BlockingQueuedConnection);
+    const XtreamClient client(XtreamLogin{fx->baseUrl(), fx->username(), fx->password()});
+
+    QTemporaryDir tmp;
+    const QString lists = tmp.path() + QStringLiteral("/lists");
+    std::printf("fresh memory costs %.2f us per 4 KiB page on this machine\n\n", faultMicros());
+    measureDownloads(client);
+
+    {
+        ListSync sync(lists);
+        const Phase server = measureOpen(sync, client, false);
+        printPhase("from the server", server);
+    }
+    {
+        ListSync sync(lists);
+        const Phase cache = measureOpen(sync, client, true);
+        printPhase("from the cache", cache);
+    }
+
+    // The worker's step for each part beside simdjson's raw DOM parse of the same bytes.
+    std::printf("\n%-12s %9s %12s %12s %7s   %12s %12s %7s\n", "part", "MB", "raw parse", "worker", "ratio",
+                "raw (cache)", "read cache", "ratio");
+    const QString dir = lists + u'/' + ListSync::listKey(client.login());
+    double rawSum = 0, workSum = 0, rawCacheSum = 0;
+    for (const QString &part : catalogParts()) {
+        const QByteArray body = bodies.value(ListSync::actionFor(part));
+        const simdjson::padded_string padded(body.constData(), size_t(body.size()));
+        const double raw = best(3, [&] {
+            simdjson::dom::parser parser;
+            simdjson::dom::element root;
+            if (parser.parse(padded).get(root) != simdjson::SUCCESS)
+                std::printf("raw parse failed\n");
+        });
+        const double work = best(3, [&] {
+            if (!listcache::parsePart(body, part))
+                std::printf("parse failed\n");
+        });
+        simdjson::padded_string file;
+        const QByteArray path = QFile::encodeName(dir + u'/' + part + QStringLiteral(".json"));
+        if (simdjson::padded_string::load(path.toStdString()).get(file) != simdjson::SUCCESS)
+            std::printf("cache file of %s missing\n", qPrintable(part));
+        const double rawCache = best(3, [&] {
+            simdjson::dom::parser parser;
+            simdjson::dom::element root;
+            if (parser.parse(file).get(root) != simdjson::SUCCESS)
+                std::printf("raw parse failed\n");
+        });
+        rawSum += raw;
+        workSum += work;
+        rawCacheSum += rawCache;
+        std::printf("%-12s %9.1f %9.1f ms %9.1f ms %6.1fx   %9.1f ms\n", qPrintable(part), double(body.size()) / 1048576.0,
+                    raw, work, work / raw, rawCache);
+    }
+    const double read = best(3, [&] {
+        if (!listcache::readCacheDir(dir))
+            std::printf("cache read failed\n");
+    });
+    std::printf("%-12s %9s %9.1f ms %9.1f ms %6.1fx   %9.1f ms %9.1f ms %6.1fx\n", "all", "", rawSum, workSum,
+                workSum / rawSum, rawCacheSum, read, read / rawCacheSum);
+
+    QMetaObject::invokeMethod(&anchor, [&] { delete fx; }, Qt::BlockingQueuedConnection);
+    serverThread.quit();
+    serverThread.wait();
+    return 0;
+}
