@@ -257,13 +257,16 @@ QCoro::Task<ListSync::CatalogPtr> ListSync::open(XtreamClient client, Background
     stop();
     QPointer<ListSync> self(this);
     const int g = _generation;
+    const int refreshes = _refreshes;
     const QString key = listKey(client.login());
     CatalogPtr cat = _newCatalog();
     _catalog = cat;
+    // A stopped opening gives back its catalog as it stands and reports nothing; so does one whose
+    // catalog a refresh has filled meanwhile, with newer parts than its own.
+    auto current = [&] { return self && _generation == g && _refreshes == refreshes; };
 
     std::optional<listcache::CacheRead> cached = co_await _readCache(key, g);
-    // A stopped opening gives back its catalog as it stands and reports nothing.
-    if (!self || _generation != g)
+    if (!current())
         co_return cat;
 
     if (cached) {
@@ -272,7 +275,7 @@ QCoro::Task<ListSync::CatalogPtr> ListSync::open(XtreamClient client, Background
             _setPart(*cat, models);
             if (progress)
                 progress(part, models.count());
-            if (!self || _generation != g)
+            if (!current())
                 co_return cat;
         }
         cat->at = QDateTime::fromMSecsSinceEpoch(cached->atMs);
@@ -302,7 +305,7 @@ QCoro::Task<ListSync::CatalogPtr> ListSync::open(XtreamClient client, Background
     for (size_t i = 0; i < blocking.size(); ++i) {
         ListLatchWait<std::optional<PartLoad>> arrived(blocking[i]);
         std::optional<PartLoad> r = co_await arrived;
-        if (!self || _generation != g)
+        if (!current())
             co_return cat;
         if (!r)
             throw ListLoadError(QStringLiteral("down"));
@@ -315,7 +318,7 @@ QCoro::Task<ListSync::CatalogPtr> ListSync::open(XtreamClient client, Background
     cat->pending.insert(kSeries);
     auto opening = std::make_shared<Opening>();
     opening->generation = g;
-    opening->refreshes = _refreshes;
+    opening->refreshes = refreshes;
     opening->key = key;
     opening->catalog = cat;
     opening->background = std::move(background);
