@@ -434,15 +434,15 @@ std::optional<CacheRead> readCacheDir(const QString &dir)
             return std::nullopt;
     CacheRead out;
     bool first = true;
+    // One parser for the six files: its buffers, sized by the largest, are reused and freed at the end.
+    simdjson::dom::parser parser;
     for (const QString &part : parts) {
         const QByteArray path = pathBytes(dir + u'/' + part + QStringLiteral(".json"));
         simdjson::padded_string buffer;
         if (simdjson::padded_string::load(std::string_view(path.constData(), size_t(path.size()))).get(buffer)
             != simdjson::SUCCESS)
             return std::nullopt;
-        if (!simdjson::validate_utf8(buffer.data(), buffer.size()))
-            return std::nullopt;  // cache files are read strictly
-        simdjson::dom::parser parser;
+        // Strict: simdjson refuses malformed UTF-8 itself, and nothing here repairs it.
         element root;
         if (parser.parse(buffer).get(root) != simdjson::SUCCESS || !root.is_object())
             return std::nullopt;
