@@ -63,18 +63,18 @@ QByteArray reason(int status)
 
 // "bytes=a-b", "bytes=a-" or "bytes=-n" against a length. nullopt: not one well-formed range (ignored);
 // an empty pair (-1, -1): unsatisfiable.
-std::optional<std::pair<qint64, qint64>> parseRange(QByteArray spec, qint64 length)
+std::optional<std::pair<qint64, qint64>> parseRange(QByteArray range, qint64 length)
 {
-    spec = spec.trimmed();
-    if (!spec.startsWith("bytes="))
+    range = range.trimmed();
+    if (!range.startsWith("bytes="))
         return std::nullopt;
-    spec = spec.mid(6).trimmed();
-    if (spec.contains(','))
+    range = range.mid(6).trimmed();
+    if (range.contains(','))
         return std::nullopt;
-    const qsizetype dash = spec.indexOf('-');
+    const qsizetype dash = range.indexOf('-');
     if (dash < 0)
         return std::nullopt;
-    const QByteArray a = spec.left(dash).trimmed(), b = spec.mid(dash + 1).trimmed();
+    const QByteArray a = range.left(dash).trimmed(), b = range.mid(dash + 1).trimmed();
     bool okA = true, okB = true;
     if (a.isEmpty()) {
         const qint64 n = b.toLongLong(&okB);
