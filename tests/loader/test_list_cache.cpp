@@ -134,6 +134,58 @@ private slots:
         QCOMPARE(dumpPart(load->models), dumpPart(Catalog::build(part, slimRows)));
     }
 
+    // Rows of odd shapes, as a cache file may hold them (not slimmed): the records read from the file equal
+    // the row builders' over the same rows, and the records of a parsed answer equal them over its slim rows.
+    void oddRowsMatchTheBuilders_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QByteArray>("rows");
+        QTest::newRow("vod: years, ids, credits")
+            << "vod"
+            << j("[{'name':'  Film (1999) ','stream_id':'12','tmdb':' 0 ','tmdb_id':'007','year':'19','release_date':"
+                 "' 2001-02-03','cast':'','actors':'A  B','director':null,'directors':'D'},"
+                 "{'name':'Other 2040','year':2005,'tmdb':-3,'tmdb_id':5.0,'added':'1700000000','rating':7.5},"
+                 "{'name':'X','releasedate':'1899','added':'12a','cast':['a',1],'director':{'k':'v'},'tmdb':true},"
+                 "{'name':['n'],'stream_id':9223372036854775808,'added':1e3,'container_extension':'mkv'},"
+                 "{'name':'dup','name':' last ','stream_id':1,'stream_id':null,'year':null,'extra':[1,2]},{}]");
+        QTest::newRow("series: backdrops and dates")
+            << "series"
+            << j("[{'name':'S','series_id':3,'backdrop_path':['b1','b2'],'releaseDate':'2010','last_modified':'99'},"
+                 "{'name':'T','backdrop_path':[],'release_date':'','year':'2011'},"
+                 "{'name':'U','backdrop_path':5,'plot':'p\\n'},{'name':'V','backdrop_path':'u','cover':''},"
+                 "{'name':'W','backdrop_path':[['x'],2],'tmdb':'15','cast':'C D','director':'E'},"
+                 "{'name':'Y','backdrop_path':[null]}]");
+        QTest::newRow("live: archive and numbers")
+            << "live"
+            << j("[{'stream_id':7,'num':1,'name':' N ','tv_archive':1,'tv_archive_duration':'3','epg_channel_id':null},"
+                 "{'stream_id':'8','tv_archive':'1','tv_archive_duration':4.5,'name':'Caf\\u00e9'},"
+                 "{'tv_archive':true,'tv_archive_duration':-2,'category_id':[1]}]");
+        QTest::newRow("categories") << "vod_cats"
+                                    << j("[{'category_id':1,'category_name':'  Drama '},{'category_name':null},5,{}]");
+    }
+    void oddRowsMatchTheBuilders()
+    {
+        QFETCH(QString, part);
+        QFETCH(QByteArray, rows);
+        const std::optional<JsonValue> decoded = JsonValue::parse(rows);
+        QVERIFY(decoded);
+        QList<JsonObject> objects;
+        for (const JsonValue &v : decoded->toArray())
+            if (v.isObject())
+                objects.append(v.toObject());
+
+        QTemporaryDir tmp;
+        const QString dir = tmp.path() + QStringLiteral("/k");
+        QVERIFY(listcache::writeCacheDir(dir, {{part, rows}}, 1000));
+        const std::optional<listcache::CacheRead> read = listcache::readCacheDir(dir);
+        QVERIFY(read);
+        QCOMPARE(dumpPart(read->models.value(part)), dumpPart(Catalog::build(part, objects)));
+
+        const std::optional<listcache::PartLoad> load = listcache::parsePart(rows, part);
+        QVERIFY(load);
+        QCOMPARE(dumpPart(load->models), dumpPart(Catalog::build(part, ListSync::slim(part, *decoded))));
+    }
+
     void notAnArray_data()
     {
         QTest::addColumn<QByteArray>("answer");

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <bit>
 #include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -154,8 +155,8 @@ public:
         _out.append('"');
     }
 
-    // A scalar from the document; anything else from its owned value.
-    void value(element e, const JsonValue &owned)
+    // A scalar from the document; anything else in the writer's own form of its owned value.
+    void value(element e)
     {
         switch (e.type()) {
         case element_type::STRING:
@@ -171,7 +172,7 @@ public:
             _out.append(e.get_bool().value_unsafe() ? QByteArrayView("true") : QByteArrayView("false"));
             return;
         default:
-            _out.append(owned.toJson());  // reals, nulls, arrays, objects: the writer's own forms
+            _out.append(valueOf(e).toJson());  // reals, nulls, arrays, objects
         }
     }
 
@@ -181,33 +182,150 @@ private:
     QByteArray _out;
 };
 
-// The slim row of one object element of the parsed document (the same row slim() gives for it), and
-// its JSON appended to out.
-JsonObject slimRow(const FieldSet &fields, simdjson::dom::object o, RowBytes &out)
+// Short texts ("movie", "mp4", "7.5", category ids) repeat in every part: one shared string each, as the
+// decoded tree shares them. Direct-mapped with a small use count per slot, so frequent texts stay and a
+// stream of unique ones costs one probe each.
+class SharedTexts
 {
-    std::array<element, 32> slot;
-    quint32 seen = 0;
-    for (const simdjson::dom::key_value_pair kv : o) {
-        const int i = fields.find(kv.key);
-        if (i >= 0) {
-            slot[size_t(i)] = kv.value;  // of equal keys the last wins
-            seen |= 1u << i;
+public:
+    QString get(std::string_view s)
+    {
+        if (s.size() > kBytes)
+            return fromUtf8(s);
+        Slot &slot = _slots[hash(s) & (kSlots - 1)];
+        if (slot.uses > 0 && slot.length == s.size() && std::memcmp(slot.bytes, s.data(), s.size()) == 0) {
+            if (slot.uses < 16)
+                ++slot.uses;
+            return slot.value;
         }
+        if (slot.uses > 0) {
+            --slot.uses;
+            return fromUtf8(s);
+        }
+        slot.value = fromUtf8(s);
+        slot.uses = 1;
+        slot.length = quint8(s.size());
+        std::memcpy(slot.bytes, s.data(), s.size());
+        return slot.value;
     }
-    QList<std::pair<QString, JsonValue>> members;
-    members.reserve(std::popcount(seen));
+
+private:
+    static constexpr size_t kBytes = 14;
+    static constexpr size_t kSlots = 8192;
+    struct Slot
+    {
+        QString value;
+        qint32 uses = 0;
+        quint8 length = 0;
+        char bytes[kBytes];
+    };
+    static size_t hash(std::string_view s)
+    {
+        quint64 h = 0xcbf29ce484222325ull ^ s.size();
+        for (unsigned char c : s)
+            h = (h ^ c) * 0x100000001b3ull;
+        return size_t(h ^ (h >> 29));
+    }
+    std::vector<Slot> _slots = std::vector<Slot>(kSlots);
+};
+
+// The text of a value (jsonsim::text), with short texts shared.
+QString textOf(element e, SharedTexts &shared)
+{
+    switch (e.type()) {
+    case element_type::STRING:
+        return shared.get(e.get_string().value_unsafe());
+    case element_type::INT64:
+        return QString::number(qint64(e.get_int64().value_unsafe()));
+    case element_type::NULL_VALUE:
+        return QString();
+    default:
+        return jsonsim::text(e);
+    }
+}
+
+// The text of a backdrop value (SeriesItem::backdropText).
+QString backdropTextOf(element e, SharedTexts &shared)
+{
+    if (e.type() == element_type::ARRAY) {
+        const simdjson::dom::array a = e.get_array().value_unsafe();
+        auto first = a.begin();
+        return first != a.end() ? textOf(*first, shared) : QString();
+    }
+    if (e.type() == element_type::STRING)
+        return textOf(e, shared);
+    return QString();
+}
+
+// Builds records from the fields of document objects: each field's value text goes where the part's
+// record builder takes it.
+class RowReader
+{
+public:
+    RowReader(const FieldSet &fields, const QString &part) : _fields(fields)
+    {
+        const QStringList &keys = part == u"live" ? LiveStream::textKeys()
+            : part == u"vod"                      ? VodItem::textKeys()
+            : part == u"series"                   ? SeriesItem::textKeys()
+                                                  : Category::textKeys();
+        for (qsizetype i = 0; i < fields.keys.size(); ++i)
+            _textAt[size_t(i)] = int(keys.indexOf(fields.keys[i]));
+        _texts.resize(size_t(keys.size()));
+    }
+
+    // The fields of one object, of equal keys the last; returns the mask of the fields seen.
+    quint32 read(simdjson::dom::object o)
+    {
+        quint32 seen = 0;
+        for (const simdjson::dom::key_value_pair kv : o) {
+            const int i = _fields.find(kv.key);
+            if (i >= 0) {
+                _slot[size_t(i)] = kv.value;
+                seen |= 1u << i;
+            }
+        }
+        return seen;
+    }
+    element slot(int i) const { return _slot[size_t(i)]; }
+
+    // The record's texts of the fields in seen, for the builder.
+    const QString *texts(quint32 seen)
+    {
+        for (QString &t : _texts)
+            t = QString();
+        for (int i = 0; seen; ++i, seen >>= 1) {
+            const int at = _textAt[size_t(i)];
+            if (!(seen & 1u) || at < 0)
+                continue;
+            const element e = _slot[size_t(i)];
+            _texts[size_t(at)] = i == _fields.backdrop ? backdropTextOf(e, _shared) : textOf(e, _shared);
+        }
+        return _texts.data();
+    }
+
+private:
+    const FieldSet &_fields;
+    std::array<element, 32> _slot;
+    std::array<int, 32> _textAt{};
+    std::vector<QString> _texts;
+    SharedTexts _shared;
+};
+
+// The slim row of the fields seen (the same row slim() gives for the object), its JSON appended to out.
+void writeSlimRow(const FieldSet &fields, const RowReader &row, quint32 seen, RowBytes &out)
+{
     out.raw('{');
-    auto add = [&](int i, element e, JsonValue v) {
-        if (!members.isEmpty())
+    bool any = false;
+    auto key = [&](int i) {
+        if (any)
             out.raw(',');
+        any = true;
         out.raw(fields.keyJson[size_t(i)]);
-        out.value(e, v);
-        members.append({fields.keys[i], std::move(v)});
     };
     for (int i = 0; seen; ++i, seen >>= 1) {
         if (!(seen & 1u))
             continue;
-        const element e = slot[size_t(i)];
+        const element e = row.slot(i);
         const element_type t = e.type();
         if (t == element_type::NULL_VALUE)
             continue;
@@ -217,46 +335,20 @@ JsonObject slimRow(const FieldSet &fields, simdjson::dom::object o, RowBytes &ou
             if (t == element_type::ARRAY) {
                 const simdjson::dom::array a = e.get_array().value_unsafe();
                 auto first = a.begin();
-                if (first != a.end())
-                    add(i, e, JsonValue(JsonArray{valueOf(*first)}));
+                if (first != a.end()) {
+                    key(i);
+                    out.raw(JsonValue(JsonArray{valueOf(*first)}).toJson());
+                }
             } else if (t == element_type::STRING) {
-                add(i, e, valueOf(e));
+                key(i);
+                out.value(e);
             }
             continue;
         }
-        add(i, e, valueOf(e));
+        key(i);
+        out.value(e);
     }
     out.raw('}');
-    return JsonObject::fromMembers(std::move(members));
-}
-
-// The keys of the cache files share one string each.
-QString cachedKey(std::string_view k, std::unordered_map<std::string_view, QString> &others)
-{
-    static const std::unordered_map<std::string_view, QString> known = [] {
-        std::unordered_map<std::string_view, QString> m;
-        for (const FieldSet *f : {&liveFields(), &vodFields(), &seriesFields(), &catFields()})
-            for (size_t i = 0; i < f->utf8.size(); ++i)
-                m.emplace(f->utf8[i], f->keys[qsizetype(i)]);
-        return m;
-    }();
-    if (auto it = known.find(k); it != known.end())
-        return it->second;
-    if (auto it = others.find(k); it != others.end())
-        return it->second;
-    QString s = fromUtf8(k);
-    if (others.size() < 256)
-        others.emplace(k, s);
-    return s;
-}
-
-JsonObject cachedRow(simdjson::dom::object o, std::unordered_map<std::string_view, QString> &others)
-{
-    QList<std::pair<QString, JsonValue>> members;
-    members.reserve(qsizetype(o.size()));
-    for (const simdjson::dom::key_value_pair kv : o)
-        members.append({cachedKey(kv.key, others), valueOf(kv.value)});
-    return JsonObject::fromMembers(std::move(members));
 }
 
 // The latest dates a date-time value can hold either side of the epoch (100,000,000 days).
@@ -347,13 +439,16 @@ std::optional<PartLoad> parsePart(QByteArray bytes, const QString &part)
     RowBytes out(std::max<qsizetype>(64, bodySize / 2));
     out.raw('[');
     bool first = true;
+    RowReader row(fields, part);
     for (const element e : items) {
         if (!e.is_object())
             continue;
         if (!first)
             out.raw(',');
         first = false;
-        builder.add(slimRow(fields, e.get_object().value_unsafe(), out));
+        const quint32 seen = row.read(e.get_object().value_unsafe());
+        writeSlimRow(fields, row, seen, out);
+        builder.addTexts(row.texts(seen));
     }
     out.raw(']');
     return PartLoad{out.take(), builder.finish()};
@@ -383,6 +478,16 @@ void PartBuilder::add(const JsonObject &row)
     case Kind::Vod: _vod.append(VodItem::fromJson(row)); break;
     case Kind::Series: _series.append(SeriesItem::fromJson(row)); break;
     case Kind::Cats: _cats.append(Category::fromJson(row)); break;
+    }
+}
+
+void PartBuilder::addTexts(const QString *texts)
+{
+    switch (_kind) {
+    case Kind::Live: _live.append(LiveStream::fromTexts(texts)); break;
+    case Kind::Vod: _vod.append(VodItem::fromTexts(texts)); break;
+    case Kind::Series: _series.append(SeriesItem::fromTexts(texts)); break;
+    case Kind::Cats: _cats.append(Category::fromTexts(texts)); break;
     }
 }
 
@@ -460,11 +565,11 @@ std::optional<CacheRead> readCacheDir(const QString &dir)
         if (atMs > kMaxDateMs || atMs < -kMaxDateMs)
             return std::nullopt;
         const simdjson::dom::array rows = items->get_array().value_unsafe();
-        std::unordered_map<std::string_view, QString> others;
         PartBuilder builder(part, qsizetype(rows.size()));
+        RowReader row(fieldsFor(part), part);
         for (const element e : rows)
             if (e.is_object())
-                builder.add(cachedRow(e.get_object().value_unsafe(), others));
+                builder.addTexts(row.texts(row.read(e.get_object().value_unsafe())));
         out.models.insert(part, builder.finish());
         out.atMs = first ? atMs : std::min(out.atMs, atMs);
         first = false;

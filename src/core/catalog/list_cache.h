@@ -55,6 +55,8 @@ class PartBuilder
 public:
     explicit PartBuilder(const QString &part, qsizetype expected = 0);
     void add(const JsonObject &row);
+    // The same from the texts of a row's values, in the order of the record's textKeys().
+    void addTexts(const QString *texts);
     CatalogPart finish();
 
 private:

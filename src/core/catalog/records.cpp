@@ -5,32 +5,33 @@
 
 namespace {
 
-QString textOf(const JsonObject &row, QStringView key) { return row[key].text(); }
-qint64 intOf(const JsonObject &row, QStringView key) { return row[key].integer(); }
-QString trimmedOf(const JsonObject &row, QStringView key) { return text::trim(row[key].text()); }
-
-// The text of the first key, or of the second when the first gives nothing.
-QString textOr(const JsonObject &row, QStringView key, QStringView fallback)
+// The texts of a row's values, one per key, as the builders take them.
+template <int N>
+struct RowTexts
 {
-    QString v = textOf(row, key);
-    return v.isEmpty() ? textOf(row, fallback) : v;
-}
+    QString t[N];
+    RowTexts(const JsonObject &row, const QStringList &keys)
+    {
+        for (int i = 0; i < N; ++i)
+            t[i] = row[keys[i]].text();
+    }
+};
 
 // "tmdb", then "tmdb_id": the first that parses as a positive integer, in plain decimal digits.
-QString tmdbIdOf(const JsonObject &row)
+QString tmdbIdOf(const QString &tmdb, const QString &tmdbId)
 {
-    for (QStringView key : {u"tmdb", u"tmdb_id"}) {
-        const qint64 v = text::intOf(text::trim(textOf(row, key)));
-        if (v > 0) return QString::number(v);
+    for (const QString *v : {&tmdb, &tmdbId}) {
+        const qint64 n = text::intOf(text::trim(*v));
+        if (n > 0) return QString::number(n);
     }
     return {};
 }
 
-// The first key whose text starts with a year in range; else the year written in the name.
-int yearOf(const JsonObject &row, const QString &name, std::initializer_list<QStringView> keys)
+// The first text that starts with a year in range; else the year written in the name.
+int yearOf(const QString &name, std::initializer_list<const QString *> texts)
 {
-    for (QStringView key : keys) {
-        const QString v = trimmedOf(row, key);
+    for (const QString *t : texts) {
+        const QString v = text::trim(*t);
         if (v.size() < 4) continue;
         const qint64 y = text::intOf(QStringView(v).left(4));
         if (y >= 1900 && y <= 2035) return int(y);
@@ -45,76 +46,146 @@ QString creditsFold(const QString &cast, const QString &director)
     return f;
 }
 
+QStringList keyList(std::initializer_list<const char *> names)
+{
+    QStringList out;
+    for (const char *n : names) out.append(QString::fromLatin1(n));
+    return out;
+}
+
+enum CatKey { CId, CName, CCount };
+enum LiveKey { LId, LName, LCategory, LNum, LIcon, LEpg, LArchive, LArchiveDays, LCount };
+enum VodKey { VName, VId, VCategory, VIcon, VRating, VExt, VAdded, VCast, VActors, VDirector, VDirectors, VTmdb,
+              VTmdbId, VYear, VReleaseDate, VReleasedate, VCount };
+enum SeriesKey { SName, SId, SCategory, SCover, SLastModified, SAdded, SRating, SPlot, SCast, SDirector, SBackdrop,
+                 STmdb, STmdbId, SReleaseDate, SRelease_date, SYear, SCount };
+
 } // namespace
 
-Category Category::fromJson(const JsonObject &row)
+const QStringList &Category::textKeys()
+{
+    static const QStringList k = keyList({"category_id", "category_name"});
+    return k;
+}
+
+Category Category::fromTexts(const QString *t)
 {
     Category c;
-    c.id = textOf(row, u"category_id");
-    c.name = trimmedOf(row, u"category_name");
+    c.id = t[CId];
+    c.name = text::trim(t[CName]);
     return c;
 }
 
-LiveStream LiveStream::fromXtream(const JsonObject &row)
+Category Category::fromJson(const JsonObject &row)
+{
+    return fromTexts(RowTexts<CCount>(row, textKeys()).t);
+}
+
+const QStringList &LiveStream::textKeys()
+{
+    static const QStringList k = keyList({"stream_id", "name", "category_id", "num", "stream_icon", "epg_channel_id",
+                                          "tv_archive", "tv_archive_duration"});
+    return k;
+}
+
+LiveStream LiveStream::fromTexts(const QString *t)
 {
     LiveStream s;
-    s.id = textOf(row, u"stream_id");
-    s.name = textOf(row, u"name");
-    s.categoryId = textOf(row, u"category_id");
-    s.number = textOf(row, u"num");
-    s.icon = textOf(row, u"stream_icon");
-    s.epgChannelId = textOf(row, u"epg_channel_id");
-    s.hasArchive = textOf(row, u"tv_archive") == u"1";
-    s.archiveDays = intOf(row, u"tv_archive_duration");
+    s.id = t[LId];
+    s.name = t[LName];
+    s.categoryId = t[LCategory];
+    s.number = t[LNum];
+    s.icon = t[LIcon];
+    s.epgChannelId = t[LEpg];
+    s.hasArchive = t[LArchive] == u"1";
+    s.archiveDays = text::intOf(t[LArchiveDays]);
     s.foldedName = foldText(s.name);
     return s;
 }
 
-VodItem VodItem::fromJson(const JsonObject &row)
+LiveStream LiveStream::fromXtream(const JsonObject &row)
+{
+    return fromTexts(RowTexts<LCount>(row, textKeys()).t);
+}
+
+const QStringList &VodItem::textKeys()
+{
+    static const QStringList k = keyList({"name", "stream_id", "category_id", "stream_icon", "rating",
+                                          "container_extension", "added", "cast", "actors", "director", "directors",
+                                          "tmdb", "tmdb_id", "year", "release_date", "releasedate"});
+    return k;
+}
+
+VodItem VodItem::fromTexts(const QString *t)
 {
     VodItem v;
-    v.name = trimmedOf(row, u"name");
-    v.id = textOf(row, u"stream_id");
-    v.categoryId = textOf(row, u"category_id");
-    v.icon = textOf(row, u"stream_icon");
-    v.rating = textOf(row, u"rating");
-    v.containerExtension = textOf(row, u"container_extension");
-    v.added = intOf(row, u"added");
+    v.name = text::trim(t[VName]);
+    v.id = t[VId];
+    v.categoryId = t[VCategory];
+    v.icon = t[VIcon];
+    v.rating = t[VRating];
+    v.containerExtension = t[VExt];
+    v.added = text::intOf(t[VAdded]);
     // An empty "cast" falls back as a missing one does (slim rows drop empty texts).
-    v.cast = textOr(row, u"cast", u"actors");
-    v.director = textOr(row, u"director", u"directors");
-    v.tmdbId = tmdbIdOf(row);
-    v.year = yearOf(row, v.name, {u"year", u"release_date", u"releasedate"});
+    v.cast = t[VCast].isEmpty() ? t[VActors] : t[VCast];
+    v.director = t[VDirector].isEmpty() ? t[VDirectors] : t[VDirector];
+    v.tmdbId = tmdbIdOf(t[VTmdb], t[VTmdbId]);
+    v.year = yearOf(v.name, {&t[VYear], &t[VReleaseDate], &t[VReleasedate]});
     v.titleKey = ::titleKey(v.name);
     v.foldedName = foldText(v.name);
     v.foldedCredits = creditsFold(v.cast, v.director);
     return v;
 }
 
-SeriesItem SeriesItem::fromJson(const JsonObject &row)
+VodItem VodItem::fromJson(const JsonObject &row)
+{
+    return fromTexts(RowTexts<VCount>(row, textKeys()).t);
+}
+
+const QStringList &SeriesItem::textKeys()
+{
+    static const QStringList k = keyList({"name", "series_id", "category_id", "cover", "last_modified", "added",
+                                          "rating", "plot", "cast", "director", "backdrop_path", "tmdb", "tmdb_id",
+                                          "releaseDate", "release_date", "year"});
+    return k;
+}
+
+QString SeriesItem::backdropText(const JsonValue &backdrop)
+{
+    if (backdrop.isArray())
+        return backdrop.toArray().isEmpty() ? QString() : backdrop.toArray().first().text();
+    if (backdrop.isString())
+        return backdrop.toString();
+    return {};
+}
+
+SeriesItem SeriesItem::fromTexts(const QString *t)
 {
     SeriesItem s;
-    s.name = trimmedOf(row, u"name");
-    s.id = textOf(row, u"series_id");
-    s.categoryId = textOf(row, u"category_id");
-    s.cover = textOf(row, u"cover");
-    s.lastModified = intOf(row, u"last_modified");
-    s.added = intOf(row, u"added");
-    s.rating = textOf(row, u"rating");
-    s.plot = textOf(row, u"plot");
-    s.cast = textOf(row, u"cast");
-    s.director = textOf(row, u"director");
-    const JsonValue &backdrop = row[u"backdrop_path"];
-    if (backdrop.isArray())
-        s.backdrop = backdrop.toArray().isEmpty() ? QString() : backdrop.toArray().first().text();
-    else if (backdrop.isString())
-        s.backdrop = backdrop.toString();
-    s.tmdbId = tmdbIdOf(row);
-    s.year = yearOf(row, s.name, {u"releaseDate", u"release_date", u"year"});
+    s.name = text::trim(t[SName]);
+    s.id = t[SId];
+    s.categoryId = t[SCategory];
+    s.cover = t[SCover];
+    s.lastModified = text::intOf(t[SLastModified]);
+    s.added = text::intOf(t[SAdded]);
+    s.rating = t[SRating];
+    s.plot = t[SPlot];
+    s.cast = t[SCast];
+    s.director = t[SDirector];
+    s.backdrop = t[SBackdrop];
+    s.tmdbId = tmdbIdOf(t[STmdb], t[STmdbId]);
+    s.year = yearOf(s.name, {&t[SReleaseDate], &t[SRelease_date], &t[SYear]});
     s.titleKey = ::titleKey(s.name);
     s.foldedName = foldText(s.name);
     s.foldedCredits = creditsFold(s.cast, s.director);
     return s;
+}
+
+SeriesItem SeriesItem::fromJson(const JsonObject &row)
+{
+    RowTexts<SCount> r(row, textKeys());
+    r.t[SBackdrop] = backdropText(row[u"backdrop_path"]);
+    return fromTexts(r.t);
 }
 
 qsizetype CatalogPart::count() const

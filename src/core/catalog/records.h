@@ -28,6 +28,11 @@ struct Category
     QString id;
     QString name;  // trimmed
     static Category fromJson(const JsonObject &row);
+    // The keys whose value texts fromTexts takes, in order.
+    static const QStringList &textKeys();
+    // From the text of each key's value ("" when absent), one per key of textKeys(), in that order: the
+    // same record fromJson builds from a row with those texts.
+    static Category fromTexts(const QString *texts);
 };
 
 struct LiveStream
@@ -42,6 +47,11 @@ struct LiveStream
     qint64 archiveDays = 0;
     QString foldedName;  // foldText(name), for search
     static LiveStream fromXtream(const JsonObject &row);
+    // The keys whose value texts fromTexts takes, in order.
+    static const QStringList &textKeys();
+    // From the text of each key's value ("" when absent), one per key of textKeys(), in that order: the
+    // same record fromXtream builds from a row with those texts.
+    static LiveStream fromTexts(const QString *texts);
 };
 
 struct VodItem
@@ -61,6 +71,11 @@ struct VodItem
     QString foldedName;  // foldText(name)
     QString foldedCredits;  // foldText(cast + "," + director) with every blank removed
     static VodItem fromJson(const JsonObject &row);
+    // The keys whose value texts fromTexts takes, in order.
+    static const QStringList &textKeys();
+    // From the text of each key's value ("" when absent), one per key of textKeys(), in that order: the
+    // same record fromJson builds from a row with those texts.
+    static VodItem fromTexts(const QString *texts);
 };
 
 struct SeriesItem
@@ -82,6 +97,14 @@ struct SeriesItem
     QString foldedName;
     QString foldedCredits;
     static SeriesItem fromJson(const JsonObject &row);
+    // The keys whose value texts fromTexts takes, in order.
+    static const QStringList &textKeys();
+    // From the text of each key's value ("" when absent), one per key of textKeys(), in that order: the
+    // same record fromJson builds from a row with those texts.
+    // The text of "backdrop_path" is backdropText()'s.
+    static SeriesItem fromTexts(const QString *texts);
+    // A backdrop value's text: the first element's of a list ("" for an empty one), a text's own, else "".
+    static QString backdropText(const JsonValue &backdrop);
 };
 
 template <class T>
