@@ -79,6 +79,8 @@ private slots:
     void ranges_data();
     void ranges();
     void fileRanges();
+    void largeBodies_data();
+    void largeBodies();
 };
 
 void TestHttp::get_data()
@@ -710,3 +712,67 @@ void TestHttp::fileRanges()
 
 QTEST_GUILESS_MAIN(TestHttp)
 #include "test_http.moc"
+
+// Bodies of several MB arrive whole and in order, in every framing, collected and streamed; a streamed
+// piece is never more than a read's worth (the GUI thread does bounded work per event).
+void TestHttp::largeBodies_data()
+{
+    QTest::addColumn<QByteArray>("framing");
+    QTest::newRow("length") << QByteArray("length");
+    QTest::newRow("until close") << QByteArray("close");
+    QTest::newRow("small chunks") << QByteArray("chunked");
+    QTest::newRow("gzip") << QByteArray("gzip");
+    QTest::newRow("gzip, small chunks") << QByteArray("gzip chunked");
+}
+
+void TestHttp::largeBodies()
+{
+    QFETCH(QByteArray, framing);
+    QByteArray plain;
+    plain.reserve(6 << 20);
+    for (quint32 x = 1; plain.size() < (6 << 20);) {
+        x = x * 1664525u + 1013904223u;
+        plain += "{\"stream_id\":" + QByteArray::number(x >> 8) + ",\"name\":\"" + QByteArray(int(x % 40), 'a' + char(x % 26))
+            + "\"},";
+    }
+    QByteArray wire = framing.contains("gzip") ? gzipBytes(plain) : plain;
+    TestReply reply = TestReply::text({});
+    if (framing.contains("gzip"))
+        reply.header("Content-Encoding", "gzip");
+    if (framing.contains("chunked")) {
+        QByteArray framed;
+        for (qsizetype at = 0, n = 1; at < wire.size(); at += n, n = n % 3000 + 7) {
+            const QByteArray piece = wire.mid(at, n);
+            framed += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+        }
+        reply.body = framed + "0\r\n\r\n";
+        reply.noContentLength = true;
+        reply.header("Transfer-Encoding", "chunked");
+    } else {
+        reply.body = wire;
+        reply.noContentLength = framing == "close";
+    }
+    TestServer server;
+    server.route("/big", reply);
+
+    const HttpResponse r = run(http::get(server.url(u"/big"), opts(8000, 16 << 20)));
+    QCOMPARE(r.error, HttpError::None);
+    QVERIFY(r.body == plain);
+
+    QByteArray streamed;
+    qsizetype largest = 0;
+    const HttpResponse s = run(http::stream(
+        server.url(u"/big"), opts(8000, 16 << 20), 0, [](const HttpResponse &) { return true; },
+        [&](QByteArrayView chunk) {
+            streamed += chunk;
+            largest = std::max(largest, chunk.size());
+            return true;
+        }));
+    QCOMPARE(s.error, HttpError::None);
+    QVERIFY(streamed == plain);
+    if (!framing.contains("gzip"))
+        QVERIFY2(largest <= (1 << 20), QByteArray::number(largest).constData());
+
+    // The cap still counts the unpacked bytes.
+    QCOMPARE(run(http::get(server.url(u"/big"), opts(8000, plain.size() - 1))).error, HttpError::TooLarge);
+}

@@ -75,13 +75,12 @@ QCoro::Task<HttpResponse> exchange(QByteArray method, QString urlText, QByteArra
             const qint64 length = head.header("Content-Length").trimmed().toLongLong(&ok);
             if (ok && length > maxBytes)
                 return HttpError::TooLarge;
-            if (auto s = weak.lock(); ok && collect && s && length > 0)
-                s->body.reserve(length);  // one allocation for a large catalog part
         }
         if (!collect && onHead && !onHead(head))
             return HttpError::Aborted;
         return HttpError::None;
     };
+    // With collect the exchange keeps the body itself; this sees each piece only to count it.
     auto dataFn = [weak, maxBytes, collect, onChunk, stallMs](QByteArrayView bytes) {
         auto s = weak.lock();
         if (!s)
@@ -91,9 +90,7 @@ QCoro::Task<HttpResponse> exchange(QByteArray method, QString urlText, QByteArra
         s->received += bytes.size();
         if (s->received > maxBytes)
             return HttpError::TooLarge;
-        if (collect)
-            s->body += bytes;
-        else if (onChunk && !onChunk(bytes))
+        if (!collect && onChunk && !onChunk(bytes))
             return HttpError::Aborted;
         return HttpError::None;
     };
@@ -105,6 +102,8 @@ QCoro::Task<HttpResponse> exchange(QByteArray method, QString urlText, QByteArra
         req.headers = o.headers;
         req.body = body;
         req.stopAtRedirect = o.followRedirects;
+        req.collect = collect;
+        req.maxBody = maxBytes;
         if (method == "POST") {
             bool typed = false;
             for (const auto &h : req.headers)
@@ -142,12 +141,13 @@ QCoro::Task<HttpResponse> exchange(QByteArray method, QString urlText, QByteArra
             result.status = 0;
             result.headers.clear();
             st->received = 0;
-            st->body.clear();
             continue;
         }
         result.error = error;
         if (error == HttpError::None && result.status <= 0)
             result.error = HttpError::Network;
+        if (collect && result.error == HttpError::None)
+            st->body = ex->takeBody();
         break;
     }
     st->deadline.stop();

@@ -11,6 +11,9 @@ namespace http::wire {
 namespace {
 
 constexpr qsizetype kMaxHead = 64 * 1024;
+// The most read from the socket in one event: a large download never holds the GUI thread for long, and
+// the socket buffers no more than this ahead of us.
+constexpr qint64 kReadPerEvent = 1 << 20;
 
 bool needsEscape(uchar c)
 {
@@ -61,6 +64,19 @@ bool hasHeader(const Headers &headers, QByteArrayView name)
         if (sameName(h.first, name))
             return true;
     return false;
+}
+
+// The line at pos (without its LF and a CR before it), pos moved past it; nullopt when incomplete.
+std::optional<QByteArrayView> lineAt(const QByteArray &buf, qsizetype &pos)
+{
+    const qsizetype nl = buf.indexOf('\n', pos);
+    if (nl < 0)
+        return std::nullopt;
+    QByteArrayView line(buf.constData() + pos, nl - pos);
+    pos = nl + 1;
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return line;
 }
 
 // Takes one line (without its LF and a CR before it) off the front of buf; nullopt when incomplete.
@@ -290,6 +306,8 @@ void Exchange::start()
 {
     QSslSocket *tls = _req.target.tls ? new QSslSocket(this) : nullptr;
     _sock = tls ? tls : new QTcpSocket(this);
+    if (!tls)
+        _sock->setReadBufferSize(kReadPerEvent);
     connect(_sock, &QTcpSocket::readyRead, this, &Exchange::_onReadyRead);
     connect(_sock, &QTcpSocket::disconnected, this, &Exchange::_onClosed);
     connect(_sock, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
@@ -349,16 +367,91 @@ void Exchange::_onConnected()
 
 void Exchange::_onReadyRead()
 {
-    if (_done)
+    _posted = false;
+    if (_done || !_sock)
         return;
-    if (_in.isEmpty())
-        _in = _sock->readAll();
+    _pump(kReadPerEvent);
+    // What is left waits for the next event, so that timers and input run in between.
+    if (!_done && _sock && _sock->bytesAvailable() > 0 && !_posted) {
+        _posted = true;
+        QMetaObject::invokeMethod(this, &Exchange::_onReadyRead, Qt::QueuedConnection);
+    }
+}
+
+// Reads up to budget bytes: the head and chunk framing through _in, body bytes straight where they go.
+void Exchange::_pump(qint64 budget)
+{
+    while (budget > 0 && !_done && _sock) {
+        const qint64 avail = _sock->bytesAvailable();
+        if (avail <= 0)
+            return;
+        const bool direct = _headSeen && _inPos >= _in.size()
+            && (_body == Body::Length || _body == Body::UntilClose || (_body == Body::Chunked && _chunkState == 1));
+        if (direct) {
+            qint64 n = std::min(avail, budget);
+            if (_body != Body::UntilClose)
+                n = std::min(n, _left);
+            const qint64 got = _readDirect(n);
+            if (got <= 0 || _done)
+                return;
+            budget -= got;
+            if (_body != Body::UntilClose) {
+                _left -= got;
+                if (_left == 0) {
+                    if (_body == Body::Length)
+                        _bodyDone();
+                    else
+                        _chunkState = 2;
+                }
+            }
+            continue;
+        }
+        if (_inPos > 0) {
+            _in.remove(0, _inPos);  // only a partial line is left: cheap
+            _inPos = 0;
+        }
+        const qsizetype old = _in.size();
+        const qint64 n = std::min(avail, budget);
+        _in.resize(old + n);
+        const qint64 got = _sock->read(_in.data() + old, n);
+        _in.resize(old + std::max<qint64>(got, 0));
+        if (got <= 0)
+            return;
+        budget -= got;
+        if (!_headSeen && !_parseHead())
+            continue;
+        if (_headSeen && !_done)
+            _parseBody();
+    }
+}
+
+qint64 Exchange::_readDirect(qint64 n)
+{
+    if (_req.collect && !_inflater) {
+        const qsizetype old = _collected.size();
+        _collected.resize(old + n);
+        const qint64 got = std::max<qint64>(_sock->read(_collected.data() + old, n), 0);
+        _collected.resize(old + got);
+        if (got > 0 && _onData) {
+            const HttpError e = _onData(QByteArrayView(_collected).sliced(old));
+            if (e != HttpError::None)
+                _end(e);
+        }
+        return got;
+    }
+    _scratch.resize(n);
+    const qint64 got = std::max<qint64>(_sock->read(_scratch.data(), n), 0);
+    if (got > 0)
+        _deliver(QByteArrayView(_scratch.constData(), got));
+    return got;
+}
+
+void Exchange::_bodyDone()
+{
+    if (_inflater && !_inflater->complete())
+        _end(HttpError::Network);
     else
-        _in += _sock->readAll();
-    if (!_headSeen && !_parseHead())
-        return;
-    if (_headSeen && !_done)
-        _parseBody();
+        _end(HttpError::None);
 }
 
 bool Exchange::_parseHead()
@@ -454,46 +547,42 @@ bool Exchange::_parseHead()
         _end(HttpError::None);
         return false;
     }
+    if (_req.collect && !_inflater && _body == Body::Length)
+        _collected.reserve(std::min(_left, _req.maxBody));  // one allocation for a large catalog part
     return true;
 }
 
+// Delivers the body bytes in _in after _inPos.
 bool Exchange::_parseBody()
 {
+    auto rest = [this] { return QByteArrayView(_in).sliced(_inPos); };
     switch (_body) {
     case Body::None:
         return true;
     case Body::UntilClose: {
-        const QByteArray piece = std::exchange(_in, {});
+        const QByteArrayView piece = rest();
+        _inPos = _in.size();
         return _deliver(piece);
     }
     case Body::Length: {
-        const qint64 n = std::min<qint64>(_left, _in.size());
-        QByteArray piece;
-        if (n == _in.size()) {
-            piece = std::exchange(_in, {});
-        } else {
-            piece = _in.left(n);
-            _in.remove(0, n);
-        }
+        const qint64 n = std::min<qint64>(_left, rest().size());
+        const QByteArrayView piece = rest().first(n);
+        _inPos += n;
         _left -= n;
         if (!_deliver(piece))
             return false;
-        if (_left == 0) {
-            if (_inflater && !_inflater->complete())
-                _end(HttpError::Network);
-            else
-                _end(HttpError::None);
-        }
+        if (_left == 0)
+            _bodyDone();
         return true;
     }
     case Body::Chunked:
         while (!_done) {
             if (_chunkState == 0) {
-                auto line = takeLine(_in);
+                const auto line = lineAt(_in, _inPos);
                 if (!line)
                     return true;
                 bool ok = false;
-                const QByteArray size = line->split(';').value(0).trimmed();
+                const QByteArray size = line->toByteArray().split(';').value(0).trimmed();
                 _left = size.toLongLong(&ok, 16);
                 if (!ok || _left < 0 || size.isEmpty()) {
                     _end(HttpError::Network);
@@ -501,31 +590,26 @@ bool Exchange::_parseBody()
                 }
                 _chunkState = _left == 0 ? 3 : 1;
             } else if (_chunkState == 1) {
-                if (_in.isEmpty())
+                if (_inPos >= _in.size())
                     return true;
-                const qint64 n = std::min<qint64>(_left, _in.size());
-                const QByteArray piece = _in.left(n);
-                _in.remove(0, n);
+                const qint64 n = std::min<qint64>(_left, rest().size());
+                const QByteArrayView piece = rest().first(n);
+                _inPos += n;
                 _left -= n;
                 if (!_deliver(piece))
                     return false;
                 if (_left == 0)
                     _chunkState = 2;
             } else if (_chunkState == 2) {
-                auto line = takeLine(_in);
-                if (!line)
+                if (!lineAt(_in, _inPos))
                     return true;
                 _chunkState = 0;
             } else {
-                auto line = takeLine(_in);
+                const auto line = lineAt(_in, _inPos);
                 if (!line)
                     return true;
-                if (line->isEmpty()) {  // the end of the trailers
-                    if (_inflater && !_inflater->complete())
-                        _end(HttpError::Network);
-                    else
-                        _end(HttpError::None);
-                }
+                if (line->isEmpty())  // the end of the trailers
+                    _bodyDone();
             }
         }
         return true;
@@ -538,15 +622,20 @@ bool Exchange::_deliver(QByteArrayView raw)
     if (raw.isEmpty() || _done)
         return !_done;
     QByteArrayView bytes = raw;
-    if (_inflater) {
-        _inflated.clear();
-        if (!_inflater->feed(raw, _inflated)) {
+    if (_inflater || _req.collect) {
+        QByteArray &out = _req.collect ? _collected : _inflated;
+        if (!_req.collect)
+            _inflated.clear();
+        const qsizetype old = out.size();
+        if (!_inflater)
+            out.append(raw);
+        else if (!_inflater->feed(raw, out)) {
             _end(HttpError::Network);
             return false;
         }
-        if (_inflated.isEmpty())
+        if (out.size() == old)
             return true;
-        bytes = _inflated;
+        bytes = QByteArrayView(out).sliced(old);
     }
     if (_onData) {
         const HttpError e = _onData(bytes);
@@ -562,8 +651,11 @@ void Exchange::_onClosed()
 {
     if (_done)
         return;
-    if (_sock && _sock->bytesAvailable() > 0)
-        _onReadyRead();
+    // Everything still buffered (at most a read buffer's worth), while reading makes progress.
+    for (qint64 before = -1; !_done && _sock && _sock->bytesAvailable() > 0 && _sock->bytesAvailable() != before;) {
+        before = _sock->bytesAvailable();
+        _pump(kReadPerEvent);
+    }
     if (_done)
         return;
     if (_headSeen && _body == Body::UntilClose && (!_inflater || _inflater->complete()))

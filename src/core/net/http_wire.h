@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QTcpSocket;
 
@@ -68,6 +69,10 @@ public:
         Headers headers;
         QByteArray body;
         bool stopAtRedirect = false;  // a redirect's head ends the exchange without onHead
+        // Keep the body (takeBody()); onData then sees each piece after it was kept. Room for a declared
+        // length up to maxBody is reserved at once.
+        bool collect = false;
+        qint64 maxBody = 0;
     };
     using HeadFn = std::function<HttpError(int status, const Headers &headers)>;
     using DataFn = std::function<HttpError(QByteArrayView bytes)>;
@@ -84,6 +89,8 @@ public:
     int status() const { return _status; }
     const Headers &headers() const { return _headers; }
     bool headSeen() const { return _headSeen; }
+    // The kept body (collect), unpacked.
+    QByteArray takeBody() { return std::exchange(_collected, {}); }
 
 signals:
     // Queued after the end, never from inside the caller's own call.
@@ -95,6 +102,9 @@ private:
     void _onReadyRead();
     void _onClosed();
     bool _parseHead();
+    void _pump(qint64 budget);
+    qint64 _readDirect(qint64 n);
+    void _bodyDone();
     bool _parseBody();
     bool _deliver(QByteArrayView raw);
     void _end(HttpError why);
@@ -103,7 +113,11 @@ private:
     HeadFn _onHead;
     DataFn _onData;
     QTcpSocket *_sock = nullptr;  // a QSslSocket for https
-    QByteArray _in;
+    QByteArray _in;  // the head, chunk framing and bytes read with it
+    qsizetype _inPos = 0;  // of _in, consumed
+    bool _posted = false;  // a read of what is left is queued
+    QByteArray _collected;
+    QByteArray _scratch;
     bool _done = false;
     bool _headSeen = false;
     HttpError _error = HttpError::None;
