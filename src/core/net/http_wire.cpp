@@ -13,7 +13,7 @@ namespace {
 constexpr qsizetype kMaxHead = 64 * 1024;
 // The most read from the socket in one event: a large download never holds the GUI thread for long, and
 // the socket buffers no more than this ahead of us.
-constexpr qint64 kReadPerEvent = 1 << 20;
+constexpr qint64 kReadPerEvent = 256 << 10;
 
 bool needsEscape(uchar c)
 {
