@@ -2,6 +2,7 @@
 // codec, alternative and source-number suffixes real lists use, with the 24 built-in tags. Prints builds
 // per second, ms per 10,000 channels, and the ratio to a baseline pass (trim, collapse and upper-case every
 // name once) measured in the same run.
+#include "bench_util.h"
 #include "core/live/live_groups.h"
 #include "core/text/text.h"
 
@@ -13,6 +14,8 @@
 
 namespace {
 
+using bench::Lcg;
+
 QStringList defaultTags()
 {
     QStringList tags{"FHD",    "HD",        "SD",        "4K",       "UHD",      "FHD ALT",   "HD ALT", "UHD ALT",
@@ -20,18 +23,6 @@ QStringList defaultTags()
                      "FHD³",   "HD³",       "SD³",       "FHD H265²", "FULL HD", "FHD2",      "HD2",    "SD2"};
     return LiveGroups::sortByLength(tags);
 }
-
-// A small deterministic generator, so every run groups the same list.
-struct Lcg
-{
-    quint64 s = 0x9e3779b97f4a7c15ull;
-    quint32 next()
-    {
-        s = s * 6364136223846793005ull + 1442695040888963407ull;
-        return quint32(s >> 33);
-    }
-    int below(int n) { return int(next() % quint32(n)); }
-};
 
 QList<LiveStream> makeStreams(int count)
 {

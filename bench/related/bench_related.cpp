@@ -3,6 +3,7 @@
 // Printed as calls per second (otherVersions, similarItems: one call walks the whole catalog;
 // matchesCatalogText: one call is one title) and as the ratio to a baseline pass measured in the same run
 // (reading every title's key and id).
+#include "bench_util.h"
 #include "core/catalog/titles.h"
 #include "core/person/person_search.h"
 #include "core/related/related.h"
@@ -13,18 +14,8 @@
 
 namespace {
 
-struct Lcg
-{
-    quint64 s = 0x9e3779b97f4a7c15ull;
-    quint32 next()
-    {
-        s = s * 6364136223846793005ull + 1442695040888963407ull;
-        return quint32(s >> 33);
-    }
-    int below(int n) { return int(next() % quint32(n)); }
-    template <class L>
-    const auto &pick(const L &l) { return l[below(int(l.size()))]; }
-};
+using bench::bestSeconds;
+using bench::Lcg;
 
 QList<VodItem> makeMovies(int count)
 {
@@ -66,19 +57,6 @@ QList<VodItem> makeMovies(int count)
         out.append(std::move(v));
     }
     return out;
-}
-
-template <class F>
-double bestSeconds(int runs, F f)
-{
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        best = std::min(best, double(t.nsecsElapsed()) / 1e9);
-    }
-    return best;
 }
 
 volatile qsizetype sink = 0;

@@ -3,6 +3,7 @@
 // printed as records per second and as the ratio to a baseline pass (foldText of every name) measured in
 // the same run. Then the cost per UTF-16 unit of hostile 40,000-unit titles against that of short ones:
 // a ratio near 1 means linear time.
+#include "bench_util.h"
 #include "core/catalog/records.h"
 #include "core/catalog/titles.h"
 
@@ -12,18 +13,10 @@
 
 namespace {
 
-// A small deterministic generator, so every run sees the same catalog.
-struct Lcg
+using bench::bestSeconds;
+struct Lcg : bench::Lcg
 {
-    quint64 s = 0x2545f4914f6cdd1dull;
-    quint32 next()
-    {
-        s = s * 6364136223846793005ull + 1442695040888963407ull;
-        return quint32(s >> 33);
-    }
-    int below(int n) { return int(next() % quint32(n)); }
-    template <class L>
-    const auto &pick(const L &l) { return l[below(int(l.size()))]; }
+    Lcg() { s = 0x2545f4914f6cdd1dull; }
 };
 
 QStringList makeNames(int count)
@@ -83,19 +76,6 @@ QList<JsonObject> makeRows(const QStringList &names)
         rows.append(o);
     }
     return rows;
-}
-
-template <class F>
-double bestSeconds(int runs, F f)
-{
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        best = std::min(best, double(t.nsecsElapsed()) / 1e9);
-    }
-    return best;
 }
 
 volatile qsizetype sink = 0;
