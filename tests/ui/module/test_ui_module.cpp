@@ -1,0 +1,57 @@
+// Every QML file of the module compiles against the module's own types: a typo in a view that no other
+// test instantiates still fails here.
+#include "ui/ui_module.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QtTest>
+
+class TestUiModule : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everyFileCompiles_data()
+    {
+        QTest::addColumn<QString>("path");
+        QFile qmldir(QStringLiteral(":/qt/qml/Tavlo/qmldir"));
+        QVERIFY(qmldir.open(QIODevice::ReadOnly));
+        int files = 0;
+        for (const QByteArray &raw : qmldir.readAll().split('\n')) {
+            const QList<QByteArray> words = raw.simplified().split(' ');
+            const QByteArray &last = words.last();
+            if (!last.endsWith(".qml"))
+                continue;
+            QTest::newRow(last.constData()) << QString::fromUtf8(last);
+            ++files;
+        }
+        QVERIFY(files > 0);
+    }
+
+    void everyFileCompiles()
+    {
+        QFETCH(QString, path);
+        QQmlEngine engine;
+        tavlo::ui::prepareEngine(&engine);
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tavlo/") + path));
+        QVERIFY2(!component.isError(), qPrintable(component.errorString()));
+    }
+
+    void importsByName()
+    {
+        QQmlEngine engine;
+        tavlo::ui::prepareEngine(&engine);
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Tavlo\nItem { property bool tv: TavEnv.tvDevice; "
+                          "property bool remote: TvKeys.modoControle }",
+                          QUrl());
+        std::unique_ptr<QObject> item(component.create());
+        QVERIFY2(item, qPrintable(component.errorString()));
+        QCOMPARE(item->property("tv").toBool(), false);
+    }
+};
+
+QTEST_MAIN(TestUiModule)
+#include "test_ui_module.moc"
