@@ -7,7 +7,6 @@
 #include <QQmlListReference>
 #include <QQuickWindow>
 #include <algorithm>
-#include <cmath>
 
 namespace {
 

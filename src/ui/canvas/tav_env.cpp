@@ -7,7 +7,6 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QTimer>
-#include <cmath>
 
 namespace {
 
@@ -110,12 +109,6 @@ void TavEnv::setScale(qreal scale, qreal windowPixelRatio)
 qreal TavEnv::scaleFor(qreal w, qreal h) const
 {
     return TavCanvas::scaleFor(QSizeF(w, h));
-}
-
-QSize TavEnv::decodeSize(qreal w, qreal h) const
-{
-    const auto side = [this](qreal v) { return v > 0 ? int(std::ceil(v * _scale - 1e-6)) : 0; };
-    return QSize(side(w), side(h));
 }
 
 void TavEnv::setWindow(QQuickWindow *window)

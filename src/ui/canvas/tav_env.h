@@ -5,7 +5,6 @@
 #include <QJSValue>
 #include <QObject>
 #include <QPointer>
-#include <QSize>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 
@@ -22,8 +21,11 @@ class TavEnv : public QObject
     Q_PROPERTY(bool tvDevice READ tvDevice WRITE setTvDevice NOTIFY tvDeviceChanged)
     // Open video screens (the live screen and the player add themselves while they exist).
     Q_PROPERTY(int videoScreens READ videoScreens NOTIFY videoScreensChanged)
-    // The canvas scale s and the pixel ratio the views see (window pixel ratio × s), for decoding images at
-    // the size they are drawn.
+    // The canvas scale s and the pixel ratio the views see (window pixel ratio × s), for decoding pictures
+    // at the size they are drawn. An Image or SVG drawn w × h design units large takes
+    //   sourceSize: Qt.size(Math.ceil(w * TavEnv.scale), Math.ceil(h * TavEnv.scale))
+    // (Qt Quick multiplies a given sourceSize by the window's device pixel ratio itself); code that decodes
+    // pictures by itself decodes at w × pixelRatio.
     Q_PROPERTY(qreal scale READ scale NOTIFY scaleChanged)
     Q_PROPERTY(qreal pixelRatio READ pixelRatio NOTIFY scaleChanged)
 
@@ -44,11 +46,6 @@ public:
 
     // The canvas scale for a window of w × h logical pixels (see TavCanvas::scaleFor).
     Q_INVOKABLE qreal scaleFor(qreal w, qreal h) const;
-    // The sourceSize to give an Image or an SVG that is drawn w × h design units large: the design size × s,
-    // rounded up. Qt Quick multiplies a given sourceSize by the window's device pixel ratio itself, so the
-    // picture is decoded at design size × s × device pixel ratio. Code that decodes by itself uses
-    // pixelRatio instead.
-    Q_INVOKABLE QSize decodeSize(qreal w, qreal h) const;
 
     // Runs the action once, right after the next frame of the window has been swapped, and asks for that
     // frame. When the window is not exposed (minimised, hidden, none yet) no frame comes: the action then

@@ -167,18 +167,6 @@ private slots:
         QVERIFY(scaleSpy.count() >= 1);
     }
 
-    // Pictures are decoded at the size they are drawn: design size × s (Qt adds the device pixel ratio).
-    void decodeSize()
-    {
-        TavEnv *env = TavEnv::instance();
-        env->setScale(2.0, 1.0);
-        QCOMPARE(env->decodeSize(100, 50), QSize(200, 100));
-        env->setScale(2.0 / 3, 1.0);
-        QCOMPARE(env->decodeSize(300, 90), QSize(200, 60));
-        QCOMPARE(env->decodeSize(100, 0), QSize(67, 0));
-        env->setScale(1.0, 1.0);
-    }
-
     void keyboardInset_data()
     {
         QTest::addColumn<QRectF>("keyboard");
