@@ -9,8 +9,10 @@
 #include "core/log/app_log.h"
 #include "core/log/error_hooks.h"
 #include "core/time/clock.h"
+#include "ui/canvas/tav_env.h"
 #include "ui/placeholder/placeholder_view.h"
 #include "ui/playback/mpv_library.h"
+#include "ui/strings/tav_strings.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -243,10 +245,13 @@ void Startup::run()
     else
         _prefs = AppPrefs::load(prefsPath);
     const PlatformInfo platform = PlatformInfo::load();
+    // The TV fact is copied once, before the first view reads it.
+    TavEnv::instance()->setTvDevice(platform.isTv);
 
     _listsDir = startup::listsDirFrom(_host.appSupportDir);
 
     // The language of the first frame.
+    Strings::setLang(_prefs->lang());
     _view = std::make_unique<PlaceholderView>(_host.window);
     _view->setLang(_prefs->lang());
 

@@ -16,6 +16,7 @@ private slots:
     void everyFileCompiles_data()
     {
         QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("singleton"); // the type name when the file is a singleton
         QFile qmldir(QStringLiteral(":/qt/qml/Tavlo/qmldir"));
         QVERIFY(qmldir.open(QIODevice::ReadOnly));
         int files = 0;
@@ -24,7 +25,9 @@ private slots:
             const QByteArray &last = words.last();
             if (!last.endsWith(".qml"))
                 continue;
-            QTest::newRow(last.constData()) << QString::fromUtf8(last);
+            const bool single = words.first() == "singleton" && words.size() > 1;
+            QTest::newRow(last.constData()) << QString::fromUtf8(last)
+                                            << (single ? QString::fromUtf8(words.at(1)) : QString());
             ++files;
         }
         QVERIFY(files > 0);
@@ -33,8 +36,18 @@ private slots:
     void everyFileCompiles()
     {
         QFETCH(QString, path);
+        QFETCH(QString, singleton);
         QQmlEngine engine;
         tavlo::ui::prepareEngine(&engine);
+        if (!singleton.isEmpty()) {
+            // A singleton cannot be a component of its own: it compiles when something uses it.
+            QQmlComponent user(&engine);
+            user.setData(("import QtQml\nimport Tavlo\nQtObject { property var probe: " + singleton + " }").toUtf8(), QUrl());
+            std::unique_ptr<QObject> made(user.create());
+            QVERIFY2(made, qPrintable(user.errorString()));
+            QVERIFY(made->property("probe").value<QObject *>());
+            return;
+        }
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tavlo/") + path));
         QVERIFY2(!component.isError(), qPrintable(component.errorString()));
     }
