@@ -144,7 +144,8 @@ void TvKeys::setClock(Clock *clock)
     if (_clock == clock)
         return;
     _clock = clock;
-    _stopwatchMs.reset();
+    // Times of two clocks do not compare: the stopwatch starts again on the new one.
+    _stopwatchMs = _now();
 }
 
 QQuickItem *TvKeys::scope() const

@@ -131,8 +131,9 @@ Item {
 }
 )");
         QVERIFY(scene.ready());
-        // tile9 (third row, 690..990 high) faces menu6 (660..760) and menu7 (770..870); the nearer gap wins.
-        runMoves(scene, "tile9", {{Qt::Key_Left, "tile8"}, {Qt::Key_Left, "menu6"}, {Qt::Key_Right, "tile8"}});
+        // tile8 (third row, 690..990 high) faces menu6 (660..760) and menu7 (770..870): the closer centre wins,
+        // not the menu's first entry nor the panel's first tile on the way back.
+        runMoves(scene, "tile9", {{Qt::Key_Left, "tile8"}, {Qt::Key_Left, "menu7"}, {Qt::Key_Right, "tile8"}});
         runMoves(scene, "menu0", {{Qt::Key_Right, "tile0"}});
     }
 

@@ -35,7 +35,18 @@ struct QuickScene
     ~QuickScene() { root.reset(); }
 
     bool ready() { return root && QTest::qWaitForWindowActive(&window); }
-    QQuickItem *item(const char *name) const { return root->findChild<QQuickItem *>(QLatin1String(name)); }
+    // By object name, in the visual tree (delegates and repeated items are not object children).
+    QQuickItem *item(const char *name) const { return find(root.get(), QLatin1String(name)); }
+    static QQuickItem *find(QQuickItem *at, QLatin1String name)
+    {
+        if (!at || at->objectName() == name)
+            return at;
+        const QList<QQuickItem *> children = at->childItems();
+        for (QQuickItem *child : children)
+            if (QQuickItem *hit = find(child, name))
+                return hit;
+        return nullptr;
+    }
     QString focusName() const
     {
         QQuickItem *f = window.activeFocusItem();
@@ -45,6 +56,12 @@ struct QuickScene
         return f ? f->objectName() : QString();
     }
     void key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(&window, Qt::Key(key), mods); }
+    // A press of a key that QTest cannot type (media keys).
+    void press(int key)
+    {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &event);
+    }
     // One key-repeat press, as a held key sends it.
     void repeat(int key)
     {

@@ -310,7 +310,7 @@ Item {
         QuickScene scene(kRow);
         QVERIFY(scene.ready());
         scene.item("b")->forceActiveFocus();
-        scene.key(key);
+        scene.press(key);
         const QVariantList seen = scene.root->property("seen").toList();
         QCOMPARE(seen.size(), 1);
         QCOMPARE(seen.first().toInt(), key);
