@@ -68,10 +68,15 @@ Flickable {
     });
     const double search = bench::bestSeconds(5, [&] {
         for (int i = 0; i < moves; ++i)
+            (void)tvfocus::target(&window, dirs[lcg.below(4)]);
+    });
+    const double whole = bench::bestSeconds(5, [&] {
+        for (int i = 0; i < moves; ++i)
             tvfocus::move(&window, dirs[lcg.below(4)]);
     });
-    std::printf("grid of %d controls: %.3f ms per move (target 0.5), walk alone %.3f ms, ratio %.2f\n",
-                int(items.size()), search / moves * 1e3, walk / moves * 1e3, search / walk);
+    std::printf("grid of %d controls: search %.3f ms per move (target 0.5), walk alone %.3f ms (ratio %.2f); "
+                "move with the focus change and reveal %.3f ms\n",
+                int(items.size()), search / moves * 1e3, walk / moves * 1e3, search / walk, whole / moves * 1e3);
 }
 
 void listRepeat(QQmlEngine &engine)

@@ -7,6 +7,7 @@
 #include <QPropertyAnimation>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QTransform>
 #include <QQuickWindow>
 #include <algorithm>
 #include <cmath>
@@ -223,33 +224,100 @@ void ensureNeighbour(QQuickItem *from, Direction d)
     }
 }
 
-bool move(QQuickWindow *window, Direction d, bool textSource)
+namespace {
+
+// The transform from child's coordinates to the scene's, given its parent's: position, scale and rotation
+// are composed here, far cheaper than mapping each control through all its ancestors; an item with
+// transforms of its own is mapped by Qt.
+QTransform childToScene(const QQuickItem *child, const QTransform &parentToScene)
+{
+    // Transforms declared on an item are its object children (reading the transform list is far slower).
+    // A control's own list is not looked for: controls scale with `scale`, containers use lists.
+    const QObjectList &owned = child->children();
+    if (!child->activeFocusOnTab()
+        && std::any_of(owned.begin(), owned.end(), [](const QObject *o) { return qobject_cast<const QQuickTransform *>(o); })) {
+        const QPointF o = child->mapToScene(QPointF(0, 0));
+        const QPointF x = child->mapToScene(QPointF(1, 0)) - o;
+        const QPointF y = child->mapToScene(QPointF(0, 1)) - o;
+        return QTransform(x.x(), x.y(), y.x(), y.y(), o.x(), o.y());
+    }
+    QTransform local = QTransform::fromTranslate(child->x(), child->y());
+    if (child->scale() != 1 || child->rotation() != 0) {
+        const QPointF origin = [&] {
+            switch (child->transformOrigin()) {
+            case QQuickItem::TopLeft: return QPointF(0, 0);
+            case QQuickItem::Top: return QPointF(child->width() / 2, 0);
+            case QQuickItem::TopRight: return QPointF(child->width(), 0);
+            case QQuickItem::Left: return QPointF(0, child->height() / 2);
+            case QQuickItem::Right: return QPointF(child->width(), child->height() / 2);
+            case QQuickItem::BottomLeft: return QPointF(0, child->height());
+            case QQuickItem::Bottom: return QPointF(child->width() / 2, child->height());
+            case QQuickItem::BottomRight: return QPointF(child->width(), child->height());
+            case QQuickItem::Center: break;
+            }
+            return QPointF(child->width() / 2, child->height() / 2);
+        }();
+        QTransform about;
+        about.translate(origin.x(), origin.y());
+        about.rotate(child->rotation());
+        about.scale(child->scale(), child->scale());
+        about.translate(-origin.x(), -origin.y());
+        local = about * local;
+    }
+    return local * parentToScene;
+}
+
+// The candidates of a move: focusable, shown and enabled, neither current nor inside or around it.
+void collectCandidates(QQuickItem *item, const QTransform &toScene, const QQuickItem *current,
+                       const QList<const QQuickItem *> &around, QList<QQuickItem *> &items, QList<QRectF> &rects)
+{
+    // The caller checked that item is shown.
+    if (item == current || !item->isEnabled())
+        return;
+    if (item->activeFocusOnTab() && item->width() > 0 && item->height() > 0 && !around.contains(item)) {
+        items.append(item);
+        rects.append(toScene.mapRect(QRectF(0, 0, item->width(), item->height())));
+    }
+    const QList<QQuickItem *> children = item->childItems();
+    for (QQuickItem *child : children)
+        if (child->isVisible())
+            collectCandidates(child, childToScene(child, toScene), current, around, items, rects);
+}
+
+} // namespace
+
+QQuickItem *target(QQuickWindow *window, Direction d, bool textSource)
 {
     if (!window)
-        return false;
+        return nullptr;
     QQuickItem *focus = window->activeFocusItem();
     QQuickItem *scope = scopeFor(window);
     QQuickItem *current = controlAt(focus);
     if (current && !textSource && textFieldAt(focus))
-        return false;
-    if (!current || !contains(scope, current))
-        return focusFirst(window);
-    ensureNeighbour(current, d);
-    const QList<QQuickItem *> items = focusablesIn(scope);
-    QList<QRectF> rects;
-    QList<QQuickItem *> candidates;
-    rects.reserve(items.size());
-    candidates.reserve(items.size());
-    for (QQuickItem *item : items) {
-        if (item == current || contains(current, item) || contains(item, current))
-            continue;
-        candidates.append(item);
-        rects.append(sceneRect(item));
+        return nullptr;
+    if (!current || !contains(scope, current)) {
+        const QList<QQuickItem *> items = focusablesIn(scope);
+        return items.isEmpty() ? nullptr : items.first();
     }
+    ensureNeighbour(current, d);
+    QList<const QQuickItem *> around;
+    for (const QQuickItem *p = current->parentItem(); p; p = p->parentItem())
+        around.append(p);
+    QList<QQuickItem *> items;
+    QList<QRectF> rects;
+    if (!scope->isVisible())
+        return nullptr;
+    const QPointF o = scope->mapToScene(QPointF(0, 0));
+    const QPointF x = scope->mapToScene(QPointF(1, 0)) - o;
+    const QPointF y = scope->mapToScene(QPointF(0, 1)) - o;
+    collectCandidates(scope, QTransform(x.x(), x.y(), y.x(), y.y(), o.x(), o.y()), current, around, items, rects);
     const int best = bestCandidate(sceneRect(current), rects, d);
-    if (best < 0)
-        return false;
-    return focusItem(candidates[best], Qt::OtherFocusReason);
+    return best < 0 ? nullptr : items[best];
+}
+
+bool move(QQuickWindow *window, Direction d, bool textSource)
+{
+    return focusItem(target(window, d, textSource), Qt::OtherFocusReason);
 }
 
 bool traverse(QQuickWindow *window, bool forward)

@@ -41,6 +41,8 @@ QList<QQuickItem *> focusablesIn(QQuickItem *scope);
 // Moves the focus from the current control of window in direction d; answers whether it moved. A text
 // field is a source only when textSource is set (the safety net's way out of a field).
 bool move(QQuickWindow *window, Direction d, bool textSource = false);
+// The control that move() would focus (the first of the scope when the focus is outside it), or null.
+QQuickItem *target(QQuickWindow *window, Direction d, bool textSource = false);
 // The next (or previous) focusable control in tree order within the scope, wrapping around.
 bool traverse(QQuickWindow *window, bool forward);
 // Focuses the first focusable control of the scope.

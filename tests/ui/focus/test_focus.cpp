@@ -78,18 +78,33 @@ private slots:
         QCOMPARE(tvfocus::bestCandidate(from, candidates, Direction(direction)), best);
     }
 
+    // A grid, also on a scaled canvas and under a transform of its own (the search composes both).
+    void grid_data()
+    {
+        QTest::addColumn<QByteArray>("wrapper");
+        QTest::newRow("plain") << QByteArray("Item {");
+        QTest::newRow("scaled canvas") << QByteArray("Item { scale: 0.5; transformOrigin: Item.TopLeft");
+        QTest::newRow("rotated") << QByteArray("Item { rotation: 180; width: 1000; height: 500");
+        QTest::newRow("own transform")
+            << QByteArray("Item { transform: [Scale { xScale: 2 }, Translate { x: -300 }]");
+    }
     void grid()
     {
-        QuickScene scene(R"(
+        QFETCH(QByteArray, wrapper);
+        QuickScene scene(wrapper + R"(
 Grid {
     columns: 3; spacing: 20; x: 100; y: 100
     Repeater { model: 9; Focusable { objectName: "g" + index; width: 200; height: 120 } }
 }
+}
 )");
         QVERIFY2(scene.ready(), qPrintable(scene.error));
-        runMoves(scene, "g0", {{Qt::Key_Right, "g1"}, {Qt::Key_Down, "g4"}, {Qt::Key_Down, "g7"},
-                               {Qt::Key_Down, "g7"}, {Qt::Key_Right, "g8"}, {Qt::Key_Right, "g8"},
-                               {Qt::Key_Up, "g5"}, {Qt::Key_Left, "g4"}, {Qt::Key_Left, "g3"}, {Qt::Key_Left, "g3"}});
+        const bool turned = wrapper.contains("rotation");
+        // Turned upside down, the arrows run the other way over the grid.
+        const int right = turned ? Qt::Key_Left : Qt::Key_Right, left = turned ? Qt::Key_Right : Qt::Key_Left;
+        const int down = turned ? Qt::Key_Up : Qt::Key_Down, up = turned ? Qt::Key_Down : Qt::Key_Up;
+        runMoves(scene, "g0", {{right, "g1"}, {down, "g4"}, {down, "g7"}, {down, "g7"}, {right, "g8"}, {right, "g8"},
+                               {up, "g5"}, {left, "g4"}, {left, "g3"}, {left, "g3"}});
     }
 
     // Cards in a row over a full-width list: Down from any card reaches the list, Up from the list the card
