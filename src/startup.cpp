@@ -10,6 +10,7 @@
 #include "core/log/error_hooks.h"
 #include "core/time/clock.h"
 #include "ui/canvas/tav_env.h"
+#include "ui/keys/tv_keys.h"
 #include "ui/placeholder/placeholder_view.h"
 #include "ui/playback/mpv_library.h"
 #include "ui/strings/tav_strings.h"
@@ -125,36 +126,6 @@ QString listsDirFrom(const std::function<QString()> &lookup)
 
 } // namespace startup
 
-// --- KeyIdle -------------------------------------------------------------------------------------------
-
-KeyIdle::KeyIdle(Clock *clock, QObject *parent)
-    : QObject(parent), _clock(clock ? clock : Clock::system())
-{
-    if (QCoreApplication *app = QCoreApplication::instance())
-        app->installEventFilter(this);
-}
-
-KeyIdle::~KeyIdle()
-{
-    if (QCoreApplication *app = QCoreApplication::instance())
-        app->removeEventFilter(this);
-}
-
-qint64 KeyIdle::sinceLastKeyMs() const
-{
-    if (!_lastKeyMs)
-        return std::numeric_limits<qint64>::max() / 4;
-    return std::max<qint64>(_clock->monotonicMs() - *_lastKeyMs, 0);
-}
-
-bool KeyIdle::eventFilter(QObject *watched, QEvent *event)
-{
-    const QEvent::Type t = event->type();
-    if (t == QEvent::KeyPress || t == QEvent::KeyRelease)
-        _lastKeyMs = _clock->monotonicMs();
-    return QObject::eventFilter(watched, event);
-}
-
 // --- LifecycleWatch ------------------------------------------------------------------------------------
 
 LifecycleWatch::LifecycleWatch(QWindow *window, std::function<void()> onBackground, std::function<void()> onForeground,
@@ -217,7 +188,7 @@ Startup::~Startup()
     delete _lifecycle;
     _view.reset();
     _session.reset();
-    delete _keys;
+    TvKeys::instance()->setClock(nullptr);
     _prefs.reset();
 }
 
@@ -255,17 +226,16 @@ void Startup::run()
     _view = std::make_unique<PlaceholderView>(_host.window);
     _view->setLang(_prefs->lang());
 
-    // Key events, for the catalog loader's hold-back while the user presses keys.
-    _keys = new KeyIdle(_clock);
+    // The key layer, whose time since the last key holds the catalog loader's background parts back.
+    TvKeys::instance()->setClock(_clock);
+    TvKeys::install(platform.isTv);
 
     _session = std::make_unique<AppSession>(_listsDir, _log, platform, *_prefs);
     connect(_session.get(), &AppSession::changed, this, &Startup::_phaseChanged);
 
-    QPointer<KeyIdle> keys(_keys);
     Clock *clock = _clock;
-    _session->sync->beforeApply = [keys, clock]() -> QCoro::Task<void> {
-        return waitKeysIdle([keys] { return keys ? keys->sinceLastKeyMs() : std::numeric_limits<qint64>::max() / 4; },
-                            clock);
+    _session->sync->beforeApply = [clock]() -> QCoro::Task<void> {
+        return waitKeysIdle([] { return TvKeys::instance()->sinceLastKey(); }, clock);
     };
 
     // The root view is attached before the session starts, so the first frame shows the boot phase.

@@ -9,7 +9,6 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class AppLog;
 class AppPrefs;
@@ -61,26 +60,6 @@ void silenceDebugOutput();
 QString listsDirFrom(const std::function<QString()> &lookup);
 } // namespace startup
 
-// The time since the last key event that any object of the application saw. Until the remote-control
-// key layer exists it stands in for it as the source of the catalog loader's key-idle hold-back.
-class KeyIdle : public QObject
-{
-    Q_OBJECT
-public:
-    // Watches every event of the application (an application event filter).
-    explicit KeyIdle(Clock *clock, QObject *parent = nullptr);
-    ~KeyIdle() override;
-
-    // Monotonic ms since the last key press or release; very large before the first.
-    qint64 sinceLastKeyMs() const;
-
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    Clock *_clock;
-    std::optional<qint64> _lastKeyMs;
-};
-
 // "Paused or hidden" on this platform: the main window minimised or hidden, or the application Hidden or
 // Suspended. Inactive (focus lost) changes nothing. Tells each change from foreground to background and
 // back once.
@@ -123,7 +102,6 @@ public:
     AppSession *session() const { return _session.get(); }
     AppPrefs *prefs() const { return _prefs.get(); }
     PlaceholderView *view() const { return _view.get(); }
-    KeyIdle *keys() const { return _keys; }
     LifecycleWatch *lifecycle() const { return _lifecycle; }
     const QString &listsDir() const { return _listsDir; }
     bool mpvLoaded() const { return _mpvLoaded; }
@@ -138,7 +116,6 @@ private:
     std::unique_ptr<AppPrefs> _prefs;
     std::unique_ptr<AppSession> _session;
     std::unique_ptr<PlaceholderView> _view;
-    KeyIdle *_keys = nullptr;
     LifecycleWatch *_lifecycle = nullptr;
     QString _listsDir;
     QString _lastPhase;

@@ -9,6 +9,7 @@
 #include "startup.h"
 #include "support/fake_panel.h"
 #include "support/manual_clock.h"
+#include "ui/keys/tv_keys.h"
 #include "ui/placeholder/placeholder_view.h"
 
 #include <QFile>
@@ -322,16 +323,26 @@ void TestStartup::keyIdleHook()
     const auto hook = start.session()->sync->beforeApply;
     QVERIFY(hook);
 
-    // No key yet: background results are applied at once.
+    // The key layer's stopwatch runs from start-up: 1.2 s later, with no key, results apply at once.
+    QVERIFY(TvKeys::installed());
+    clock.advance(1200);
     bool done = false;
     auto first = hook().then([&] { done = true; });
     QTRY_VERIFY_WITH_TIMEOUT(done, 1000);
 
-    // Right after a key they wait until 1.2 s passed without one.
+    // Right after a key they wait until 1.2 s passed without one; a held key (its repeats) holds them on.
     QTest::keyClick(&host.window, Qt::Key_Down);
-    QCOMPARE(start.keys()->sinceLastKeyMs(), 0);
+    QCOMPARE(TvKeys::instance()->sinceLastKey(), 0);
     done = false;
     auto second = hook().then([&] { done = true; });
+    for (int i = 0; i < 5; ++i) {
+        clock.advance(1000);
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), true);
+        QCoreApplication::sendEvent(&host.window, &repeat);
+        QCoreApplication::processEvents();
+        QVERIFY(!done);
+    }
+    QTest::keyRelease(&host.window, Qt::Key_Down);
     clock.advance(1000);
     QCoreApplication::processEvents();
     QVERIFY(!done);

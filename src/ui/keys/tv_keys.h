@@ -1,13 +1,28 @@
-// The remote-control key layer. (First form: the key-layer work fills in the behaviour.)
+// The remote-control key layer: remote-control mode, the time since the last key, the global key stage
+// and the application's shortcut table with its actions.
+//
+// Order of one key press in a window (Qt hands it to the window, then to the focus item and each ancestor):
+//   1. window stage (before any item): the stopwatch, the mode, the safety net, Tab traversal;
+//   2. the focused item and its ancestors (a control's or a wrapper's Keys handler, a page's handler);
+//   3. root stage (the window's content item, reached only when no item took the key): the shortcut
+//      table (activate, Back, arrows, scrolling).
 #pragma once
 
 #include <QElapsedTimer>
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <optional>
 
+class Clock;
 class QJSEngine;
+class QKeyEvent;
 class QQmlEngine;
+class QQuickWindow;
 
 class TvKeys : public QObject
 {
@@ -16,27 +31,95 @@ class TvKeys : public QObject
     QML_SINGLETON
     // Remote-control mode: on after any navigation key, off after a touch press; mouse clicks leave it.
     Q_PROPERTY(bool modoControle READ modoControle WRITE setModoControle NOTIFY modoControleChanged)
+    // The item whose focusable controls the arrows and Tab move between (the top route or modal); the
+    // window's content item when unset.
+    Q_PROPERTY(QQuickItem *scope READ scope WRITE setScope NOTIFY scopeChanged)
 
 public:
+    enum class Intent {
+        Activate,
+        Back,
+        Next,
+        Previous,
+        MoveLeft,
+        MoveRight,
+        MoveUp,
+        MoveDown,
+        ScrollLeft,
+        ScrollRight,
+        ScrollUp,
+        ScrollDown,
+        PageUp,
+        PageDown,
+    };
+    Q_ENUM(Intent)
+
+    struct Shortcut
+    {
+        int key = 0;
+        Qt::KeyboardModifiers modifiers;  // exactly these of Control, Shift, Alt and Meta
+        Intent intent = Intent::Activate;
+    };
+    // An action performs an intent in a window; it answers whether it did something with the key.
+    using Action = std::function<bool(QQuickWindow *)>;
+
     static TvKeys *instance();
     static TvKeys *create(QQmlEngine *, QJSEngine *);
+
+    // Sets the mode to the TV flag; the first call also installs the key stage and the pointer route on
+    // the application. Later calls only set the mode.
+    static void install(bool tv);
+    static bool installed();
 
     bool modoControle() const { return _modoControle; }
     void setModoControle(bool on);
 
-    // Milliseconds since the last key event (a large value before any key).
+    // Milliseconds since the last key press or repeat (key releases do not count); before the first key,
+    // since the stopwatch was first used.
     qint64 sinceLastKey() const;
+    // The stopwatch's clock (the system clock when null; tests inject a manual one).
+    void setClock(Clock *clock);
 
     // The navigator that Back pops politely (its Q_INVOKABLE maybePop()); set by the root view.
     QObject *rootNavigator() const { return _rootNavigator; }
     void setRootNavigator(QObject *navigator) { _rootNavigator = navigator; }
 
+    QQuickItem *scope() const;
+    void setScope(QQuickItem *scope);
+
+    // The shortcut table, a new list on each call.
+    static QList<Shortcut> shortcutsFor();
+    // The intent a key event asks for, if any.
+    static std::optional<Intent> intentFor(const QKeyEvent *event);
+    // The action of every intent, a new map on each call.
+    static QHash<Intent, Action> actions();
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     void modoControleChanged();
+    void scopeChanged();
 
 private:
     explicit TvKeys(QObject *parent = nullptr);
+    qint64 _now() const;
+    void _restartStopwatch();
+    void _touchStopwatch() const;
+    bool _safetyNet(QQuickWindow *window, QKeyEvent *event);
+    bool _shortcuts(QQuickWindow *window, QKeyEvent *event);
+
     bool _modoControle = false;
-    QElapsedTimer _lastKey;
+    bool _installed = false;
+    Clock *_clock = nullptr;
+    mutable std::optional<qint64> _stopwatchMs;
     QPointer<QObject> _rootNavigator;
+    QPointer<QQuickItem> _scope;
+};
+
+// The Back key's action: the navigator enclosing the focus (else the root navigator) pops its top page
+// politely, through its maybePop().
+class BackAction
+{
+public:
+    static bool invoke(QQuickWindow *window);
 };

@@ -1,29 +1,45 @@
 import QtQuick
 import Tavlo
 
-// The base of every focusable control: focus, highlight, tap and activation, reveal on focus.
-// (First form: the focus work fills in hover from mice only, the reveal and the skip-next-reveal rule.)
+// The base of every focusable control: focus, highlight, tap and activation, reveal on focus. The key
+// layer moves the focus between Focusables (they are in the tab chain) and runs tapped() on the activate
+// keys after the focused item and its ancestors had the key.
 FocusScope {
     id: root
 
     // Runs on a tap, a click, or the activate key while focused; false: a tap only moves the focus and the
     // pointer keeps the shape of what lies below.
     property bool actionable: true
+    // Takes the focus when first shown, if nothing in its focus scope has it.
     property bool autofocus: false
+    // Where a revealed control is placed in the visible area: 0 leading edge, 0.5 centre, 1 trailing edge.
     property real revealAlignment: 0.5
     property bool revealOnFocus: true
+    // Scroll only scrollables that do not show the whole control; off: always put its leading edge
+    // revealMargin after the nearest scrollable's.
     property bool revealOnlyIfHidden: true
     property real revealMargin: 72
 
-    readonly property bool hovered: hover.hovered
+    readonly property bool hovered: hover.hovered && enabled
     readonly property bool highlighted: hovered || (activeFocus && (TvKeys.modoControle || TavEnv.tvDevice))
 
     signal tapped()
     signal focusGained()
 
+    // A tap on an unfocused control focuses it without scrolling: the reveal of that focus gain is skipped.
+    property bool _skipReveal: false
+
     activeFocusOnTab: true
-    onActiveFocusChanged: if (activeFocus) focusGained()
-    Component.onCompleted: if (autofocus) forceActiveFocus()
+    onActiveFocusChanged: {
+        if (!activeFocus)
+            return
+        focusGained()
+        const skip = _skipReveal
+        _skipReveal = false
+        if (revealOnFocus && !skip)
+            TvFocus.reveal(root, revealAlignment, revealOnlyIfHidden, revealMargin)
+    }
+    Component.onCompleted: if (autofocus) TvFocus.autofocus(root)
 
     HoverHandler {
         id: hover
@@ -32,7 +48,8 @@ FocusScope {
     }
     TapHandler {
         onTapped: {
-            root.forceActiveFocus()
+            root._skipReveal = !root.activeFocus
+            root.forceActiveFocus(Qt.MouseFocusReason)
             if (root.actionable)
                 root.tapped()
         }

@@ -1,0 +1,71 @@
+// A window with one QML scene of the Tavlo module, shown and active, for key and focus tests.
+#pragma once
+
+#include "ui/ui_module.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+#include <memory>
+
+struct QuickScene
+{
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QQuickItem> root;
+    QString error;
+
+    explicit QuickScene(const QByteArray &body, QSize size = QSize(1920, 1080))
+    {
+        tavlo::ui::prepareEngine(&engine);
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Tavlo\n" + body, QUrl(QStringLiteral("qrc:/fixture.qml")));
+        root.reset(qobject_cast<QQuickItem *>(component.create()));
+        if (!root) {
+            error = component.errorString();
+            return;
+        }
+        root->setParentItem(window.contentItem());
+        window.resize(size);
+        window.show();
+        window.requestActivate();
+    }
+    ~QuickScene() { root.reset(); }
+
+    bool ready() { return root && QTest::qWaitForWindowActive(&window); }
+    // By object name, in the visual tree (delegates and repeated items are not object children).
+    QQuickItem *item(const char *name) const { return find(root.get(), QLatin1String(name)); }
+    static QQuickItem *find(QQuickItem *at, QLatin1String name)
+    {
+        if (!at || at->objectName() == name)
+            return at;
+        const QList<QQuickItem *> children = at->childItems();
+        for (QQuickItem *child : children)
+            if (QQuickItem *hit = find(child, name))
+                return hit;
+        return nullptr;
+    }
+    QString focusName() const
+    {
+        QQuickItem *f = window.activeFocusItem();
+        // The name of the nearest named item that holds the focus.
+        while (f && f->objectName().isEmpty())
+            f = f->parentItem();
+        return f ? f->objectName() : QString();
+    }
+    void key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(&window, Qt::Key(key), mods); }
+    // A press of a key that QTest cannot type (media keys).
+    void press(int key)
+    {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &event);
+    }
+    // One key-repeat press, as a held key sends it.
+    void repeat(int key)
+    {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+        QCoreApplication::sendEvent(&window, &event);
+    }
+};
