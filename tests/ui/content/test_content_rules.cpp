@@ -9,9 +9,9 @@ Q_DECLARE_METATYPE(QList<TmdbPick>)
 namespace {
 
 // "id:name:category:tmdb:year"
-VodItem item(const QString &spec)
+VodItem item(const QString &desc)
 {
-    const QStringList f = spec.split(QLatin1Char(':'));
+    const QStringList f = desc.split(QLatin1Char(':'));
     VodItem v;
     v.id = f.value(0);
     v.name = f.value(1);
@@ -23,9 +23,9 @@ VodItem item(const QString &spec)
 }
 
 // "tmdb:title:original:year"
-TmdbPick pick(const QString &spec)
+TmdbPick pick(const QString &desc)
 {
-    const QStringList f = spec.split(QLatin1Char(':'));
+    const QStringList f = desc.split(QLatin1Char(':'));
     return TmdbPick{f.value(0).toLongLong(), f.value(1), f.value(2), f.value(3).toLongLong()};
 }
 
