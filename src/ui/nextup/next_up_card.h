@@ -1,0 +1,66 @@
+// The next-episode card's rules: which of its two buttons is selected, the remote's keys over them, and
+// when the selected button takes the focus. The player owns the count and the actions; the card has no
+// timer of its own.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+
+class NextUpCardController : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(int secondsLeft READ secondsLeft WRITE setSecondsLeft NOTIFY secondsLeftChanged)
+    Q_PROPERTY(QString countdownText READ countdownText NOTIFY secondsLeftChanged)
+    // The card may hold the focus only while active (the player's controls are hidden).
+    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
+    // 0 = watch, 1 = decline.
+    Q_PROPERTY(int selected READ selected NOTIFY selectedChanged)
+
+public:
+    enum Button { watchButton = 0, declineButton = 1 };
+    Q_ENUM(Button)
+    // Runs an action after the next frame; the default waits for the next turn of the event loop.
+    using AfterFrame = std::function<void(QObject *context, std::function<void()> action)>;
+
+    explicit NextUpCardController(QObject *parent = nullptr);
+
+    int secondsLeft() const { return _seconds; }
+    void setSecondsLeft(int seconds);
+    QString countdownText() const;
+    bool active() const { return _active; }
+    void setActive(bool active);
+    int selected() const { return _selected; }
+    void setAfterFrame(AfterFrame afterFrame) { _afterFrame = std::move(afterFrame); }
+
+    // The view is complete: a card created active takes the focus after the first frame.
+    Q_INVOKABLE void start();
+    // A button took the focus (key, pointer or code): it becomes the selected one.
+    Q_INVOKABLE void buttonFocused(int index);
+    // Select a button and focus it.
+    Q_INVOKABLE void go(int index);
+    // A key press (autoRepeat false) or repeat seen on its way from a button; true when handled.
+    Q_INVOKABLE bool handleKey(int key, bool autoRepeat);
+
+signals:
+    void secondsLeftChanged();
+    void activeChanged();
+    void selectedChanged();
+    void watch();
+    void decline();
+    void showOsd();
+    // The view gives the focus to that button.
+    void focusButton(int index);
+
+private:
+    void _grab();
+    void _select(int index);
+
+    int _seconds = 0;
+    bool _active = false;
+    bool _started = false;
+    int _selected = watchButton;
+    AfterFrame _afterFrame;
+};
