@@ -1,5 +1,5 @@
-// The translation lookup that texts built in C++ go through. The strings layer installs its own lookup
-// and tells of language changes; until then a key reads as itself and the language is "pt".
+// The translation lookup that texts built in C++ go through: the strings layer's, followed on every change
+// of the language; tests may install their own.
 #pragma once
 
 #include <QObject>
