@@ -114,6 +114,9 @@ struct Env
     {
         sync = std::make_unique<ListSync>(withDir ? tmp.path() + QStringLiteral("/lists") : QString());
         sync->clock = &clock;
+        // The loader's first job clears leftovers of cut writes; tests that write a cache themselves
+        // come after it.
+        settle();
     }
 
     XtreamLogin login() const { return XtreamLogin{fx.baseUrl(), fx.username(), fx.password()}; }
