@@ -556,10 +556,11 @@ bool syncPath(const QByteArray &path, bool folder)
     return ok;
 }
 
+// Links are followed: the lists folder may well be one.
 bool isFolder(const QByteArray &path)
 {
     struct stat st {};
-    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool exists(const QByteArray &path)
