@@ -1,7 +1,8 @@
-// Six compressed catalog parts downloaded at once from a loopback server, as an opening does: six gzip
-// bombs (1 MiB that inflates to 1 GiB each) and six ordinary parts of 48 MiB of JSON. Printed: the
-// longest the GUI thread went without running a 1 ms timer (against one frame, 16 ms), the peak
-// resident memory the downloads added, and the time they took.
+// Six catalog parts downloaded at once from a loopback server, as an opening does: six gzip bombs (1 MiB
+// that inflates to 1 GiB each), six ordinary parts of 48 MiB of JSON compressed, and the same parts
+// plain as the baseline. Printed: the longest the GUI thread went without running a 1 ms timer (against
+// one frame, 16 ms, and against an idle second of the same timer, which shows how busy the machine is),
+// the peak resident memory the downloads added, and the time they took.
 #include "core/net/http.h"
 #include "support/gzip.h"
 #include "support/test_server.h"
@@ -59,6 +60,25 @@ QByteArray catalogJson(qsizetype size)
     return plain;
 }
 
+qint64 idleStall()
+{
+    qint64 longest = 0;
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceTick.nsecsElapsed());
+        sinceTick.restart();
+    });
+    tick.start();
+    QEventLoop loop;
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return longest;
+}
+
 void measure(const char *name, TestServer &server, const QByteArray &path)
 {
     resetPeak();
@@ -108,8 +128,11 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     TestServer server;
     server.route("/bomb", TestReply::json(bomb()).header("Content-Encoding", "gzip"));
-    const QByteArray part = gzipBytes(catalogJson(qsizetype(48) << 20));
-    server.route("/part", TestReply::json(part).header("Content-Encoding", "gzip"));
+    const QByteArray plain = catalogJson(qsizetype(48) << 20);
+    server.route("/part", TestReply::json(gzipBytes(plain)).header("Content-Encoding", "gzip"));
+    server.route("/plain", TestReply::json(plain));
+    std::printf("%-34s longest GUI stall %6.1f ms\n", "idle second (baseline)", double(idleStall()) / 1e6);
+    measure("six parts of 48 MiB, plain", server, "/plain");
     measure("six gzip bombs (1 MiB -> 1 GiB)", server, "/bomb");
     measure("six parts of 48 MiB, gzip", server, "/part");
     return 0;

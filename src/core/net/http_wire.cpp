@@ -17,6 +17,8 @@ constexpr qint64 kReadPerEvent = 256 << 10;
 // The most inflated in one event: a compressed body costs the GUI thread no more per event than a plain
 // one, however well it compresses.
 constexpr qint64 kInflatePerEvent = 1 << 20;
+// Bodies whose cap allows this much are catalog parts.
+constexpr qint64 kLargeBody = 64 << 20;
 
 bool needsEscape(uchar c)
 {
@@ -644,6 +646,11 @@ bool Exchange::_parseHead()
     }
     if (_req.collect && !_inflater && _body == Body::Length)
         _collected.reserve(std::min(_left, _req.maxBody));  // one allocation for a large catalog part
+    // An inflated body has no known length. Where it may be large, room past the allocator's mapping
+    // threshold is taken at once (address space only until written): growing such a block remaps it,
+    // where a smaller one would be copied whole on the GUI thread, tens of ms at a time.
+    if (_req.collect && _inflater && _req.maxBody >= kLargeBody)
+        _collected.reserve(kLargeBody);
     return true;
 }
 
