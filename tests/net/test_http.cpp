@@ -849,7 +849,7 @@ void TestHttp::inflationBounded()
         QVERIFY2(peakResidentBytes() - before < 64 * (1 << 20),
                  QByteArray::number(peakResidentBytes() - before).constData());
 
-    // Streamed: every piece is one event's share, and the stop comes right after a cap is passed.
+    // Streamed: every piece is one event's share (a read's worth), and the stop comes right after a cap is passed.
     qint64 total = 0;
     qsizetype largest = 0;
     const HttpResponse streamed = run(http::stream(
@@ -861,7 +861,7 @@ void TestHttp::inflationBounded()
         }));
     QCOMPARE(int(streamed.error), error);
     QVERIFY2(total <= inflatedAtMost, QByteArray::number(total).constData());
-    QVERIFY2(largest <= (1 << 20), QByteArray::number(largest).constData());
+    QVERIFY2(largest <= (256 << 10), QByteArray::number(largest).constData());
 }
 
 // Six catalog parts at once, each a bomb: each fails as too large, and together they stay small.

@@ -14,9 +14,10 @@ constexpr qsizetype kMaxHead = 64 * 1024;
 // The most read from the socket in one event: a large download never holds the GUI thread for long, and
 // the socket buffers no more than this ahead of us.
 constexpr qint64 kReadPerEvent = 256 << 10;
-// The most inflated in one event: a compressed body costs the GUI thread no more per event than a plain
-// one, however well it compresses.
-constexpr qint64 kInflatePerEvent = 1 << 20;
+// The most inflated in one event, as much as a plain read: a compressed body costs the GUI thread no
+// more per event than a plain one, however well it compresses (six parts come at once, and their events
+// run back to back).
+constexpr qint64 kInflatePerEvent = kReadPerEvent;
 // Bodies whose cap allows this much are catalog parts.
 constexpr qint64 kLargeBody = 64 << 20;
 
