@@ -849,7 +849,8 @@ void TestHttp::inflationBounded()
         QVERIFY2(peakResidentBytes() - before < 64 * (1 << 20),
                  QByteArray::number(peakResidentBytes() - before).constData());
 
-    // Streamed: every piece is one event's share (a read's worth), and the stop comes right after a cap is passed.
+    // Streamed: every piece is one event's share (a read's worth), and the stop comes right after a cap
+    // is passed.
     qint64 total = 0;
     qsizetype largest = 0;
     const HttpResponse streamed = run(http::stream(
