@@ -20,8 +20,8 @@ int main(int argc, char *argv[])
     parser.addVersionOption();
     const QCommandLineOption fullScreen(QStringLiteral("fullscreen"), QStringLiteral("Start in full screen (F11 switches)."));
     const QCommandLineOption quitAfter(QStringLiteral("quit-after-phase"),
-                                       QStringLiteral("End with exit code 0 once the phase is reached (for tests); "
-                                                      "also TAVLO_QUIT_AFTER_PHASE."),
+                                       QStringLiteral("End with exit code 0 once the phase is reached, or with 4 when it "
+                                                      "is not within 60 s (for tests); also TAVLO_QUIT_AFTER_PHASE."),
                                        QStringLiteral("phase"));
     parser.addOption(fullScreen);
     parser.addOption(quitAfter);

@@ -69,6 +69,23 @@ QString countsLine(const QVariantMap &counts)
     return QStringLiteral("catalog ") + parts.join(u' ');
 }
 
+// The lines and the end of a run with a quit-after phase.
+void say(Startup &start, const QString &line)
+{
+    if (start.reportLine)
+        start.reportLine(line);
+    else
+        report(line);
+}
+
+void endRun(Startup &start, int code)
+{
+    if (start.exitWith)
+        start.exitWith(code);
+    else
+        QCoreApplication::exit(code);
+}
+
 // At home the run ends only once the background parts arrived and the cache write has run, so that a
 // test sees the whole catalog on disk. Bounded: a catalog that never completes ends the run with 3.
 QCoro::Task<void> quitAtHome(QPointer<Startup> self)
@@ -88,15 +105,15 @@ QCoro::Task<void> quitAtHome(QPointer<Startup> self)
     if (!self || !self->session())
         co_return;
     if (!complete) {
-        report(QStringLiteral("catalog not complete"));
-        QCoreApplication::exit(3);
+        say(*self, QStringLiteral("catalog not complete"));
+        endRun(*self, quitCatalogIncomplete);
         co_return;
     }
     co_await self->session()->sync->settle();
     if (!self || !self->session())
         co_return;
-    report(countsLine(self->session()->catalogCounts()));
-    QCoreApplication::exit(0);
+    say(*self, countsLine(self->session()->catalogCounts()));
+    endRun(*self, 0);
 }
 
 } // namespace
@@ -177,6 +194,8 @@ Startup::Startup(HostServices host, AppLog &log, Clock *clock, QObject *parent)
 
 Startup::~Startup()
 {
+    if (_quitBoundTimer)
+        _clock->cancel(_quitBoundTimer);
     finish();
     // Nothing records into the log from here on, and it lets go of the session and the preferences,
     // which go below; the log itself belongs to the caller.
@@ -194,6 +213,14 @@ Startup::~Startup()
 
 void Startup::run()
 {
+    // A scripted run never hangs: short of its phase (a step failed, the panel never answers), it ends
+    // after the bound with the phase it reached.
+    if (!_host.quitAfterPhase.isEmpty() && !_quitting && !_quitBoundTimer)
+        _quitBoundTimer = _clock->start(quitBoundMs, this, [this] {
+            _quitBoundTimer = 0;
+            _quitBoundPassed();
+        });
+
     // Debug output goes nowhere (the guard's echo of uncaught failures included).
     startup::silenceDebugOutput();
 
@@ -271,7 +298,7 @@ void Startup::_phaseChanged()
     if (phase == _lastPhase)
         return;
     _lastPhase = phase;
-    report(QStringLiteral("phase ") + phase);
+    say(*this, QStringLiteral("phase ") + phase);
     if (phase == _host.quitAfterPhase)
         _quitAt(phase);
 }
@@ -281,10 +308,27 @@ void Startup::_quitAt(const QString &phase)
     if (_quitting)
         return;
     _quitting = true;
-    if (phase == QLatin1String("home"))
+    if (_quitBoundTimer) {
+        _clock->cancel(_quitBoundTimer);
+        _quitBoundTimer = 0;
+    }
+    if (phase == QLatin1String("home")) {
         guarded(quitAtHome(QPointer<Startup>(this)));
-    else
-        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    } else {
+        QPointer<Startup> self(this);
+        QMetaObject::invokeMethod(qApp, [self] { if (self) endRun(*self, 0); }, Qt::QueuedConnection);
+    }
+}
+
+void Startup::_quitBoundPassed()
+{
+    if (_quitting)
+        return;
+    _quitting = true;
+    say(*this, QStringLiteral("phase ") + _host.quitAfterPhase + QStringLiteral(" not reached within ")
+                   + QString::number(quitBoundMs / 1000) + QStringLiteral(" s; last phase ")
+                   + (_lastPhase.isEmpty() ? QStringLiteral("none") : _lastPhase));
+    endRun(*this, quitPhaseNotReached);
 }
 
 // --- The entry's body ----------------------------------------------------------------------------------

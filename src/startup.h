@@ -43,7 +43,8 @@ struct HostServices
     std::function<void(std::function<void(std::exception_ptr)>)> setUncaughtHandler;
 
     // For tests and scripts: the phase name after which the program ends with exit code 0 ("" for never).
-    // At "home" it first waits for the catalog's background parts and its cache write.
+    // At "home" it first waits for the catalog's background parts and its cache write. A run that does
+    // not reach the phase within a bound ends with quitPhaseNotReached.
     QString quitAfterPhase;
 };
 
@@ -51,6 +52,10 @@ using AppEntry = int (*)(HostServices *host);
 inline constexpr char appEntryName[] = "tavlo_app_main";
 // The exit code when start-up could not even begin (a host of another layout, no window).
 inline constexpr int appEntryRefused = 2;
+// The exit codes of a run with a quit-after phase that does not end well: the catalog at home did not
+// complete, or the phase was not reached at all.
+inline constexpr int quitCatalogIncomplete = 3;
+inline constexpr int quitPhaseNotReached = 4;
 
 namespace startup {
 // Installs a message handler that drops debug and info output and passes everything else on to the
@@ -99,6 +104,12 @@ public:
     // Quitting: the log saved and the preferences flushed. Safe to call more than once.
     void finish();
 
+    // A run with a quit-after phase: how long it may take to reach the phase (on the start-up clock), and
+    // where its lines and its end go (stdout and the application's exit when not set).
+    qint64 quitBoundMs = 60000;
+    std::function<void(const QString &line)> reportLine;
+    std::function<void(int code)> exitWith;
+
     AppSession *session() const { return _session.get(); }
     AppPrefs *prefs() const { return _prefs.get(); }
     PlaceholderView *view() const { return _view.get(); }
@@ -109,6 +120,7 @@ public:
 private:
     void _phaseChanged();
     void _quitAt(const QString &phase);
+    void _quitBoundPassed();
 
     HostServices _host;
     AppLog &_log;
@@ -122,6 +134,7 @@ private:
     bool _mpvLoaded = false;
     bool _quitting = false;
     bool _finished = false;
+    quint64 _quitBoundTimer = 0;  // a Clock timer; 0 when none runs
 };
 
 // The entry's body: the log first, start-up under the guard, the application loop, then quitting.

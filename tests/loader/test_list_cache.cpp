@@ -8,8 +8,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
+#include <csignal>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -43,6 +51,51 @@ QByteArray readFile(const QString &path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+// One set of the six parts, told apart by its tag in every row; vod is large enough to take a while.
+QHash<QString, QByteArray> taggedSet(const char *tag)
+{
+    QHash<QString, QByteArray> set;
+    for (const QString &part : catalogParts()) {
+        const QByteArray field = part.endsWith(u"_cats") ? "category_name" : "name";
+        QByteArray rows = "[";
+        const int n = part == u"vod" ? 4000 : 3;
+        for (int i = 0; i < n; ++i)
+            rows += QByteArray(i ? "," : "") + "{\"" + field + "\":\"" + tag + ' ' + part.toLatin1() + ' '
+                + QByteArray::number(i) + "\"}";
+        set.insert(part, rows + ']');
+    }
+    return set;
+}
+
+// The six files as a write of that set at that time leaves them.
+bool holdsSet(const QString &dir, const QHash<QString, QByteArray> &set, qint64 atMs)
+{
+    for (const QString &part : catalogParts())
+        if (readFile(partFile(dir, part)) != "{\"at\":" + QByteArray::number(atMs) + ",\"items\":" + set.value(part) + "}")
+            return false;
+    return true;
+}
+
+QStringList entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+// The steps of a write, as its hook names them (the child of the kill test dies at one of them).
+std::vector<std::string> g_steps;
+int g_dieAt = -1;
+
+void recordStep(const char *step)
+{
+    if (int(g_steps.size()) == g_dieAt)
+        ::kill(::getpid(), SIGKILL);
+    g_steps.emplace_back(step);
+}
+
+constexpr char kChildFlag[] = "--write-killed-at";
+constexpr qint64 kOldAt = 1000;
+constexpr qint64 kNewAt = 2000;
 
 // Every part of a small generated catalog, parsed.
 QHash<QString, listcache::PartLoad> parsedCatalog()
@@ -323,6 +376,149 @@ private slots:
         QCOMPARE(listcache::readCacheDir(dir)->atMs, 6000);
     }
 
+    // A process killed at any step of a write leaves, once the next start cleared its leftovers, the
+    // old set or the new one, whole: before the folders changed places the old, from then on the new.
+    void killedWrite_data()
+    {
+        QTest::addColumn<bool>("overOldSet");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("newSet");
+        g_steps.clear();
+        g_dieAt = -1;
+        listcache::setWriteStepHook(recordStep);
+        QTemporaryDir probe;
+        QVERIFY(listcache::writeCacheDir(probe.path() + QStringLiteral("/k"), taggedSet("old"), kOldAt));
+        g_steps.clear();
+        QVERIFY(listcache::writeCacheDir(probe.path() + QStringLiteral("/k"), taggedSet("new"), kNewAt));
+        listcache::setWriteStepHook(nullptr);
+        const std::vector<std::string> steps = g_steps;
+        QVERIFY(steps.size() > 20);
+        for (bool over : {true, false}) {
+            bool exchanged = false;
+            for (int i = 0; i < int(steps.size()); ++i) {
+                exchanged = exchanged || steps[size_t(i)] == "exchanged";
+                QTest::addRow("%s, killed at %d (%s)", over ? "over an old set" : "first write", i, steps[size_t(i)].c_str())
+                    << over << i << exchanged;
+            }
+        }
+    }
+    void killedWrite()
+    {
+        QFETCH(bool, overOldSet);
+        QFETCH(int, step);
+        QFETCH(bool, newSet);
+        QTemporaryDir tmp;
+        const QString lists = tmp.path() + QStringLiteral("/lists");
+        const QString dir = lists + QStringLiteral("/0123456789abcdef");
+        if (overOldSet)
+            QVERIFY(listcache::writeCacheDir(dir, taggedSet("old"), kOldAt));
+
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kChildFlag), QString::number(step), dir});
+        QVERIFY(child.waitForFinished(10000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        listcache::removeLeftovers(lists);  // the next start
+        const std::optional<listcache::CacheRead> read = listcache::readCacheDir(dir);
+        if (newSet) {
+            QVERIFY(holdsSet(dir, taggedSet("new"), kNewAt));
+            QVERIFY(read && read->atMs == kNewAt);
+        } else if (overOldSet) {
+            QVERIFY(holdsSet(dir, taggedSet("old"), kOldAt));
+            QVERIFY(read && read->atMs == kOldAt);
+        } else {
+            QVERIFY(!read);
+        }
+        QCOMPARE(entries(lists), newSet || overOldSet ? QStringList{QStringLiteral("0123456789abcdef")} : QStringList{});
+        if (read)
+            QCOMPARE(entries(dir).size(), 6);
+    }
+
+    // What the next start finds of writes cut short, and what it makes of them.
+    void leftovers_data()
+    {
+        QTest::addColumn<QStringList>("before");  // folders ("name/") and files, under the lists folder
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("unfinished set") << QStringList{"k/", "k/live.json", "k.new/", "k.new/live.json"}
+                                        << QStringList{"k/", "k/live.json"};
+        QTest::newRow("unfinished first set") << QStringList{"k.new/", "k.new/live.json"} << QStringList{};
+        QTest::newRow("old set moved aside, new in place") << QStringList{"k/", "k/live.json", "k.old/", "k.old/vod.json"}
+                                                           << QStringList{"k/", "k/live.json"};
+        QTest::newRow("old set moved aside, nothing in place") << QStringList{"k.old/", "k.old/vod.json", "k.new/"}
+                                                               << QStringList{"k/", "k/vod.json"};
+        QTest::newRow("part file of an earlier version") << QStringList{"k/", "k/live.json", "k/vod.json.tmp"}
+                                                         << QStringList{"k/", "k/live.json"};
+        QTest::newRow("nothing to do") << QStringList{"a/", "a/live.json", "b/"} << QStringList{"a/", "a/live.json", "b/"};
+    }
+    void leftovers()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        QTemporaryDir tmp;
+        const QString lists = tmp.path() + QStringLiteral("/lists");
+        QVERIFY(QDir().mkpath(lists));
+        for (const QString &e : before)
+            QVERIFY(e.endsWith(u'/') ? QDir().mkpath(lists + u'/' + e) : writeFile(lists + u'/' + e, "{}"));
+        listcache::removeLeftovers(lists);
+        QStringList found;
+        for (const QString &top : entries(lists)) {
+            found << top + u'/';
+            for (const QString &inner : entries(lists + u'/' + top))
+                found << top + u'/' + inner;
+        }
+        QCOMPARE(found, after);
+    }
+
+    // A write that fails says where, and leaves the old set whole and nothing of its own behind.
+    void failedWrites_data()
+    {
+        QTest::addColumn<QString>("blocker");  // a file put in the way, under the temporary folder
+        QTest::addColumn<qint64>("fileLimit");  // the largest file this process may write; 0: none
+        QTest::addColumn<QString>("message");
+        QTest::newRow("account folder is a file") << "lists/0123456789abcdef" << qint64(0)
+                                                  << "cache write failed: folder: Not a directory";
+        QTest::newRow("lists folder is a file") << "lists" << qint64(0) << "cache write failed: folder: Not a directory";
+        QTest::newRow("disk full at the large part") << QString() << qint64(64 << 10)
+                                                     << "cache write failed: file vod: File too large";
+    }
+    void failedWrites()
+    {
+        QFETCH(QString, blocker);
+        QFETCH(qint64, fileLimit);
+        QFETCH(QString, message);
+        QTemporaryDir tmp;
+        const QString lists = tmp.path() + QStringLiteral("/lists");
+        const QString dir = lists + QStringLiteral("/0123456789abcdef");
+        if (blocker.isEmpty()) {
+            QVERIFY(listcache::writeCacheDir(dir, taggedSet("old"), kOldAt));
+        } else {
+            QVERIFY(QDir().mkpath(QFileInfo(tmp.path() + u'/' + blocker).absolutePath()));
+            QVERIFY(writeFile(tmp.path() + u'/' + blocker, "x"));
+        }
+        listcache::CacheWrite w;
+        {
+            // A file size limit stands in for a full disk: writes past it fail, as they do there.
+            rlimit saved{};
+            ::getrlimit(RLIMIT_FSIZE, &saved);
+            if (fileLimit > 0) {
+                std::signal(SIGXFSZ, SIG_IGN);
+                rlimit limit = saved;
+                limit.rlim_cur = rlim_t(fileLimit);
+                QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+            }
+            w = listcache::writeCacheDir(dir, taggedSet("new"), kNewAt);
+            if (fileLimit > 0)
+                ::setrlimit(RLIMIT_FSIZE, &saved);
+        }
+        QVERIFY(!w);
+        QCOMPARE(w.message(), message);
+        QVERIFY(!w.message().contains(QLatin1String("0123456789abcdef")));
+        if (blocker.isEmpty()) {
+            QVERIFY(holdsSet(dir, taggedSet("old"), kOldAt));
+            QCOMPARE(entries(lists), QStringList{QStringLiteral("0123456789abcdef")});
+        }
+    }
+
     void unwritableAndEmptyPaths()
     {
         QTemporaryDir tmp;
@@ -342,5 +538,17 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestListCache)
+int main(int argc, char *argv[])
+{
+    // The child of the kill test: writes the new set over what the folder holds and dies at the step.
+    if (argc == 4 && qstrcmp(argv[1], kChildFlag) == 0) {
+        g_dieAt = std::atoi(argv[2]);
+        listcache::setWriteStepHook(recordStep);
+        return listcache::writeCacheDir(QString::fromLocal8Bit(argv[3]), taggedSet("new"), kNewAt) ? 0 : 1;
+    }
+    QCoreApplication app(argc, argv);
+    TestListCache test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "test_list_cache.moc"

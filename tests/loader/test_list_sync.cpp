@@ -114,6 +114,9 @@ struct Env
     {
         sync = std::make_unique<ListSync>(withDir ? tmp.path() + QStringLiteral("/lists") : QString());
         sync->clock = &clock;
+        // The loader's first job clears leftovers of cut writes; tests that write a cache themselves
+        // come after it.
+        settle();
     }
 
     XtreamLogin login() const { return XtreamLogin{fx.baseUrl(), fx.username(), fx.password()}; }
@@ -219,6 +222,9 @@ private slots:
         QTest::newRow("exactly an hour") << qint64(3600 * 1000) << false;
         QTest::newRow("an hour and a second") << qint64(3601 * 1000) << true;
         QTest::newRow("two hours") << qint64(7200 * 1000) << true;
+        // Written while the clock ran ahead: its age is unknown.
+        QTest::newRow("a second ahead") << qint64(-1000) << true;
+        QTest::newRow("a day ahead") << qint64(-86400 * 1000) << true;
     }
     void stale()
     {
@@ -235,6 +241,26 @@ private slots:
         QCOMPARE(e.requests(), 0);
         e.sync->stop();
         QVERIFY(!e.sync->stale);
+    }
+
+    // A cache that cannot be written is told once, without the account's key or any path; the catalog
+    // opens all the same.
+    void failedWriteIsTold()
+    {
+        Env e;
+        QVERIFY(QDir().mkpath(e.tmp.path() + QStringLiteral("/lists")));
+        QFile blocker(e.cacheDir());  // a file where the account's folder goes
+        QVERIFY(blocker.open(QIODevice::WriteOnly) && blocker.write("x") == 1);
+        blocker.close();
+        QStringList told;
+        e.sync->writeFailed = [&](const QString &message) { told << message; };
+        e.fx.setCatalog(FakeXtream::generate(20, 30, 10, 2));
+        Pending<Opened> r = e.open();
+        QTRY_VERIFY_WITH_TIMEOUT(r.done() && r.get().catalog && r.get().catalog->pending.isEmpty(), kBound);
+        QTRY_COMPARE_WITH_TIMEOUT(told.size(), 1, kBound);
+        QVERIFY(e.settle());
+        QCOMPARE(told, QStringList{QStringLiteral("cache write failed: folder: Not a directory")});
+        QCOMPARE(r.get().catalog->vod()->size(), 30);
     }
 
     // A cache without the "series" file is a miss: every part is downloaded.

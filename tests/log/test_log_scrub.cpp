@@ -69,6 +69,35 @@ void TestLogScrub::clean_data()
     QTest::newRow("login query") << none << none << none << "login username=joe&password=secret" << "login";
     QTest::newRow("query in text") << none << none << none << "a?username=x;password=y b" << "a b";
 
+    // What a later pass removes or squashes must not join the pieces of a secret back together.
+    const QString pw = QStringLiteral("acc3pt_pw9");
+    QTest::newRow("password around a removed member") << none << pw << none << R"(acc3pt"password":"zz"_pw9)" << "*";
+    QTest::newRow("password around a removed pair") << none << "acc3pt._pw9" << none << "acc3pt.password:zz,_pw9 ok"
+                                                    << "* ok";
+    QTest::newRow("password around two nested members")
+        << none << pw << none << R"(acc3pt"pass"pass"password":"a"word":"b"word":"c"_pw9)" << "*";
+    QTest::newRow("user around a removed member") << none << none << "joesmith" << R"(x joe"username":"1"smith)" << "x *";
+    QTest::newRow("user joined by squashed space") << none << none << "joe smith" << "joe \t\n smith" << "*";
+    QTest::newRow("device address around a removed member")
+        << kMac << none << none << R"(0a1b2c"password":"x"3d4e5f)" << "<mac>";
+    QTest::newRow("url around a removed member") << none << none << none << R"(http:"password":"x"//tv.example/a?b=1)"
+                                                 << "<url>";
+    // Built to outlast every pass: nothing of it is kept.
+    QString deep = QStringLiteral(R"("password":"z")");
+    for (int i = 0; i < 10; ++i)
+        deep = QStringLiteral(R"("pass)") + deep + QStringLiteral(R"(word":"z")");
+    QTest::newRow("nested past the passes") << none << pw << none << QStringLiteral("acc3pt") + deep + QStringLiteral("_pw9")
+                                            << "<scrubbed>";
+
+    // Credentials are matched by code point: a NUL before a digit, accents and pairs in any case.
+    const QString nul = QStringLiteral("pw") + QChar(u'\0') + QStringLiteral("12x");
+    QTest::newRow("NUL before a digit") << none << nul << none << QStringLiteral("login ") + nul + QStringLiteral(" end")
+                                        << "login * end";
+    QTest::newRow("accents in another case") << none << QString::fromUtf16(u"Cora\u00e7\u00e3o") << none
+                                             << QString::fromUtf16(u"CORA\u00c7\u00c3O!") << "*!";
+    QTest::newRow("pattern characters and a pair") << none << QString::fromUtf16(u"a.b*(\U0001F600)$") << none
+                                                   << QString::fromUtf16(u"x a.b*(\U0001F600)$ aXb") << "x * aXb";
+
     // White space, ECMAScript's set: tabs, line breaks, NBSP, U+2028.
     QTest::newRow("space runs") << none << none << none
                                 << QString::fromUtf16(u"  a \t\n b\u00a0\u00a0c\u2028d\ufeff ") << "a b c d";

@@ -38,6 +38,36 @@ HttpOptions opts(int timeoutMs, qint64 maxBytes = 8 << 20, bool follow = true)
 // Credentials in the query: no failure text may show them.
 const QString kSecretQuery = QStringLiteral("?username=s3cretUser&password=s3cretPass");
 
+// A body that inflates to `inflated` bytes of zeros from about a thousandth of that: gzip members of
+// 1 MiB each (a stream may hold any number of them).
+QByteArray gzipBomb(qint64 inflated)
+{
+    const QByteArray member = gzipBytes(QByteArray(1 << 20, '\0'));
+    QByteArray out;
+    out.reserve(member.size() * qsizetype(inflated >> 20));
+    for (qint64 i = 0; i < (inflated >> 20); ++i)
+        out += member;
+    return out;
+}
+
+// The process's peak resident memory since the last reset, in bytes; -1 where the system does not tell.
+qint64 peakResidentBytes()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+bool resetPeakResident()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
 TestReply dripping(QByteArray body, int bytes, int ms, bool withLength = true)
 {
     TestReply r = TestReply::text(std::move(body));
@@ -81,6 +111,9 @@ private slots:
     void fileRanges();
     void largeBodies_data();
     void largeBodies();
+    void inflationBounded_data();
+    void inflationBounded();
+    void bombsAtOnce();
 };
 
 void TestHttp::get_data()
@@ -710,8 +743,6 @@ void TestHttp::fileRanges()
     QCOMPARE(run(http::get(server.url(u"/missing.ts"), opts(3000))).status, 404);
 }
 
-QTEST_GUILESS_MAIN(TestHttp)
-#include "test_http.moc"
 
 // Bodies of several MB arrive whole and in order, in every framing, collected and streamed; a streamed
 // piece is never more than a read's worth (the GUI thread does bounded work per event).
@@ -776,3 +807,84 @@ void TestHttp::largeBodies()
     // The cap still counts the unpacked bytes.
     QCOMPARE(run(http::get(server.url(u"/big"), opts(8000, plain.size() - 1))).error, HttpError::TooLarge);
 }
+
+// A compressed body never runs ahead of its caps: it is inflated a bounded piece per event, and past
+// the first MiB at most 100 bytes for each byte sent, whatever the call's own cap.
+void TestHttp::inflationBounded_data()
+{
+    QTest::addColumn<QByteArray>("wire");
+    QTest::addColumn<qint64>("maxBytes");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<qint64>("inflatedAtMost");
+
+    const qint64 mib = 1 << 20;
+    QTest::newRow("1 GiB bomb, catalog cap") << gzipBomb(1024 * mib) << 768 * mib << int(HttpError::TooLarge) << 2 * mib;
+    QTest::newRow("1 GiB bomb, small cap") << gzipBomb(1024 * mib) << 8 * mib << int(HttpError::TooLarge) << 2 * mib;
+    QTest::newRow("a MiB of zeros") << gzipBomb(mib) << 768 * mib << int(HttpError::None) << mib;
+    QByteArray plain;
+    for (quint32 x = 1; plain.size() < 12 * mib;) {
+        x = x * 1664525u + 1013904223u;
+        plain += "{\"name\":\"" + QByteArray::number(x) + "\",\"n\":" + QByteArray::number(x >> 20) + "},";
+    }
+    QTest::newRow("ordinary JSON over the cap") << gzipBytes(plain) << 4 * mib << int(HttpError::TooLarge) << 5 * mib;
+}
+
+void TestHttp::inflationBounded()
+{
+    QFETCH(QByteArray, wire);
+    QFETCH(qint64, maxBytes);
+    QFETCH(int, error);
+    QFETCH(qint64, inflatedAtMost);
+    TestServer server;
+    server.route("/part", TestReply::json(wire).header("Content-Encoding", "gzip"));
+
+    // Kept: it fails as too large with the memory of what was inflated before it stopped.
+    const bool peakKnown = resetPeakResident() && peakResidentBytes() > 0;
+    const qint64 before = peakResidentBytes();
+    const HttpResponse kept = run(http::get(server.url(u"/part"), opts(20000, maxBytes)));
+    QCOMPARE(int(kept.error), error);
+    if (error == int(HttpError::TooLarge))
+        QCOMPARE(kept.errorText(), QStringLiteral("too large"));
+    if (peakKnown)
+        QVERIFY2(peakResidentBytes() - before < 64 * (1 << 20),
+                 QByteArray::number(peakResidentBytes() - before).constData());
+
+    // Streamed: every piece is one event's share (a read's worth), and the stop comes right after a cap
+    // is passed.
+    qint64 total = 0;
+    qsizetype largest = 0;
+    const HttpResponse streamed = run(http::stream(
+        server.url(u"/part"), opts(20000, maxBytes), 0, [](const HttpResponse &) { return true; },
+        [&](QByteArrayView chunk) {
+            total += chunk.size();
+            largest = std::max(largest, chunk.size());
+            return true;
+        }));
+    QCOMPARE(int(streamed.error), error);
+    QVERIFY2(total <= inflatedAtMost, QByteArray::number(total).constData());
+    QVERIFY2(largest <= (256 << 10), QByteArray::number(largest).constData());
+}
+
+// Six catalog parts at once, each a bomb: each fails as too large, and together they stay small.
+void TestHttp::bombsAtOnce()
+{
+    TestServer server;
+    server.route("/part", TestReply::json(gzipBomb(qint64(1024) << 20)).header("Content-Encoding", "gzip"));
+    const bool peakKnown = resetPeakResident() && peakResidentBytes() > 0;
+    const qint64 before = peakResidentBytes();
+    auto results = std::make_shared<QList<HttpResponse>>();
+    std::vector<QCoro::Task<void>> tasks;
+    for (int i = 0; i < 6; ++i)
+        tasks.push_back([](QString url, std::shared_ptr<QList<HttpResponse>> out) -> QCoro::Task<void> {
+            out->append(co_await http::get(url, opts(20000, qint64(768) << 20)));
+        }(server.url(u"/part"), results));
+    QTRY_COMPARE_WITH_TIMEOUT(results->size(), 6, 20000);
+    for (const HttpResponse &r : *results)
+        QCOMPARE(r.error, HttpError::TooLarge);
+    if (peakKnown)
+        QVERIFY2(peakResidentBytes() - before < 128 * (1 << 20),
+                 QByteArray::number(peakResidentBytes() - before).constData());
+}
+
+QTEST_GUILESS_MAIN(TestHttp)
+#include "test_http.moc"

@@ -1,6 +1,7 @@
 #include "app/prefs/app_prefs.h"
 #include "app/prefs/key_value_store.h"
 #include "core/config/config.h"
+#include "core/device/device_identity.h"
 #include "support/manual_clock.h"
 
 #include <QDir>
@@ -599,6 +600,51 @@ private slots:
         QCOMPARE(again.text(QStringLiteral("next")), QStringLiteral("kept"));
     }
 
+    // A damaged file does not cost the device its address (the viewer's lists on the panel hang on it):
+    // the store starts from the copy of the last file that loaded, and keeps the damaged one aside.
+    void damagedFileKeepsTheDeviceAddress_data()
+    {
+        QTest::addColumn<QByteArray>("damage");
+        QTest::addColumn<bool>("copyDamaged");
+        QTest::newRow("cut short") << QByteArray("{\"device_mac\":\"0a:1b") << false;
+        QTest::newRow("emptied") << QByteArray() << false;
+        QTest::newRow("overwritten") << QByteArray("\x00\x00\x00\x00", 4) << false;
+        QTest::newRow("copy damaged too") << QByteArray("{") << true;
+    }
+    void damagedFileKeepsTheDeviceAddress()
+    {
+        QFETCH(QByteArray, damage);
+        QFETCH(bool, copyDamaged);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("prefs.json"));
+        QString mac;
+        {
+            FileKeyValueStore first(path);  // the first run makes the address
+            mac = DeviceIdentity::loadMac(first);
+            QVERIFY(first.flush());
+        }
+        {
+            FileKeyValueStore second(path);  // a run that loads it keeps a copy
+            QVERIFY(second.loadedCleanly());
+            QCOMPARE(DeviceIdentity::loadMac(second), mac);
+            QVERIFY(second.flush());
+            QCOMPARE(readAll(second.goodCopyPath()), readAll(path));
+        }
+        QVERIFY(writeBytes(path, damage));
+        if (copyDamaged)
+            QVERIFY(writeBytes(path + QStringLiteral(".good"), damage));
+        {
+            FileKeyValueStore damaged(path);
+            QVERIFY(!damaged.loadedCleanly());
+            QCOMPARE(readAll(path + QStringLiteral(".bad")), damage);
+            QCOMPARE(DeviceIdentity::loadMac(damaged) == mac, !copyDamaged);
+            QVERIFY(damaged.flush());
+        }
+        FileKeyValueStore after(path);
+        QVERIFY(after.loadedCleanly());
+        QCOMPARE(DeviceIdentity::loadMac(after) == mac, !copyDamaged);
+    }
+
     void interruptedWriteLeavesTheLastFile()
     {
         QTemporaryDir dir;
@@ -614,7 +660,8 @@ private slots:
         QVERIFY(s.loadedCleanly());
         QCOMPARE(s.integer(QStringLiteral("n")), qint64(1));
         QVERIFY(!QFileInfo::exists(temp));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"prefs.json"});
+        QVERIFY(s.flush());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"prefs.json", "prefs.json.good"}));
     }
 
     void failedWriteIsReported()

@@ -120,6 +120,8 @@ private slots:
     void failedStepStopsTheSequence();
     void quittingSaves();
     void uncaughtGoesToTheLog();
+    void quitAfterPhaseIsBounded_data();
+    void quitAfterPhaseIsBounded();
 };
 
 void TestStartup::initTestCase()
@@ -405,6 +407,56 @@ void TestStartup::uncaughtGoesToTheLog()
     host.uncaught(std::make_exception_ptr(std::runtime_error("escaped a slot")));
     QVERIFY(findEvent(log, AppLogEvent::uncaughtKind(), QStringLiteral("escaped a slot")));
     QVERIFY(settled(start));
+}
+
+void TestStartup::quitAfterPhaseIsBounded_data()
+{
+    QTest::addColumn<QString>("phase");
+    QTest::addColumn<bool>("failingStep");
+    QTest::addColumn<QList<int>>("codes");  // the run's end, by then
+    QTest::addColumn<QString>("lastLine");
+    QTest::newRow("reached at once") << "boot" << false << QList<int>{0} << "phase boot";
+    QTest::newRow("never reached") << "home" << false << QList<int>{quitPhaseNotReached}
+                                   << "phase home not reached within 60 s; last phase network";
+    QTest::newRow("start-up failed") << "home" << true << QList<int>{quitPhaseNotReached}
+                                     << "phase home not reached within 60 s; last phase none";
+}
+
+// A run told to quit after a phase ends within the bound whatever happens: with 0 once it reached the
+// phase, else with its own code and the phase it got to.
+void TestStartup::quitAfterPhaseIsBounded()
+{
+    QFETCH(QString, phase);
+    QFETCH(bool, failingStep);
+    QFETCH(QList<int>, codes);
+    QFETCH(QString, lastLine);
+    QTemporaryDir dir;
+    Host host(dir.path());
+    HostServices services = host.services();
+    services.quitAfterPhase = phase;
+    if (failingStep)
+        services.prefsPath = []() -> QString { throw std::runtime_error("store unavailable"); };
+    ManualClock clock;
+    AppLog log;
+    Startup start(services, log, &clock);
+    QStringList lines;
+    QList<int> ended;
+    start.reportLine = [&](const QString &line) { lines << line; };
+    start.exitWith = [&](int code) { ended << code; };
+    QCOMPARE(guardErrors(&log, [&] { start.run(); }), !failingStep);
+    if (!failingStep)
+        QVERIFY(settled(start));
+    QCoreApplication::processEvents();
+
+    clock.advance(start.quitBoundMs - 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(ended.isEmpty(), codes.first() != 0);
+    clock.advance(1);
+    QTRY_COMPARE_WITH_TIMEOUT(ended, codes, 2000);
+    clock.advance(start.quitBoundMs);  // nothing more: one end only
+    QCoreApplication::processEvents();
+    QCOMPARE(ended, codes);
+    QCOMPARE(lines.value(lines.size() - 1), lastLine);
 }
 
 QTEST_MAIN(TestStartup)

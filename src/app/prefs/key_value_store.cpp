@@ -33,6 +33,18 @@ bool writeAll(int fd, const char *data, qsizetype size)
     return true;
 }
 
+// A whole file, when it exists, can be read and is not too large to be a preferences file.
+std::optional<QByteArray> readBounded(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
 // Temporary files of a write that never reached its rename: "<name>.XXXXXX" beside the file.
 void removeStaleTemporaries(const QString &path)
 {
@@ -114,20 +126,34 @@ FileKeyValueStore::~FileKeyValueStore()
     flush();
 }
 
+QString FileKeyValueStore::goodCopyPath() const
+{
+    return _path + QStringLiteral(".good");
+}
+
 void FileKeyValueStore::_load()
 {
+    const QString good = goodCopyPath();
     QFile file(_path);
     if (!file.exists()) {
         removeStaleTemporaries(_path);
+        removeStaleTemporaries(good);
         return;
     }
+    std::optional<QByteArray> bytes = readBounded(_path);
     std::optional<QHash<QString, StoreValue>> values;
-    if (file.open(QIODevice::ReadOnly) && file.size() <= kMaxFileBytes)
-        values = parse(file.readAll());
-    file.close();
+    if (bytes)
+        values = parse(*bytes);
     removeStaleTemporaries(_path);
+    removeStaleTemporaries(good);
     if (values) {
         _values = std::move(*values);
+        // The copy a damaged file is recovered from, so that the device keeps its address (and with it
+        // the viewer's lists on the panel). Written off the GUI thread, and only when it changed.
+        _writer.start([good, bytes = std::move(*bytes)] {
+            if (readBounded(good) != bytes && !writeAtomic(good, bytes))
+                qWarning("preferences: the copy of the stored file cannot be written");
+        });
         return;
     }
     // Keep the damaged file for inspection; the next write starts a fresh one.
@@ -136,8 +162,16 @@ void FileKeyValueStore::_load()
     const QByteArray to = QFile::encodeName(_path + QStringLiteral(".bad"));
     if (::rename(from.constData(), to.constData()) != 0)
         qWarning("preferences: the stored file cannot be read and cannot be moved aside");
-    else
+    std::optional<QHash<QString, StoreValue>> recovered;
+    if (const std::optional<QByteArray> copy = readBounded(good))
+        recovered = parse(*copy);
+    if (recovered) {
+        _values = std::move(*recovered);
+        _changed();  // the stored file again, from the copy
+        qWarning("preferences: the stored file cannot be read; it was moved aside and its last good copy is used");
+    } else {
         qWarning("preferences: the stored file cannot be read; it was moved aside and the store starts empty");
+    }
 }
 
 QByteArray FileKeyValueStore::serialize(const QHash<QString, StoreValue> &values)

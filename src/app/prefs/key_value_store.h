@@ -55,7 +55,8 @@ protected:
 // Backed by one JSON file (an object of strings, booleans and integers). The file is read once, when the
 // store is made. Changes are written in the background shortly after they happen, coalesced, as a whole new
 // file renamed over the old one, readable by the user only; so a crash leaves the last complete file. A
-// file that cannot be read or parsed is moved aside to "<path>.bad" and the store starts empty.
+// file that loads is copied to "<path>.good"; a file that cannot be read or parsed is moved aside to
+// "<path>.bad" and the store starts from that copy, or empty when there is none.
 // Lives on the thread that made it (the GUI thread); flush() before quitting.
 class FileKeyValueStore : public QObject, public MemoryKeyValueStore
 {
@@ -73,6 +74,8 @@ public:
     void setWriteDelay(int ms) { _timer.setInterval(ms); }
     // False when the file existed but could not be read (it was moved aside).
     bool loadedCleanly() const { return _loadedCleanly; }
+    // The copy of the last file that loaded.
+    QString goodCopyPath() const;
 
     // The file's bytes for these values (keys sorted), and the values read from such bytes.
     static QByteArray serialize(const QHash<QString, StoreValue> &values);

@@ -116,6 +116,10 @@ AppSession::AppSession(QString listsDir, AppLog &log_, PlatformInfo platform_, A
     if (!_randomMinutes)
         _randomMinutes = [] { return int(QRandomGenerator::global()->bounded(60)); };
     sync->clock = _clock;
+    AppLog *journal = &log;  // outlives the session, and so the loader
+    sync->writeFailed = [journal](const QString &message) {
+        journal->add(AppLogEvent::loadKind(), message, QStringLiteral("list_cache"));
+    };
 
     log.setScrubSource([this] {
         return ScrubValues{mac, login ? login->password : QString(), login ? login->username : QString()};

@@ -8,6 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <atomic>
 #include <bit>
@@ -504,29 +509,230 @@ CatalogPart PartBuilder::finish()
     return p;
 }
 
-bool writeCacheDir(const QString &dir, const QHash<QString, QByteArray> &parts, qint64 atMs)
+QString CacheWrite::message() const
 {
-    if (dir.isEmpty() || !QDir().mkpath(dir))
+    QString out = QStringLiteral("cache write failed: ") + step;
+    if (!part.isEmpty())
+        out += u' ' + part;
+    if (error != 0)
+        out += QStringLiteral(": ") + QString::fromUtf8(strerrordesc_np(error));
+    return out;
+}
+
+namespace {
+
+std::atomic<WriteStepHook> stepHook{nullptr};
+
+void stepDone(const char *step)
+{
+    if (const WriteStepHook hook = stepHook.load())
+        hook(step);
+}
+
+bool writeAllTo(int fd, const char *data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool syncPath(const QByteArray &path, bool folder)
+{
+    const int fd = ::open(path.constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0)
         return false;
+    const bool ok = ::fsync(fd) == 0;
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return ok;
+}
+
+// Links are followed: the lists folder may well be one.
+bool isFolder(const QByteArray &path)
+{
+    struct stat st {};
+    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool exists(const QByteArray &path)
+{
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0;
+}
+
+// The folder with its missing parents; errno tells why not.
+bool makeFolders(const QByteArray &path)
+{
+    if (isFolder(path))
+        return true;
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash > 0 && !makeFolders(path.left(slash)))
+        return false;
+    if (::mkdir(path.constData(), 0777) == 0 || (errno == EEXIST && isFolder(path)))
+        return true;
+    if (errno == EEXIST)
+        errno = ENOTDIR;
+    return false;
+}
+
+void removeTree(const QString &path)
+{
+    if (QFileInfo(path).isDir())
+        QDir(path).removeRecursively();
+    else
+        QFile::remove(path);
+}
+
+// One part file in the new set, synced.
+CacheWrite writePart(const QString &folder, const QString &part, const QByteArray &head, const QByteArray &rows)
+{
+    const QByteArray path = pathBytes(folder + u'/' + part + QStringLiteral(".json"));
+    auto failed = [&](const char *step) {
+        return CacheWrite{QString::fromLatin1(step), part, errno};
+    };
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return failed("file");
+    bool ok = writeAllTo(fd, head.constData(), head.size());
+    if (ok)
+        stepDone("part begun");
+    ok = ok && writeAllTo(fd, rows.constData(), rows.size()) && writeAllTo(fd, "}", 1);
+    if (!ok) {
+        const CacheWrite f = failed("file");
+        ::close(fd);
+        return f;
+    }
+    stepDone("part written");
+    if (::fsync(fd) != 0) {
+        const CacheWrite f = failed("sync");
+        ::close(fd);
+        return f;
+    }
+    if (::close(fd) != 0)
+        return failed("file");
+    stepDone("part synced");
+    return {};
+}
+
+} // namespace
+
+void setWriteStepHook(WriteStepHook hook)
+{
+    stepHook.store(hook);
+}
+
+CacheWrite writeCacheDir(const QString &dir, const QHash<QString, QByteArray> &parts, qint64 atMs)
+{
+    auto failed = [](const char *step, int error) { return CacheWrite{QString::fromLatin1(step), QString(), error}; };
+    if (dir.isEmpty())
+        return failed("folder", ENOENT);
+    const QString target = QFileInfo(dir).absoluteFilePath();
+    const QString parent = QFileInfo(target).absolutePath();
+    const QString staging = target + QStringLiteral(".new");
+    const QByteArray targetPath = pathBytes(target);
+    const QByteArray stagingPath = pathBytes(staging);
+    if (!makeFolders(pathBytes(parent)))
+        return failed("folder", errno);
+    if (exists(targetPath) && !isFolder(targetPath))
+        return failed("folder", ENOTDIR);
+    // A set a crash left unfinished is never part of a new one.
+    removeTree(staging);
+    if (::mkdir(stagingPath.constData(), 0777) != 0)
+        return failed("folder", errno);
+    stepDone("folder made");
+
     const QByteArray head = "{\"at\":" + QByteArray::number(atMs) + ",\"items\":";
     static const QByteArray emptyRows("[]");
     for (const QString &part : catalogParts()) {
-        const QString tmp = dir + u'/' + part + QStringLiteral(".json.tmp");
-        const QString final = dir + u'/' + part + QStringLiteral(".json");
-        QFile f(tmp);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return false;
         const auto it = parts.constFind(part);
-        const QByteArray &rows = it != parts.constEnd() ? it.value() : emptyRows;
-        const bool written = f.write(head) == head.size() && f.write(rows) == rows.size() && f.write("}", 1) == 1;
-        f.close();
-        if (!written || f.error() != QFileDevice::NoError)
-            return false;
-        // rename(2) replaces the old file in one step; QFile::rename would refuse an existing target.
-        if (std::rename(pathBytes(tmp).constData(), pathBytes(final).constData()) != 0)
-            return false;
+        const CacheWrite w = writePart(staging, part, head, it != parts.constEnd() ? it.value() : emptyRows);
+        if (!w) {
+            removeTree(staging);
+            return w;
+        }
     }
-    return true;
+    if (!syncPath(stagingPath, true)) {
+        const CacheWrite f = failed("sync", errno);
+        removeTree(staging);
+        return f;
+    }
+    stepDone("set synced");
+
+    if (isFolder(targetPath)) {
+        // The two folders change places in one step; the old set then goes with the staging name.
+        if (::renameat2(AT_FDCWD, stagingPath.constData(), AT_FDCWD, targetPath.constData(), RENAME_EXCHANGE) != 0) {
+            if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+                const CacheWrite f = failed("exchange", errno);
+                removeTree(staging);
+                return f;
+            }
+            // A file system without the exchange: the old set is moved aside first, and put back by the
+            // next start when a crash comes before the new set took its place.
+            const QString aside = target + QStringLiteral(".old");
+            removeTree(aside);
+            if (::rename(targetPath.constData(), pathBytes(aside).constData()) != 0) {
+                const CacheWrite f = failed("exchange", errno);
+                removeTree(staging);
+                return f;
+            }
+            stepDone("old set aside");
+            if (::rename(stagingPath.constData(), targetPath.constData()) != 0) {
+                const CacheWrite f = failed("exchange", errno);
+                ::rename(pathBytes(aside).constData(), targetPath.constData());
+                removeTree(staging);
+                return f;
+            }
+            stepDone("exchanged");
+            syncPath(pathBytes(parent), true);
+            removeTree(aside);
+            stepDone("old set removed");
+            return {};
+        }
+    } else if (::rename(stagingPath.constData(), targetPath.constData()) != 0) {
+        const CacheWrite f = failed("exchange", errno);
+        removeTree(staging);
+        return f;
+    }
+    stepDone("exchanged");
+    syncPath(pathBytes(parent), true);
+    removeTree(staging);  // the old set, when there was one
+    stepDone("old set removed");
+    return {};
+}
+
+void removeLeftovers(const QString &listsDir)
+{
+    if (listsDir.isEmpty())
+        return;
+    QDir lists(listsDir);
+    if (!lists.exists())
+        return;
+    const QStringList names = lists.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString &name : names) {
+        const QString path = lists.filePath(name);
+        if (name.endsWith(QLatin1String(".new"))) {
+            removeTree(path);
+        } else if (name.endsWith(QLatin1String(".old"))) {
+            const QByteArray account = pathBytes(lists.filePath(name.chopped(4)));
+            if (exists(account) || ::rename(pathBytes(path).constData(), account.constData()) != 0)
+                removeTree(path);
+        }
+    }
+    // Files of single-part writes by earlier versions, cut before their rename.
+    for (const QString &name : lists.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QDir account(lists.filePath(name));
+        for (const QString &tmp : account.entryList({QStringLiteral("*.json.tmp")}, QDir::Files | QDir::Hidden))
+            account.remove(tmp);
+    }
 }
 
 std::optional<CacheRead> readCacheDir(const QString &dir)

@@ -69,10 +69,34 @@ private:
     QList<Category> _cats;
 };
 
-// Writes the six part files of an account directory (made with its parents), each through its ".tmp"
-// file and a rename that replaces the old file; a part missing from the map is written as "[]". Stops
-// at the first failure (false); parts already moved into place stay.
-bool writeCacheDir(const QString &dir, const QHash<QString, QByteArray> &parts, qint64 atMs);
+// What a cache write did: nothing failed, or the step that failed ("folder", "file", "sync" or
+// "exchange"), the part whose file it was ("" for the folder's steps) and the system's error number.
+struct CacheWrite
+{
+    QString step;
+    QString part;
+    int error = 0;
+
+    explicit operator bool() const { return step.isEmpty(); }
+    // "cache write failed: <step> [<part>]: <reason>", for the log; it names no path (paths carry the
+    // account's key).
+    QString message() const;
+};
+
+// Replaces the six part files of an account directory as one set: they are written and synced in a
+// sibling folder ("<dir>.new") that then changes places with the account directory in one rename, so
+// a reader (or a crash) sees the old set or the new one, never a mix. A part missing from the map is
+// written as "[]". On failure the old set stays whole.
+CacheWrite writeCacheDir(const QString &dir, const QHash<QString, QByteArray> &parts, qint64 atMs);
+
+// What writes cut short by a crash left in a lists directory: an unfinished set is removed, a set moved
+// aside but not yet replaced is put back, and the ".json.tmp" files of older versions go. Run before a
+// process reads the cache.
+void removeLeftovers(const QString &listsDir);
+
+// For tests: called with a name at each step of a write, where a crash must leave a whole set.
+using WriteStepHook = void (*)(const char *step);
+void setWriteStepHook(WriteStepHook hook);
 
 // Reads the six part files of an account directory: strict UTF-8, a JSON object whose "at" is an
 // integer within the range of dates and whose "items" is an array. None when any part fails.

@@ -82,6 +82,9 @@ ListSync::ListSync(QString d, QObject *parent)
       _worker(std::make_shared<CatalogWorker>()),
       _current(std::make_shared<std::atomic<int>>(0))
 {
+    // First of all the worker's jobs: a write that a crash cut short is cleared before any read.
+    if (!dir.isEmpty())
+        _worker->post([d = dir] { listcache::removeLeftovers(d); });
 }
 
 ListSync::~ListSync()
@@ -225,14 +228,20 @@ QCoro::Task<void> ListSync::_writeCache(QString key, QHash<QString, QByteArray> 
         co_return;
     const qint64 atMs = clock->wallMs();
     // Queued behind every earlier write and drop, so writes land in the order they were issued.
-    WorkerCall<bool> job(*_worker, [path, parts = std::move(parts), atMs] {
+    WorkerCall<listcache::CacheWrite> job(*_worker, [path, parts = std::move(parts), atMs] {
         return listcache::writeCacheDir(path, parts, atMs);
     });
+    QPointer<ListSync> self(this);
+    listcache::CacheWrite written;
     try {
-        co_await job;
+        written = co_await job;
     } catch (...) {
-        // Write failures are ignored: the catalog in memory stays valid.
+        written = listcache::CacheWrite{QStringLiteral("worker"), QString(), 0};
     }
+    // The catalog in memory stays valid and the next complete download writes again; the failure is
+    // told once, so that a full disk or a blocked folder does not go unseen.
+    if (!written && self && self->writeFailed)
+        self->writeFailed(written.message());
 }
 
 QCoro::Task<void> ListSync::drop(XtreamLogin login)
@@ -279,7 +288,9 @@ QCoro::Task<ListSync::CatalogPtr> ListSync::open(XtreamClient client, Background
                 co_return cat;
         }
         cat->at = QDateTime::fromMSecsSinceEpoch(cached->atMs);
-        stale = clock->wallMs() - cached->atMs > kStaleMs;
+        // A cache dated ahead of the clock was written while the clock ran fast: its age is unknown.
+        const qint64 age = clock->wallMs() - cached->atMs;
+        stale = age > kStaleMs || age < 0;
         co_return cat;
     }
 

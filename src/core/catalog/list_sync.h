@@ -63,9 +63,11 @@ public:
     QList<qint64> retryDelaysMs{5000, 15000};  // before the second and the third attempt
     QString dir;
     Clock *clock = Clock::system();  // must outlive the loader
-    bool stale = false;  // the last opening came from a cache older than an hour
+    bool stale = false;  // the last opening came from a cache older than an hour, or dated ahead
     // Awaited before background and refresh results are applied (start-up sets it to waitKeysIdle).
     std::function<QCoro::Task<void>()> beforeApply;
+    // Told, once per failed cache write, what failed (CacheWrite::message: no paths).
+    std::function<void(const QString &message)> writeFailed;
 
     int generation() const { return _generation; }
     bool refreshing() const { return _refreshing; }

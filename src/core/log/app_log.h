@@ -140,6 +140,8 @@ public:
     static QString whereFrom(const QString &stack);
 
 private:
+    // One run of the replacements and removals, white space squashed.
+    QString _scrubPass(const QString &text) const;
     void _record(QString kind, QString msg, QString where, QString stack);
     void _merge(const AppLogEvent &event);
     void _write();

@@ -87,6 +87,12 @@ QString replaceUrls(const QString &s)
         qsizetype start = run;
         while (start < k && !isAsciiLetter(s[start].unicode()))
             ++start;
+        // No scheme before this "://": its tail is not scanned, or "1://" repeated scans the rest of
+        // the text once for every one of them.
+        if (start == k) {
+            from = k + 1;
+            continue;
+        }
         qsizetype end = k + 3;
         while (end < n) {
             const char16_t c = s[end].unicode();
@@ -94,7 +100,7 @@ QString replaceUrls(const QString &s)
                 break;
             ++end;
         }
-        if (start == k || end == k + 3) {
+        if (end == k + 3) {
             from = k + 1;
             continue;
         }
@@ -311,6 +317,62 @@ QString rawPlace(const QString &stack)
 
 } // namespace
 
+namespace {
+
+// Every pass can join what an earlier one left apart (a credential with a removed member inside it, a
+// device address split by white space), so the passes run again until the text stands still. A text
+// that still changes after this many is built to outlast them and is not kept at all.
+constexpr int kScrubPasses = 8;
+
+const QString &scrubbedAway()
+{
+    static const QString s = QStringLiteral("<scrubbed>");
+    return s;
+}
+
+// A literal for a pattern, every character but ASCII letters and digits as its code point: an escaped
+// NUL written "\0" would read as an octal escape with the digits after it.
+QString literalPattern(QStringView text)
+{
+    static const char hex[] = "0123456789abcdef";
+    QString out;
+    out.reserve(text.size() * 2);
+    for (const char32_t cp : text.toUcs4()) {
+        if ((cp >= U'a' && cp <= U'z') || (cp >= U'A' && cp <= U'Z') || (cp >= U'0' && cp <= U'9')) {
+            out += QChar(char16_t(cp));
+            continue;
+        }
+        out += QLatin1String("\\x{");
+        bool any = false;
+        for (int shift = 20; shift >= 0; shift -= 4) {
+            const unsigned digit = (cp >> shift) & 15u;
+            if (digit || any || shift == 0) {
+                out += QLatin1Char(hex[digit]);
+                any = true;
+            }
+        }
+        out += u'}';
+    }
+    return out;
+}
+
+} // namespace
+
+QString AppLog::_scrubPass(const QString &text) const
+{
+    QString s = text;
+    if (_macPattern)
+        s.replace(*_macPattern, QStringLiteral("<mac>"));
+    if (_credPattern)
+        s.replace(*_credPattern, QStringLiteral("*"));
+    s = replaceUrls(s);
+    s.replace(jsonCredPattern(), QString());
+    s.replace(mapCredPattern(), QString());
+    s.replace(queryCredPattern(), QString());
+    s.replace(macPattern(), QStringLiteral("<mac>"));
+    return squashSpace(s);
+}
+
 QString AppLog::clean(const QString &input)
 {
     QString s = input.size() > scanLimit ? text::clip(input, scanLimit) : input;
@@ -329,16 +391,13 @@ QString AppLog::clean(const QString &input)
             _credPattern = _credForms({v.user, v.password});
         }
     }
-    if (_macPattern)
-        s.replace(*_macPattern, QStringLiteral("<mac>"));
-    if (_credPattern)
-        s.replace(*_credPattern, QStringLiteral("*"));
-    s = replaceUrls(s);
-    s.replace(jsonCredPattern(), QString());
-    s.replace(mapCredPattern(), QString());
-    s.replace(queryCredPattern(), QString());
-    s.replace(macPattern(), QStringLiteral("<mac>"));
-    return squashSpace(s);
+    for (int pass = 0; pass < kScrubPasses; ++pass) {
+        QString next = _scrubPass(s);
+        if (next == s)
+            return next;
+        s = std::move(next);
+    }
+    return scrubbedAway();
 }
 
 QString AppLog::_clip(const QString &text, qsizetype n)
@@ -396,7 +455,7 @@ std::optional<QRegularExpression> AppLog::_credForms(const QStringList &credenti
     QStringList escaped;
     escaped.reserve(forms.size());
     for (const QString &f : forms)
-        escaped.append(QRegularExpression::escape(f));
+        escaped.append(literalPattern(f));
     QRegularExpression re(escaped.join(u'|'), QRegularExpression::CaseInsensitiveOption);
     if (!re.isValid())
         return std::nullopt;

@@ -14,6 +14,12 @@ constexpr qsizetype kMaxHead = 64 * 1024;
 // The most read from the socket in one event: a large download never holds the GUI thread for long, and
 // the socket buffers no more than this ahead of us.
 constexpr qint64 kReadPerEvent = 256 << 10;
+// The most inflated in one event, as much as a plain read: a compressed body costs the GUI thread no
+// more per event than a plain one, however well it compresses (six parts come at once, and their events
+// run back to back).
+constexpr qint64 kInflatePerEvent = kReadPerEvent;
+// Bodies whose cap allows this much are catalog parts.
+constexpr qint64 kLargeBody = 64 << 20;
 
 bool needsEscape(uchar c)
 {
@@ -218,13 +224,20 @@ struct Inflater::State
     bool started = false;
     bool ended = false;
     bool failed = false;
+    bool tooLarge = false;
     bool rawAllowed = false;
     bool open = false;
+    qint64 maxOut = -1;
+    QByteArray queued;
+    qsizetype queuedPos = 0;
+    qint64 totalIn = 0;
+    qint64 totalOut = 0;
 };
 
-Inflater::Inflater(bool rawDeflateAllowed) : _s(std::make_unique<State>())
+Inflater::Inflater(bool rawDeflateAllowed, qint64 maxOut) : _s(std::make_unique<State>())
 {
     _s->rawAllowed = rawDeflateAllowed;
+    _s->maxOut = maxOut;
 }
 
 Inflater::~Inflater()
@@ -233,58 +246,116 @@ Inflater::~Inflater()
         inflateEnd(&_s->z);
 }
 
-bool Inflater::feed(QByteArrayView in, QByteArray &out)
+void Inflater::push(QByteArrayView in)
 {
-    if (_s->failed)
-        return false;
-    if (in.isEmpty())
-        return true;
-    if (!_s->started) {
+    if (in.isEmpty() || _s->failed || _s->tooLarge)
+        return;
+    if (_s->queuedPos >= _s->queued.size()) {
+        _s->queued.resize(0);
+        _s->queuedPos = 0;
+    } else if (_s->queuedPos > (64 << 10)) {
+        _s->queued.remove(0, _s->queuedPos);
+        _s->queuedPos = 0;
+    }
+    _s->queued.append(in.data(), in.size());
+}
+
+bool Inflater::hasInput() const
+{
+    return _s->queuedPos < _s->queued.size() && !_s->failed && !_s->tooLarge;
+}
+
+qint64 Inflater::totalIn() const
+{
+    return _s->totalIn;
+}
+
+qint64 Inflater::totalOut() const
+{
+    return _s->totalOut;
+}
+
+Inflater::Result Inflater::inflateSome(QByteArray &out, qint64 budget)
+{
+    State &st = *_s;
+    if (st.failed)
+        return Result::Corrupt;
+    if (st.tooLarge)
+        return Result::TooLarge;
+    if (st.queuedPos >= st.queued.size())
+        return Result::Ok;
+    if (!st.started) {
         // gzip (1f 8b) and zlib headers are detected by zlib itself; "deflate" from some servers is raw.
         int bits = 15 + 32;
+        const QByteArrayView in = QByteArrayView(st.queued).sliced(st.queuedPos);
         const uchar b0 = uchar(in[0]);
         const bool gzip = b0 == 0x1f;
         const bool zlibHeader = in.size() >= 2 && (b0 & 0x0f) == 8 && ((b0 << 8) | uchar(in[1])) % 31 == 0;
-        if (!gzip && !zlibHeader && _s->rawAllowed)
+        if (!gzip && !zlibHeader && st.rawAllowed)
             bits = -15;
-        if (inflateInit2(&_s->z, bits) != Z_OK) {
-            _s->failed = true;
-            return false;
+        if (inflateInit2(&st.z, bits) != Z_OK) {
+            st.failed = true;
+            return Result::Corrupt;
         }
-        _s->open = true;
-        _s->started = true;
+        st.open = true;
+        st.started = true;
     }
-    _s->z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.data()));
-    _s->z.avail_in = uInt(in.size());
-    char buf[64 * 1024];
-    while (_s->z.avail_in > 0) {
-        if (_s->ended) {
+    // Small pieces, each checked against both caps before the next is made: a bomb never gets ahead
+    // of them by more than a piece.
+    constexpr qint64 kPiece = 64 << 10;
+    char buf[kPiece];
+    qint64 made = 0;
+    while (st.queuedPos < st.queued.size() && made < budget) {
+        if (st.ended) {
             // Another gzip member follows.
-            if (inflateReset(&_s->z) != Z_OK) {
-                _s->failed = true;
-                return false;
+            if (inflateReset(&st.z) != Z_OK) {
+                st.failed = true;
+                return Result::Corrupt;
             }
-            _s->ended = false;
+            st.ended = false;
         }
-        _s->z.next_out = reinterpret_cast<Bytef *>(buf);
-        _s->z.avail_out = sizeof buf;
-        const int rc = inflate(&_s->z, Z_NO_FLUSH);
-        out.append(buf, qsizetype(sizeof buf - _s->z.avail_out));
+        qint64 room = std::min(kPiece, budget - made);
+        const qint64 ratioLeft = freeBytes + maxRatio * st.totalIn - st.totalOut;
+        room = std::min(room, std::max<qint64>(ratioLeft, 0) + 1);
+        if (st.maxOut >= 0)
+            room = std::min(room, std::max<qint64>(st.maxOut - st.totalOut, 0) + 1);
+        const qsizetype avail = st.queued.size() - st.queuedPos;
+        st.z.next_in = reinterpret_cast<Bytef *>(st.queued.data() + st.queuedPos);
+        st.z.avail_in = uInt(std::min<qsizetype>(avail, 1 << 30));
+        st.z.next_out = reinterpret_cast<Bytef *>(buf);
+        st.z.avail_out = uInt(room);
+        const uInt inBefore = st.z.avail_in;
+        const int rc = inflate(&st.z, Z_NO_FLUSH);
+        const qint64 used = qint64(inBefore - st.z.avail_in);
+        const qint64 got = room - qint64(st.z.avail_out);
+        st.queuedPos += used;
+        st.totalIn += used;
+        st.totalOut += got;
+        made += got;
+        out.append(buf, qsizetype(got));
+        if ((st.maxOut >= 0 && st.totalOut > st.maxOut) || st.totalOut > freeBytes + maxRatio * st.totalIn) {
+            st.tooLarge = true;
+            return Result::TooLarge;
+        }
         if (rc == Z_STREAM_END) {
-            _s->ended = true;
-        } else if (rc == Z_BUF_ERROR && _s->z.avail_out > 0) {
-            break;
-        } else if (rc != Z_OK) {
-            _s->failed = true;
-            return false;
+            st.ended = true;
+        } else if (rc == Z_BUF_ERROR && st.z.avail_out > 0) {
+            break;  // needs more input than is queued
+        } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
+            st.failed = true;
+            return Result::Corrupt;
         }
     }
-    return true;
+    if (st.queuedPos >= st.queued.size()) {
+        st.queued.resize(0);
+        st.queuedPos = 0;
+    }
+    return Result::Ok;
 }
 
 bool Inflater::complete() const
 {
-    return !_s->failed && (!_s->started || _s->ended);
+    return !_s->failed && !_s->tooLarge && _s->queuedPos >= _s->queued.size() && (!_s->started || _s->ended);
 }
 
 // --- Exchange ---------------------------------------------------------------------------------------------
@@ -370,21 +441,42 @@ void Exchange::_onReadyRead()
     _posted = false;
     if (_done || !_sock)
         return;
-    _pump(kReadPerEvent);
+    _inflatedThisEvent = 0;
+    const bool progressed = _pump(kReadPerEvent);
+    if (_done || !_sock)
+        return;
     // What is left waits for the next event, so that timers and input run in between.
-    if (!_done && _sock && _sock->bytesAvailable() > 0 && !_posted) {
-        _posted = true;
-        QMetaObject::invokeMethod(this, &Exchange::_onReadyRead, Qt::QueuedConnection);
+    const bool more = _sock->bytesAvailable() > 0 || (_inflater && _inflater->hasInput());
+    if (more && (progressed || !_closed)) {
+        if (!_posted) {
+            _posted = true;
+            QMetaObject::invokeMethod(this, &Exchange::_onReadyRead, Qt::QueuedConnection);
+        }
+        return;
     }
+    if (_closed)
+        _closedDone();
 }
 
 // Reads up to budget bytes: the head and chunk framing through _in, body bytes straight where they go.
-void Exchange::_pump(qint64 budget)
+// Compressed bytes still queued are inflated first; while they are, nothing more is read. True when
+// anything was read or inflated.
+bool Exchange::_pump(qint64 budget)
 {
-    while (budget > 0 && !_done && _sock) {
+    bool progressed = false;
+    while (!_done && _sock) {
+        if (_inflater && (_inflater->hasInput() || _bodyEnded)) {
+            const qint64 before = _inflater->totalIn() + _inflater->totalOut();
+            _inflateQueued();
+            progressed = progressed || _inflater->totalIn() + _inflater->totalOut() != before;
+            if (_done || _inflater->hasInput() || _bodyEnded)
+                return progressed;
+        }
+        if (budget <= 0)
+            return progressed;
         const qint64 avail = _sock->bytesAvailable();
         if (avail <= 0)
-            return;
+            return progressed;
         const bool direct = _headSeen && _inPos >= _in.size()
             && (_body == Body::Length || _body == Body::UntilClose || (_body == Body::Chunked && _chunkState == 1));
         if (direct) {
@@ -393,7 +485,8 @@ void Exchange::_pump(qint64 budget)
                 n = std::min(n, _left);
             const qint64 got = _readDirect(n);
             if (got <= 0 || _done)
-                return;
+                return progressed || got > 0;
+            progressed = true;
             budget -= got;
             if (_body != Body::UntilClose) {
                 _left -= got;
@@ -416,13 +509,15 @@ void Exchange::_pump(qint64 budget)
         const qint64 got = _sock->read(_in.data() + old, n);
         _in.resize(old + std::max<qint64>(got, 0));
         if (got <= 0)
-            return;
+            return progressed;
+        progressed = true;
         budget -= got;
         if (!_headSeen && !_parseHead())
             continue;
         if (_headSeen && !_done)
             _parseBody();
     }
+    return progressed;
 }
 
 qint64 Exchange::_readDirect(qint64 n)
@@ -448,10 +543,13 @@ qint64 Exchange::_readDirect(qint64 n)
 
 void Exchange::_bodyDone()
 {
-    if (_inflater && !_inflater->complete())
-        _end(HttpError::Network);
-    else
+    if (!_inflater) {
         _end(HttpError::None);
+        return;
+    }
+    // The compressed body is whole; what is still queued is inflated over the next events.
+    _bodyEnded = true;
+    _inflateQueued();
 }
 
 bool Exchange::_parseHead()
@@ -533,7 +631,7 @@ bool Exchange::_parseHead()
     }
     const QByteArray ce = headerOf(_headers, "Content-Encoding").trimmed().toLower();
     if (ce == "gzip" || ce == "x-gzip" || ce == "deflate")
-        _inflater = std::make_unique<Inflater>(ce == "deflate");
+        _inflater = std::make_unique<Inflater>(ce == "deflate", std::max<qint64>(_req.maxBody, 0));
 
     _headSeen = true;
     if (_onHead) {
@@ -549,6 +647,11 @@ bool Exchange::_parseHead()
     }
     if (_req.collect && !_inflater && _body == Body::Length)
         _collected.reserve(std::min(_left, _req.maxBody));  // one allocation for a large catalog part
+    // An inflated body has no known length. Where it may be large, room past the allocator's mapping
+    // threshold is taken at once (address space only until written): growing such a block remaps it,
+    // where a smaller one would be copied whole on the GUI thread, tens of ms at a time.
+    if (_req.collect && _inflater && _req.maxBody >= kLargeBody)
+        _collected.reserve(kLargeBody);
     return true;
 }
 
@@ -576,7 +679,7 @@ bool Exchange::_parseBody()
         return true;
     }
     case Body::Chunked:
-        while (!_done) {
+        while (!_done && !_bodyEnded) {
             if (_chunkState == 0) {
                 const auto line = lineAt(_in, _inPos);
                 if (!line)
@@ -621,21 +724,15 @@ bool Exchange::_deliver(QByteArrayView raw)
 {
     if (raw.isEmpty() || _done)
         return !_done;
+    if (_inflater) {
+        _inflater->push(raw);
+        return _inflateQueued();
+    }
     QByteArrayView bytes = raw;
-    if (_inflater || _req.collect) {
-        QByteArray &out = _req.collect ? _collected : _inflated;
-        if (!_req.collect)
-            _inflated.clear();
-        const qsizetype old = out.size();
-        if (!_inflater)
-            out.append(raw);
-        else if (!_inflater->feed(raw, out)) {
-            _end(HttpError::Network);
-            return false;
-        }
-        if (out.size() == old)
-            return true;
-        bytes = QByteArrayView(out).sliced(old);
+    if (_req.collect) {
+        const qsizetype old = _collected.size();
+        _collected.append(raw);
+        bytes = QByteArrayView(_collected).sliced(old);
     }
     if (_onData) {
         const HttpError e = _onData(bytes);
@@ -647,15 +744,51 @@ bool Exchange::_deliver(QByteArrayView raw)
     return true;
 }
 
+// Inflates what is queued, at most this event's share; hands each piece on as plain body bytes. Ends
+// the exchange when the body is whole and nothing is left queued. False once the exchange ended.
+bool Exchange::_inflateQueued()
+{
+    while (!_done && _inflater->hasInput() && _inflatedThisEvent < kInflatePerEvent) {
+        QByteArray &out = _req.collect ? _collected : _inflated;
+        if (!_req.collect)
+            _inflated.resize(0);
+        const qsizetype old = out.size();
+        const Inflater::Result r = _inflater->inflateSome(out, kInflatePerEvent - _inflatedThisEvent);
+        _inflatedThisEvent += out.size() - old;
+        if (out.size() > old && _onData) {
+            const HttpError e = _onData(QByteArrayView(out).sliced(old));
+            if (e != HttpError::None) {
+                _end(e);
+                return false;
+            }
+        }
+        if (r == Inflater::Result::TooLarge) {
+            _end(HttpError::TooLarge);
+            return false;
+        }
+        if (r == Inflater::Result::Corrupt) {
+            _end(HttpError::Network);
+            return false;
+        }
+        if (out.size() == old)
+            break;  // it needs more input than is queued
+    }
+    if (!_done && _bodyEnded && !_inflater->hasInput())
+        _end(_inflater->complete() ? HttpError::None : HttpError::Network);
+    return !_done;
+}
+
 void Exchange::_onClosed()
 {
     if (_done)
         return;
-    // Everything still buffered (at most a read buffer's worth), while reading makes progress.
-    for (qint64 before = -1; !_done && _sock && _sock->bytesAvailable() > 0 && _sock->bytesAvailable() != before;) {
-        before = _sock->bytesAvailable();
-        _pump(kReadPerEvent);
-    }
+    // What is still buffered is read (and inflated) over the next events, as long as that makes progress.
+    _closed = true;
+    _onReadyRead();
+}
+
+void Exchange::_closedDone()
+{
     if (_done)
         return;
     if (_headSeen && _body == Body::UntilClose && (!_inflater || _inflater->complete()))

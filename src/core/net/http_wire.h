@@ -38,18 +38,33 @@ std::optional<Target> parseTarget(const QString &url);
 // A Location header against the URL that answered; nullopt when it is not an http or https URL.
 std::optional<Target> resolveLocation(const Target &base, const QByteArray &location);
 
-// Inflates gzip, zlib or raw deflate bodies as they arrive.
+// Inflates gzip, zlib or raw deflate bodies as they arrive, in bounded pieces. What it may make is capped
+// twice: by the body cap, and by the compressed bytes it was given (past the first MiB, at most 100
+// inflated bytes for each; real answers inflate about ten times), so a small bomb fails early whatever
+// the cap of its call.
 class Inflater
 {
 public:
-    explicit Inflater(bool rawDeflateAllowed);
+    enum class Result { Ok, Corrupt, TooLarge };
+    static constexpr qint64 freeBytes = 1 << 20;
+    static constexpr qint64 maxRatio = 100;
+
+    // maxOut: the body cap (inflated bytes); negative for none.
+    explicit Inflater(bool rawDeflateAllowed, qint64 maxOut = -1);
     ~Inflater();
     Inflater(const Inflater &) = delete;
     Inflater &operator=(const Inflater &) = delete;
-    // Appends the inflated bytes to out; false on corrupt data.
-    bool feed(QByteArrayView in, QByteArray &out);
-    // The stream ended where it should (nothing cut off).
+    // Queues compressed bytes (copied); nothing is inflated yet.
+    void push(QByteArrayView in);
+    // Inflates queued bytes, appending to out until about budget bytes were made or the queue is empty.
+    // Stops the moment a cap is passed (TooLarge) or the data is corrupt; both are final.
+    Result inflateSome(QByteArray &out, qint64 budget);
+    // Compressed bytes queued and not yet inflated.
+    bool hasInput() const;
+    // The stream ended where it should (nothing cut off, nothing queued).
     bool complete() const;
+    qint64 totalIn() const;
+    qint64 totalOut() const;
 
 private:
     struct State;
@@ -70,7 +85,7 @@ public:
         QByteArray body;
         bool stopAtRedirect = false;  // a redirect's head ends the exchange without onHead
         // Keep the body (takeBody()); onData then sees each piece after it was kept. Room for a declared
-        // length up to maxBody is reserved at once.
+        // length up to maxBody is reserved at once; an inflated body stops as TooLarge past it.
         bool collect = false;
         qint64 maxBody = 0;
     };
@@ -102,11 +117,13 @@ private:
     void _onReadyRead();
     void _onClosed();
     bool _parseHead();
-    void _pump(qint64 budget);
+    bool _pump(qint64 budget);
     qint64 _readDirect(qint64 n);
     void _bodyDone();
     bool _parseBody();
     bool _deliver(QByteArrayView raw);
+    bool _inflateQueued();
+    void _closedDone();
     void _end(HttpError why);
 
     Request _req;
@@ -128,6 +145,9 @@ private:
     int _chunkState = 0;  // 0 size line, 1 data, 2 data's CRLF, 3 trailers
     std::unique_ptr<Inflater> _inflater;
     QByteArray _inflated;
+    qint64 _inflatedThisEvent = 0;
+    bool _bodyEnded = false;  // all body bytes arrived; what is left queued in the inflater ends it
+    bool _closed = false;  // the peer closed; what is buffered is still read, event by event
 };
 
 } // namespace http::wire
