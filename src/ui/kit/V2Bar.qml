@@ -26,7 +26,6 @@ Item {
             height: parent.height
             width: parent.width * root.fraction
             color: C.accent
-            Behavior on width { NumberAnimation { duration: 120 } }
         }
     }
 }

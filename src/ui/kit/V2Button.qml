@@ -32,6 +32,7 @@ Focusable {
 
     Rectangle {
         id: box
+        objectName: "box"
         anchors.fill: parent
         radius: 14
         color: root.highlighted ? C.white : root.primary ? C.accent : C.w(0.14)
@@ -47,6 +48,7 @@ Focusable {
 
     Item {
         id: content
+        objectName: "content"
         readonly property real glyphWidth: root._showGlyph ? 30 + 14 : 0
         readonly property real valueWidth: root._hasValue ? 10 + valueText.implicitWidth : 0
         readonly property real naturalWidth: glyphWidth + labelText.implicitWidth + valueWidth
@@ -58,6 +60,7 @@ Focusable {
         anchors.centerIn: parent
 
         V2Spinner {
+            objectName: "spinner"
             visible: root.busy
             size: 30
             strokeWidth: 4
@@ -65,6 +68,7 @@ Focusable {
             anchors.verticalCenter: parent.verticalCenter
         }
         TavIcon {
+            objectName: "icon"
             visible: !root.busy && root.icon.length > 0
             name: root.icon
             size: 30

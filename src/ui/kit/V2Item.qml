@@ -32,6 +32,7 @@ Focusable {
 
     Rectangle {
         id: box
+        objectName: "box"
         width: parent.width - (root.inline ? 10 : 0)
         height: root.itemHeight
         radius: 14
@@ -56,6 +57,7 @@ Focusable {
         }
         TavText {
             id: labelText
+            objectName: "label"
             x: 22 + root._glyph
             anchors.verticalCenter: parent.verticalCenter
             // In a list the label takes what the trailing count leaves and is cut; a chip shows it whole.
@@ -70,6 +72,7 @@ Focusable {
         }
         TavText {
             id: trailingText
+            objectName: "trailing"
             visible: root._hasTrailing
             x: root.inline ? labelText.x + labelText.width + 12 : box.width - 22 - implicitWidth
             anchors.verticalCenter: parent.verticalCenter
