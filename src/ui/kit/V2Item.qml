@@ -25,9 +25,8 @@ Focusable {
     onTapped: if (actionable) action()
 
     implicitHeight: itemHeight + (inline ? 0 : 4)
-    implicitWidth: inline ? 22 + _glyph + labelText.implicitWidth
-                            + (_hasTrailing ? 12 + trailingText.implicitWidth : 0) + 22 + 10
-                          : 22 + _glyph + labelText.implicitWidth + (_hasTrailing ? 12 + trailingText.implicitWidth : 0) + 22
+    implicitWidth: 22 + _glyph + labelText.implicitWidth + (_hasTrailing ? 12 + trailingText.implicitWidth : 0) + 22
+                   + (inline ? 10 : 0)
     Behavior on implicitHeight { NumberAnimation { duration: 120; easing.type: Easing.OutCubic } }
 
     Rectangle {
