@@ -259,6 +259,25 @@ private slots:
         QCOMPARE(child(root, "given")->property("iconColor").value<QColor>(), QColor(Qt::green));
     }
 
+    // The QML faces of the palette, the text styles and the formats.
+    void qmlFaces()
+    {
+        QQuickItem *root = show(
+            "property color page: C.b(1)\n"
+            "property color clear: C.w(0)\n"
+            "property real spacing: C.t(20, { spacing: 0.05 }).letterSpacing\n"
+            "property int weight: C.t(26).weight\n"
+            "property string clock: DateText.clock(3723000)\n"
+            "property string duration: DateText.duration(5400000)\n");
+        QVERIFY(root);
+        QCOMPARE(root->property("page").value<QColor>(), QColor(C::Bg));
+        QCOMPARE(root->property("clear").value<QColor>().alpha(), 0);
+        QCOMPARE(root->property("spacing").toReal(), 1.0);
+        QCOMPARE(root->property("weight").toInt(), 600);
+        QCOMPARE(root->property("clock").toString(), QStringLiteral("1:02:03"));
+        QCOMPARE(root->property("duration").toString(), QStringLiteral("1h 30min"));
+    }
+
     // Outside texts are shown as they are: markup stays text and loads nothing.
     void kitTextIsPlain()
     {
