@@ -12,7 +12,8 @@ Item {
     Image {
         anchors.fill: parent
         source: root.iconOnly ? "qrc:/assets/images/tavlo-icone.svg" : "qrc:/assets/images/tavlo-horizontal.svg"
-        sourceSize: Qt.size(Math.ceil(width * TavEnv.pixelRatio), Math.ceil(height * TavEnv.pixelRatio))
+        // Qt Quick applies the window's own pixel ratio to a given source size; the canvas scale is ours.
+        sourceSize: Qt.size(Math.ceil(width * TavEnv.scale), Math.ceil(height * TavEnv.scale))
         fillMode: Image.PreserveAspectFit
         smooth: true
     }
