@@ -11,6 +11,7 @@
 #include "core/time/clock.h"
 #include "ui/canvas/tav_env.h"
 #include "ui/keys/tv_keys.h"
+#include "ui/kit/text_style.h"
 #include "ui/placeholder/placeholder_view.h"
 #include "ui/playback/mpv_library.h"
 #include "ui/strings/tav_strings.h"
@@ -248,8 +249,9 @@ void Startup::run()
 
     _listsDir = startup::listsDirFrom(_host.appSupportDir);
 
-    // The language of the first frame.
+    // The language of the first frame, and the bundled faces for every text.
     Strings::setLang(_prefs->lang());
+    tavlo::ui::loadFonts();
     _view = std::make_unique<PlaceholderView>(_host.window);
     _view->setLang(_prefs->lang());
 

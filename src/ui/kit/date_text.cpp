@@ -1,5 +1,7 @@
 #include "ui/kit/date_text.h"
 
+#include "ui/strings/tav_strings.h"
+
 #include <QJSEngine>
 
 namespace tavlo::ui {
@@ -20,7 +22,14 @@ bool english(const QString &lang)
 
 DateText *DateText::instance()
 {
-    static DateText *d = new DateText;
+    // The formats follow the interface language.
+    static DateText *d = [] {
+        auto *texts = new DateText;
+        texts->setLang(Strings::lang());
+        QObject::connect(Strings::changes(), &StringsCore::langChanged, texts,
+                         [texts] { texts->setLang(Strings::lang()); });
+        return texts;
+    }();
     return d;
 }
 
