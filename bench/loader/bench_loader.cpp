@@ -326,6 +326,14 @@ int main(int argc, char **argv)
     });
     std::printf("%-12s %9s %9.1f ms %9.1f ms %6.1fx   %9.1f ms %9.1f ms %6.1fx\n", "all", "", rawSum, workSum,
                 workSum / rawSum, rawCacheSum, read, read / rawCacheSum);
+    // What letting go of a whole catalog costs the thread that does it (the worker, never the GUI thread).
+    {
+        std::optional<listcache::CacheRead> whole = listcache::readCacheDir(dir);
+        QElapsedTimer t;
+        t.start();
+        whole.reset();
+        std::printf("%-12s letting go of the whole catalog %.1f ms\n", "release", double(t.nsecsElapsed()) / 1e6);
+    }
 
     // Full ingest against other readers of the same bytes: simdjson's warm parse, Node's JSON.parse and
     // Python's json (when installed), each reading every part once, best of three.

@@ -116,38 +116,42 @@ JsonValue valueOf(element e)
 class RowBytes
 {
 public:
-    explicit RowBytes(qsizetype reserve) { _out.reserve(reserve); }
+    explicit RowBytes(qsizetype reserve)
+    {
+        _out.resize(reserve);
+        catalogmem::adviseHuge(_out.constData(), size_t(reserve));
+    }
 
-    void raw(char c) { _out.append(c); }
-    void raw(const QByteArray &b) { _out.append(b); }
+    void raw(char c) { put(c); }
+    void raw(const QByteArray &b) { put(b); }
 
     void string(std::string_view s)
     {
         static constexpr char hex[] = "0123456789abcdef";
-        _out.append('"');
+        put('"');
         size_t from = 0;
         for (size_t i = 0; i < s.size(); ++i) {
             const unsigned char c = static_cast<unsigned char>(s[i]);
             if (c >= 0x20 && c != '"' && c != '\\')
                 continue;
-            _out.append(s.data() + from, qsizetype(i - from));
+            put(s.data() + from, qsizetype(i - from));
             from = i + 1;
             switch (c) {
-            case '"': _out.append("\\\"", 2); break;
-            case '\\': _out.append("\\\\", 2); break;
-            case '\n': _out.append("\\n", 2); break;
-            case '\r': _out.append("\\r", 2); break;
-            case '\t': _out.append("\\t", 2); break;
-            case '\b': _out.append("\\b", 2); break;
-            case '\f': _out.append("\\f", 2); break;
+            case '"': put("\\\"", 2); break;
+            case '\\': put("\\\\", 2); break;
+            case '\n': put("\\n", 2); break;
+            case '\r': put("\\r", 2); break;
+            case '\t': put("\\t", 2); break;
+            case '\b': put("\\b", 2); break;
+            case '\f': put("\\f", 2); break;
             default: {
                 const char esc[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
-                _out.append(esc, 6);
+                put(esc, 6);
             }
             }
         }
-        _out.append(s.data() + from, qsizetype(s.size() - from));
-        _out.append('"');
+        put(s.data() + from, qsizetype(s.size() - from));
+        put('"');
     }
 
     // A scalar from the document; anything else in the writer's own form of its owned value.
@@ -160,21 +164,37 @@ public:
         case element_type::INT64: {
             char buf[24];
             const auto r = std::to_chars(buf, buf + sizeof buf, e.get_int64().value_unsafe());
-            _out.append(buf, qsizetype(r.ptr - buf));
+            put(buf, qsizetype(r.ptr - buf));
             return;
         }
         case element_type::BOOL:
-            _out.append(e.get_bool().value_unsafe() ? QByteArrayView("true") : QByteArrayView("false"));
+            put(e.get_bool().value_unsafe() ? QByteArrayView("true") : QByteArrayView("false"));
             return;
         default:
-            _out.append(valueOf(e).toJson());  // reals, nulls, arrays, objects
+            put(valueOf(e).toJson());  // reals, nulls, arrays, objects
         }
     }
 
-    QByteArray take() { return std::move(_out); }
+    QByteArray take()
+    {
+        _out.resize(_size);
+        return std::move(_out);
+    }
 
 private:
+    // Bytes go straight into the array's storage; it grows by doubling and is cut to size at the end.
+    void put(const char *p, qsizetype n)
+    {
+        if (_out.size() - _size < n)
+            _out.resize(std::max(_out.size() * 2, _size + n));
+        std::memcpy(_out.data() + _size, p, size_t(n));
+        _size += n;
+    }
+    void put(char c) { put(&c, 1); }
+    void put(QByteArrayView b) { put(b.data(), b.size()); }
+
     QByteArray _out;
+    qsizetype _size = 0;
 };
 
 // Short texts ("movie", "mp4", "7.5", category ids) repeat in every part: one shared string each, as the
@@ -439,12 +459,13 @@ void prepare(simdjson::dom::parser &parser, size_t bytes)
         return;
     // Some room over the largest part seen, so that a slightly larger refresh does not allocate again.
     const size_t capacity = bytes + bytes / 8;
-    if (parser.allocate(capacity) != simdjson::SUCCESS)
+    if (parser.allocate(capacity) != simdjson::SUCCESS || parser.doc.allocate(capacity) != simdjson::SUCCESS)
         return;  // the parse allocates, or fails, by itself
-    catalogmem::adviseHuge(parser.doc.tape.get(), capacity * sizeof(uint64_t) / 2);
+    // Each buffer holds at least this many bytes: a tape word, a string byte and an index per input byte.
+    catalogmem::adviseHuge(parser.doc.tape.get(), capacity * sizeof(uint64_t));
     catalogmem::adviseHuge(parser.doc.string_buf.get(), capacity);
     if (parser.implementation)
-        catalogmem::adviseHuge(parser.implementation->structural_indexes.get(), capacity * sizeof(uint32_t) / 2);
+        catalogmem::adviseHuge(parser.implementation->structural_indexes.get(), capacity * sizeof(uint32_t));
 }
 
 } // namespace
