@@ -14,6 +14,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -208,6 +210,19 @@ double best(int runs, const std::function<void()> &fn)
     return out;
 }
 
+// The best of three parses of every file by another JSON reader, in ms as it prints it; -1 when the
+// reader is not installed.
+double otherReader(const QString &program, const QStringList &args)
+{
+    if (QStandardPaths::findExecutable(program).isEmpty())
+        return -1;
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(600000) || p.exitCode() != 0)
+        return -1;
+    return p.readAllStandardOutput().trimmed().toDouble();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -311,6 +326,62 @@ int main(int argc, char **argv)
     });
     std::printf("%-12s %9s %9.1f ms %9.1f ms %6.1fx   %9.1f ms %9.1f ms %6.1fx\n", "all", "", rawSum, workSum,
                 workSum / rawSum, rawCacheSum, read, read / rawCacheSum);
+    // What letting go of a whole catalog costs the thread that does it (the worker, never the GUI thread).
+    {
+        std::optional<listcache::CacheRead> whole = listcache::readCacheDir(dir);
+        QElapsedTimer t;
+        t.start();
+        whole.reset();
+        std::printf("%-12s letting go of the whole catalog %.1f ms\n", "release", double(t.nsecsElapsed()) / 1e6);
+    }
+
+    // Full ingest against other readers of the same bytes: simdjson's warm parse, Node's JSON.parse and
+    // Python's json (when installed), each reading every part once, best of three.
+    QStringList files;
+    for (const QString &part : catalogParts()) {
+        const QString path = tmp.path() + u'/' + part + QStringLiteral(".body");
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(bodies.value(ListSync::actionFor(part)));
+        files << path;
+    }
+    simdjson::dom::parser warm;
+    std::vector<simdjson::padded_string> padded;
+    for (const QString &part : catalogParts()) {
+        const QByteArray &b = bodies.value(ListSync::actionFor(part));
+        padded.emplace_back(b.constData(), size_t(b.size()));
+    }
+    const double warmMs = best(3, [&] {
+        for (const simdjson::padded_string &body : padded) {
+            simdjson::dom::element root;
+            if (warm.parse(body).get(root) != simdjson::SUCCESS)
+                std::printf("warm parse failed\n");
+        }
+    });
+    const QString nodeScript = QStringLiteral(
+        "const fs=require('fs');const bs=process.argv.slice(1).map(f=>fs.readFileSync(f,'utf8'));let best=1e30;"
+        "for(let r=0;r<3;r++){const t=process.hrtime.bigint();for(const b of bs)JSON.parse(b);"
+        "best=Math.min(best,Number(process.hrtime.bigint()-t)/1e6);}console.log(best);");
+    const QString pyScript = QStringLiteral(
+        "import json,sys,time\nbs=[open(f,encoding='utf-8').read() for f in sys.argv[1:]]\nbest=1e30\n"
+        "for r in range(3):\n t=time.perf_counter()\n for b in bs: json.loads(b)\n"
+        " best=min(best,(time.perf_counter()-t)*1e3)\nprint(best)\n");
+    const double nodeMs = otherReader(QStringLiteral("node"), QStringList{QStringLiteral("-e"), nodeScript} + files);
+    const double pyMs = otherReader(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), pyScript} + files);
+    const double totalMb = double(total) / 1e6;
+    std::printf("\nfull ingest (worker, all six parts) %8.1f ms  %7.0f MB/s\n", workSum, totalMb / (workSum / 1e3));
+    std::printf("simdjson warm parse                %8.1f ms  %7.0f MB/s   ingest is %.2fx its speed\n", warmMs,
+                totalMb / (warmMs / 1e3), warmMs / workSum);
+    if (nodeMs > 0)
+        std::printf("Node JSON.parse                    %8.1f ms  %7.0f MB/s   ingest is %.2fx its speed\n", nodeMs,
+                    totalMb / (nodeMs / 1e3), nodeMs / workSum);
+    else
+        std::printf("Node JSON.parse                    not installed\n");
+    if (pyMs > 0)
+        std::printf("Python json                        %8.1f ms  %7.0f MB/s   ingest is %.2fx its speed\n", pyMs,
+                    totalMb / (pyMs / 1e3), pyMs / workSum);
+    else
+        std::printf("Python json                        not installed\n");
 
     QMetaObject::invokeMethod(&anchor, [&] { delete fx; }, Qt::BlockingQueuedConnection);
     serverThread.quit();

@@ -117,6 +117,42 @@ int main()
         }
     }) / double(queries.size());
 
+    // Typing: one search per key press of each query, over the list's search columns, narrowing as the
+    // query grows; the worst key press of each query, and the results checked against the per-title match.
+    QList<VodItem> columnItems = list;
+    const SharedColumns columns = CatalogTextColumns::take(columnItems);
+    double worstKey = 0, firstKey = 0, sumKeys = 0;
+    QString worstTyped;
+    int keys = 0;
+    bool same = true;
+    for (const QString &q : queries) {
+        for (int round = 0; round < 3; ++round) {
+            CatalogTextSearch typing;
+            for (qsizetype n = 1; n <= q.size(); ++n) {
+                const QString typed = q.left(n);
+                QElapsedTimer t;
+                t.start();
+                const std::vector<qint32> &found = typing.search(columns, typed);
+                const double ms = double(t.nsecsElapsed()) / 1e6;
+                if (round == 2) {
+                    if (ms > worstKey)
+                        worstTyped = typed;
+                    worstKey = std::max(worstKey, ms);
+                    if (n == 1)
+                        firstKey = std::max(firstKey, ms);
+                    sumKeys += ms;
+                    ++keys;
+                    const CatalogTextQuery query(typed);
+                    std::vector<qint32> expected;
+                    for (qsizetype i = 0; i < list.size(); ++i)
+                        if (query.matches(list[i]))
+                            expected.push_back(qint32(i));
+                    same = same && expected == found;
+                }
+            }
+        }
+    }
+
     std::printf("%d movies, %lld subjects, %lld queries\n", count, qint64(subjects.size()), qint64(queries.size()));
     std::printf("  walk of keys and ids (baseline)     %12.0f walks/s\n", 1 / baseline);
     std::printf("  otherVersions, plain list           %12.0f calls/s   %6.2fx baseline  %.2f ms\n", 1 / versionsPlain,
@@ -135,5 +171,8 @@ int main()
                 count / textRaw, textRaw / baseline, textRaw * 1e3);
     std::printf("  matchesCatalogText (folded fields)  %12.0f calls/s   %6.2fx baseline  %.2f ms per catalog\n",
                 count / textPrepared, textPrepared / baseline, textPrepared * 1e3);
+    std::printf("  typed search, per key press         worst %.2f ms (\"%s\")   first key worst %.2f ms   mean %.2f ms   %s\n",
+                worstKey, qPrintable(worstTyped), firstKey, sumKeys / keys, same ? "same results" : "RESULTS DIFFER");
+    std::printf("  typed search worst key / walk of keys and ids = %.2fx\n", worstKey / 1e3 / baseline);
     return 0;
 }

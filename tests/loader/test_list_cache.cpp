@@ -1,6 +1,7 @@
 // The worker side of the loader: list keys, slim rows (the fast path over the parsed document against
 // the reduction of a decoded value), part parsing, and the account's cache files on a real directory.
 #include "core/catalog/list_cache.h"
+#include "core/catalog/titles.h"
 #include "core/catalog/list_sync.h"
 #include "core/xtream/xtream_client.h"
 #include "record_dump.h"
@@ -279,6 +280,81 @@ private slots:
             QCOMPARE(load->cache, rowsJson(rows));
             QCOMPARE(dumpPart(load->models), dumpPart(Catalog::build(part, rows)));
         }
+    }
+
+    // One parser serves every part of an opening, growing and shrinking between them: each part still
+    // reads as a part parsed on its own, also after the parser's memory was given back.
+    void warmParserAcrossParts()
+    {
+        const QHash<QString, QByteArray> bodies = FakeXtream::generate(300, 900, 200, 4);
+        QHash<QString, QString> first;
+        for (int round = 0; round < 2; ++round) {
+            for (const QString &part : {QStringLiteral("vod"), QStringLiteral("live_cats"), QStringLiteral("series"),
+                                        QStringLiteral("live"), QStringLiteral("vod")}) {
+                const std::optional<listcache::PartLoad> load =
+                    listcache::parsePart(bodies.value(ListSync::actionFor(part)), part);
+                QVERIFY(load);
+                const QString dump = dumpPart(load->models).join(u'\n') + QString::fromUtf8(load->cache);
+                if (first.contains(part))
+                    QCOMPARE(dump, first.value(part));
+                first.insert(part, dump);
+            }
+            listcache::releaseParser();
+        }
+    }
+
+    // Records share their part's text blocks: a copy outlives the list it came from, and changing a
+    // copy's text changes no other record.
+    void recordsOutliveTheirPart()
+    {
+        const QHash<QString, QByteArray> bodies = FakeXtream::generate(20, 50, 20, 6);
+        VodItem kept;
+        LiveStream channel;
+        QString name;
+        {
+            std::optional<listcache::PartLoad> vod = listcache::parsePart(bodies.value("get_vod_streams"), "vod");
+            std::optional<listcache::PartLoad> live = listcache::parsePart(bodies.value("get_live_streams"), "live");
+            QVERIFY(vod && live);
+            kept = vod->models.vod->at(7);
+            channel = live->models.live->last();
+            name = kept.name;
+            VodItem changed = vod->models.vod->at(8);
+            const QString before = vod->models.vod->at(9).name;
+            changed.name += u"!";
+            changed.foldedName.append(u'x');
+            QCOMPARE(vod->models.vod->at(9).name, before);
+            QCOMPARE(vod->models.vod->at(8).name + u'!', changed.name);
+            QCOMPARE(vod->models.text->names.at(8), QStringView(vod->models.vod->at(8).foldedName));
+        }
+        // The part, its columns and the parser are gone; the copies still read their own texts.
+        listcache::releaseParser();
+        QCOMPARE(kept.name, name);
+        QCOMPARE(kept.foldedName, foldText(name));
+        QVERIFY(!channel.name.isEmpty());
+        QCOMPARE(channel.name.utf16()[channel.name.size()], 0);  // the data ends with a 0 unit, as QString's does
+        QCOMPARE(channel.foldedName, foldText(channel.name));
+        kept.name.append(u" (2)");
+        QVERIFY(kept.name.endsWith(u" (2)"));
+    }
+
+    // A list built elsewhere and set into the catalog gets its search columns there.
+    void catalogColumnsFollowTheirList()
+    {
+        Catalog cat;
+        QCOMPARE(cat.vodText()->names.count(), 0);
+        const QList<JsonObject> rows{JsonObject{{"name", "Á b"}, {"cast", "C d"}}, JsonObject{{"name", "e"}}};
+        CatalogPart built = Catalog::build("vod", rows);
+        QVERIFY(built.text);
+        CatalogPart byHand;
+        byHand.name = "series";
+        byHand.series = shareList(QList<SeriesItem>{SeriesItem::fromJson(rows[0])});
+        cat.set(built);
+        cat.set(byHand);
+        QCOMPARE(cat.vodText(), built.text);
+        QCOMPARE(cat.vodText()->names.at(0), u"a b");
+        QCOMPARE(cat.vodText()->credits.at(0), u"cd,");
+        QCOMPARE(cat.seriesText()->names.count(), 1);
+        QCOMPARE(cat.seriesText()->names.at(0), QStringView(cat.series()->at(0).foldedName));
     }
 
     void writeThenRead()

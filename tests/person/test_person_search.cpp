@@ -1,6 +1,8 @@
 #include "core/catalog/titles.h"
 #include "core/person/person_search.h"
+#include "core/catalog/list_cache.h"
 #include "support/await_task.h"
+#include "support/fake_xtream.h"
 #include "support/fake_panel.h"
 #include "support/manual_clock.h"
 
@@ -95,6 +97,9 @@ private slots:
     void personQueries();
     void catalogText_data();
     void catalogText();
+    void typedSearch_data();
+    void typedSearch();
+    void typedSearchOverGeneratedCatalog();
     void creditsFromPicks();
     void matches_data();
     void matches();
@@ -168,6 +173,102 @@ void TestPersonSearch::catalogText()
     QString credits = foldText(QString(cast + u',' + director));
     credits.remove(u' ');
     QCOMPARE(CatalogTextQuery(query).matches(foldText(name), credits), expected);
+}
+
+namespace {
+
+VodItem movie(const QString &name, const QString &cast = {}, const QString &director = {})
+{
+    std::vector<QString> t(size_t(VodItem::textKeys().size()));
+    t[size_t(VodItem::textKeys().indexOf("name"))] = name;
+    t[size_t(VodItem::textKeys().indexOf("cast"))] = cast;
+    t[size_t(VodItem::textKeys().indexOf("director"))] = director;
+    return VodItem::fromTexts(t.data());
+}
+
+// The titles the per-title match accepts, in list order.
+std::vector<qint32> matchedOneByOne(const QList<VodItem> &list, const QString &query)
+{
+    const CatalogTextQuery q(query);
+    std::vector<qint32> out;
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (q.matches(list[i]))
+            out.push_back(qint32(i));
+    return out;
+}
+
+QString join(const std::vector<qint32> &v)
+{
+    QStringList s;
+    for (qint32 i : v)
+        s << QString::number(i);
+    return s.join(u',');
+}
+
+} // namespace
+
+void TestPersonSearch::typedSearch_data()
+{
+    QTest::addColumn<QStringList>("typed");
+    QTest::newRow("typing forward, names then credits") << QStringList{"a", "an", "ana", "ana ", "ana l", "ana li"};
+    QTest::newRow("deleting widens again") << QStringList{"casa", "cas", "ca", "c", ""};
+    QTest::newRow("a query across two titles matches neither") << QStringList{"zu", "zul", "zulb", "ulbe"};
+    QTest::newRow("an alias turns the credits query around")
+        << QStringList{"sly", "sly ", "sly s", "sly stallone", "sly stallonex"};
+    QTest::newRow("accents and case fold") << QStringList{"É", "Éli", "ELITE", "elite"};
+    QTest::newRow("credits without blanks") << QStringList{"he", "hel", "helenacruz", "helena cruz", "helena  cruz"};
+    QTest::newRow("a control unit in a name") << QStringList{QString(QChar(0)), QStringLiteral("x") + QChar(0)};
+    QTest::newRow("unrelated queries in a row") << QStringList{"mar", "xyz", "mar", "m", "mare"};
+}
+
+void TestPersonSearch::typedSearch()
+{
+    QFETCH(QStringList, typed);
+    QList<VodItem> list{movie("Casa Azul", "Ana Lima, Bruno Reis", "Helena Cruz"),
+                        movie("Azul", "Sylvester Stallone"),
+                        movie("Blue", "Carla Dias"),
+                        movie("Élite", "", "Ana  Lima"),
+                        movie(QStringLiteral("x") + QChar(0) + QChar(u'y')),
+                        movie("Mar", "Davi Luz"),
+                        movie(""),
+                        movie("O Mar (2010) [4K]", "Ana", "Lima")};
+    const SharedColumns columns = CatalogTextColumns::take(list);
+    // The records' folded texts are the columns'.
+    QCOMPARE(columns->names.count(), list.size());
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        QCOMPARE(columns->names.at(i), QStringView(list[i].foldedName));
+        QCOMPARE(columns->credits.at(i), QStringView(list[i].foldedCredits));
+    }
+    CatalogTextSearch search;
+    for (const QString &q : typed)
+        QCOMPARE(join(search.search(columns, q)), join(matchedOneByOne(list, q)));
+}
+
+void TestPersonSearch::typedSearchOverGeneratedCatalog()
+{
+    const QHash<QString, QByteArray> bodies = FakeXtream::generate(10, 3000, 10, 5);
+    const std::optional<listcache::PartLoad> load = listcache::parsePart(bodies.value("get_vod_streams"), "vod");
+    QVERIFY(load && load->models.vod && load->models.text);
+    const QList<VodItem> &list = *load->models.vod;
+    QVERIFY(list.size() > 1000);
+    // Queries typed key by key, each from the names and credits of titles in the list.
+    QStringList queries{"a", "the", "zz"};
+    for (qsizetype i = 0; i < list.size(); i += 577) {
+        queries << list[i].name.left(6) << list[i].cast.left(7) << list[i].director;
+    }
+    CatalogTextSearch search;
+    for (const QString &q : queries) {
+        for (qsizetype n = 1; n <= q.size(); ++n) {
+            const QString typed = q.left(n);
+            if (join(search.search(load->models.text, typed)) != join(matchedOneByOne(list, typed)))
+                QFAIL(qPrintable("differs for " + typed));
+        }
+    }
+    // Another list is never narrowed from the previous one's matches.
+    QList<VodItem> other{movie("a"), movie("b")};
+    const SharedColumns otherColumns = CatalogTextColumns::take(other);
+    search.search(load->models.text, u"b");
+    QCOMPARE(join(search.search(otherColumns, u"b")), QStringLiteral("1"));
 }
 
 void TestPersonSearch::creditsFromPicks()

@@ -110,11 +110,6 @@ const FieldSet &fieldsFor(const QString &part)
     return noFields();
 }
 
-QString fromUtf8(std::string_view s)
-{
-    return text::fromValidUtf8(QByteArrayView(s.data(), qsizetype(s.size())));
-}
-
 // A DOM value as an owned value, by the reader's own rules (shared short texts included).
 JsonValue valueOf(element e)
 {
@@ -126,38 +121,42 @@ JsonValue valueOf(element e)
 class RowBytes
 {
 public:
-    explicit RowBytes(qsizetype reserve) { _out.reserve(reserve); }
+    explicit RowBytes(qsizetype reserve)
+    {
+        _out.resize(reserve);
+        catalogmem::adviseHuge(_out.constData(), size_t(reserve));
+    }
 
-    void raw(char c) { _out.append(c); }
-    void raw(const QByteArray &b) { _out.append(b); }
+    void raw(char c) { put(c); }
+    void raw(const QByteArray &b) { put(b); }
 
     void string(std::string_view s)
     {
         static constexpr char hex[] = "0123456789abcdef";
-        _out.append('"');
+        put('"');
         size_t from = 0;
         for (size_t i = 0; i < s.size(); ++i) {
             const unsigned char c = static_cast<unsigned char>(s[i]);
             if (c >= 0x20 && c != '"' && c != '\\')
                 continue;
-            _out.append(s.data() + from, qsizetype(i - from));
+            put(s.data() + from, qsizetype(i - from));
             from = i + 1;
             switch (c) {
-            case '"': _out.append("\\\"", 2); break;
-            case '\\': _out.append("\\\\", 2); break;
-            case '\n': _out.append("\\n", 2); break;
-            case '\r': _out.append("\\r", 2); break;
-            case '\t': _out.append("\\t", 2); break;
-            case '\b': _out.append("\\b", 2); break;
-            case '\f': _out.append("\\f", 2); break;
+            case '"': put("\\\"", 2); break;
+            case '\\': put("\\\\", 2); break;
+            case '\n': put("\\n", 2); break;
+            case '\r': put("\\r", 2); break;
+            case '\t': put("\\t", 2); break;
+            case '\b': put("\\b", 2); break;
+            case '\f': put("\\f", 2); break;
             default: {
                 const char esc[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
-                _out.append(esc, 6);
+                put(esc, 6);
             }
             }
         }
-        _out.append(s.data() + from, qsizetype(s.size() - from));
-        _out.append('"');
+        put(s.data() + from, qsizetype(s.size() - from));
+        put('"');
     }
 
     // A scalar from the document; anything else in the writer's own form of its owned value.
@@ -170,21 +169,37 @@ public:
         case element_type::INT64: {
             char buf[24];
             const auto r = std::to_chars(buf, buf + sizeof buf, e.get_int64().value_unsafe());
-            _out.append(buf, qsizetype(r.ptr - buf));
+            put(buf, qsizetype(r.ptr - buf));
             return;
         }
         case element_type::BOOL:
-            _out.append(e.get_bool().value_unsafe() ? QByteArrayView("true") : QByteArrayView("false"));
+            put(e.get_bool().value_unsafe() ? QByteArrayView("true") : QByteArrayView("false"));
             return;
         default:
-            _out.append(valueOf(e).toJson());  // reals, nulls, arrays, objects
+            put(valueOf(e).toJson());  // reals, nulls, arrays, objects
         }
     }
 
-    QByteArray take() { return std::move(_out); }
+    QByteArray take()
+    {
+        _out.resize(_size);
+        return std::move(_out);
+    }
 
 private:
+    // Bytes go straight into the array's storage; it grows by doubling and is cut to size at the end.
+    void put(const char *p, qsizetype n)
+    {
+        if (_out.size() - _size < n)
+            _out.resize(std::max(_out.size() * 2, _size + n));
+        std::memcpy(_out.data() + _size, p, size_t(n));
+        _size += n;
+    }
+    void put(char c) { put(&c, 1); }
+    void put(QByteArrayView b) { put(b.data(), b.size()); }
+
     QByteArray _out;
+    qsizetype _size = 0;
 };
 
 // Short texts ("movie", "mp4", "7.5", category ids) repeat in every part: one shared string each, as the
@@ -193,10 +208,14 @@ private:
 class SharedTexts
 {
 public:
+    explicit SharedTexts(catalogmem::TextArena &arena) : _arena(arena) {}
+
+    catalogmem::TextArena &arena() { return _arena; }
+
     QString get(std::string_view s)
     {
         if (s.size() > kBytes)
-            return fromUtf8(s);
+            return _arena.fromUtf8(s);
         Slot &slot = _slots[hash(s) & (kSlots - 1)];
         if (slot.uses > 0 && slot.length == s.size() && std::memcmp(slot.bytes, s.data(), s.size()) == 0) {
             if (slot.uses < 16)
@@ -205,9 +224,9 @@ public:
         }
         if (slot.uses > 0) {
             --slot.uses;
-            return fromUtf8(s);
+            return _arena.fromUtf8(s);
         }
-        slot.value = fromUtf8(s);
+        slot.value = _arena.fromUtf8(s);
         slot.uses = 1;
         slot.length = quint8(s.size());
         std::memcpy(slot.bytes, s.data(), s.size());
@@ -215,6 +234,7 @@ public:
     }
 
 private:
+    catalogmem::TextArena &_arena;
     static constexpr size_t kBytes = 14;
     static constexpr size_t kSlots = 8192;
     struct Slot
@@ -240,12 +260,15 @@ QString textOf(element e, SharedTexts &shared)
     switch (e.type()) {
     case element_type::STRING:
         return shared.get(e.get_string().value_unsafe());
-    case element_type::INT64:
-        return QString::number(qint64(e.get_int64().value_unsafe()));
+    case element_type::INT64: {
+        char buf[24];
+        const auto r = std::to_chars(buf, buf + sizeof buf, e.get_int64().value_unsafe());
+        return shared.arena().fromUtf8(std::string_view(buf, size_t(r.ptr - buf)));
+    }
     case element_type::NULL_VALUE:
         return QString();
     default:
-        return jsonsim::text(e);
+        return shared.arena().copy(jsonsim::text(e));
     }
 }
 
@@ -267,7 +290,8 @@ QString backdropTextOf(element e, SharedTexts &shared)
 class RowReader
 {
 public:
-    RowReader(const FieldSet &fields, const QString &part) : _fields(fields)
+    RowReader(const FieldSet &fields, const QString &part, catalogmem::TextArena &arena)
+        : _fields(fields), _shared(arena)
     {
         const QStringList &keys = part == u"live" ? LiveStream::textKeys()
             : part == u"vod"                      ? VodItem::textKeys()
@@ -423,15 +447,48 @@ quint64 parsedParts()
     return parsedCount.load();
 }
 
+namespace {
+
+// One parser per thread, kept across the parts of an opening: a fresh parser's buffers are fresh memory,
+// and touching it costs more than the parse itself. releaseParser() gives its memory back.
+simdjson::dom::parser &warmParser()
+{
+    thread_local simdjson::dom::parser parser;
+    return parser;
+}
+
+// Grows the parser for a document of the given size, in memory advised for huge pages.
+void prepare(simdjson::dom::parser &parser, size_t bytes)
+{
+    if (parser.capacity() >= bytes)
+        return;
+    // Some room over the largest part seen, so that a slightly larger refresh does not allocate again.
+    const size_t capacity = bytes + bytes / 8;
+    if (parser.allocate(capacity) != simdjson::SUCCESS || parser.doc.allocate(capacity) != simdjson::SUCCESS)
+        return;  // the parse allocates, or fails, by itself
+    // Each buffer holds at least this many bytes: a tape word, a string byte and an index per input byte.
+    catalogmem::adviseHuge(parser.doc.tape.get(), capacity * sizeof(uint64_t));
+    catalogmem::adviseHuge(parser.doc.string_buf.get(), capacity);
+    if (parser.implementation)
+        catalogmem::adviseHuge(parser.implementation->structural_indexes.get(), capacity * sizeof(uint32_t));
+}
+
+} // namespace
+
+void releaseParser()
+{
+    warmParser() = simdjson::dom::parser();
+}
+
 std::optional<PartLoad> parsePart(QByteArray bytes, const QString &part)
 {
     parsedCount.fetch_add(1);
-    // A parser of its own: the buffers of a large part are freed as soon as it is built.
     const qsizetype bodySize = bytes.size();
     // Room for simdjson's padding lets it read the download in place instead of copying it; growing an
     // array this large only remaps it.
     bytes.reserve(bodySize + qsizetype(simdjson::SIMDJSON_PADDING));
-    simdjson::dom::parser parser;
+    simdjson::dom::parser &parser = warmParser();
+    prepare(parser, size_t(bodySize));
     element root;
     const simdjson::error_code parsed = jsonsim::parse(parser, bytes, root);
     bytes = QByteArray();  // the document holds what it needs
@@ -444,7 +501,7 @@ std::optional<PartLoad> parsePart(QByteArray bytes, const QString &part)
     RowBytes out(std::max<qsizetype>(64, bodySize / 2));
     out.raw('[');
     bool first = true;
-    RowReader row(fields, part);
+    RowReader row(fields, part, builder.arena());
     for (const element e : items) {
         if (!e.is_object())
             continue;
@@ -459,20 +516,32 @@ std::optional<PartLoad> parsePart(QByteArray bytes, const QString &part)
     return PartLoad{out.take(), builder.finish()};
 }
 
+namespace {
+
+// A list's storage reserved at once and advised for huge pages: 150,000 records fill tens of MB.
+template <class T>
+void reserveList(QList<T> &list, qsizetype expected)
+{
+    list.reserve(expected);
+    catalogmem::adviseHuge(list.constData(), size_t(list.capacity()) * sizeof(T));
+}
+
+} // namespace
+
 PartBuilder::PartBuilder(const QString &part, qsizetype expected) : _part(part)
 {
     if (part == u"live") {
         _kind = Kind::Live;
-        _live.reserve(expected);
+        reserveList(_live, expected);
     } else if (part == u"vod") {
         _kind = Kind::Vod;
-        _vod.reserve(expected);
+        reserveList(_vod, expected);
     } else if (part == u"series") {
         _kind = Kind::Series;
-        _series.reserve(expected);
+        reserveList(_series, expected);
     } else {
         _kind = Kind::Cats;
-        _cats.reserve(expected);
+        reserveList(_cats, expected);
     }
 }
 
@@ -488,11 +557,36 @@ void PartBuilder::add(const JsonObject &row)
 
 void PartBuilder::addTexts(const QString *texts)
 {
+    // The texts computed while building (trimmed names, keys) join the part's arena; the others are in it
+    // already. Folded search texts wait for finish(), which lays them out as columns.
+    catalogmem::TextArena &a = _arena;
     switch (_kind) {
-    case Kind::Live: _live.append(LiveStream::fromTexts(texts)); break;
-    case Kind::Vod: _vod.append(VodItem::fromTexts(texts)); break;
-    case Kind::Series: _series.append(SeriesItem::fromTexts(texts)); break;
-    case Kind::Cats: _cats.append(Category::fromTexts(texts)); break;
+    case Kind::Live: {
+        LiveStream s = LiveStream::fromTexts(texts);
+        a.adopt(s.foldedName);
+        _live.append(std::move(s));
+        break;
+    }
+    case Kind::Vod: {
+        VodItem v = VodItem::fromTexts(texts);
+        for (QString *f : {&v.name, &v.tmdbId, &v.titleKey})
+            a.adopt(*f);
+        _vod.append(std::move(v));
+        break;
+    }
+    case Kind::Series: {
+        SeriesItem s = SeriesItem::fromTexts(texts);
+        for (QString *f : {&s.name, &s.tmdbId, &s.titleKey})
+            a.adopt(*f);
+        _series.append(std::move(s));
+        break;
+    }
+    case Kind::Cats: {
+        Category c = Category::fromTexts(texts);
+        a.adopt(c.name);
+        _cats.append(std::move(c));
+        break;
+    }
     }
 }
 
@@ -502,8 +596,14 @@ CatalogPart PartBuilder::finish()
     p.name = _part;
     switch (_kind) {
     case Kind::Live: p.live = shareList(std::move(_live)); break;
-    case Kind::Vod: p.vod = shareList(std::move(_vod)); break;
-    case Kind::Series: p.series = shareList(std::move(_series)); break;
+    case Kind::Vod:
+        p.text = CatalogTextColumns::take(_vod);
+        p.vod = shareList(std::move(_vod));
+        break;
+    case Kind::Series:
+        p.text = CatalogTextColumns::take(_series);
+        p.series = shareList(std::move(_series));
+        break;
     case Kind::Cats: p.cats = shareList(std::move(_cats)); break;
     }
     return p;
@@ -745,17 +845,30 @@ std::optional<CacheRead> readCacheDir(const QString &dir)
             return std::nullopt;
     CacheRead out;
     bool first = true;
-    // One parser for the six files: its buffers, sized by the largest, are reused and freed at the end.
-    simdjson::dom::parser parser;
+    // The warm parser for the six files, sized once for the largest; the caller releases it after.
+    simdjson::dom::parser &parser = warmParser();
+    qint64 largest = 0;
+    for (const QString &part : parts)
+        largest = std::max(largest, QFileInfo(dir + u'/' + part + QStringLiteral(".json")).size());
+    prepare(parser, size_t(largest));
+    // One read buffer for the six files too, with simdjson's padding.
+    const size_t room = size_t(largest) + simdjson::SIMDJSON_PADDING;
+    std::unique_ptr<char[]> buffer(new char[room]);
+    catalogmem::adviseHuge(buffer.get(), room);
     for (const QString &part : parts) {
-        const QByteArray path = pathBytes(dir + u'/' + part + QStringLiteral(".json"));
-        simdjson::padded_string buffer;
-        if (simdjson::padded_string::load(std::string_view(path.constData(), size_t(path.size()))).get(buffer)
-            != simdjson::SUCCESS)
+        QFile file(dir + u'/' + part + QStringLiteral(".json"));
+        if (!file.open(QIODevice::ReadOnly))
             return std::nullopt;
+        const qint64 length = file.read(buffer.get(), qint64(room - simdjson::SIMDJSON_PADDING));
+        // A file that grew since it was measured is a miss, never half a document.
+        if (length < 0 || !file.atEnd())
+            return std::nullopt;
+        file.close();
         // Strict: simdjson refuses malformed UTF-8 itself, and nothing here repairs it.
         element root;
-        if (parser.parse(buffer).get(root) != simdjson::SUCCESS || !root.is_object())
+        if (parser.parse(reinterpret_cast<const uint8_t *>(buffer.get()), size_t(length), false).get(root)
+                != simdjson::SUCCESS
+            || !root.is_object())
             return std::nullopt;
         std::optional<element> at, items;
         const simdjson::dom::object top = root.get_object().value_unsafe();
@@ -772,7 +885,7 @@ std::optional<CacheRead> readCacheDir(const QString &dir)
             return std::nullopt;
         const simdjson::dom::array rows = items->get_array().value_unsafe();
         PartBuilder builder(part, qsizetype(rows.size()));
-        RowReader row(fieldsFor(part), part);
+        RowReader row(fieldsFor(part), part, builder.arena());
         for (const element e : rows)
             if (e.is_object())
                 builder.addTexts(row.texts(row.read(e.get_object().value_unsafe())));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/catalog/records.h"
+#include "core/catalog/text_arena.h"
 #include "core/json/json.h"
 #include "core/xtream/xtream_login.h"
 
@@ -46,6 +47,10 @@ QList<JsonObject> slim(const QString &part, const JsonValue &value);
 // as they are copied into the parser's buffer.
 std::optional<PartLoad> parsePart(QByteArray bytes, const QString &part);
 
+// Gives back the memory of this thread's parser, which parsePart and readCacheDir keep warm between
+// parts; the loader calls it in the worker once an opening, refresh or retry has parsed its parts.
+void releaseParser();
+
 // How many downloaded parts were parsed since the process started (a figure for tests and benchmarks).
 quint64 parsedParts();
 
@@ -58,8 +63,11 @@ public:
     // The same from the texts of a row's values, in the order of the record's textKeys().
     void addTexts(const QString *texts);
     CatalogPart finish();
+    // Where the part's texts go; texts already in it are kept as they are.
+    catalogmem::TextArena &arena() { return _arena; }
 
 private:
+    catalogmem::TextArena _arena;
     enum class Kind { Live, Vod, Series, Cats };
     QString _part;
     Kind _kind;

@@ -23,10 +23,13 @@ CatalogPart currentOf(const Catalog &c, const QString &name)
         old.cats = c.vodCats();
     else if (name == u"series_cats")
         old.cats = c.seriesCats();
-    else if (name == u"vod")
+    else if (name == u"vod") {
         old.vod = c.vod();
-    else if (name == u"series")
+        old.text = c.vodText();
+    } else if (name == u"series") {
         old.series = c.series();
+        old.text = c.seriesText();
+    }
     return old;
 }
 
@@ -159,8 +162,16 @@ void ListSync::_setPart(Catalog &catalog, const CatalogPart &part)
     _worker->post([old = std::move(old)]() mutable { old = CatalogPart(); });
 }
 
+void ListSync::_releaseParser()
+{
+    // After the jobs queued so far, which may still be parsing this opening's parts.
+    _worker->post([] { listcache::releaseParser(); });
+}
+
 void ListSync::stop()
 {
+    if (_generation > 0)
+        _releaseParser();
     ++_generation;
     _current->store(_generation);
     _pendingWork.clear();  // cancels nothing: the generation checks make late work harmless
@@ -209,7 +220,9 @@ QCoro::Task<std::optional<listcache::CacheRead>> ListSync::_readCache(QString ke
         *_worker, [path, g, current]() -> std::optional<listcache::CacheRead> {
             if (current->load() != g)
                 return std::nullopt;
-            return listcache::readCacheDir(path);
+            std::optional<listcache::CacheRead> read = listcache::readCacheDir(path);
+            listcache::releaseParser();
+            return read;
         });
     try {
         co_return co_await job;
@@ -318,8 +331,10 @@ QCoro::Task<ListSync::CatalogPtr> ListSync::open(XtreamClient client, Background
         std::optional<PartLoad> r = co_await arrived;
         if (!current())
             co_return cat;
-        if (!r)
+        if (!r) {
+            _releaseParser();
             throw ListLoadError(QStringLiteral("down"));
+        }
         const QString part = catalogParts()[qsizetype(i)];
         _partBytes.insert(part, r->cache);
         _setPart(*cat, r->models);
@@ -402,6 +417,8 @@ QCoro::Task<void> ListSync::_background(XtreamClient client, QString part, QCoro
 
     if (++opening->settled < 2)
         co_return;
+    if (self)
+        _releaseParser();
     opening->done->set(true);
     if (!current() || opening->failed)
         co_return;
@@ -418,6 +435,16 @@ QCoro::Task<bool> ListSync::refresh(XtreamClient client)
     QPointer<ListSync> self(this);
     const int g = _generation;
     const QString key = listKey(client.login());
+    // Whatever way the refresh ends, its parser memory goes back once its parts are parsed.
+    struct Release
+    {
+        QPointer<ListSync> sync;
+        ~Release()
+        {
+            if (sync)
+                sync->_releaseParser();
+        }
+    } release{self};
     try {
         QHash<QString, PartLoad> loads;
         for (const QString &part : catalogParts()) {
@@ -487,6 +514,8 @@ QCoro::Task<bool> ListSync::retryPart(XtreamClient client, CatalogPtr cat, QStri
 
     bool result = false;
     std::optional<PartLoad> r = co_await _fetch(client, part, g);
+    if (self)
+        _releaseParser();
     if (r && cat && self && _generation == g) {
         if (_refreshes != refreshes) {
             result = true;  // a refresh brought the part meanwhile, newer than this download

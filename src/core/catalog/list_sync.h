@@ -110,6 +110,7 @@ private:
     QCoro::Task<void> _writeCache(QString key, QHash<QString, QByteArray> parts);
     QString _accountDir(const QString &key) const;
     void _setPart(Catalog &catalog, const CatalogPart &part);
+    void _releaseParser();
     CatalogPtr _newCatalog();
 
     std::shared_ptr<CatalogWorker> _worker;

@@ -39,6 +39,14 @@ int yearOf(const QString &name, std::initializer_list<const QString *> texts)
     return titleYear(name);
 }
 
+// text::trim, sharing the text when it has no blanks at its ends.
+QString trimmed(const QString &s)
+{
+    if (s.isEmpty() || (!text::isSpace(s.front().unicode()) && !text::isSpace(s.back().unicode())))
+        return s;
+    return text::trim(s);
+}
+
 QString creditsFold(const QString &cast, const QString &director)
 {
     QString f = foldText(QString(cast + u',' + director));
@@ -72,7 +80,7 @@ Category Category::fromTexts(const QString *t)
 {
     Category c;
     c.id = t[CId];
-    c.name = text::trim(t[CName]);
+    c.name = trimmed(t[CName]);
     return c;
 }
 
@@ -119,7 +127,7 @@ const QStringList &VodItem::textKeys()
 VodItem VodItem::fromTexts(const QString *t)
 {
     VodItem v;
-    v.name = text::trim(t[VName]);
+    v.name = trimmed(t[VName]);
     v.id = t[VId];
     v.categoryId = t[VCategory];
     v.icon = t[VIcon];
@@ -162,7 +170,7 @@ QString SeriesItem::backdropText(const JsonValue &backdrop)
 SeriesItem SeriesItem::fromTexts(const QString *t)
 {
     SeriesItem s;
-    s.name = text::trim(t[SName]);
+    s.name = trimmed(t[SName]);
     s.id = t[SId];
     s.categoryId = t[SCategory];
     s.cover = t[SCover];
@@ -186,6 +194,62 @@ SeriesItem SeriesItem::fromJson(const JsonObject &row)
     RowTexts<SCount> r(row, textKeys());
     r.t[SBackdrop] = backdropText(row[u"backdrop_path"]);
     return fromTexts(r.t);
+}
+
+namespace {
+
+// One column of the given texts; each text becomes a slice of it.
+template <class T>
+void fillColumn(TextColumn &col, QList<T> &items, QString T::*field)
+{
+    qsizetype total = 0;
+    for (const T &item : std::as_const(items))
+        total += (item.*field).size() + 1;
+    col.starts.reserve(size_t(items.size()) + 1);
+    col.starts.push_back(0);
+    if (total == 0) {
+        for (qsizetype i = 0; i < items.size(); ++i)
+            col.starts.push_back(quint32(i + 1));
+        col.text = QString(items.size(), QChar(0));
+        return;
+    }
+    col.text = QString(total, Qt::Uninitialized);
+    char16_t *out = col.text.data_ptr().data();
+    QTypedArrayData<char16_t> *block = col.text.data_ptr().d_ptr();
+    qsizetype at = 0;
+    for (T &item : items) {
+        QString &s = item.*field;
+        const qsizetype n = s.size();
+        std::copy_n(s.utf16(), n, out + at);
+        out[at + n] = 0;
+        if (n > 0) {
+            block->ref();
+            s = QString(QString::DataPointer(block, out + at, n));
+        }
+        at += n + 1;
+        col.starts.push_back(quint32(at));
+    }
+}
+
+template <class T>
+SharedColumns takeColumns(QList<T> &items)
+{
+    auto c = std::make_shared<CatalogTextColumns>();
+    fillColumn(c->names, items, &T::foldedName);
+    fillColumn(c->credits, items, &T::foldedCredits);
+    return c;
+}
+
+} // namespace
+
+SharedColumns CatalogTextColumns::take(QList<VodItem> &items)
+{
+    return takeColumns(items);
+}
+
+SharedColumns CatalogTextColumns::take(QList<SeriesItem> &items)
+{
+    return takeColumns(items);
 }
 
 qsizetype CatalogPart::count() const
@@ -215,10 +279,39 @@ const SharedList<T> &emptyList()
     return empty;
 }
 
+const SharedColumns &emptyColumns()
+{
+    static const SharedColumns empty = std::make_shared<const CatalogTextColumns>();
+    return empty;
+}
+
+// The movie and series lists come with their columns; a part built without them gets them here.
+template <class T>
+void withColumns(CatalogPart &p, SharedList<T> &list)
+{
+    if (!list || (p.text && p.text->names.count() == list->size()))
+        return;
+    QList<T> items = *list;
+    p.text = CatalogTextColumns::take(items);
+    list = shareList(std::move(items));
+}
+
 template <class T>
 SharedList<T> orEmpty(const SharedList<T> &list)
 {
     return list ? list : emptyList<T>();
+}
+
+// A part's columns when they belong to its list; else the list's, taken here (a part built by hand).
+template <class T>
+SharedColumns columnsOf(const CatalogPart &p, const QList<T> &list)
+{
+    if (p.text && p.text->names.count() == list.size())
+        return p.text;
+    if (list.isEmpty())
+        return emptyColumns();
+    QList<T> copy = list;
+    return CatalogTextColumns::take(copy);
 }
 
 } // namespace
@@ -231,6 +324,8 @@ Catalog::Catalog(QObject *parent)
     , _vodCats(emptyList<Category>())
     , _series(emptyList<SeriesItem>())
     , _seriesCats(emptyList<Category>())
+    , _vodText(emptyColumns())
+    , _seriesText(emptyColumns())
 {
 }
 
@@ -240,11 +335,13 @@ CatalogPart Catalog::build(const QString &part, const QList<JsonObject> &rows)
     p.name = part;
     if (part == u"live")
         p.live = buildList<LiveStream>(rows, &LiveStream::fromXtream);
-    else if (part == u"vod")
+    else if (part == u"vod") {
         p.vod = buildList<VodItem>(rows, &VodItem::fromJson);
-    else if (part == u"series")
+        withColumns(p, p.vod);
+    } else if (part == u"series") {
         p.series = buildList<SeriesItem>(rows, &SeriesItem::fromJson);
-    else
+        withColumns(p, p.series);
+    } else
         p.cats = buildList<Category>(rows, &Category::fromJson);
     return p;
 }
@@ -256,12 +353,15 @@ void Catalog::set(const CatalogPart &part)
         _live = orEmpty(part.live);
     else if (n == u"live_cats")
         _liveCats = orEmpty(part.cats);
-    else if (n == u"vod")
+    else if (n == u"vod") {
         _vod = orEmpty(part.vod);
-    else if (n == u"vod_cats")
+        _vodText = columnsOf(part, *_vod);
+    } else if (n == u"vod_cats")
         _vodCats = orEmpty(part.cats);
-    else if (n == u"series")
+    else if (n == u"series") {
         _series = orEmpty(part.series);
+        _seriesText = columnsOf(part, *_series);
+    }
     else if (n == u"series_cats")
         _seriesCats = orEmpty(part.cats);
 }

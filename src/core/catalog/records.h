@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // The part names, in the order in which parts are walked.
 inline const QStringList &catalogParts()
@@ -116,7 +117,33 @@ SharedList<T> shareList(QList<T> items)
     return std::make_shared<const QList<T>>(std::move(items));
 }
 
-// One built part, as the worker hands it over: exactly one list is set, by the part name.
+// One text per record, laid end to end in one buffer, each followed by a 0 unit; text i spans
+// [starts[i], starts[i + 1] - 1). A search scans the whole buffer in one pass.
+struct TextColumn
+{
+    QString text;
+    std::vector<quint32> starts;  // one more than the texts
+    qsizetype count() const { return starts.empty() ? 0 : qsizetype(starts.size()) - 1; }
+    QStringView at(qsizetype i) const
+    {
+        return QStringView(text).sliced(starts[size_t(i)], starts[size_t(i) + 1] - starts[size_t(i)] - 1);
+    }
+};
+
+// The folded search texts of a movie or series list, in list order: the records' foldedName and
+// foldedCredits are slices of these columns.
+struct CatalogTextColumns
+{
+    TextColumn names;
+    TextColumn credits;
+    // Moves the lists' folded texts into columns, in bulk, after the records are built.
+    static std::shared_ptr<const CatalogTextColumns> take(QList<VodItem> &items);
+    static std::shared_ptr<const CatalogTextColumns> take(QList<SeriesItem> &items);
+};
+using SharedColumns = std::shared_ptr<const CatalogTextColumns>;
+
+// One built part, as the worker hands it over: exactly one list is set, by the part name; movies and
+// series come with their search columns.
 struct CatalogPart
 {
     QString name;
@@ -124,6 +151,7 @@ struct CatalogPart
     SharedList<VodItem> vod;
     SharedList<SeriesItem> series;
     SharedList<Category> cats;
+    SharedColumns text;
     qsizetype count() const;
 };
 
@@ -140,6 +168,9 @@ public:
     SharedList<Category> vodCats() const { return _vodCats; }
     SharedList<SeriesItem> series() const { return _series; }
     SharedList<Category> seriesCats() const { return _seriesCats; }
+    // The search columns of vod() and series(), replaced with them (never null).
+    SharedColumns vodText() const { return _vodText; }
+    SharedColumns seriesText() const { return _seriesText; }
 
     QSet<QString> pending;  // background parts still loading ("vod", "series")
     QSet<QString> failed;  // background parts whose download failed
@@ -162,4 +193,6 @@ private:
     SharedList<Category> _vodCats;
     SharedList<SeriesItem> _series;
     SharedList<Category> _seriesCats;
+    SharedColumns _vodText;
+    SharedColumns _seriesText;
 };

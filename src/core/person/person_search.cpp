@@ -1,5 +1,13 @@
 #include "core/person/person_search.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <iterator>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "core/catalog/titles.h"
 
 #include <coroutine>
@@ -75,6 +83,140 @@ bool matchesCatalogText(QStringView query, QStringView name, QStringView cast, Q
     joined.reserve(cast.size() + 1 + director.size());
     joined.append(cast).append(u',').append(director);
     return holds(withoutBlanks(foldText(joined)), compact);
+}
+
+// --- CatalogTextSearch -------------------------------------------------------------------------------
+
+namespace {
+
+// Every position where needle starts in hay, in order; onHit(position) gives the position to go on from
+// (greater than the hit). Candidates are found by the needle's first and last units, a vector at a time.
+struct Finder
+{
+    const char16_t *h;
+    const char16_t *n;
+    size_t m;
+    size_t last;  // the last possible start
+    bool isHit(size_t q) const { return m < 3 || std::memcmp(h + q + 1, n + 1, (m - 2) * sizeof(char16_t)) == 0; }
+};
+
+// One vector of candidates at p: mask has two bits per unit. Returns where the scan goes on.
+template <class OnHit>
+size_t takeHits(const Finder &f, size_t p, size_t width, unsigned mask, OnHit &onHit)
+{
+    while (mask) {
+        const size_t q = p + size_t(std::countr_zero(mask)) / 2;
+        mask &= mask - 1;
+        mask &= mask - 1;
+        if (!f.isHit(q))
+            continue;
+        const size_t after = onHit(q);
+        if (after >= p + width)
+            return after;
+        mask &= ~((1u << ((after - p) * 2)) - 1);
+    }
+    return p + width;
+}
+
+
+template <class OnHit>
+void findEach(QStringView hay, QStringView needle, OnHit onHit)
+{
+    const size_t hn = size_t(hay.size()), m = size_t(needle.size());
+    if (m == 0 || m > hn)
+        return;
+    const Finder f{hay.utf16(), needle.utf16(), m, hn - m};
+    size_t p = 0;
+#ifdef __SSE2__
+    const __m128i first = _mm_set1_epi16(short(f.n[0]));
+    const __m128i lastUnit = _mm_set1_epi16(short(f.n[m - 1]));
+    while (p + 8 <= f.last + 1) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(f.h + p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(f.h + p + m - 1));
+        const unsigned mask =
+            unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(a, first), _mm_cmpeq_epi16(b, lastUnit))));
+        p = mask ? takeHits(f, p, 8, mask, onHit) : p + 8;
+    }
+#endif
+    while (p <= f.last) {
+        if (f.h[p] == f.n[0] && f.h[p + m - 1] == f.n[m - 1] && f.isHit(p))
+            p = onHit(p);
+        else
+            ++p;
+    }
+}
+
+// The texts of a column that hold needle, ascending, appended to out.
+void scanColumn(const TextColumn &col, QStringView needle, std::vector<qint32> &out)
+{
+    const std::vector<quint32> &starts = col.starts;
+    size_t e = 0;  // the text the last candidate fell in; candidates come in order
+    findEach(QStringView(col.text), needle, [&](size_t q) -> size_t {
+        while (starts[e + 1] <= q)
+            ++e;
+        // A candidate that runs past its text's end into the next is no match of either.
+        if (q + size_t(needle.size()) > starts[e + 1] - 1)
+            return q + 1;
+        out.push_back(qint32(e));
+        return starts[e + 1];
+    });
+}
+
+} // namespace
+
+const std::vector<qint32> &CatalogTextSearch::search(const SharedColumns &columns, QStringView query)
+{
+    const CatalogTextQuery q(query);
+    const qsizetype count = columns ? columns->names.count() : 0;
+    // A narrower query's matches are among the previous ones: its folded text holds the previous
+    // folded text, and it looks at the credits only when the previous one did, with a text that holds
+    // the previous one's.
+    // Narrowing checks each previous match on its own; past a quarter of the list one scan of the whole
+    // column is quicker.
+    const bool sameList = columns && columns == _columns && qsizetype(_matches.size()) <= count / 4;
+    const bool namesNarrow = sameList && q.folded().contains(_folded);
+    const bool narrows = namesNarrow
+        && (q.compact().isEmpty() || (!_compact.isEmpty() && q.compact().contains(_compact)));
+    std::vector<qint32> out;
+    out.reserve(size_t(sameList ? _matches.size() : count / 4));
+    if (!columns) {
+    } else if (namesNarrow && !narrows) {
+        // The credits are looked at for the first time (the query just grew past two units): the name
+        // matches are still among the previous ones, only the credits need the whole column.
+        for (const qint32 i : _matches)
+            if (holds(columns->names.at(i), q.folded()))
+                out.push_back(i);
+        std::vector<qint32> byCredits;
+        scanColumn(columns->credits, q.compact(), byCredits);
+        std::vector<qint32> both;
+        both.reserve(out.size() + byCredits.size());
+        std::set_union(out.begin(), out.end(), byCredits.begin(), byCredits.end(), std::back_inserter(both));
+        out = std::move(both);
+    } else if (narrows) {
+        out.reserve(_matches.size());
+        for (const qint32 i : _matches)
+            if (q.matches(columns->names.at(i), columns->credits.at(i)))
+                out.push_back(i);
+    } else if (q.folded().isEmpty()) {
+        out.resize(size_t(count));
+        for (qsizetype i = 0; i < count; ++i)
+            out[size_t(i)] = qint32(i);  // the empty text is in every name
+    } else {
+        scanColumn(columns->names, q.folded(), out);
+        if (!q.compact().isEmpty()) {
+            std::vector<qint32> byCredits;
+            scanColumn(columns->credits, q.compact(), byCredits);
+            std::vector<qint32> both;
+            both.reserve(out.size() + byCredits.size());
+            std::set_union(out.begin(), out.end(), byCredits.begin(), byCredits.end(), std::back_inserter(both));
+            out = std::move(both);
+        }
+    }
+    _columns = columns;
+    _folded = q.folded();
+    _compact = q.compact();
+    _matches = std::move(out);
+    return _matches;
 }
 
 // --- PersonCredits ------------------------------------------------------------------------------------

@@ -39,10 +39,28 @@ public:
     bool matches(QStringView foldedName, QStringView foldedCredits) const;
     bool matches(const VodItem &item) const { return matches(item.foldedName, item.foldedCredits); }
     bool matches(const SeriesItem &item) const { return matches(item.foldedName, item.foldedCredits); }
+    const QString &folded() const { return _folded; }
+    const QString &compact() const { return _compact; }
 
 private:
     QString _folded;
     QString _compact;  // empty when too short to look at the credits
+};
+
+// The same match over a whole movie or series list, as the user types: one pass over the list's search
+// columns, and a query that narrows the previous one (each of its texts holds the previous one's) looks
+// only at the previous matches.
+class CatalogTextSearch
+{
+public:
+    // The positions, ascending, of the titles that CatalogTextQuery(query) matches.
+    const std::vector<qint32> &search(const SharedColumns &columns, QStringView query);
+
+private:
+    SharedColumns _columns;
+    QString _folded;
+    QString _compact;
+    std::vector<qint32> _matches;
 };
 
 // The titles of one person, per catalog kind ("movie", "series"; both always present): their TMDB ids as
