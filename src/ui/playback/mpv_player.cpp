@@ -610,17 +610,22 @@ void MpvPlayer::destroy()
     _entryId = -1;
 }
 
-void MpvPlayer::viewAttached()
+void MpvPlayer::viewAttached(const QString &vo)
 {
-    ++_views;
+    if (++_views == 1 && _core)
+        MpvLibrary::api().set_property_string(_core->handle, "vo", vo.toUtf8().constData());
 }
 
 void MpvPlayer::viewDetached()
 {
     if (_views > 0)
         --_views;
-    if (_views == 0)
+    if (_views == 0) {
         _renderReady = false;
+        // No render context any more: decode on without a picture rather than fail the video.
+        if (_core)
+            MpvLibrary::api().set_property_string(_core->handle, "vo", "null");
+    }
     if (_views == 0 && _held)
         _sendHeld();
 }

@@ -69,7 +69,8 @@ public:
 
     // The video view's side: a view that will render this player holds every open until its render
     // context exists (an open before it plays sound without picture), at most renderWaitMs.
-    void viewAttached();
+    // The first view turns its output on (vo); after the last one the output is "null" again.
+    void viewAttached(const QString &vo);
     void viewDetached();
     void renderContextReady();  // GUI thread
 
