@@ -113,6 +113,33 @@ private slots:
         QVERIFY2(showsAt(*view, probe, want, &seen), qPrintable(seen));
     }
 
+    void lateRenderContext()
+    {
+        // A view that is not drawn yet holds the open only so long; the stream then plays without a
+        // picture, and gets one when the view is drawn.
+        auto v = std::make_unique<QQuickView>();
+        tavlo::ui::prepareEngine(v->engine());
+        v->setResizeMode(QQuickView::SizeRootObjectToView);
+        v->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Tavlo/playback/VideoView.qml")));
+        v->resize(320, 180);
+        PlayerConfig cfg;
+        cfg.extraOptions = {{"ao", "null"}};
+        cfg.renderWaitMs = 200;
+        MpvPlayer p(cfg);
+        QSignalSpy errors(&p, &Player::errorOccurred);
+        v->rootObject()->setProperty("controller", QVariant::fromValue(tunedController(p, tuningFor(VideoMode::automatic, false))));
+        p.open(_pattern, std::nullopt, true);
+        QTest::qWait(100);
+        QCOMPARE(p.position(), 0);  // held
+        QTRY_VERIFY_WITH_TIMEOUT(p.position() > 0, 5000);
+        QVERIFY(errors.isEmpty());
+        v->show();
+        QVERIFY(QTest::qWaitForWindowExposed(v.get()));
+        QString seen;
+        QVERIFY2(showsAt(*v, QPoint(250, 150), Qt::red, &seen), qPrintable(seen));
+        QVERIFY(errors.isEmpty());
+    }
+
     void subtitleLine_data()
     {
         QTest::addColumn<bool>("visible");

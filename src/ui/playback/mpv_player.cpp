@@ -127,7 +127,15 @@ MpvCore::~MpvCore()
 MpvPlayer::MpvPlayer(const PlayerConfig &config, QObject *parent) : Player(parent), _config(config)
 {
     _holdTimer.setSingleShot(true);
-    connect(&_holdTimer, &QTimer::timeout, this, &MpvPlayer::_sendHeld);
+    connect(&_holdTimer, &QTimer::timeout, this, [this] {
+        // No render context in time: play on without a picture until it comes (libmpv's output would
+        // otherwise fail the whole file).
+        if (_core && !_renderReady) {
+            MpvLibrary::api().set_property_string(_core->handle, "vo", "null");
+            _voFallback = true;
+        }
+        _sendHeld();
+    });
 
     if (!MpvLibrary::load()) {
         _failure = QStringLiteral("libmpv: ") + MpvLibrary::error();
@@ -612,6 +620,7 @@ void MpvPlayer::destroy()
 
 void MpvPlayer::viewAttached(const QString &vo)
 {
+    _viewVo = vo;
     if (++_views == 1 && _core)
         MpvLibrary::api().set_property_string(_core->handle, "vo", vo.toUtf8().constData());
 }
@@ -622,6 +631,7 @@ void MpvPlayer::viewDetached()
         --_views;
     if (_views == 0) {
         _renderReady = false;
+        _voFallback = false;
         // No render context any more: decode on without a picture rather than fail the video.
         if (_core)
             MpvLibrary::api().set_property_string(_core->handle, "vo", "null");
@@ -634,6 +644,8 @@ void MpvPlayer::renderContextReady()
 {
     const bool late = !_held && _entryId >= 0;
     _renderReady = true;
+    if (std::exchange(_voFallback, false) && _core && _views > 0)
+        MpvLibrary::api().set_property_string(_core->handle, "vo", _viewVo.toUtf8().constData());
     _sendHeld();
     // A file opened before the context had no picture: choose its video again so it gets one.
     if (late && _core)

@@ -110,6 +110,8 @@ private:
 
     int _views = 0;
     bool _renderReady = false;
+    bool _voFallback = false;  // the output is "null" while the view's render context is late
+    QString _viewVo;
     std::optional<Open> _held;
     QTimer _holdTimer;
 };

@@ -65,13 +65,25 @@ public:
             gl->glClear(GL_COLOR_BUFFER_BIT);
             return;
         }
+        const auto &api = MpvLibrary::api();
+        if (!_framed && (api.render_context_update(_ctx) & MPV_RENDER_UPDATE_FRAME)) {
+            _framed = true;
+            const std::weak_ptr<VideoSurface::Link> weak = _link;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [weak] {
+                    if (const auto l = weak.lock(); l && l->item)
+                        emit l->item->frameRendered();
+                },
+                Qt::QueuedConnection);
+        }
         QOpenGLFramebufferObject *fbo = framebufferObject();
         mpv_opengl_fbo target{int(fbo->handle()), fbo->width(), fbo->height(), 0};
         int flipY = 0;
         mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &target},
                                      {MPV_RENDER_PARAM_FLIP_Y, &flipY},
                                      {MPV_RENDER_PARAM_INVALID, nullptr}};
-        MpvLibrary::api().render_context_render(_ctx, params);
+        api.render_context_render(_ctx, params);
     }
 
 private:
@@ -111,6 +123,7 @@ private:
             _ctx = nullptr;
         }
         _failed = false;
+        _framed = false;
         _core.reset();
     }
 
@@ -136,6 +149,7 @@ private:
     std::shared_ptr<MpvCore> _core;
     mpv_render_context *_ctx = nullptr;
     bool _failed = false;
+    bool _framed = false;  // the first frame of this core was drawn
     QColor _fill = Qt::black;
     std::shared_ptr<VideoSurface::Link> _link;
     std::weak_ptr<VideoSurface::Link> _linkWeak;

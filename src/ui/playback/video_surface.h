@@ -66,7 +66,7 @@ signals:
     void alignmentChanged();
     void wakeLockChanged();
     void activeChanged();
-    // GUI thread: the renderer drew its first frame of a player (tests).
+    // The renderer drew the first frame of its player (announced on the GUI thread).
     void frameRendered();
 
 protected:
