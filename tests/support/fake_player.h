@@ -71,7 +71,7 @@ public:
     void log(const QString &level, const QString &prefix, const QString &text) { reportLog(level, prefix, text); }
     // Ready: position > 0 (how the screens tell a stream plays), buffering over.
     void becomeReady(qint64 positionMs = 40, qint64 durationMs = 0);
-    // Tracks from short specs: ids of each kind in order (the pseudo-tracks are added in front).
+    // Tracks from their ids, per kind in order (the pseudo-tracks are added in front).
     static PlayerTracks tracksOf(const QStringList &video, const QStringList &audio, const QStringList &subtitle);
 
 private:
