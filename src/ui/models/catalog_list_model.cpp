@@ -275,39 +275,58 @@ void CatalogListModel::_start()
     });
 }
 
+// The edits come as removes (bottom up), moves (a few), then inserts (top down). Many small removes or
+// inserts must not shift the whole vector each time, so while they run the rows live in two parts, and
+// _itemAt() reads across them.
 void CatalogListModel::_apply(const Source &source, std::vector<int> items, std::vector<Edit> edits)
 {
     const int before = count();
     const bool newList = source != _source;
     // While the edits run, kept rows still read the old list and inserted rows the new one (stored as
     // -(index + 1)).
-    Source old = _source;
     _pending = source;
-    for (Edit &e : edits) {
-        switch (e.kind) {
-        case Edit::remove:
-            beginRemoveRows({}, e.first, e.last);
-            _rows.erase(_rows.begin() + e.first, _rows.begin() + e.last + 1);
-            endRemoveRows();
-            break;
-        case Edit::move: {
-            beginMoveRows({}, e.first, e.first, {}, e.last > e.first ? e.last + 1 : e.last);
-            const int v = _rows[size_t(e.first)];
-            _rows.erase(_rows.begin() + e.first);
-            _rows.insert(_rows.begin() + e.last, v);
-            endMoveRows();
-            break;
-        }
-        case Edit::insert: {
-            beginInsertRows({}, e.first, e.first + int(e.items.size()) - 1);
-            for (int &v : e.items)
-                v = -(v + 1);
-            _rows.insert(_rows.begin() + e.first, e.items.begin(), e.items.end());
-            endInsertRows();
-            break;
-        }
-        }
+    size_t e = 0;
+
+    _mode = Mode::removing;
+    _cut = _rows.size();
+    _back.clear();
+    for (; e < edits.size() && edits[e].kind == Edit::remove; ++e) {
+        const Edit &r = edits[e];
+        beginRemoveRows({}, r.first, r.last);
+        for (size_t k = _cut; k-- > size_t(r.last) + 1;)
+            _back.push_back(_rows[k]);
+        _cut = size_t(r.first);
+        endRemoveRows();
     }
+    _rows.resize(_cut);
+    _rows.insert(_rows.end(), _back.rbegin(), _back.rend());
+    _back.clear();
+    _mode = Mode::plain;
+
+    for (; e < edits.size() && edits[e].kind == Edit::move; ++e) {
+        const Edit &mv = edits[e];
+        beginMoveRows({}, mv.first, mv.first, {}, mv.last > mv.first ? mv.last + 1 : mv.last);
+        const int v = _rows[size_t(mv.first)];
+        _rows.erase(_rows.begin() + mv.first);
+        _rows.insert(_rows.begin() + mv.last, v);
+        endMoveRows();
+    }
+
+    _mode = Mode::inserting;
+    _back.clear();  // the rows placed so far
+    _cut = 0;  // the first old row not yet placed
+    for (; e < edits.size(); ++e) {
+        const Edit &ins = edits[e];
+        beginInsertRows({}, ins.first, ins.first + int(ins.items.size()) - 1);
+        while (_back.size() < size_t(ins.first))
+            _back.push_back(_rows[_cut++]);
+        for (const int v : ins.items)
+            _back.push_back(-(v + 1));
+        endInsertRows();
+    }
+    _mode = Mode::plain;
+    _back.clear();
+
     _rows = std::move(items);
     _source = source;
     _pending = Source();
@@ -326,16 +345,39 @@ void CatalogListModel::_apply(const Source &source, std::vector<int> items, std:
     emit indexed();
 }
 
+int CatalogListModel::_itemAt(int row) const
+{
+    switch (_mode) {
+    case Mode::removing:
+        return size_t(row) < _cut ? _rows[size_t(row)] : _back[_back.size() - 1 - (size_t(row) - _cut)];
+    case Mode::inserting:
+        return size_t(row) < _back.size() ? _back[size_t(row)] : _rows[_cut + (size_t(row) - _back.size())];
+    case Mode::plain:
+        break;
+    }
+    return _rows[size_t(row)];
+}
+
+int CatalogListModel::_size() const
+{
+    switch (_mode) {
+    case Mode::removing: return int(_cut + _back.size());
+    case Mode::inserting: return int(_back.size() + (_rows.size() - _cut));
+    case Mode::plain: break;
+    }
+    return int(_rows.size());
+}
+
 int CatalogListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(_rows.size());
+    return parent.isValid() ? 0 : _size();
 }
 
 QVariant CatalogListModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    int item = _rows[size_t(index.row())];
+    int item = _itemAt(index.row());
     const Source &source = item < 0 ? _pending : _source;
     if (item < 0)
         item = -item - 1;

@@ -55,7 +55,7 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    int count() const { return int(_rows.size()); }
+    int count() const { return _size(); }
     // True while a row index is being built; indexed() follows each applied one.
     bool indexing() const { return _running; }
     Q_INVOKABLE QString idAt(int row) const;
@@ -90,11 +90,16 @@ private:
     void _setSource(Source source);
     void _start();
     void _apply(const Source &source, std::vector<int> items, std::vector<Edit> edits);
-    QString _idOf(const Source &source, int item) const;
+    int _itemAt(int row) const;
+    int _size() const;
 
     Source _source;  // what the rows index
     Source _pending;  // the list being applied
     std::vector<int> _rows;  // row -> index into the source list
+    enum class Mode { plain, removing, inserting };
+    Mode _mode = Mode::plain;
+    std::vector<int> _back;
+    size_t _cut = 0;
     Wanted _wanted;
     bool _running = false;
     bool _again = false;

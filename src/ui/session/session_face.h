@@ -4,6 +4,8 @@
 // the catalog. notified() is the session's own notification, for views that rebuild on every change.
 #pragma once
 
+#include "app/session/app_session.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -12,8 +14,6 @@
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 
-class AppSession;
-class Catalog;
 class QJSEngine;
 class QQmlEngine;
 
