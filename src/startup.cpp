@@ -11,6 +11,7 @@
 #include "core/time/clock.h"
 #include "ui/placeholder/placeholder_view.h"
 #include "ui/playback/mpv_library.h"
+#include "ui/session/session_face.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -255,6 +256,7 @@ void Startup::run()
 
     _session = std::make_unique<AppSession>(_listsDir, _log, platform, *_prefs);
     connect(_session.get(), &AppSession::changed, this, &Startup::_phaseChanged);
+    SessionFace::setSession(_session.get());
 
     QPointer<KeyIdle> keys(_keys);
     Clock *clock = _clock;

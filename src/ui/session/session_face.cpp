@@ -70,7 +70,11 @@ void SessionFace::_attach(AppSession *session)
             emit notified();
         });
         connect(session->updateOffer, &UpdateOfferHolder::changed, this, &SessionFace::refresh);
-        connect(session, &QObject::destroyed, this, [this] { _attach(nullptr); });
+        connect(session, &QObject::destroyed, this, [this] {
+            // The pointer is already null here: show the detached state directly.
+            emit attachedChanged();
+            refresh();
+        });
     }
     emit attachedChanged();
     refresh();
