@@ -1,8 +1,8 @@
 // The single observable application state: the phase the root view shows, the panel client and what the
 // last panel answer said, the open account (login, client, login result, catalog), the open-progress steps,
 // the operator messages, the featured rows, the live grouping cache, the update offer and the session's
-// timers. Screens read the public fields directly and call the operations; every change is announced by
-// changed() and a rising revision, which QML bindings read to re-evaluate.
+// timers. Every change is announced by changed(); the screens see the session through its typed face
+// (ui/session/session_face.h), which turns that one notification into one signal per concern.
 //
 // GUI thread only. Operations are coroutines that may interleave at their waits; each checks after every
 // wait that the session still exists and that its opening (or attempt) is still the current one.
@@ -91,7 +91,6 @@ struct SessionOptions
 class AppSession : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(int revision READ revision NOTIFY changed)
     Q_PROPERTY(Phase phase READ phase NOTIFY changed)
     Q_PROPERTY(QString phaseName READ phaseName NOTIFY changed)
     Q_PROPERTY(QVariantMap steps READ stepsMap NOTIFY changed)
@@ -148,6 +147,7 @@ public:
     UpdateOfferHolder *const updateOffer;
 
     Phase phase() const { return _phase; }
+    // How many notifications so far (the tests count them; no view reads it).
     int revision() const { return _revision; }
     Clock *clock() const { return _clock; }
     SessionDelays delays;
