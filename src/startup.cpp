@@ -14,6 +14,7 @@
 #include "ui/kit/text_style.h"
 #include "ui/placeholder/placeholder_view.h"
 #include "ui/playback/mpv_library.h"
+#include "ui/session/session_face.h"
 #include "ui/strings/tav_strings.h"
 
 #include <QCoreApplication>
@@ -261,6 +262,7 @@ void Startup::run()
 
     _session = std::make_unique<AppSession>(_listsDir, _log, platform, *_prefs);
     connect(_session.get(), &AppSession::changed, this, &Startup::_phaseChanged);
+    SessionFace::setSession(_session.get());
 
     Clock *clock = _clock;
     _session->sync->beforeApply = [clock]() -> QCoro::Task<void> {

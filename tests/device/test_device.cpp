@@ -1,4 +1,4 @@
-#include "app/prefs/key_value_store.h"
+#include "core/store/key_value_store.h"
 #include "core/device/device_identity.h"
 #include "core/device/platform_info.h"
 

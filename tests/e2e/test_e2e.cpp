@@ -119,9 +119,6 @@ TestEndToEnd::PlayerRun TestEndToEnd::_runPlayer(const QString &home)
     env.insert(QStringLiteral("TAVLO_APP_LIBRARY"), QStringLiteral(TAVLO_APP_LIB));
     for (auto it = _env.cbegin(); it != _env.cend(); ++it)
         env.insert(it.key(), it.value());
-    // Quitting at home leaves the featured-rows request in flight; in a sanitizer build its suspended
-    // frames would count as leaked at exit. Memory errors are still reported.
-    env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(TAVLO_EXE), {QStringLiteral("--quit-after-phase"), QStringLiteral("home")});

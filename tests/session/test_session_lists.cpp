@@ -151,7 +151,7 @@ void TestSessionLists::loginIssues()
     AppSession &s = env.make();
     QVERIFY(env.startAndSettle());
     QCOMPARE(s.phase(), Phase::listIssue);
-    QCOMPARE(s.issueReason, reason);
+    QCOMPARE(issueReasonName(s.issueReason), reason);
     QVERIFY(hasEvent(env.log, logged, QStringLiteral("list_auth")));
     QVERIFY(!s.catalog);
     QVERIFY(!s.client);
@@ -167,7 +167,7 @@ void TestSessionLists::invalidListUrl()
     AppSession &s = env.make();
     QVERIFY(env.startAndSettle());
     QCOMPARE(s.phase(), Phase::listIssue);
-    QCOMPARE(s.issueReason, QStringLiteral("invalid"));
+    QCOMPARE(issueReasonName(s.issueReason), QStringLiteral("invalid"));
     QVERIFY(hasEvent(env.log, QStringLiteral("list_invalid"), QStringLiteral("list_auth")));
     QVERIFY(!s.login);
 }
@@ -261,7 +261,7 @@ void TestSessionLists::blockingPartFails()
     AppSession &s = env.make();
     QVERIFY(env.startAndSettle());
     QCOMPARE(s.phase(), Phase::listIssue);
-    QCOMPARE(s.issueReason, QStringLiteral("down"));
+    QCOMPARE(issueReasonName(s.issueReason), QStringLiteral("down"));
     QVERIFY(hasEvent(env.log, QStringLiteral("ListLoadError(down)"), QStringLiteral("list_open")));
     QVERIFY(s.client);  // the client and the login result stay
     QVERIFY(s.auth);
@@ -298,7 +298,7 @@ void TestSessionLists::routeRetry()
     env.clock.advance(12000);
     s.changeList(s.panelData->lists.first());
     QVERIFY(QTest::qWaitFor([&] { return s.phase() == Phase::listIssue; }, 5000));
-    QCOMPARE(s.issueReason, QStringLiteral("down"));
+    QCOMPARE(issueReasonName(s.issueReason), QStringLiteral("down"));
     QCOMPARE(env.requestsFor("/playlist_route"), 1);
     QCOMPARE(edge.logins(), 2);
 }
@@ -324,7 +324,7 @@ void TestSessionLists::routeRejected()
     AppSession &s = env.make();
     QVERIFY(env.startAndSettle());
     QCOMPARE(s.phase(), Phase::listIssue);
-    QCOMPARE(s.issueReason, QStringLiteral("down"));
+    QCOMPARE(issueReasonName(s.issueReason), QStringLiteral("down"));
     QCOMPARE(home.logins(), 1);
     QCOMPARE(env.requestsFor("/playlist_route"), 1);
 }
@@ -411,7 +411,7 @@ void TestSessionLists::removal()
     QVERIFY(s.canRemoveList());
     const auto result = awaitTask(s.removeList());
     QVERIFY(result.has_value());
-    QCOMPARE(result->value_or(QString()), key);
+    QCOMPARE(result->error(), key);
     const auto sent = env.panel.requestsFor(QStringLiteral("/playlist_remove"));
     QCOMPARE(sent.last().data["playlist_id"].toString(), QStringLiteral("1"));
     if (key.isEmpty()) {
@@ -435,7 +435,7 @@ void TestSessionLists::removalUnsupported()
     AppSession &s = env.make();
     QVERIFY(env.startHome());
     QVERIFY(s.canRemoveList());
-    QCOMPARE(awaitTask(s.removeList())->value_or(QString()), QStringLiteral("remove_soon"));
+    QCOMPARE(awaitTask(s.removeList())->error(), QStringLiteral("remove_soon"));
     QVERIFY(!s.canRemoveList());
     QCOMPARE(s.phase(), Phase::home);
 }

@@ -52,6 +52,8 @@ private slots:
     void signInCap();
     void macRetryStillPending();
     void logout();
+    void outcomeWhenSessionGoes_data();
+    void outcomeWhenSessionGoes();
 
     void activePlaylistId();
     void qualityTagsOrder();
@@ -106,7 +108,7 @@ void TestSessionState::firstRequestPhases()
     QCOMPARE(s.phase(), Phase::boot);
     QVERIFY(env.startAndSettle());
     QCOMPARE(int(s.phase()), phase);
-    QCOMPARE(s.issueReason, reason);
+    QCOMPARE(issueReasonName(s.issueReason), reason);
     QVERIFY(!s._retrying());
     QVERIFY(changes.count() >= 2);  // boot, then the outcome
     QVERIFY(s.revision() >= changes.count());
@@ -144,7 +146,7 @@ void TestSessionState::entryModeRule()
     AppSession &s = env.make();
     QVERIFY(env.startAndSettle());
     QCOMPARE(s.phase(), Phase::entry);
-    QCOMPARE(s.entryMode, mode);
+    QCOMPARE(entryModeName(s.entryMode), mode);
     QCOMPARE(s.loginOptions, (LoginOptions{mac, partner, true}));
     QCOMPARE(s.deviceKey, QStringLiteral("dk-1"));
     QCOMPARE(env.prefs->deviceKey(), QStringLiteral("dk-1"));
@@ -174,18 +176,18 @@ void TestSessionState::entryNavigation()
     AppSession &s = env.make();
     QVERIFY(env.startAndSettle());
     QCOMPARE(s.phase(), Phase::listIssue);
-    s.openEntry(QStringLiteral("partner"), Phase::listIssue);
+    s.openEntry(EntryMode::partner, Phase::listIssue);
     QCOMPARE(s.phase(), Phase::entry);
-    QCOMPARE(s.entryMode, QStringLiteral("partner"));
+    QCOMPARE(entryModeName(s.entryMode), QStringLiteral("partner"));
     const int before = s.revision();
-    s.setEntryMode(QStringLiteral("mac"));
-    QCOMPARE(s.entryMode, QStringLiteral("mac"));
+    s.setEntryMode(EntryMode::mac);
+    QCOMPARE(entryModeName(s.entryMode), QStringLiteral("mac"));
     QVERIFY(s.revision() > before);
     QVERIFY(s.entryGoBack());
     QCOMPARE(s.phase(), Phase::listIssue);
     QVERIFY(!s.entryGoBack());  // forgotten once used
     s.openEntry();
-    QCOMPARE(s.entryMode, QStringLiteral("mac"));
+    QCOMPARE(entryModeName(s.entryMode), QStringLiteral("mac"));
     QVERIFY(!s.entryGoBack());
 }
 
@@ -243,7 +245,7 @@ void TestSessionState::partnerForm()
     AppSession &s = env.make();
     const auto answer = awaitTask(s.partnerLogin(code, user, password));
     QVERIFY(answer.has_value());
-    QCOMPARE(answer->value_or(QString()), key);
+    QCOMPARE(answer->error(), key);
     QCOMPARE(env.panel.requestCount(), 0);  // refused before anything is sent
     QVERIFY(hasEvent(env.log, logged, QStringLiteral("partner_login")));
     QCOMPARE(env.prefs->loginMode(), QString());
@@ -275,7 +277,7 @@ void TestSessionState::partnerPasswordAsTyped()
     env.clock.advance(s.delays.settleMs);
     const auto result = awaitTask(std::move(answer));
     QVERIFY(result.has_value());
-    QCOMPARE(*result, std::optional<QString>());
+    QVERIFY(result->isOk());
     QCOMPARE(s.phase(), Phase::home);
 }
 
@@ -297,10 +299,10 @@ void TestSessionState::partnerAccessCodes()
     SessionEnv env;
     env.panel.script(-1, QStringLiteral("/partner_login"), FakePanelAnswer::enveloped(FakePanel::error(code), 403));
     AppSession &s = env.make();
-    s.openEntry(QStringLiteral("partner"));
+    s.openEntry(EntryMode::partner);
     const auto answer = awaitTask(s.partnerLogin("abc", "u", "p"));
     QVERIFY(answer.has_value());
-    QCOMPARE(answer->value_or(QString()), key);
+    QCOMPARE(answer->error(), key);
     QCOMPARE(s.phase(), Phase::entry);  // a failed sign-in stays on the entry screen
     QVERIFY(!hasEvent(env.log, QStringLiteral("invalid_response"), QStringLiteral("partner_login")));
 }
@@ -312,12 +314,12 @@ void TestSessionState::partnerLoginDisabled()
                      FakePanelAnswer::enveloped(FakePanel::error("login_disabled"), 403));
     AppSession &s = env.make();
     s.loginOptions = LoginOptions{true, true, false};
-    s.openEntry(QStringLiteral("partner"));
+    s.openEntry(EntryMode::partner);
     const int before = s.revision();
     const auto answer = awaitTask(s.partnerLogin("abc", "u", "p"));
-    QCOMPARE(answer->value_or(QString()), QStringLiteral("login_err_login_disabled"));
+    QCOMPARE(answer->error(), QStringLiteral("login_err_login_disabled"));
     QCOMPARE(s.loginOptions, (LoginOptions{true, false, false}));
-    QCOMPARE(s.entryMode, QStringLiteral("mac"));
+    QCOMPARE(entryModeName(s.entryMode), QStringLiteral("mac"));
     QVERIFY(s.revision() > before);
 }
 
@@ -328,13 +330,13 @@ void TestSessionState::partnerDeviceAccess()
                      FakePanelAnswer::enveloped(FakePanel::ok(FakePanel::deviceData("dk-x", {}, false))));
     AppSession &s = env.make();
     const auto answer = awaitTask(s.partnerLogin("abc", "u", "p"));
-    QCOMPARE(answer->value_or(QString()), QStringLiteral("login_err_device_access"));
+    QCOMPARE(answer->error(), QStringLiteral("login_err_device_access"));
     QVERIFY(!s.panelData);  // not applied
 
     // An answer that is not panel data at all is generic, and logged.
     env.panel.script(-1, QStringLiteral("/partner_login"), FakePanelAnswer::enveloped(FakePanel::ok()));
     const auto generic = awaitTask(s.partnerLogin("abc", "u", "p"));
-    QCOMPARE(generic->value_or(QString()), QStringLiteral("login_err_generic"));
+    QCOMPARE(generic->error(), QStringLiteral("login_err_generic"));
     QVERIFY(hasEvent(env.log, QStringLiteral("invalid_response"), QStringLiteral("partner_login")));
 }
 
@@ -361,7 +363,7 @@ void TestSessionState::signInCap()
     env.clock.advance(1);
     const auto answer = awaitTask(std::move(task), 2000);
     QVERIFY(answer.has_value());
-    QCOMPARE(answer->value_or(QString()), QStringLiteral("login_err_transport"));
+    QCOMPARE(answer->error(), QStringLiteral("login_err_transport"));
     QVERIFY(hasEvent(env.log, QStringLiteral("timeout"), partner ? QStringLiteral("partner_login") : QStringLiteral("mac_retry")));
     QCOMPARE(env.prefs->loginMode(), partner ? QStringLiteral("partner") : QStringLiteral("mac"));
 }
@@ -373,17 +375,17 @@ void TestSessionState::macRetryStillPending()
     env.prefs->setLoginMode(QStringLiteral("partner"));
     AppSession &s = env.make();
     QVERIFY(env.startAndSettle());
-    QCOMPARE(s.entryMode, QStringLiteral("partner"));
+    QCOMPARE(entryModeName(s.entryMode), QStringLiteral("partner"));
     const auto answer = awaitTask(s.macRetry());
-    QCOMPARE(answer->value_or(QString()), QStringLiteral("login_mac_not_found"));
+    QCOMPARE(answer->error(), QStringLiteral("login_mac_not_found"));
     QCOMPARE(s.phase(), Phase::entry);
-    QCOMPARE(s.entryMode, QStringLiteral("mac"));
+    QCOMPARE(entryModeName(s.entryMode), QStringLiteral("mac"));
 
     env.panel.script(-1, QStringLiteral("/playlist_information"),
                      FakePanelAnswer::enveloped(FakePanel::error("device_blocked"), 403));
-    QCOMPARE(awaitTask(s.macRetry())->value_or(QString()), QStringLiteral("login_err_device_blocked"));
+    QCOMPARE(awaitTask(s.macRetry())->error(), QStringLiteral("login_err_device_blocked"));
     env.panel.down(0);
-    QCOMPARE(awaitTask(s.macRetry())->value_or(QString()), QStringLiteral("login_err_transport"));
+    QCOMPARE(awaitTask(s.macRetry())->error(), QStringLiteral("login_err_transport"));
     QVERIFY(hasEvent(env.log, QStringLiteral("transport"), QStringLiteral("mac_retry")));
 }
 
@@ -400,14 +402,14 @@ void TestSessionState::logout()
     QVERIFY(s._pingArmed());
 
     env.panel.script(-1, QStringLiteral("/partner_logout"), FakePanelAnswer::enveloped(FakePanel::error("server_error"), 400));
-    QCOMPARE(awaitTask(s.logoutPartner())->value_or(QString()), QStringLiteral("logout_err"));
+    QCOMPARE(awaitTask(s.logoutPartner())->error(), QStringLiteral("logout_err"));
     QCOMPARE(s.phase(), Phase::home);
 
     env.panel.script(-1, QStringLiteral("/partner_logout"),
                      FakePanelAnswer::enveloped(FakePanel::ok(FakePanel::deviceData("dk-2", {}, false))));
     const auto done = awaitTask(s.logoutPartner());
     QVERIFY(done.has_value());
-    QCOMPARE(*done, std::optional<QString>());
+    QVERIFY(done->isOk());
     QCOMPARE(s.phase(), Phase::entry);
     QVERIFY(!s.catalog);
     QVERIFY(!s.client);
@@ -415,6 +417,36 @@ void TestSessionState::logout()
     QCOMPARE(s.deviceKey, QStringLiteral("dk-2"));
     const auto sent = env.panel.requestsFor(QStringLiteral("/partner_logout"));
     QCOMPARE(sent.last().data["device_key"].toString(), QStringLiteral("dk-1"));
+}
+
+void TestSessionState::outcomeWhenSessionGoes_data()
+{
+    QTest::addColumn<QString>("endpoint");
+    QTest::newRow("partner login") << "/partner_login";
+    QTest::newRow("mac retry") << "/playlist_information";
+    QTest::newRow("partner logout") << "/partner_logout";
+    QTest::newRow("list removal") << "/playlist_remove";
+}
+
+// The panel answers after the session went away: the caller must not read that as success.
+void TestSessionState::outcomeWhenSessionGoes()
+{
+    QFETCH(QString, endpoint);
+    SessionEnv env;
+    AppSession &s = env.make();
+    FakePanelAnswer late = FakePanelAnswer::enveloped(FakePanel::ok(FakePanel::deviceData("dk-2", {}, false)));
+    late.delayMs = 150;
+    env.panel.script(-1, endpoint, late);
+    QCoro::Task<Outcome> task = endpoint == QLatin1String("/partner_login") ? s.partnerLogin("abc", "u", "p")
+        : endpoint == QLatin1String("/playlist_information")              ? s.macRetry()
+        : endpoint == QLatin1String("/partner_logout")                    ? s.logoutPartner()
+                                                                          : s.removeList();
+    QTRY_VERIFY_WITH_TIMEOUT(!env.panel.requestsFor(endpoint).isEmpty(), 5000);
+    env.session.reset();
+    const auto outcome = awaitTask(std::move(task), 5000);
+    QVERIFY(outcome.has_value());
+    QVERIFY(!outcome->isOk());
+    QCOMPARE(outcome->error(), Outcome::goneKey());
 }
 
 void TestSessionState::activePlaylistId()

@@ -164,7 +164,7 @@ void TestSessionTimers::pingTimer()
     env.clock.advance(900 * 1000);
     QVERIFY(QTest::qWaitFor([&] { return env.requestsFor("/ping") == 2; }, 5000));
     // A list issue stops the list timers.
-    s._issue(QStringLiteral("down"));
+    s._issue(IssueReason::down);
     QVERIFY(!s._pingArmed());
     QVERIFY(!s._panelRefreshArmed());
     QVERIFY(s._errorsArmed());  // the error upload runs from start, whatever the phase

@@ -1,8 +1,16 @@
 #include "demo_catalog.h"
+#include "demo_art.h"
 
 #include <QDateTime>
 #include <QSet>
 #include <QStringList>
+
+namespace {
+JsonArray backdropList(const QString &url)
+{
+    return url.isEmpty() ? JsonArray{} : JsonArray{JsonValue(url)};
+}
+} // namespace
 
 namespace {
 
@@ -343,7 +351,7 @@ std::optional<QByteArray> DemoCatalog::part(const QString &action, const QString
                                   {QStringLiteral("name"), c.name},
                                   {QStringLiteral("stream_type"), QStringLiteral("live")},
                                   {QStringLiteral("stream_id"), c.id.toLongLong()},
-                                  {QStringLiteral("stream_icon"), QString()},
+                                  {QStringLiteral("stream_icon"), artUrl(int(ArtKind::logo), c.id)},
                                   {QStringLiteral("epg_channel_id"), c.epgId},
                                   {QStringLiteral("added"), QStringLiteral("1700000000")},
                                   {QStringLiteral("category_id"), c.categoryId},
@@ -365,7 +373,7 @@ std::optional<QByteArray> DemoCatalog::part(const QString &action, const QString
                                   {QStringLiteral("name"), m.name},
                                   {QStringLiteral("stream_type"), QStringLiteral("movie")},
                                   {QStringLiteral("stream_id"), m.id.toLongLong()},
-                                  {QStringLiteral("stream_icon"), QString()},
+                                  {QStringLiteral("stream_icon"), artUrl(int(ArtKind::poster), m.id)},
                                   {QStringLiteral("rating"), m.rating},
                                   {QStringLiteral("rating_5based"), m.rating.toDouble() / 2},
                                   {QStringLiteral("added"), QString::number(m.added)},
@@ -389,7 +397,7 @@ std::optional<QByteArray> DemoCatalog::part(const QString &action, const QString
             out.append(JsonObject{{QStringLiteral("num"), num},
                                   {QStringLiteral("name"), sr.name},
                                   {QStringLiteral("series_id"), sr.id.toLongLong()},
-                                  {QStringLiteral("cover"), QString()},
+                                  {QStringLiteral("cover"), artUrl(int(ArtKind::poster), sr.id)},
                                   {QStringLiteral("plot"), sr.plot},
                                   {QStringLiteral("cast"), sr.cast},
                                   {QStringLiteral("director"), sr.director},
@@ -397,13 +405,20 @@ std::optional<QByteArray> DemoCatalog::part(const QString &action, const QString
                                   {QStringLiteral("releaseDate"), QStringLiteral("%1-03-01").arg(sr.year)},
                                   {QStringLiteral("last_modified"), QString::number(1700000000 + num * 3600)},
                                   {QStringLiteral("rating"), QStringLiteral("7.5")},
-                                  {QStringLiteral("backdrop_path"), JsonArray{}},
+                                  {QStringLiteral("backdrop_path"), backdropList(artUrl(int(ArtKind::backdrop), sr.id))},
                                   {QStringLiteral("episode_run_time"), QStringLiteral("50")},
                                   {QStringLiteral("category_id"), sr.categoryId}});
         }
         return JsonValue(out).toJson();
     }
     return std::nullopt;
+}
+
+QString DemoCatalog::artUrl(int kind, const QString &id) const
+{
+    if (_artBase.isEmpty() || artFate(ArtKind(kind), id) == ArtFate::absent)
+        return {};
+    return _artBase + u'/' + artKindName(ArtKind(kind)) + u'/' + id + QStringLiteral(".png");
 }
 
 QByteArray DemoCatalog::vodInfo(const QString &id) const
@@ -415,8 +430,8 @@ QByteArray DemoCatalog::vodInfo(const QString &id) const
     const int secs = m.minutes * 60;
     JsonObject info{{QStringLiteral("name"), m.name},
                     {QStringLiteral("o_name"), m.name},
-                    {QStringLiteral("cover_big"), QString()},
-                    {QStringLiteral("movie_image"), QString()},
+                    {QStringLiteral("cover_big"), artUrl(int(ArtKind::poster), m.id)},
+                    {QStringLiteral("movie_image"), artUrl(int(ArtKind::poster), m.id)},
                     {QStringLiteral("releasedate"), QStringLiteral("%1-05-17").arg(m.year)},
                     {QStringLiteral("youtube_trailer"), QString()},
                     {QStringLiteral("director"), m.director},
@@ -427,7 +442,7 @@ QByteArray DemoCatalog::vodInfo(const QString &id) const
                     {QStringLiteral("age"), QStringLiteral("12")},
                     {QStringLiteral("country"), QStringLiteral("Brasil")},
                     {QStringLiteral("genre"), m.genre},
-                    {QStringLiteral("backdrop_path"), JsonArray{}},
+                    {QStringLiteral("backdrop_path"), backdropList(artUrl(int(ArtKind::backdrop), m.id))},
                     {QStringLiteral("duration_secs"), secs},
                     {QStringLiteral("duration"), hhmm(secs)},
                     {QStringLiteral("rating"), m.rating}};
@@ -484,14 +499,14 @@ QByteArray DemoCatalog::seriesInfo(const QString &id) const
     }
     flush();
     JsonObject info{{QStringLiteral("name"), sr.name},
-                    {QStringLiteral("cover"), QString()},
+                    {QStringLiteral("cover"), artUrl(int(ArtKind::poster), sr.id)},
                     {QStringLiteral("plot"), sr.plot},
                     {QStringLiteral("cast"), sr.cast},
                     {QStringLiteral("director"), sr.director},
                     {QStringLiteral("genre"), sr.genre},
                     {QStringLiteral("releaseDate"), QStringLiteral("%1-03-01").arg(sr.year)},
                     {QStringLiteral("rating"), QStringLiteral("7.5")},
-                    {QStringLiteral("backdrop_path"), JsonArray{}},
+                    {QStringLiteral("backdrop_path"), backdropList(artUrl(int(ArtKind::backdrop), sr.id))},
                     {QStringLiteral("category_id"), sr.categoryId}};
     return JsonValue(JsonObject{{QStringLiteral("seasons"), seasons},
                                 {QStringLiteral("info"), info},

@@ -68,6 +68,10 @@ public:
     const QList<DemoMovie> &movies() const { return _movies; }
     const QList<DemoSeries> &series() const { return _series; }
 
+    // Where the artwork is served ("<base>/<kind>/<id>.png"); without it every title has none.
+    void setArtBase(QString base) { _artBase = std::move(base); }
+    QString artUrl(int kind, const QString &id) const;
+
     // The answer of a catalog action ("get_live_streams", ...), optionally of one category; nullopt for
     // an action that is not a catalog part.
     std::optional<QByteArray> part(const QString &action, const QString &categoryId = {}) const;
@@ -104,4 +108,5 @@ private:
     QList<DemoSeries> _series;
     QHash<QString, qsizetype> _channelIndex, _movieIndex, _seriesIndex;
     QHash<QString, QString> _extensions;
+    QString _artBase;
 };

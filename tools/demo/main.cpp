@@ -5,12 +5,14 @@
 //
 //   tavlo_demo [--work DIR] [--env-file FILE] [--no-media | --small-clips]
 #include "demo_catalog.h"
+#include "demo_art.h"
 #include "demo_media.h"
 #include "demo_xtream.h"
 #include "support/fake_panel.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -68,7 +70,10 @@ bool writeEnvFile(const QString &path, const QList<std::pair<QString, QString>> 
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // Artwork is drawn with fonts, which needs the GUI application; no window is ever shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tavlo-demo"));
 
     QCommandLineParser parser;
@@ -101,9 +106,14 @@ int main(int argc, char *argv[])
         sigaction(SIGTERM, &sa, nullptr);
     }
 
-    const DemoCatalog catalog(QDateTime::currentSecsSinceEpoch());
+    DemoCatalog catalog(QDateTime::currentSecsSinceEpoch());
     DemoMedia media(work, parser.isSet(smallOpt) ? QStringLiteral("320x180") : QStringLiteral("1280x720"));
     DemoXtream xtream(catalog, media, QStringLiteral("demo"), QStringLiteral("demo"));
+    DemoArt art(work);
+    if (!parser.isSet(noMediaOpt)) {
+        catalog.setArtBase(xtream.baseUrl() + QStringLiteral("/art"));
+        xtream.server().routePrefix("/art/", [&art](const TestRequest &r) { return art.serve(r.path); });
+    }
 
     // One plain-http base: the player tries https first on the same port, which fails at once.
     const QString secret = newSecret();
@@ -170,6 +180,8 @@ int main(int argc, char *argv[])
                 say(media.failure());
         });
         media.prepare();
+        QObject::connect(&art, &DemoArt::readyChanged, &app, [] { say(QStringLiteral("artwork ready")); });
+        art.prepare(catalog);
     }
 
     const int code = app.exec();

@@ -384,11 +384,12 @@ QCoro::Task<void> AppSession::retry()
         co_return;
     }
     _accessFail(lit("invalid_response"), lit("mac_initial"));
-    _issue(lit("invalid"));
+    _issue(IssueReason::invalid);
 }
 
-QCoro::Task<std::optional<QString>> AppSession::_applyAnswer(JsonObject data, bool macRetry)
+QCoro::Task<Outcome> AppSession::_applyAnswer(JsonObject data, bool macRetry)
 {
+    QPointer<AppSession> self(this);
     const PanelData answer = PanelData::fromJson(data);
     panelData = answer;
     deviceKey = answer.deviceKey;
@@ -409,30 +410,32 @@ QCoro::Task<std::optional<QString>> AppSession::_applyAnswer(JsonObject data, bo
         const PanelList list = *decision.list;
         prefs.setPlaylistId(list.id);
         co_await _openList(list);
-        co_return std::nullopt;
+        if (!self)
+            co_return Outcome::sessionGone();
+        co_return Outcome::ok();
     }
     case PanelOutcome::noList:
-        _issue(lit("expired"));
-        co_return std::nullopt;
+        _issue(IssueReason::expired);
+        co_return Outcome::ok();
     case PanelOutcome::pending:
         break;
     }
     _supersede();
     if (macRetry)
-        entryMode = lit("mac");
+        entryMode = EntryMode::mac;
     else if (loginOptions.mac && loginOptions.partner)
-        entryMode = prefs.loginMode() == QLatin1String("mac") ? lit("mac") : lit("partner");
+        entryMode = prefs.loginMode() == QLatin1String("mac") ? EntryMode::mac : EntryMode::partner;
     else if (loginOptions.partner)
-        entryMode = lit("partner");
+        entryMode = EntryMode::partner;
     else
-        entryMode = lit("mac");
+        entryMode = EntryMode::mac;
     _setPhase(Phase::entry);
     if (macRetry)
-        co_return lit("login_mac_not_found");
-    co_return std::nullopt;
+        co_return Outcome::fail(lit("login_mac_not_found"));
+    co_return Outcome::ok();
 }
 
-QCoro::Task<std::optional<QString>> AppSession::macRetry()
+QCoro::Task<Outcome> AppSession::macRetry()
 {
     QPointer<AppSession> self(this);
     prefs.setLoginMode(lit("mac"));
@@ -444,32 +447,34 @@ QCoro::Task<std::optional<QString>> AppSession::macRetry()
     const PanelResponse r
         = co_await _capped(path, options, delays.signInCapMs, &timedOut);
     if (!self)
-        co_return std::nullopt;
+        co_return Outcome::sessionGone();
     if (r.failed) {
         _accessFail(timedOut ? lit("timeout") : lit("transport"), lit("mac_retry"));
-        co_return lit("login_err_transport");
+        co_return Outcome::fail(lit("login_err_transport"));
     }
     if (const auto code = PanelData::accessError(r.body))
-        co_return QStringLiteral("login_err_") + *code;
+        co_return Outcome::fail(QStringLiteral("login_err_") + *code);
     const std::optional<JsonObject> data = r.data();
-    if (PanelData::isAccessData(data))
-        co_return co_await _applyAnswer(*data, true);
+    if (PanelData::isAccessData(data)) {
+        const Outcome applied = co_await _applyAnswer(*data, true);
+        co_return applied;
+    }
     _accessFail(lit("invalid_response"), lit("mac_retry"));
-    co_return lit("login_err_generic");
+    co_return Outcome::fail(lit("login_err_generic"));
 }
 
-QCoro::Task<std::optional<QString>> AppSession::partnerLogin(QString code, QString username, QString password)
+QCoro::Task<Outcome> AppSession::partnerLogin(QString code, QString username, QString password)
 {
     QPointer<AppSession> self(this);
     code = text::trim(code);
     username = text::trim(username);
     if (!code.isEmpty() && !isLettersOrDigits(code)) {
         _accessFail(lit("form_code_format"), lit("partner_login"));
-        co_return lit("login_err_code_format");
+        co_return Outcome::fail(lit("login_err_code_format"));
     }
     if (code.isEmpty() || username.isEmpty() || password.isEmpty()) {
         _accessFail(lit("form_empty"), lit("partner_login"));
-        co_return lit("login_err_empty");
+        co_return Outcome::fail(lit("login_err_empty"));
     }
     prefs.setLoginMode(lit("partner"));
 
@@ -485,34 +490,34 @@ QCoro::Task<std::optional<QString>> AppSession::partnerLogin(QString code, QStri
     const PanelResponse r
         = co_await _capped(path, options, delays.signInCapMs, &timedOut);
     if (!self)
-        co_return std::nullopt;
+        co_return Outcome::sessionGone();
     if (r.failed) {
         _accessFail(timedOut ? lit("timeout") : lit("transport"), lit("partner_login"));
-        co_return lit("login_err_transport");
+        co_return Outcome::fail(lit("login_err_transport"));
     }
     const std::optional<QString> access = PanelData::accessError(r.body);
     const std::optional<JsonObject> data = r.data();
     if (!access && PanelData::isAccessData(data)) {
         const PanelData answer = PanelData::fromJson(*data);
         if (answer.hasOwnPlaylist && !answer.lists.isEmpty()) {
-            co_await _applyAnswer(*data);
-            co_return std::nullopt;
+            const Outcome applied = co_await _applyAnswer(*data);
+            co_return applied;
         }
         if (!answer.hasOwnPlaylist && !answer.deviceKey.isEmpty() && (*data)[u"urls"].isArray())
-            co_return lit("login_err_device_access");
+            co_return Outcome::fail(lit("login_err_device_access"));
     }
     if (access && *access == QLatin1String("login_disabled")) {
         loginOptions = LoginOptions{true, false, loginOptions.demo};
-        entryMode = lit("mac");
+        entryMode = EntryMode::mac;
         notify();
-        co_return lit("login_err_login_disabled");
+        co_return Outcome::fail(lit("login_err_login_disabled"));
     }
     if (!access)
         _accessFail(lit("invalid_response"), lit("partner_login"));
-    co_return QStringLiteral("login_err_") + access.value_or(lit("generic"));
+    co_return Outcome::fail(QStringLiteral("login_err_") + access.value_or(lit("generic")));
 }
 
-QCoro::Task<std::optional<QString>> AppSession::logoutPartner()
+QCoro::Task<Outcome> AppSession::logoutPartner()
 {
     QPointer<AppSession> self(this);
     PanelPostOptions options;
@@ -521,16 +526,16 @@ QCoro::Task<std::optional<QString>> AppSession::logoutPartner()
     const QString path = QStringLiteral("/partner_logout");
     const PanelResponse r = co_await _capped(path, options, delays.signInCapMs, nullptr);
     if (!self)
-        co_return std::nullopt;
+        co_return Outcome::sessionGone();
     const std::optional<JsonObject> data = r.data();
     if (!r.failed && !PanelData::errorCode(r.body) && data) {
         co_await _leaveList();
         if (!self)
-            co_return std::nullopt;
-        co_await _applyAnswer(*data);
-        co_return std::nullopt;
+            co_return Outcome::sessionGone();
+        const Outcome applied = co_await _applyAnswer(*data);
+        co_return applied;
     }
-    co_return lit("logout_err");
+    co_return Outcome::fail(lit("logout_err"));
 }
 
 QString AppSession::_demoUrl() const
@@ -554,7 +559,7 @@ QCoro::Task<void> AppSession::startDemo()
     co_await _openList(demoList, true);
 }
 
-void AppSession::openEntry(std::optional<QString> mode, std::optional<Phase> back)
+void AppSession::openEntry(std::optional<EntryMode> mode, std::optional<Phase> back)
 {
     if (mode)
         entryMode = *mode;
@@ -562,7 +567,7 @@ void AppSession::openEntry(std::optional<QString> mode, std::optional<Phase> bac
     _setPhase(Phase::entry);
 }
 
-void AppSession::setEntryMode(const QString &mode)
+void AppSession::setEntryMode(EntryMode mode)
 {
     entryMode = mode;
     notify();

@@ -1,14 +1,16 @@
 // The single observable application state: the phase the root view shows, the panel client and what the
 // last panel answer said, the open account (login, client, login result, catalog), the open-progress steps,
 // the operator messages, the featured rows, the live grouping cache, the update offer and the session's
-// timers. Screens read the public fields directly and call the operations; every change is announced by
-// changed() and a rising revision, which QML bindings read to re-evaluate.
+// timers. Every change is announced by changed(); the screens see the session through its typed face
+// (ui/session/session_face.h), which turns that one notification into one signal per concern.
 //
 // GUI thread only. Operations are coroutines that may interleave at their waits; each checks after every
 // wait that the session still exists and that its opening (or attempt) is still the current one.
 #pragma once
 
 #include "app/prefs/app_prefs.h"
+#include "app/session/outcome.h"
+#include "app/session/session_enums.h"
 #include "core/catalog/list_sync.h"
 #include "core/catalog/records.h"
 #include "core/device/platform_info.h"
@@ -89,7 +91,6 @@ struct SessionOptions
 class AppSession : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(int revision READ revision NOTIFY changed)
     Q_PROPERTY(Phase phase READ phase NOTIFY changed)
     Q_PROPERTY(QString phaseName READ phaseName NOTIFY changed)
     Q_PROPERTY(QVariantMap steps READ stepsMap NOTIFY changed)
@@ -132,8 +133,8 @@ public:
     QString webAddress;
     LoginSource loginSource = LoginSource::mac;
     QString partnerName;
-    QString entryMode = QStringLiteral("mac");  // "mac" or "partner"
-    QString issueReason;  // "invalid", "refused", "expired" or "down" with the listIssue phase
+    EntryMode entryMode = EntryMode::mac;
+    IssueReason issueReason = IssueReason::none;  // with the listIssue phase
     std::optional<PanelList> currentList;
     bool isDemo = false;
     bool adultUnlocked = false;
@@ -146,6 +147,7 @@ public:
     UpdateOfferHolder *const updateOffer;
 
     Phase phase() const { return _phase; }
+    // How many notifications so far (the tests count them; no view reads it).
     int revision() const { return _revision; }
     Clock *clock() const { return _clock; }
     SessionDelays delays;
@@ -175,25 +177,25 @@ public:
 
     // --- Sign-in ------------------------------------------------------------------------------------
     QCoro::Task<void> retry();
-    QCoro::Task<std::optional<QString>> _applyAnswer(JsonObject data, bool macRetry = false);
-    QCoro::Task<std::optional<QString>> partnerLogin(QString code, QString username, QString password);
-    QCoro::Task<std::optional<QString>> macRetry();
-    QCoro::Task<std::optional<QString>> logoutPartner();
+    QCoro::Task<Outcome> _applyAnswer(JsonObject data, bool macRetry = false);
+    QCoro::Task<Outcome> partnerLogin(QString code, QString username, QString password);
+    QCoro::Task<Outcome> macRetry();
+    QCoro::Task<Outcome> logoutPartner();
     QCoro::Task<void> startDemo();
     bool canDemo() const;
     QString _demoUrl() const;
-    void openEntry(std::optional<QString> mode = std::nullopt, std::optional<Phase> back = std::nullopt);
-    void setEntryMode(const QString &mode);
+    void openEntry(std::optional<EntryMode> mode = std::nullopt, std::optional<Phase> back = std::nullopt);
+    void setEntryMode(EntryMode mode);
     bool entryGoBack();
     void _accessFail(const QString &code, const QString &where);
 
     // --- Lists --------------------------------------------------------------------------------------
     QCoro::Task<void> _openList(PanelList list, bool demo = false);
-    void _issue(const QString &reason);
+    void _issue(IssueReason reason);
     QCoro::Task<bool> refreshList();
     QCoro::Task<void> changeList(PanelList list);
     bool canRemoveList() const;
-    QCoro::Task<std::optional<QString>> removeList();
+    QCoro::Task<Outcome> removeList();
     QCoro::Task<void> _leaveList();
     QCoro::Task<bool> retryCatalogPart(QString part);
     void _stepArrived(const QString &part, qsizetype count);
@@ -230,7 +232,7 @@ public:
     QString phaseName() const;
     static QString phaseName(Phase phase);
     QVariantMap stepsMap() const;
-    QString issueReasonText() const { return issueReason; }
+    QString issueReasonText() const { return issueReasonName(issueReason); }
     // {"live", "movies", "series", "liveCats", "vodCats", "seriesCats"} of the open catalog; empty without.
     QVariantMap catalogCounts() const;
     // Which timers run now.

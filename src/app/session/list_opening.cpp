@@ -66,7 +66,7 @@ QCoro::Task<void> AppSession::_openList(PanelList list, bool demo)
     const std::optional<XtreamLogin> parsed = XtreamLogin::fromUrl(list.url);
     if (!parsed) {
         log.add(kLoadError, lit("list_invalid"), lit("list_auth"));
-        _issue(lit("invalid"));
+        _issue(IssueReason::invalid);
         co_return;
     }
     const XtreamLogin account = *parsed;
@@ -92,19 +92,19 @@ QCoro::Task<void> AppSession::_openList(PanelList list, bool demo)
     switch (result.status) {
     case XtreamAuthStatus::expired:
         log.add(kLoadError, lit("list_expired"), lit("list_auth"));
-        _issue(lit("expired"));
+        _issue(IssueReason::expired);
         co_return;
     case XtreamAuthStatus::refused:
         log.add(kLoadError, lit("list_refused"), lit("list_auth"));
-        _issue(lit("refused"));
+        _issue(IssueReason::refused);
         co_return;
     case XtreamAuthStatus::down:
         log.add(kLoadError, lit("list_down"), lit("list_auth"));
-        _issue(lit("down"));
+        _issue(IssueReason::down);
         co_return;
     case XtreamAuthStatus::invalid:
         log.add(kLoadError, lit("list_invalid"), lit("list_auth"));
-        _issue(lit("invalid"));
+        _issue(IssueReason::invalid);
         co_return;
     case XtreamAuthStatus::ok:
         break;
@@ -112,7 +112,7 @@ QCoro::Task<void> AppSession::_openList(PanelList list, bool demo)
 
     client = opened;
     auth = result;
-    steps.insert(lit("server"), lit("connected"));
+    steps.insert(stepKey(Step::server), stepMarkText(StepMark::connected));
     notify();
 
     _categoryCounts.clear();
@@ -137,7 +137,7 @@ QCoro::Task<void> AppSession::_openList(PanelList list, bool demo)
     if (failure || !cat) {
         log.add(kLoadError, failure.value_or(lit("ListLoadError(down)")) + (demo ? lit(" demo") : QString()),
                 lit("list_open"));
-        _issue(lit("down"));
+        _issue(IssueReason::down);
         co_return;
     }
 
@@ -145,14 +145,14 @@ QCoro::Task<void> AppSession::_openList(PanelList list, bool demo)
     for (const char *part : {"vod", "series"}) {
         const QString key = stepKeyOf(lit(part));
         if (cat->pending.contains(lit(part)) && !steps.contains(key))
-            steps.insert(key, lit("bg"));
+            steps.insert(key, stepMarkText(StepMark::background));
     }
     for (const char *part : {"vod", "series"}) {
         const QString key = stepKeyOf(lit(part));
         if (cat->failed.contains(lit(part)) && !steps.contains(key))
-            steps.insert(key, lit("fail"));
+            steps.insert(key, stepMarkText(StepMark::failed));
     }
-    steps.insert(lit("ready"), lit("1"));
+    steps.insert(stepKey(Step::ready), stepMarkText(StepMark::ready));
     notify();
     _warmLiveBuild(cat);
 
@@ -174,7 +174,7 @@ void AppSession::_stepArrived(const QString &part, qsizetype count)
             qsizetype sum = 0;
             for (const qsizetype n : std::as_const(_categoryCounts))
                 sum += n;
-            steps.insert(lit("cats"), QString::number(sum));
+            steps.insert(stepKey(Step::cats), QString::number(sum));
         }
     }
     if (_phase == Phase::boot)
@@ -189,7 +189,7 @@ void AppSession::_backgroundArrived(const QString &part)
     notify();
 }
 
-void AppSession::_issue(const QString &reason)
+void AppSession::_issue(IssueReason reason)
 {
     _supersede();
     issueReason = reason;
@@ -228,7 +228,7 @@ bool AppSession::canRemoveList() const
     return loginSource == LoginSource::mac && !activePlaylistId().isEmpty() && !_removeUnsupported;
 }
 
-QCoro::Task<std::optional<QString>> AppSession::removeList()
+QCoro::Task<Outcome> AppSession::removeList()
 {
     QPointer<AppSession> self(this);
     PanelPostOptions options;
@@ -238,22 +238,22 @@ QCoro::Task<std::optional<QString>> AppSession::removeList()
     const QString path = QStringLiteral("/playlist_remove");
     const PanelResponse r = co_await _capped(path, options, delays.signInCapMs, nullptr);
     if (!self)
-        co_return std::nullopt;
+        co_return Outcome::sessionGone();
     if (r.notFound) {
         _removeUnsupported = true;
         notify();
-        co_return lit("remove_soon");
+        co_return Outcome::fail(lit("remove_soon"));
     }
     if (const auto code = PanelData::errorCode(r.body))
-        co_return PanelData::removeErrKey(*code);
+        co_return Outcome::fail(PanelData::removeErrKey(*code));
     const std::optional<JsonObject> data = r.data();
     if (r.failed || !data)
-        co_return lit("remove_err");
+        co_return Outcome::fail(lit("remove_err"));
     co_await _leaveList();
     if (!self)
-        co_return std::nullopt;
-    co_await _applyAnswer(*data);
-    co_return std::nullopt;
+        co_return Outcome::sessionGone();
+    const Outcome applied = co_await _applyAnswer(*data);
+    co_return applied;
 }
 
 QCoro::Task<void> AppSession::_leaveList()

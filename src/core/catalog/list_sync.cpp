@@ -1,4 +1,5 @@
 #include "core/catalog/list_sync.h"
+#include "core/catalog/catalog_parts.h"
 
 #include <QDateTime>
 #include <array>
@@ -13,24 +14,11 @@ constexpr qint64 kStaleMs = 3600 * 1000;
 // The lists that a set() of this part replaces, so that they can be let go of off the GUI thread.
 CatalogPart currentOf(const Catalog &c, const QString &name)
 {
-    CatalogPart old;
-    old.name = name;
-    if (name == u"live")
-        old.live = c.live();
-    else if (name == u"live_cats")
-        old.cats = c.liveCats();
-    else if (name == u"vod_cats")
-        old.cats = c.vodCats();
-    else if (name == u"series_cats")
-        old.cats = c.seriesCats();
-    else if (name == u"vod") {
-        old.vod = c.vod();
-        old.text = c.vodText();
-    } else if (name == u"series") {
-        old.series = c.series();
-        old.text = c.seriesText();
-    }
-    return old;
+    if (const auto kind = partKind(name))
+        return partOf(c, *kind);
+    CatalogPart none;
+    none.name = name;
+    return none;
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "core/device/device_identity.h"
 
-#include "app/prefs/key_value_store.h"
+#include "core/store/key_value_store.h"
 #include "core/device/platform_info.h"
 #include "core/text/text.h"
 

@@ -1,6 +1,7 @@
 #include "core/net/http.h"
 #include "core/net/http_wire.h"
 
+#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -8,6 +9,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <coroutine>
 #include <memory>
 
 namespace {
@@ -18,6 +20,78 @@ bool isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
+
+// Every call in flight, so that none is left suspended when the helper goes away: the application's end
+// completes each with Aborted (a frame never resumed is memory never freed), and no new call starts then.
+struct Pending
+{
+    http::wire::Exchange *exchange = nullptr;
+    std::coroutine_handle<> waiter;
+    HttpError *stop = nullptr;
+};
+QList<Pending *> &pendingCalls()
+{
+    static QList<Pending *> calls;
+    return calls;
+}
+bool closing = false;
+
+void abortAll()
+{
+    // A resumed call may start another (the next base of a panel request); it sees the flag or lands at
+    // the end of the list.
+    while (!pendingCalls().isEmpty()) {
+        Pending *p = pendingCalls().takeFirst();
+        if (*p->stop == HttpError::None)
+            *p->stop = HttpError::Aborted;
+        if (p->exchange)
+            p->exchange->stop(HttpError::Aborted);
+        if (auto h = std::exchange(p->waiter, {}))
+            h.resume();
+    }
+}
+
+// Lives as a child of the application object, so it goes away with it.
+class PendingGuard : public QObject
+{
+public:
+    using QObject::QObject;
+    ~PendingGuard() override
+    {
+        closing = true;
+        abortAll();
+    }
+};
+
+void watchApplication()
+{
+    static QPointer<PendingGuard> guard;
+    if (!guard && QCoreApplication::instance())
+        guard = new PendingGuard(QCoreApplication::instance());
+}
+
+// Waits for the exchange's end or for the abort, whichever comes first.
+class EndWait
+{
+public:
+    EndWait(Pending &pending, http::wire::Exchange *ex) : _p(pending), _ex(ex) {}
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h)
+    {
+        _p.waiter = h;
+        Pending *p = &_p;
+        _connection = QObject::connect(_ex, &http::wire::Exchange::finished, _ex, [p] {
+            if (auto w = std::exchange(p->waiter, {}))
+                w.resume();
+        });
+    }
+    void await_resume() { QObject::disconnect(_connection); }
+
+private:
+    Pending &_p;
+    http::wire::Exchange *_ex;
+    QMetaObject::Connection _connection;
+};
 
 using HeadCallback = std::function<bool(const HttpResponse &head)>;
 using ChunkCallback = std::function<bool(QByteArrayView chunk)>;
@@ -33,6 +107,11 @@ QCoro::Task<HttpResponse> exchange(QByteArray method, QString urlText, QByteArra
         result.error = HttpError::BadUrl;
         co_return result;
     }
+    if (closing) {
+        result.error = HttpError::Aborted;
+        co_return result;
+    }
+    watchApplication();
 
     struct State
     {
@@ -45,6 +124,14 @@ QCoro::Task<HttpResponse> exchange(QByteArray method, QString urlText, QByteArra
     };
     auto st = std::make_shared<State>();
     std::weak_ptr<State> weak = st;
+    Pending pending;
+    pending.stop = &st->stop;
+    pendingCalls().append(&pending);
+    struct Unlist
+    {
+        Pending *p;
+        ~Unlist() { pendingCalls().removeOne(p); }
+    } unlist{&pending};
     auto stopWith = [weak](HttpError why) {
         if (auto s = weak.lock()) {
             if (s->stop == HttpError::None)
@@ -111,16 +198,27 @@ QCoro::Task<HttpResponse> exchange(QByteArray method, QString urlText, QByteArra
             if (!typed)
                 req.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
         }
+        // Deleted later, as its own signal may be on the stack; at the end nothing runs later any more.
         std::unique_ptr<http::wire::Exchange, void (*)(http::wire::Exchange *)> ex(
-            new http::wire::Exchange(std::move(req), headFn, dataFn),
-            [](http::wire::Exchange *e) { e->deleteLater(); });
+            new http::wire::Exchange(std::move(req), headFn, dataFn), [](http::wire::Exchange *e) {
+                if (closing)
+                    delete e;
+                else
+                    e->deleteLater();
+            });
         st->current = ex.get();
+        pending.exchange = ex.get();
         if (st->stop != HttpError::None)
             ex->stop(st->stop);
         else
             ex->start();
-        if (!ex->isDone())
-            co_await qCoro(ex.get(), &http::wire::Exchange::finished);
+        if (!ex->isDone() && !closing) {
+            EndWait end(pending, ex.get());
+            co_await end;
+        }
+        pending.exchange = nullptr;
+        if (closing && st->stop == HttpError::None)
+            st->stop = HttpError::Aborted;
 
         const HttpError error = st->stop != HttpError::None ? st->stop : ex->error();
         if (ex->headSeen()) {
@@ -205,6 +303,11 @@ QNetworkAccessManager &manager()
         m->setAutoDeleteReplies(false);
     }
     return *m;
+}
+
+void abortPending()
+{
+    abortAll();
 }
 
 bool isWebUrl(const QString &url)

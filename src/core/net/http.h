@@ -46,6 +46,9 @@ namespace http {
 // The network manager of the GUI thread, for other uses (created on first use); the calls below do not
 // go through it.
 QNetworkAccessManager &manager();
+// Completes every call in flight now with Aborted. The same happens by itself when the application object
+// goes away, after which every new call answers Aborted at once.
+void abortPending();
 // True for an absolute http or https URL with a host.
 bool isWebUrl(const QString &url);
 

@@ -1,0 +1,165 @@
+// The screens' face of the session: each concern's signal fires on a change of that concern only, the
+// phase reaches QML as its enum, and bindings re-evaluate only when what they read changed.
+#include "core/catalog/catalog_parts.h"
+#include "session/session_fixture.h"
+#include "ui/session/session_face.h"
+#include "ui/ui_module.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QtTest>
+#include <array>
+#include <memory>
+
+namespace {
+
+const char *const kSignals[] = {"phaseChanged", "entryChanged", "stepsChanged", "panelChanged", "messagesChanged",
+                                "catalogChanged", "featuredChanged", "updateOfferChanged", "prefsChanged"};
+
+// One spy per concern; fired() names the concerns that fired since the last call.
+struct ConcernSpies
+{
+    explicit ConcernSpies(SessionFace *face)
+    {
+        for (const char *name : kSignals)
+            spies.push_back(std::make_unique<QSignalSpy>(face, (QByteArray("2") + name + "()").constData()));
+    }
+    QStringList fired()
+    {
+        QStringList out;
+        for (size_t i = 0; i < spies.size(); ++i) {
+            if (!spies[i]->isEmpty())
+                out.append(QString::fromLatin1(kSignals[i]));
+            spies[i]->clear();
+        }
+        return out;
+    }
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+};
+
+} // namespace
+
+class TestSessionFace : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { SessionFace::setSession(nullptr); }
+    void concernsFireAlone();
+    void qmlBindings();
+};
+
+void TestSessionFace::concernsFireAlone()
+{
+    SessionEnv env;
+    AccountServer xt;
+    env.answerLists({FakePanel::list("1", xt.listUrl())});
+    AppSession &s = env.make();
+    SessionFace *face = SessionFace::instance();
+    SessionFace::setSession(&s);
+    QVERIFY(face->attached());
+    QCOMPARE(face->phase(), SessionFace::Phase::Boot);
+
+    ConcernSpies spies(face);
+    QVERIFY(env.startHome());
+    QCOMPARE(face->phase(), SessionFace::Phase::Home);
+    QVERIFY(face->hasCatalog());
+    QCOMPARE(face->catalogCounts().value(QStringLiteral("live")).toInt(), 3);
+    QCOMPARE(face->lists().size(), 1);
+    spies.fired();
+
+    // The session's notification with nothing changed: no concern re-evaluates.
+    QSignalSpy notified(face, &SessionFace::notified);
+    s.notify();
+    QCOMPARE(notified.count(), 1);
+    QCOMPARE(spies.fired(), QStringList());
+
+    // A catalog part landing or failing touches the catalog concern only.
+    s.catalog->failed.insert(QStringLiteral("series"));
+    s.catalog->notify();
+    QCOMPARE(spies.fired(), QStringList{QStringLiteral("catalogChanged")});
+    QCOMPARE(face->failedParts(), QStringList{QStringLiteral("series")});
+
+    // A refreshed part with the same count is still a new list.
+    CatalogPart part = partOf(*s.catalog, PartKind::live);
+    part.live = shareList(QList<LiveStream>(*part.live));
+    s.catalog->set(part);
+    s.catalog->notify();
+    QCOMPARE(spies.fired(), QStringList{QStringLiteral("catalogChanged")});
+
+    // A setting a screen changed, announced by the screen.
+    env.prefs->setLang(QStringLiteral("en"));
+    face->notify();
+    QCOMPARE(spies.fired(), QStringList{QStringLiteral("prefsChanged")});
+    QCOMPARE(face->lang(), QStringLiteral("en"));
+
+    s.setEntryMode(EntryMode::partner);
+    QCOMPARE(spies.fired(), QStringList{QStringLiteral("entryChanged")});
+    QCOMPARE(face->entryMode(), SessionFace::EntryMode::Partner);
+
+    s._issue(IssueReason::down);
+    const QStringList issue = spies.fired();
+    QVERIFY(issue.contains(QStringLiteral("phaseChanged")));
+    QVERIFY(issue.contains(QStringLiteral("catalogChanged")));
+    QVERIFY(!issue.contains(QStringLiteral("prefsChanged")));
+    QCOMPARE(face->phase(), SessionFace::Phase::ListIssue);
+    QCOMPARE(face->issueReason(), SessionFace::IssueReason::Down);
+    QVERIFY(!face->hasCatalog());
+
+    // The face lets go of a session that goes away.
+    env.session.reset();
+    QVERIFY(!face->attached());
+    QCOMPARE(face->phase(), SessionFace::Phase::Boot);
+}
+
+void TestSessionFace::qmlBindings()
+{
+    SessionEnv env;
+    AccountServer xt;
+    env.answerLists({FakePanel::list("1", xt.listUrl())});
+    AppSession &s = env.make();
+    SessionFace::setSession(&s);
+
+    QQmlEngine engine;
+    tavlo::ui::prepareEngine(&engine);
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQml
+import Tavlo
+QtObject {
+    property int phaseReads: 0
+    property int countReads: 0
+    property int langReads: 0
+    readonly property bool home: { phaseReads++; return Session.phase === Session.Home }
+    readonly property int live: { countReads++; return Session.catalogCounts.live || 0 }
+    readonly property string lang: { langReads++; return Session.lang }
+}
+)", QUrl());
+    std::unique_ptr<QObject> root(component.create());
+    QVERIFY2(root, qPrintable(component.errorString()));
+    QCOMPARE(root->property("home").toBool(), false);
+
+    QVERIFY(env.startHome());
+    QCOMPARE(root->property("home").toBool(), true);
+    QCOMPARE(root->property("live").toInt(), 3);
+    const int phaseReads = root->property("phaseReads").toInt();
+    const int langReads = root->property("langReads").toInt();
+    const int countReads = root->property("countReads").toInt();
+
+    s.catalog->failed.insert(QStringLiteral("vod"));
+    s.catalog->notify();
+    s.notify();
+    QCOMPARE(root->property("phaseReads").toInt(), phaseReads);
+    QCOMPARE(root->property("langReads").toInt(), langReads);
+    QCOMPARE(root->property("countReads").toInt(), countReads + 1);
+}
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    TestSessionFace test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_session_face.moc"

@@ -1,0 +1,43 @@
+// The demo's artwork: movie and series posters (2:3), backdrops (16:9) and channel logos, drawn on the
+// first run and kept in the work folder like the clips. As on real servers, a few titles have no artwork
+// at all, a few point at a file that is not there and a few at bytes that are not an image.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class DemoCatalog;
+struct TestReply;
+
+enum class ArtKind { poster, backdrop, logo };
+// What a title's artwork is: drawn, no address at all, an address that answers 404, or broken bytes.
+enum class ArtFate { drawn, absent, missing, broken };
+
+ArtFate artFate(ArtKind kind, const QString &id);
+QString artKindName(ArtKind kind);
+
+class DemoArt : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DemoArt(QString workDir, QObject *parent = nullptr);
+
+    // Uses the images already drawn, else draws them in the background.
+    void prepare(const DemoCatalog &catalog);
+    bool ready() const { return _ready; }
+    QString dir() const;
+
+    // The answer for "/art/<kind>/<id>.png": 503 until drawn.
+    TestReply serve(const QByteArray &path) const;
+
+    // Draws every image of the catalog into dir (synchronous).
+    static bool draw(const DemoCatalog &catalog, const QString &dir);
+
+signals:
+    void readyChanged();
+
+private:
+    QString _work;
+    bool _ready = false;
+};
