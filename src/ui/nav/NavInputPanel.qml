@@ -1,0 +1,5 @@
+import QtQuick
+
+// The on-screen keyboard (filled in below).
+Item {
+}
