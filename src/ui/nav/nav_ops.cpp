@@ -9,6 +9,10 @@
 #include "ui/nav/navigator.h"
 
 #include <QCoreApplication>
+#include <algorithm>
+#include <cmath>
+#include <QEasingCurve>
+#include <QPropertyAnimation>
 #include <QJSEngine>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -107,6 +111,7 @@ QQmlComponent *Nav::_internal(QQmlEngine *engine, const QString &file)
     if (_foundEngine != engine) {
         _found.clear();
         _internals.clear();
+        _types.clear();
         _foundEngine = engine;
     }
     if (QQmlComponent *c = _internals.value(file))
@@ -127,6 +132,7 @@ QQmlComponent *Nav::pageComponent(QQmlEngine *engine, const QString &kind)
     if (_foundEngine != engine) {
         _found.clear();
         _internals.clear();
+        _types.clear();
         _foundEngine = engine;
     }
     if (_found.contains(kind))
@@ -330,4 +336,82 @@ NavRoute *Nav::askExitApp(QObject *context)
 bool Nav::focusNext(QQuickItem *item)
 {
     return item && item->window() && tvfocus::traverse(item->window(), true);
+}
+
+TavCanvas *Nav::canvasOf(QQuickItem *item) const
+{
+    return canvasAbove(item);
+}
+
+QQmlComponent *Nav::typeComponent(QObject *context, const QString &name)
+{
+    QQmlEngine *engine = qmlEngine(context);
+    if (!engine)
+        return nullptr;
+    if (_foundEngine != engine) {
+        _found.clear();
+        _internals.clear();
+        _types.clear();
+        _foundEngine = engine;
+    }
+    if (_types.contains(name))
+        return _types.value(name);
+    auto *c = new QQmlComponent(engine, engine);
+    c->setData(("import Tavlo\n" + name + " {}\n").toUtf8(), QUrl(QStringLiteral("qrc:/tavlo-nav/type-") + name + QStringLiteral(".qml")));
+    if (c->isError()) {
+        delete c;
+        c = nullptr;
+    }
+    _types.insert(name, c);
+    return c;
+}
+
+void Nav::revealAt(QQuickItem *item, qreal alignment, bool animate)
+{
+    if (!item || !item->window())
+        return;
+    TavCanvas *canvas = canvasAbove(item);
+    const qreal inset = canvas ? canvas->keyboardInset() : 0;
+    for (QQuickItem *f = item->parentItem(); f; f = f->parentItem()) {
+        if (!f->inherits("QQuickFlickable"))
+            continue;
+        QQuickItem *content = f->property("contentItem").value<QQuickItem *>();
+        if (!content)
+            continue;
+        const qreal size = f->height();
+        const qreal origin = f->property("originY").toReal();
+        const qreal min = origin - f->property("topMargin").toReal();
+        const qreal max = std::max(min, origin + f->property("contentHeight").toReal() + f->property("bottomMargin").toReal() - size);
+        if (max <= min)
+            continue;
+        // The part of the scrollable under the keyboard is not visible.
+        qreal hidden = 0;
+        if (canvas && inset > 0) {
+            const qreal bottom = f->mapToItem(canvas, QPointF(0, size)).y();
+            hidden = std::clamp(bottom - (canvas->height() - inset), qreal(0), size);
+        }
+        const QRectF box = item->mapRectToItem(content, QRectF(0, 0, item->width(), item->height()));
+        const qreal target = std::clamp(box.top() - alignment * (size - hidden - box.height()), min, max);
+        const qreal now = f->property("contentY").toReal();
+        if (std::abs(target - now) < 0.01)
+            continue;
+        // The same animation the key layer's reveal uses, so the two never pull against each other.
+        auto *anim = f->findChild<QPropertyAnimation *>(QStringLiteral("tavReveal_contentY"), Qt::FindDirectChildrenOnly);
+        if (anim)
+            anim->stop();
+        const int ms = animate ? TvFocus::instance()->revealDuration() : 0;
+        if (ms <= 0) {
+            f->setProperty("contentY", target);
+            continue;
+        }
+        if (!anim) {
+            anim = new QPropertyAnimation(f, "contentY", f);
+            anim->setObjectName(QStringLiteral("tavReveal_contentY"));
+            anim->setEasingCurve(QEasingCurve::OutCubic);
+        }
+        anim->setDuration(ms);
+        anim->setStartValue(now);
+        anim->setEndValue(target);
+        anim->start();
+    }
 }

@@ -21,6 +21,7 @@
 #include <functional>
 
 class Clock;
+class TavCanvas;
 class ClockTimer;
 class NavRoute;
 class Navigator;
@@ -34,6 +35,7 @@ class Nav : public QObject
     QML_SINGLETON
     Q_MOC_INCLUDE("ui/nav/nav_route.h")
     Q_MOC_INCLUDE("ui/nav/navigator.h")
+    Q_MOC_INCLUDE("ui/canvas/tav_canvas.h")
     // Transition lengths, ms (tests set 0).
     Q_PROPERTY(int pageInMs MEMBER pageInMs NOTIFY timingsChanged)
     Q_PROPERTY(int pageOutMs MEMBER pageOutMs NOTIFY timingsChanged)
@@ -91,6 +93,15 @@ public:
     // Moves the focus from item to the following control of the key layer's scope (a field's next action).
     Q_INVOKABLE bool focusNext(QQuickItem *item);
 
+    // Scrolls every scrollable around item (nearest first) so that item lies at alignment of the visible
+    // height (0 leading edge, 1 trailing), the part a shown on-screen keyboard hides not counted as
+    // visible; over the reveal time when animate, else at once.
+    Q_INVOKABLE void revealAt(QQuickItem *item, qreal alignment, bool animate);
+    // The design canvas that holds item, or null.
+    Q_INVOKABLE TavCanvas *canvasOf(QQuickItem *item) const;
+    // A type of the module by name (a kit control that may not exist yet), or null.
+    Q_INVOKABLE QQmlComponent *typeComponent(QObject *context, const QString &name);
+
     // The page component of a kind ("live", "vod", "movie", "series", "search", "player", "settings").
     QQmlComponent *pageComponent(QQmlEngine *engine, const QString &kind);
     Q_INVOKABLE void setPage(const QString &kind, QQmlComponent *component);
@@ -118,6 +129,7 @@ private:
     QHash<QString, QPointer<QQmlComponent>> _pages;          // set by setPage
     QHash<QString, QPointer<QQmlComponent>> _found;          // looked up in the module, per kind
     QHash<QString, QPointer<QQmlComponent>> _internals;      // the navigation's own QML files
+    QHash<QString, QPointer<QQmlComponent>> _types;          // typeComponent's answers
     QPointer<QQmlEngine> _foundEngine;
     QPointer<QQuickItem> _toast;
     Clock *_clock = nullptr;
