@@ -8,6 +8,9 @@
 
 int main(int argc, char *argv[])
 {
+    // The on-screen keyboard for viewers with only a remote; the input method is chosen when the
+    // application object is made.
+    qputenv("QT_IM_MODULE", "qtvirtualkeyboard");
     QGuiApplication::setApplicationName(QStringLiteral("Tavlo"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tavlo"));
     QGuiApplication::setDesktopFileName(QStringLiteral("tavlo"));

@@ -1,0 +1,54 @@
+import QtQuick
+import Tavlo
+
+// The body of the question whether to leave: Stay here (focused) closes with false, Exit with true.
+Column {
+    id: body
+
+    Text {
+        objectName: "exitTitle"
+        width: body.width
+        text: Strings.tr("exit_title")
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        color: "white"
+        font.family: "Manrope"
+        font.pixelSize: 44
+        font.weight: Font.ExtraBold
+        lineHeight: 1.1
+    }
+    Item {
+        width: 1
+        height: 20
+    }
+    Text {
+        width: body.width
+        text: Strings.tr("exit_text")
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        color: "#c4c8d0"
+        font.family: "Manrope"
+        font.pixelSize: 26
+        font.weight: Font.Medium
+        lineHeight: 1.45
+    }
+    Item {
+        width: 1
+        height: 40
+    }
+    Row {
+        spacing: 20
+        DialogButton {
+            objectName: "stay"
+            label: Strings.tr("stay")
+            primary: true
+            autofocus: true
+            onTapped: NavPage.close(false)
+        }
+        DialogButton {
+            objectName: "exit"
+            label: Strings.tr("exit")
+            onTapped: NavPage.close(true)
+        }
+    }
+}

@@ -1,0 +1,107 @@
+import QtQuick
+import Tavlo
+
+// A dialog: the whole canvas dimmed, a card centred over it holding the caller's body in a focus scope
+// of its own. Card and dimming fade in together over the dialog time and back out the same way.
+FocusScope {
+    id: frame
+
+    required property NavRoute route
+    property real progress: 0
+    readonly property Item body: route.content
+
+    anchors.fill: parent
+    enabled: !route.leaving
+
+    Rectangle {
+        id: barrier
+        objectName: "barrier"
+        anchors.fill: parent
+        color: Qt.rgba(10 / 255, 12 / 255, 16 / 255, 0.84)
+        opacity: frame.progress
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
+            onWheel: (wheel) => wheel.accepted = true
+            onClicked: if (frame.route.dismissible) frame.route.close()
+        }
+    }
+
+    Item {
+        id: card
+        objectName: "card"
+        anchors.centerIn: parent
+        width: frame.route.cardWidth
+        height: (frame.body ? (frame.body.height > 0 ? frame.body.height : frame.body.implicitHeight) : 0) + 128
+        opacity: frame.progress
+
+        NavShadow {
+            anchors.fill: parent
+            radius: 28
+            offsetY: 12
+            blur: 24
+            color: "#99000000"
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 28
+            color: "#12151c"
+        }
+        // A click on the card is not a click on the dimmed area.
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+        }
+        FocusScope {
+            id: bodyScope
+            objectName: "dialogBody"
+            x: 64
+            y: 64
+            width: parent.width - 128
+            height: parent.height - 128
+            focus: true
+        }
+    }
+
+    NumberAnimation {
+        id: fade
+        target: frame
+        property: "progress"
+        easing.type: Easing.Linear
+        onFinished: frame._settled()
+    }
+    function _settled() {
+        if (route.leaving)
+            route.release()
+        else
+            route.markEntered()
+    }
+    function _run(to, ms) {
+        fade.stop()
+        if (ms <= 0 || progress === to) {
+            progress = to
+            _settled()
+            return
+        }
+        fade.from = progress
+        fade.to = to
+        fade.duration = ms * Math.abs(to - progress)
+        fade.start()
+    }
+
+    Component.onCompleted: {
+        route.frame = frame
+        const made = route.build(bodyScope)
+        if (made)
+            made.width = Qt.binding(() => bodyScope.width)
+        _run(1, Nav.dialogMs)
+    }
+    Connections {
+        target: frame.route
+        function onLeavingChanged() {
+            if (frame.route.leaving)
+                frame._run(0, Nav.dialogMs)
+        }
+    }
+}

@@ -1,0 +1,64 @@
+import QtQuick
+import Tavlo
+
+// A short notice near the bottom of the canvas. It takes no pointer input and never the focus; it comes
+// and goes without animation (Nav.showToast puts it up and takes it down).
+Item {
+    id: toast
+
+    property string title
+    property string detail
+
+    objectName: "toast"
+    enabled: false
+    anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
+    anchors.bottom: parent ? parent.bottom : undefined
+    anchors.bottomMargin: 64
+    width: 720
+    height: column.implicitHeight + 56
+
+    NavShadow {
+        anchors.fill: parent
+        radius: 20
+        offsetY: 10
+        blur: 24
+        color: "#99000000"
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: 20
+        color: "#12151c"
+    }
+    Column {
+        id: column
+        x: 36
+        y: 28
+        width: parent.width - 72
+        spacing: 4
+
+        Text {
+            objectName: "toastTitle"
+            width: parent.width
+            text: toast.title
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: "white"
+            font.family: "Manrope"
+            font.pixelSize: 26
+            font.weight: Font.ExtraBold
+        }
+        Text {
+            objectName: "toastDetail"
+            width: parent.width
+            visible: toast.detail.length > 0
+            text: toast.detail
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: "#c4c8d0"
+            font.family: "Manrope"
+            font.pixelSize: 24
+            font.weight: Font.DemiBold
+            lineHeight: 1.4
+        }
+    }
+}

@@ -1,0 +1,90 @@
+import QtQuick
+import Tavlo
+
+// The rounded search field: its own focus node (`input`), highlighted only while focused in
+// remote-control mode or on a TV. Every edit runs changed(text); submitting runs submitted(text) and
+// leaves the focus in the field. It never scrolls itself into view.
+Item {
+    id: search
+
+    property string hint
+    property alias text: input.text
+    property bool autofocus: false
+    property real fieldHeight: 64
+    property real fontSize: 24
+    readonly property alias input: input
+    readonly property bool focused: input.activeFocus
+    readonly property bool highlighted: focused && (TvKeys.modoControle || TavEnv.tvDevice)
+
+    signal changed(string text)
+    signal submitted(string text)
+
+    implicitHeight: fieldHeight
+    implicitWidth: 480
+
+    Component.onCompleted: if (autofocus) TvFocus.autofocus(input)
+
+    Rectangle {
+        objectName: "searchBox"
+        anchors.fill: parent
+        radius: height / 2
+        color: search.highlighted ? "#161b24" : "#1a1e27"
+        border.width: 3
+        border.color: search.highlighted ? "white" : "transparent"
+        Behavior on color { ColorAnimation { duration: Nav.fieldMs } }
+        Behavior on border.color { ColorAnimation { duration: Nav.fieldMs } }
+    }
+
+    FieldIcon {
+        id: icon
+        x: 24
+        anchors.verticalCenter: parent.verticalCenter
+        name: "search"
+        size: 28
+        color: search.highlighted ? "white" : "#8c929e"
+    }
+
+    TextInput {
+        id: input
+        objectName: "searchInput"
+        x: icon.x + icon.width + 14
+        width: parent.width - x - 24
+        anchors.verticalCenter: parent.verticalCenter
+        activeFocusOnTab: true
+        clip: true
+        color: "white"
+        selectionColor: "#662e7bff"
+        selectedTextColor: "white"
+        font.family: "Manrope"
+        font.pixelSize: search.fontSize
+        font.weight: Font.DemiBold
+        inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+        EnterKey.type: Qt.EnterKeySearch
+        cursorDelegate: Rectangle {
+            width: 2
+            color: "#2e7bff"
+            visible: input.activeFocus && input.cursorVisible
+        }
+        onTextEdited: search.changed(text)
+
+        function _submit(event) {
+            event.accepted = true
+            search.submitted(input.text)
+        }
+        Keys.onReturnPressed: (event) => _submit(event)
+        Keys.onEnterPressed: (event) => _submit(event)
+
+        Text {
+            objectName: "searchHint"
+            anchors.fill: parent
+            verticalAlignment: Text.AlignVCenter
+            visible: input.text.length === 0 && input.preeditText.length === 0
+            text: search.hint
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: "#8c929e"
+            font: input.font
+            lineHeight: 1.2
+        }
+    }
+}

@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.VirtualKeyboard
+import QtQuick.VirtualKeyboard.Settings
+import Tavlo
+
+// The on-screen keyboard at the bottom of the canvas, above pages and dialogs: shown by OK in a text
+// field, put away by Back, walked with the arrows and pressed with OK. Its height is the canvas's
+// keyboard inset while it is shown.
+Item {
+    id: host
+
+    anchors.fill: parent
+
+    InputPanel {
+        id: panel
+        objectName: "inputPanel"
+        width: parent.width
+        y: Qt.inputMethod.visible ? parent.height - height : parent.height
+        visible: Qt.inputMethod.visible
+
+        Rectangle {
+            objectName: "keyHighlight"
+            visible: keys.active && keys.current !== null && (TvKeys.modoControle || TavEnv.tvDevice)
+            x: keys.currentRect.x
+            y: keys.currentRect.y
+            width: keys.currentRect.width
+            height: keys.currentRect.height
+            z: 10
+            color: "transparent"
+            radius: 14
+            border.color: "white"
+            border.width: 4
+        }
+    }
+
+    InputPanelKeys {
+        id: keys
+        panel: panel
+        active: Qt.inputMethod.visible
+    }
+
+    // The keyboard speaks the interface's language.
+    Binding {
+        target: VirtualKeyboardSettings
+        property: "locale"
+        value: Strings.lang === "en" ? "en_US" : "pt_BR"
+    }
+}

@@ -1,0 +1,55 @@
+import QtQuick
+import QtQuick.Shapes
+import Tavlo
+
+// The on-screen back button of a page, for pointer users: shown only while remote-control mode is off on
+// a device that is not a TV. A tap is the same polite pop as the Back key's.
+Item {
+    id: back
+
+    property Navigator navigator
+    readonly property bool shown: !TvKeys.modoControle && !TavEnv.tvDevice
+    // At least 48 window points and at least 72 design units.
+    readonly property real windowScale: TavEnv.scaleFor(Window.width, Window.height)
+
+    objectName: "touch-back"
+    z: 1
+    width: Math.max(48 / windowScale, 72)
+    height: width
+
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton
+        onClicked: if (back.navigator) back.navigator.maybePop()
+    }
+
+    Rectangle {
+        x: 10
+        y: 10
+        width: 52
+        height: 52
+        radius: 26
+        color: Qt.rgba(10 / 255, 12 / 255, 16 / 255, 0.7)
+        border.color: Qt.rgba(1, 1, 1, 0.12)
+        border.width: 2
+
+        // The chevron, turned to point left.
+        Shape {
+            anchors.centerIn: parent
+            width: 26
+            height: 26
+            rotation: 180
+            ShapePath {
+                strokeColor: "white"
+                strokeWidth: 2.2 * 26 / 24
+                fillColor: "transparent"
+                capStyle: ShapePath.RoundCap
+                joinStyle: ShapePath.RoundJoin
+                scale: Qt.size(26 / 24, 26 / 24)
+                PathPolyline {
+                    path: [Qt.point(9, 6), Qt.point(15, 12), Qt.point(9, 18)]
+                }
+            }
+        }
+    }
+}
