@@ -38,17 +38,19 @@ Column {
     }
     Row {
         spacing: 20
-        DialogButton {
+        V2Button {
+            id: stay
             objectName: "stay"
             label: Strings.tr("stay")
             primary: true
             autofocus: true
-            onTapped: NavPage.close(false)
+            action: () => stay.NavPage.close(false)
         }
-        DialogButton {
+        V2Button {
+            id: leave
             objectName: "exit"
             label: Strings.tr("exit")
-            onTapped: NavPage.close(true)
+            action: () => leave.NavPage.close(true)
         }
     }
 }

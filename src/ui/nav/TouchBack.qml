@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Shapes
 import Tavlo
 
 // The on-screen back button of a page, for pointer users: shown only while remote-control mode is off on
@@ -34,22 +33,12 @@ Item {
         border.width: 2
 
         // The chevron, turned to point left.
-        Shape {
+        TavIcon {
             anchors.centerIn: parent
-            width: 26
-            height: 26
+            name: "chevron"
+            size: 26
+            color: "white"
             rotation: 180
-            ShapePath {
-                strokeColor: "white"
-                strokeWidth: 2.2 * 26 / 24
-                fillColor: "transparent"
-                capStyle: ShapePath.RoundCap
-                joinStyle: ShapePath.RoundJoin
-                scale: Qt.size(26 / 24, 26 / 24)
-                PathPolyline {
-                    path: [Qt.point(9, 6), Qt.point(15, 12), Qt.point(9, 18)]
-                }
-            }
         }
     }
 }
