@@ -667,9 +667,10 @@ void MpvPlayer::_reshowPicture()
     }
     if (!vid.isEmpty())
         api.set_property_string(_core->handle, "vid", vid.toUtf8().constData());
-    // The new output starts empty and a paused file brings no new frame: decode the one at the current
-    // position again. (An ended file is left alone: seeking would take back its completion.)
-    if (_paused && !_eof) {
+    // The new output starts empty and libmpv does not always feed it again (a paused file never does):
+    // decode the frame at the current position again. (An ended file is left alone: seeking would take
+    // back its completion.)
+    if (!_eof) {
         if (const auto pos = playerProperty(QStringLiteral("time-pos")))
             _command({"seek", pos->toUtf8().constData(), "absolute+exact"});
     }
