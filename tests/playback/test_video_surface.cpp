@@ -113,30 +113,49 @@ private slots:
         QVERIFY2(showsAt(*view, probe, want, &seen), qPrintable(seen));
     }
 
+    void lateRenderContext_data()
+    {
+        QTest::addColumn<bool>("play");
+        QTest::addColumn<bool>("pauseFirst");
+        // Looped, so the clip is still playing however late the view is drawn.
+        QTest::newRow("playing") << true << false;
+        QTest::newRow("paused while hidden") << true << true;
+        QTest::newRow("opened paused") << false << false;
+    }
     void lateRenderContext()
     {
         // A view that is not drawn yet holds the open only so long; the stream then plays without a
         // picture, and gets one when the view is drawn.
+        QFETCH(bool, play);
+        QFETCH(bool, pauseFirst);
         auto v = std::make_unique<QQuickView>();
         tavlo::ui::prepareEngine(v->engine());
         v->setResizeMode(QQuickView::SizeRootObjectToView);
         v->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Tavlo/playback/VideoView.qml")));
+        QVERIFY(v->rootObject());
+        v->rootObject()->setProperty("fillColor", QColor(Qt::blue));
         v->resize(320, 180);
         PlayerConfig cfg;
-        cfg.extraOptions = {{"ao", "null"}};
+        cfg.extraOptions = {{"ao", "null"}, {"loop-file", "inf"}};
         cfg.renderWaitMs = 200;
         MpvPlayer p(cfg);
         QSignalSpy errors(&p, &Player::errorOccurred);
         v->rootObject()->setProperty("controller", QVariant::fromValue(tunedController(p, tuningFor(VideoMode::automatic, false))));
-        p.open(_pattern, std::nullopt, true);
-        QTest::qWait(100);
-        QCOMPARE(p.position(), 0);  // held
+        p.open(_pattern, 1000, play);
+        QVERIFY(!p.playerProperty(QStringLiteral("path")));  // held
         QTRY_VERIFY_WITH_TIMEOUT(p.position() > 0, 5000);
+        QCOMPARE(p.playerProperty(QStringLiteral("vo")), QStringLiteral("null"));
+        if (pauseFirst) {
+            p.pause();
+            QTRY_VERIFY_WITH_TIMEOUT(!p.playing(), 2000);
+        }
         QVERIFY(errors.isEmpty());
         v->show();
         QVERIFY(QTest::qWaitForWindowExposed(v.get()));
         QString seen;
         QVERIFY2(showsAt(*v, QPoint(250, 150), Qt::red, &seen), qPrintable(seen));
+        QVERIFY2(showsAt(*v, QPoint(20, 10), QColor(0, 255, 0), &seen), qPrintable(seen));
+        QCOMPARE(p.playing(), play && !pauseFirst);
         QVERIFY(errors.isEmpty());
     }
 

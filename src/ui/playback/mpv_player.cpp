@@ -644,10 +644,34 @@ void MpvPlayer::renderContextReady()
 {
     const bool late = !_held && _entryId >= 0;
     _renderReady = true;
-    if (std::exchange(_voFallback, false) && _core && _views > 0)
+    const bool fallback = std::exchange(_voFallback, false);
+    // Back from "null": libmpv rebuilds the video chain on the view's output.
+    if (fallback && _core && _views > 0)
         MpvLibrary::api().set_property_string(_core->handle, "vo", _viewVo.toUtf8().constData());
     _sendHeld();
-    // A file opened before the context had no picture: choose its video again so it gets one.
-    if (late && _core)
-        MpvLibrary::api().set_property_string(_core->handle, "vid", currentTracks().video.toUtf8().constData());
+    if (late && _core && _views > 0)
+        _reshowPicture();
+}
+
+void MpvPlayer::_reshowPicture()
+{
+    const auto &api = MpvLibrary::api();
+    // A file opened before the context may have lost its video (its output failed): choose it again, by
+    // id. At run time "auto" means no track to libmpv; choosing the playing track again changes nothing.
+    QString vid = currentTracks().video;
+    if (vid == QLatin1String("auto")) {
+        vid.clear();
+        for (const PlayerTrack &t : tracks().video)
+            if (t.selected || (vid.isEmpty() && t.id != QLatin1String("auto") && t.id != QLatin1String("no")))
+                vid = t.id;
+    }
+    if (!vid.isEmpty())
+        api.set_property_string(_core->handle, "vid", vid.toUtf8().constData());
+    // The new output starts empty and libmpv does not always feed it again (a paused file never does):
+    // decode the frame at the current position again. (An ended file is left alone: seeking would take
+    // back its completion.)
+    if (!_eof) {
+        if (const auto pos = playerProperty(QStringLiteral("time-pos")))
+            _command({"seek", pos->toUtf8().constData(), "absolute+exact"});
+    }
 }

@@ -89,6 +89,7 @@ private:
     void _send(const Open &open);
     void _sendHeld();
     void _failOpen(const QString &text);
+    void _reshowPicture();
     void _resetState();
     bool _command(std::initializer_list<const char *> args);
     PlayerTracks _parseTracks(const mpv_node &node) const;
