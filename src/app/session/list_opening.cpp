@@ -5,6 +5,7 @@
 #include "app/session/app_session.h"
 #include "app/session/panel_route.h"
 #include "core/log/app_log.h"
+#include "core/time/owned_sleep.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ QCoro::Task<void> ListOpening::open(PanelList list, bool demo)
     _s.notify();
     _s._warmLiveBuild(cat);
 
-    co_await _s._clock->sleep(_s.delays.settleMs);
+    co_await sleepOwned(_s._clock, _s.delays.settleMs, &_s);  // cut short when the session goes
     if (overtaken() || _s.catalog != cat)
         co_return;
     _s._setPhase(AppSession::Phase::home);
