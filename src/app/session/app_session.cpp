@@ -4,14 +4,11 @@
 #include "core/config/config.h"
 #include "core/device/device_identity.h"
 #include "core/log/app_log.h"
-#include "core/text/text.h"
 
 #include <QFuture>
 #include <QPromise>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QThreadPool>
-#include <cmath>
 
 namespace {
 
