@@ -194,6 +194,16 @@ struct SessionEnv
     std::unique_ptr<AppSession> session;
 };
 
+// The tests' view of the session's parts: which timers run, whether the first request runs, the grouping
+// warmed off the GUI thread, a list issue shown directly.
+struct SessionProbe
+{
+    static const SignInFlow &signIn(const AppSession &s) { return s._signIn; }
+    static ListOpening &lists(AppSession &s) { return s._lists; }
+    static SessionTimers &timers(AppSession &s) { return s._timers; }
+    static LiveBuildPtr warmedLiveBuild(const AppSession &s) { return s._warmBuild; }
+};
+
 inline bool hasEvent(const AppLog &log, const QString &msg, const QString &where)
 {
     for (const AppLogEvent &e : log.events()) {

@@ -2,6 +2,7 @@
 // the open-progress steps, overlapping openings, refresh, change, removal and part retries.
 #include "session_fixture.h"
 
+#include "app/session/panel_route.h"
 #include "support/await_task.h"
 
 using Phase = AppSession::Phase;
@@ -65,7 +66,7 @@ void TestSessionLists::routeTtl()
 {
     QFETCH(JsonValue, ttl);
     QFETCH(qint64, seconds);
-    QCOMPARE(AppSession::_routeTtl(ttl), seconds);
+    QCOMPARE(panelroute::ttlSeconds(ttl), seconds);
 }
 
 void TestSessionLists::cleanHost_data()
@@ -87,7 +88,7 @@ void TestSessionLists::cleanHost()
 {
     QFETCH(QString, in);
     QFETCH(QString, out);
-    QCOMPARE(AppSession::_cleanHost(in), out);
+    QCOMPARE(panelroute::cleanHost(in), out);
 }
 
 void TestSessionLists::authority_data()
@@ -104,7 +105,7 @@ void TestSessionLists::authority()
 {
     QFETCH(QString, url);
     QFETCH(QString, out);
-    QCOMPARE(AppSession::_authority(url), out);
+    QCOMPARE(panelroute::authority(url), out);
 }
 
 void TestSessionLists::withAuthority_data()
@@ -125,7 +126,7 @@ void TestSessionLists::withAuthority()
     QFETCH(QString, server);
     QFETCH(QString, authority);
     QFETCH(QString, out);
-    QCOMPARE(AppSession::_withAuthority(server, authority), out);
+    QCOMPARE(panelroute::withAuthority(server, authority), out);
 }
 
 void TestSessionLists::loginIssues_data()
@@ -155,7 +156,7 @@ void TestSessionLists::loginIssues()
     QVERIFY(hasEvent(env.log, logged, QStringLiteral("list_auth")));
     QVERIFY(!s.catalog);
     QVERIFY(!s.client);
-    QVERIFY(!s._pingArmed());
+    QVERIFY(!SessionProbe::timers(s).pingArmed());
     QVERIFY(s.login);  // the login stays, for the log's scrubbing
     QCOMPARE(xt.partRequests(), 0);
 }
@@ -200,9 +201,9 @@ void TestSessionLists::serverOpenSteps()
     QVERIFY(server >= 0 && server < live && live < ready);
     QCOMPARE(s.client->baseUrl(), xt.server.baseUrl());
     QCOMPARE(env.prefs->scope, ListSync::listKey(*s.login));
-    QVERIFY(s._panelRefreshArmed());
-    QVERIFY(s._pingArmed());
-    QVERIFY(!s._listRefreshArmed());  // not from an old cache
+    QVERIFY(SessionProbe::timers(s).panelRefreshArmed());
+    QVERIFY(SessionProbe::timers(s).pingArmed());
+    QVERIFY(!SessionProbe::timers(s).listRefreshArmed());  // not from an old cache
     QCOMPARE(s.catalogCounts().value("live").toInt(), 7);
     QCOMPARE(s.stepsMap().value("live").toString(), QStringLiteral("7"));
 }
@@ -240,7 +241,7 @@ void TestSessionLists::cacheOpenSteps()
     AppSession &old = env.make();
     QVERIFY(env.startHome());
     QVERIFY(old.sync->stale);
-    QVERIFY(old._listRefreshArmed());
+    QVERIFY(SessionProbe::timers(old).listRefreshArmed());
     xt.server.clearLog();
     env.clock.advance(old.delays.listRefreshMs);
     QVERIFY(QTest::qWaitFor([&] { return xt.partRequests() == 6; }, 5000));
@@ -356,8 +357,8 @@ void TestSessionLists::overtakenDuringSettle()
     env.clock.advance(s.delays.settleMs);
     QTest::qWait(50);
     QCOMPARE(s.phase(), Phase::boot);
-    QVERIFY(!s._panelRefreshArmed());
-    QVERIFY(!s._pingArmed());
+    QVERIFY(!SessionProbe::timers(s).panelRefreshArmed());
+    QVERIFY(!SessionProbe::timers(s).pingArmed());
     QVERIFY(!s.steps.contains("ready"));
     QCOMPARE(s.currentList->id, QStringLiteral("2"));
 }
@@ -375,7 +376,7 @@ void TestSessionLists::overlappingOpenings()
     s.changeList(s.panelData->lists[1]);
     QVERIFY(env.reachHome());
     // The older opening ends once its slow login has answered, and changes nothing.
-    QVERIFY(QTest::qWaitFor([&] { return !s._retrying(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return !SessionProbe::signIn(s).retrying(); }, 5000));
     QCOMPARE(s.phase(), Phase::home);
     QCOMPARE(s.client->login().username, QStringLiteral("fast"));
     QCOMPARE(s.login->username, QStringLiteral("fast"));

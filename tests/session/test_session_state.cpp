@@ -109,7 +109,7 @@ void TestSessionState::firstRequestPhases()
     QVERIFY(env.startAndSettle());
     QCOMPARE(int(s.phase()), phase);
     QCOMPARE(issueReasonName(s.issueReason), reason);
-    QVERIFY(!s._retrying());
+    QVERIFY(!SessionProbe::signIn(s).retrying());
     QVERIFY(changes.count() >= 2);  // boot, then the outcome
     QVERIFY(s.revision() >= changes.count());
     if (logged.isEmpty())
@@ -159,10 +159,10 @@ void TestSessionState::retryIsGuarded()
                      FakePanelAnswer::enveloped(FakePanel::ok(FakePanel::deviceData("dk", {}, false))).after(200));
     AppSession &s = env.make();
     s.start();
-    QVERIFY(s._retrying());
+    QVERIFY(SessionProbe::signIn(s).retrying());
     s.retry();  // ignored: one runs already
     QVERIFY(QTest::qWaitFor([&] { return s.phase() == Phase::entry; }, 5000));
-    QVERIFY(!s._retrying());
+    QVERIFY(!SessionProbe::signIn(s).retrying());
     QCOMPARE(env.requestsFor("/playlist_information"), 1);
     // A later retry runs again.
     QVERIFY(awaitTask(s.retry()));
@@ -399,7 +399,7 @@ void TestSessionState::logout()
     QVERIFY(env.startAndSettle());
     env.clock.advance(s.delays.settleMs);
     QTRY_COMPARE_WITH_TIMEOUT(s.phase(), Phase::home, 5000);
-    QVERIFY(s._pingArmed());
+    QVERIFY(SessionProbe::timers(s).pingArmed());
 
     env.panel.script(-1, QStringLiteral("/partner_logout"), FakePanelAnswer::enveloped(FakePanel::error("server_error"), 400));
     QCOMPARE(awaitTask(s.logoutPartner())->error(), QStringLiteral("logout_err"));
@@ -413,7 +413,7 @@ void TestSessionState::logout()
     QCOMPARE(s.phase(), Phase::entry);
     QVERIFY(!s.catalog);
     QVERIFY(!s.client);
-    QVERIFY(!s._pingArmed());
+    QVERIFY(!SessionProbe::timers(s).pingArmed());
     QCOMPARE(s.deviceKey, QStringLiteral("dk-2"));
     const auto sent = env.panel.requestsFor(QStringLiteral("/partner_logout"));
     QCOMPARE(sent.last().data["device_key"].toString(), QStringLiteral("dk-1"));
@@ -507,8 +507,8 @@ void TestSessionState::liveBuildCache()
     QVERIFY(env.startHome());
 
     // The build warmed off the GUI thread is the one the getter hands out.
-    QVERIFY(QTest::qWaitFor([&] { return s._warmedLiveBuild() != nullptr; }, 5000));
-    const LiveBuildPtr warmed = s._warmedLiveBuild();
+    QVERIFY(QTest::qWaitFor([&] { return SessionProbe::warmedLiveBuild(s) != nullptr; }, 5000));
+    const LiveBuildPtr warmed = SessionProbe::warmedLiveBuild(s);
     const LiveBuildPtr first = s.liveBuild();
     QCOMPARE(first.get(), warmed.get());
     QCOMPARE(first->byId.size(), qsizetype(5));

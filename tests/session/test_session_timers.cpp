@@ -64,7 +64,7 @@ void TestSessionTimers::panelRefreshDelay()
     env.clock.advance(1);
     QVERIFY(QTest::qWaitFor([&] { return env.requestsFor("/playlist_information") == 2; }, 5000));
     // Re-armed at home once the refresh completed.
-    QVERIFY(QTest::qWaitFor([&] { return s._panelRefreshArmed(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return SessionProbe::timers(s).panelRefreshArmed(); }, 5000));
     QCOMPARE(s.phase(), Phase::home);
 }
 
@@ -134,15 +134,15 @@ void TestSessionTimers::foregroundRefresh()
     AppSession &s = env.make();
     QVERIFY(env.startHome());
     s.onBackground();
-    QVERIFY(!s._pingArmed());
-    QVERIFY(!s._errorsArmed());
-    QVERIFY(s._panelRefreshArmed());  // keeps running in the background
+    QVERIFY(!SessionProbe::timers(s).pingArmed());
+    QVERIFY(!SessionProbe::timers(s).errorsArmed());
+    QVERIFY(SessionProbe::timers(s).panelRefreshArmed());  // keeps running in the background
     env.clock.advance(awayMs);
     QTest::qWait(20);
     QCOMPARE(env.requestsFor("/playlist_information"), 1);
     s.onForeground();
-    QVERIFY(s._pingArmed());
-    QVERIFY(s._errorsArmed());
+    QVERIFY(SessionProbe::timers(s).pingArmed());
+    QVERIFY(SessionProbe::timers(s).errorsArmed());
     QVERIFY(QTest::qWaitFor([&] { return env.requestsFor("/playlist_information") == (refreshed ? 2 : 1); }, 5000));
     QTest::qWait(20);
     QCOMPARE(env.requestsFor("/playlist_information"), refreshed ? 2 : 1);
@@ -164,10 +164,10 @@ void TestSessionTimers::pingTimer()
     env.clock.advance(900 * 1000);
     QVERIFY(QTest::qWaitFor([&] { return env.requestsFor("/ping") == 2; }, 5000));
     // A list issue stops the list timers.
-    s._issue(IssueReason::down);
-    QVERIFY(!s._pingArmed());
-    QVERIFY(!s._panelRefreshArmed());
-    QVERIFY(s._errorsArmed());  // the error upload runs from start, whatever the phase
+    SessionProbe::lists(s).issue(IssueReason::down);
+    QVERIFY(!SessionProbe::timers(s).pingArmed());
+    QVERIFY(!SessionProbe::timers(s).panelRefreshArmed());
+    QVERIFY(SessionProbe::timers(s).errorsArmed());  // the error upload runs from start, whatever the phase
 }
 
 void TestSessionTimers::noUploadWithoutAddress()
@@ -175,12 +175,12 @@ void TestSessionTimers::noUploadWithoutAddress()
     SessionEnv env;
     AppSession &s = env.make();
     s.onForeground();
-    QVERIFY(!s._errorsArmed());
-    s._armErrors();
-    QVERIFY(!s._errorsArmed());
+    QVERIFY(!SessionProbe::timers(s).errorsArmed());
+    SessionProbe::timers(s).armErrors();
+    QVERIFY(!SessionProbe::timers(s).errorsArmed());
     s.mac = QStringLiteral("02:00:00:00:00:01");
-    s._armErrors();
-    QVERIFY(s._errorsArmed());
+    SessionProbe::timers(s).armErrors();
+    QVERIFY(SessionProbe::timers(s).errorsArmed());
 }
 
 void TestSessionTimers::uploadSchedule()
@@ -189,14 +189,14 @@ void TestSessionTimers::uploadSchedule()
     env.answerLists({}, false);
     AppSession &s = env.make();
     QVERIFY(env.startAndSettle());  // a base has answered
-    QVERIFY(s._errorsArmed());
+    QVERIFY(SessionProbe::timers(s).errorsArmed());
     env.log.add(AppLogEvent::loadKind(), QStringLiteral("first"));
     env.clock.advance(89 * 1000);
     QTest::qWait(20);
     QCOMPARE(env.requestsFor("/app_log"), 0);
     env.clock.advance(1000);
     QVERIFY(QTest::qWaitFor([&] { return env.requestsFor("/app_log") == 1; }, 5000));
-    QVERIFY(s._errorsArmed());
+    QVERIFY(SessionProbe::timers(s).errorsArmed());
     const auto sent = env.panel.requestsFor(QStringLiteral("/app_log"));
     QVERIFY(sent[0].enveloped);
     QCOMPARE(sent[0].data["events"].toArray().size(), qsizetype(1));
@@ -215,7 +215,7 @@ void TestSessionTimers::uploadSchedule()
     s.onBackground();
     env.clock.advance(300 * 1000);
     s.onForeground();
-    QVERIFY(s._errorsArmed());
+    QVERIFY(SessionProbe::timers(s).errorsArmed());
     QCOMPARE(env.clock.nextDueIn() <= 600 * 1000, true);
 }
 

@@ -1,4 +1,5 @@
 #include "core/time/clock.h"
+#include "core/time/owned_sleep.h"
 #include "support/await_task.h"
 #include "support/manual_clock.h"
 
@@ -18,6 +19,7 @@ private slots:
     void clockTimer_data();
     void clockTimer();
     void sleepOnManualClock();
+    void sleepEndsWithItsOwner();
     void systemClock();
     void systemTimers();
 };
@@ -196,6 +198,36 @@ void TestClock::sleepOnManualClock()
     clock.advance(1);
     QVERIFY(woke);
     QVERIFY(task.isReady());
+}
+
+// A sleeper whose owner goes first is resumed then, never left suspended; one that woke on time is not
+// resumed again by its owner's end.
+void TestClock::sleepEndsWithItsOwner()
+{
+    ManualClock clock;
+    auto sleeper = [](Clock *c, QObject *owner, int *wakes) -> QCoro::Task<void> {
+        co_await sleepOwned(c, 1000, owner);
+        ++*wakes;
+    };
+    int early = 0;
+    auto owner = std::make_unique<QObject>();
+    auto first = sleeper(&clock, owner.get(), &early);
+    QCOMPARE(clock.pendingCount(), 1);
+    owner.reset();
+    QCOMPARE(early, 1);
+    QVERIFY(first.isReady());
+    QCOMPARE(clock.pendingCount(), 0);  // its timer went with it
+
+    int onTime = 0;
+    owner = std::make_unique<QObject>();
+    auto second = sleeper(&clock, owner.get(), &onTime);
+    clock.advance(999);
+    QCOMPARE(onTime, 0);
+    clock.advance(1);
+    QCOMPARE(onTime, 1);
+    owner.reset();
+    QCOMPARE(onTime, 1);
+    QVERIFY(second.isReady());
 }
 
 void TestClock::systemClock()

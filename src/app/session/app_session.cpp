@@ -4,52 +4,18 @@
 #include "core/config/config.h"
 #include "core/device/device_identity.h"
 #include "core/log/app_log.h"
-#include "core/text/text.h"
 
 #include <QFuture>
 #include <QPromise>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QThreadPool>
-#include <cmath>
 
 namespace {
-
-const QString kLoadError = QStringLiteral("load_error");
 
 QString lit(const char *s)
 {
     return QString::fromLatin1(s);
 }
-
-bool isLettersOrDigits(const QString &code)
-{
-    if (code.isEmpty() || code.size() > 20)
-        return false;
-    for (const QChar c : code) {
-        const char16_t u = c.unicode();
-        if (!((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')))
-            return false;
-    }
-    return true;
-}
-
-// Clears the flag when the operation ends, however it ends (a throw included).
-class FlagGuard
-{
-public:
-    explicit FlagGuard(std::function<void()> clear) : _clear(std::move(clear)) {}
-    ~FlagGuard()
-    {
-        if (_clear)
-            _clear();
-    }
-    FlagGuard(const FlagGuard &) = delete;
-    FlagGuard &operator=(const FlagGuard &) = delete;
-
-private:
-    std::function<void()> _clear;
-};
 
 } // namespace
 
@@ -95,6 +61,9 @@ PanelIdentity AppSession::_Identity::toPanel() const
 AppSession::AppSession(QString listsDir, AppLog &log_, PlatformInfo platform_, AppPrefs &prefs_,
                        SessionOptions options, QObject *parent)
     : QObject(parent),
+      _signIn(*this),
+      _lists(*this),
+      _timers(*this, options.clock ? options.clock : Clock::system()),
       prefs(prefs_),
       platform(std::move(platform_)),
       sync(std::make_unique<ListSync>(listsDir)),
@@ -107,11 +76,7 @@ AppSession::AppSession(QString listsDir, AppLog &log_, PlatformInfo platform_, A
       _clock(options.clock ? options.clock : Clock::system()),
       _randomMinutes(options.randomMinutes),
       _xtreamLimits(options.xtreamLimits),
-      _listsDir(std::move(listsDir)),
-      _panelRefreshTimer(_clock),
-      _pingTimer(_clock),
-      _listRefreshTimer(_clock),
-      _errorsTimer(_clock)
+      _listsDir(std::move(listsDir))
 {
     if (!_randomMinutes)
         _randomMinutes = [] { return int(QRandomGenerator::global()->bounded(60)); };
@@ -143,7 +108,7 @@ QCoro::Task<void> AppSession::start()
 {
     mac = DeviceIdentity::loadMac(*prefs.store);
     deviceKey = prefs.deviceKey();
-    _armErrors();
+    _timers.armErrors();
     // The periodic update check would be armed here where self-update is supported; it is not on this
     // platform (update::selfUpdateSupported()), so no update timer exists.
     co_await retry();
@@ -338,227 +303,6 @@ QCoro::Task<PanelResponse> AppSession::_capped(QString path, PanelPostOptions op
     co_return response;
 }
 
-void AppSession::_accessFail(const QString &code, const QString &where)
-{
-    log.add(kLoadError, code, where);
-}
-
-// --- Sign-in -------------------------------------------------------------------------------------------
-
-QCoro::Task<void> AppSession::retry()
-{
-    if (_retryRunning)
-        co_return;
-    QPointer<AppSession> self(this);
-    _retryRunning = true;
-    const FlagGuard running([self] {
-        if (self)
-            self->_retryRunning = false;
-    });
-    isDemo = false;
-    _supersede();
-    steps.clear();
-    _setPhase(Phase::boot);
-
-    PanelPostOptions options;
-    options.answer4xx = true;
-    options.accessErrors = true;
-    const QString path = QStringLiteral("/playlist_information");
-    const PanelResponse r = co_await panel.post(path, options);
-    if (!self)
-        co_return;
-    if (r.failed) {
-        _accessFail(lit("transport"), lit("mac_initial"));
-        _setPhase(Phase::network);
-        co_return;
-    }
-    if (PanelData::accessError(r.body)) {
-        _setPhase(Phase::network);
-        co_return;
-    }
-    if (r.body)
-        checkUpdate();  // not awaited
-    const std::optional<JsonObject> data = r.data();
-    if (PanelData::isAccessData(data)) {
-        co_await _applyAnswer(*data);
-        co_return;
-    }
-    _accessFail(lit("invalid_response"), lit("mac_initial"));
-    _issue(IssueReason::invalid);
-}
-
-QCoro::Task<Outcome> AppSession::_applyAnswer(JsonObject data, bool macRetry)
-{
-    QPointer<AppSession> self(this);
-    const PanelData answer = PanelData::fromJson(data);
-    panelData = answer;
-    deviceKey = answer.deviceKey;
-    prefs.setDeviceKey(deviceKey);
-    prefs.setQualityTags(answer.qualityTags);
-    prefs.setHomeLiveChannels(answer.homeLiveChannels);
-    if (!answer.demoUrl.isEmpty())
-        prefs.setDemoUrl(answer.demoUrl);
-    messages = answer.messages;
-    loginOptions = answer.loginOptions;
-    webAddress = answer.webAddress;
-    loginSource = answer.loginSource;
-    partnerName = answer.partnerName;
-
-    const PanelDecision decision = answer.decide(prefs.playlistId());
-    switch (decision.outcome) {
-    case PanelOutcome::approved: {
-        const PanelList list = *decision.list;
-        prefs.setPlaylistId(list.id);
-        co_await _openList(list);
-        if (!self)
-            co_return Outcome::sessionGone();
-        co_return Outcome::ok();
-    }
-    case PanelOutcome::noList:
-        _issue(IssueReason::expired);
-        co_return Outcome::ok();
-    case PanelOutcome::pending:
-        break;
-    }
-    _supersede();
-    if (macRetry)
-        entryMode = EntryMode::mac;
-    else if (loginOptions.mac && loginOptions.partner)
-        entryMode = prefs.loginMode() == QLatin1String("mac") ? EntryMode::mac : EntryMode::partner;
-    else if (loginOptions.partner)
-        entryMode = EntryMode::partner;
-    else
-        entryMode = EntryMode::mac;
-    _setPhase(Phase::entry);
-    if (macRetry)
-        co_return Outcome::fail(lit("login_mac_not_found"));
-    co_return Outcome::ok();
-}
-
-QCoro::Task<Outcome> AppSession::macRetry()
-{
-    QPointer<AppSession> self(this);
-    prefs.setLoginMode(lit("mac"));
-    PanelPostOptions options;
-    options.answer4xx = true;
-    options.accessErrors = true;
-    bool timedOut = false;
-    const QString path = QStringLiteral("/playlist_information");
-    const PanelResponse r
-        = co_await _capped(path, options, delays.signInCapMs, &timedOut);
-    if (!self)
-        co_return Outcome::sessionGone();
-    if (r.failed) {
-        _accessFail(timedOut ? lit("timeout") : lit("transport"), lit("mac_retry"));
-        co_return Outcome::fail(lit("login_err_transport"));
-    }
-    if (const auto code = PanelData::accessError(r.body))
-        co_return Outcome::fail(QStringLiteral("login_err_") + *code);
-    const std::optional<JsonObject> data = r.data();
-    if (PanelData::isAccessData(data)) {
-        const Outcome applied = co_await _applyAnswer(*data, true);
-        co_return applied;
-    }
-    _accessFail(lit("invalid_response"), lit("mac_retry"));
-    co_return Outcome::fail(lit("login_err_generic"));
-}
-
-QCoro::Task<Outcome> AppSession::partnerLogin(QString code, QString username, QString password)
-{
-    QPointer<AppSession> self(this);
-    code = text::trim(code);
-    username = text::trim(username);
-    if (!code.isEmpty() && !isLettersOrDigits(code)) {
-        _accessFail(lit("form_code_format"), lit("partner_login"));
-        co_return Outcome::fail(lit("login_err_code_format"));
-    }
-    if (code.isEmpty() || username.isEmpty() || password.isEmpty()) {
-        _accessFail(lit("form_empty"), lit("partner_login"));
-        co_return Outcome::fail(lit("login_err_empty"));
-    }
-    prefs.setLoginMode(lit("partner"));
-
-    PanelPostOptions options;
-    options.answer4xx = true;
-    options.accessErrors = true;
-    options.extra = JsonObject{{QStringLiteral("partner_code"), JsonValue(code)},
-                               {QStringLiteral("username"), JsonValue(username)},
-                               {QStringLiteral("password"), JsonValue(password)},
-                               {QStringLiteral("device_key"), JsonValue(deviceKey)}};
-    bool timedOut = false;
-    const QString path = QStringLiteral("/partner_login");
-    const PanelResponse r
-        = co_await _capped(path, options, delays.signInCapMs, &timedOut);
-    if (!self)
-        co_return Outcome::sessionGone();
-    if (r.failed) {
-        _accessFail(timedOut ? lit("timeout") : lit("transport"), lit("partner_login"));
-        co_return Outcome::fail(lit("login_err_transport"));
-    }
-    const std::optional<QString> access = PanelData::accessError(r.body);
-    const std::optional<JsonObject> data = r.data();
-    if (!access && PanelData::isAccessData(data)) {
-        const PanelData answer = PanelData::fromJson(*data);
-        if (answer.hasOwnPlaylist && !answer.lists.isEmpty()) {
-            const Outcome applied = co_await _applyAnswer(*data);
-            co_return applied;
-        }
-        if (!answer.hasOwnPlaylist && !answer.deviceKey.isEmpty() && (*data)[u"urls"].isArray())
-            co_return Outcome::fail(lit("login_err_device_access"));
-    }
-    if (access && *access == QLatin1String("login_disabled")) {
-        loginOptions = LoginOptions{true, false, loginOptions.demo};
-        entryMode = EntryMode::mac;
-        notify();
-        co_return Outcome::fail(lit("login_err_login_disabled"));
-    }
-    if (!access)
-        _accessFail(lit("invalid_response"), lit("partner_login"));
-    co_return Outcome::fail(QStringLiteral("login_err_") + access.value_or(lit("generic")));
-}
-
-QCoro::Task<Outcome> AppSession::logoutPartner()
-{
-    QPointer<AppSession> self(this);
-    PanelPostOptions options;
-    options.answer4xx = true;
-    options.extra = JsonObject{{QStringLiteral("device_key"), JsonValue(deviceKey)}};
-    const QString path = QStringLiteral("/partner_logout");
-    const PanelResponse r = co_await _capped(path, options, delays.signInCapMs, nullptr);
-    if (!self)
-        co_return Outcome::sessionGone();
-    const std::optional<JsonObject> data = r.data();
-    if (!r.failed && !PanelData::errorCode(r.body) && data) {
-        co_await _leaveList();
-        if (!self)
-            co_return Outcome::sessionGone();
-        const Outcome applied = co_await _applyAnswer(*data);
-        co_return applied;
-    }
-    co_return Outcome::fail(lit("logout_err"));
-}
-
-QString AppSession::_demoUrl() const
-{
-    if (panelData && !panelData->demoUrl.isEmpty())
-        return panelData->demoUrl;
-    return prefs.demoUrl();
-}
-
-bool AppSession::canDemo() const
-{
-    return loginOptions.demo && !_demoUrl().isEmpty();
-}
-
-QCoro::Task<void> AppSession::startDemo()
-{
-    const QString url = _demoUrl();
-    if (url.isEmpty())
-        co_return;
-    const PanelList demoList{lit("demo"), url, QString()};
-    co_await _openList(demoList, true);
-}
-
 void AppSession::openEntry(std::optional<EntryMode> mode, std::optional<Phase> back)
 {
     if (mode)
@@ -581,52 +325,6 @@ bool AppSession::entryGoBack()
     _entryBack.reset();
     _setPhase(back);
     return true;
-}
-
-// --- Update offer -------------------------------------------------------------------------------------
-
-QCoro::Task<UpdateCheckResult> AppSession::checkUpdate(bool userInitiated)
-{
-    const qint64 now = _clock->wallMs();
-    if (const auto gate = update::checkGate(_checkingUpdate, _foreground, userInitiated, now, _lastUpdateCheckMs))
-        co_return *gate;
-    // Only where self-update is supported: never on this platform, where the gate answers disabled.
-    QPointer<AppSession> self(this);
-    _checkingUpdate = true;
-    const FlagGuard checking([self] {
-        if (self)
-            self->_checkingUpdate = false;
-    });
-    PanelPostOptions options;
-    options.extra = update::checkFields(platform.abi, lang());
-    options.timeoutMs = delays.requestTimeoutMs;
-    const QString path = update::checkPath();
-    const PanelResponse r = co_await panel.post(path, options);
-    if (!self)
-        co_return UpdateCheckResult::failed;
-    const qint64 at = _clock->wallMs();
-    const update::CheckAnswer answer
-        = update::readCheckAnswer(r.notFound, r.failed, r.body ? JsonValue(*r.body) : JsonValue(), userInitiated,
-                                  prefs.updateSnoozedVersion(), prefs.updateSnoozedAt().toMSecsSinceEpoch(), at);
-    if (answer.reached) {
-        _lastUpdateCheckMs = at;
-        updateOffer->set(answer.publish);
-    }
-    co_return answer.result;
-}
-
-QCoro::Task<void> AppSession::snoozeUpdate(AppUpdate offer)
-{
-    const std::optional<AppUpdate> &shown = updateOffer->value();
-    if (shown && (*shown == offer || shown->version == offer.version))
-        updateOffer->set(std::nullopt);
-    prefs.setUpdateSnooze(offer.version, _clock->now());
-    co_return;
-}
-
-QStringList AppSession::updateFallbackOrigins() const
-{
-    return update::fallbackOrigins(panel.bases, panel.lastGood);
 }
 
 // --- For the placeholder view ---------------------------------------------------------------------------

@@ -4,13 +4,20 @@
 // timers. Every change is announced by changed(); the screens see the session through its typed face
 // (ui/session/session_face.h), which turns that one notification into one signal per concern.
 //
+// The work is done by three parts the session owns, each in its own unit: the sign-in flows
+// (sign_in.h), the list opening and refresh (list_opening.h), the timers and lifecycle
+// (session_timers.h). The operations below hand over to them.
+//
 // GUI thread only. Operations are coroutines that may interleave at their waits; each checks after every
 // wait that the session still exists and that its opening (or attempt) is still the current one.
 #pragma once
 
 #include "app/prefs/app_prefs.h"
+#include "app/session/list_opening.h"
 #include "app/session/outcome.h"
 #include "app/session/session_enums.h"
+#include "app/session/session_timers.h"
+#include "app/session/sign_in.h"
 #include "core/catalog/list_sync.h"
 #include "core/catalog/records.h"
 #include "core/device/platform_info.h"
@@ -39,6 +46,7 @@
 #include <optional>
 
 class AppLog;
+struct SessionProbe;
 
 // The observable holder of the update offer: the root view watches it to show the update prompt.
 class UpdateOfferHolder : public QObject
@@ -97,21 +105,16 @@ class AppSession : public QObject
     Q_PROPERTY(QString issueReason READ issueReasonText NOTIFY changed)
     Q_PROPERTY(QVariantMap catalogCounts READ catalogCounts NOTIFY changed)
 
+    // The parts come first, so that they are destroyed last: a wait that ends while the loader or the
+    // panel client goes away still finds its part in place (and the session overtaken).
+    SignInFlow _signIn;
+    ListOpening _lists;
+    SessionTimers _timers;
+
 public:
     // The session phase, in this order.
     enum class Phase { boot, network, entry, listIssue, home };
     Q_ENUM(Phase)
-
-    // The panel client's identity provider: the session's device address, application type and
-    // "device_info" block, read anew for every request.
-    struct _Identity
-    {
-        AppSession *session = nullptr;
-        QString mac() const;
-        QString appType() const;
-        JsonObject deviceInfo() const;
-        PanelIdentity toPanel() const;
-    };
 
     // listsDir: the root of the catalog disk cache ("" turns the cache off). The log and the preferences
     // must outlive the session.
@@ -155,8 +158,6 @@ public:
     // --- Construction and start -----------------------------------------------------------------------
     // Loads the device address and key, arms the error upload and sends the first panel request.
     QCoro::Task<void> start();
-    // The only way the phase changes; notifies.
-    void _setPhase(Phase phase);
     // The change notification: revision rises, changed() is emitted. Screens that change user data in the
     // preferences call it afterwards.
     Q_INVOKABLE void notify();
@@ -176,57 +177,42 @@ public:
     void closeMessage(const PanelMessage &message);
 
     // --- Sign-in ------------------------------------------------------------------------------------
-    QCoro::Task<void> retry();
-    QCoro::Task<Outcome> _applyAnswer(JsonObject data, bool macRetry = false);
-    QCoro::Task<Outcome> partnerLogin(QString code, QString username, QString password);
-    QCoro::Task<Outcome> macRetry();
-    QCoro::Task<Outcome> logoutPartner();
-    QCoro::Task<void> startDemo();
-    bool canDemo() const;
-    QString _demoUrl() const;
+    QCoro::Task<void> retry() { return _signIn.retry(); }
+    QCoro::Task<Outcome> partnerLogin(QString code, QString username, QString password)
+    {
+        return _signIn.partnerLogin(std::move(code), std::move(username), std::move(password));
+    }
+    QCoro::Task<Outcome> macRetry() { return _signIn.macRetry(); }
+    QCoro::Task<Outcome> logoutPartner() { return _signIn.logoutPartner(); }
+    QCoro::Task<void> startDemo() { return _signIn.startDemo(); }
+    bool canDemo() const { return _signIn.canDemo(); }
     void openEntry(std::optional<EntryMode> mode = std::nullopt, std::optional<Phase> back = std::nullopt);
     void setEntryMode(EntryMode mode);
     bool entryGoBack();
-    void _accessFail(const QString &code, const QString &where);
 
     // --- Lists --------------------------------------------------------------------------------------
-    QCoro::Task<void> _openList(PanelList list, bool demo = false);
-    void _issue(IssueReason reason);
-    QCoro::Task<bool> refreshList();
-    QCoro::Task<void> changeList(PanelList list);
-    bool canRemoveList() const;
-    QCoro::Task<Outcome> removeList();
-    QCoro::Task<void> _leaveList();
-    QCoro::Task<bool> retryCatalogPart(QString part);
-    void _stepArrived(const QString &part, qsizetype count);
-    void _backgroundArrived(const QString &part);
-
-    bool _canAskRoute(const PanelList &list, const XtreamLogin &login) const;
-    QCoro::Task<std::optional<QString>> _askRoute(PanelList list, XtreamLogin login);
-    std::optional<QString> _routeServer(const XtreamLogin &login) const;
-    static QString _withAuthority(const QString &server, const QString &authority);
-    static QString _authority(const QString &url);
-    static QString _cleanHost(const QString &text);
-    // Seconds a route is remembered, from the answer's "ttl" read as a number from its text.
-    static qint64 _routeTtl(const JsonValue &ttl, qint64 fallback = 3600, qint64 cap = 86400);
+    QCoro::Task<bool> refreshList() { return _lists.refreshList(); }
+    QCoro::Task<void> changeList(PanelList list) { return _lists.changeList(std::move(list)); }
+    bool canRemoveList() const { return _lists.canRemoveList(); }
+    QCoro::Task<Outcome> removeList() { return _lists.removeList(); }
+    QCoro::Task<bool> retryCatalogPart(QString part) { return _lists.retryCatalogPart(std::move(part)); }
 
     // --- Timers and lifecycle -----------------------------------------------------------------------
-    void _startTimers();
-    void _stopTimers();
-    QCoro::Task<void> refreshPanel();
-    QCoro::Task<void> refreshFeatured();
-    QCoro::Task<void> ping();
-    void _armErrors();
-    void _onErrorsTimer();
-    Q_INVOKABLE void onForeground();
-    Q_INVOKABLE void onBackground();
+    QCoro::Task<void> refreshPanel() { return _timers.refreshPanel(); }
+    QCoro::Task<void> refreshFeatured() { return _timers.refreshFeatured(); }
+    QCoro::Task<void> ping() { return _timers.ping(); }
+    Q_INVOKABLE void onForeground() { _timers.onForeground(); }
+    Q_INVOKABLE void onBackground() { _timers.onBackground(); }
     // Uploads one batch of at most 10 queued events, when gapMs passed since the last batch.
-    QCoro::Task<void> sendErrors(qint64 gapMs = 900000);
+    QCoro::Task<void> sendErrors(qint64 gapMs = 900000) { return _timers.sendErrors(gapMs); }
 
     // --- Update offer (self-update is not supported here) -------------------------------------------
-    QCoro::Task<UpdateCheckResult> checkUpdate(bool userInitiated = false);
-    QCoro::Task<void> snoozeUpdate(AppUpdate update);
-    QStringList updateFallbackOrigins() const;
+    QCoro::Task<UpdateCheckResult> checkUpdate(bool userInitiated = false)
+    {
+        return _timers.checkUpdate(userInitiated);
+    }
+    QCoro::Task<void> snoozeUpdate(AppUpdate update) { return _timers.snoozeUpdate(std::move(update)); }
+    QStringList updateFallbackOrigins() const { return _timers.updateFallbackOrigins(); }
 
     // --- For the placeholder view and tests ---------------------------------------------------------
     QString phaseName() const;
@@ -235,25 +221,25 @@ public:
     QString issueReasonText() const { return issueReasonName(issueReason); }
     // {"live", "movies", "series", "liveCats", "vodCats", "seriesCats"} of the open catalog; empty without.
     QVariantMap catalogCounts() const;
-    // Which timers run now.
-    bool _panelRefreshArmed() const;
-    bool _pingArmed() const;
-    bool _listRefreshArmed() const;
-    bool _errorsArmed() const;
-    bool _retrying() const { return _retryRunning; }
-    // The live grouping built off the GUI thread and not yet taken by liveBuild().
-    LiveBuildPtr _warmedLiveBuild() const { return _warmBuild; }
-    // The number of list openings started so far; an opening whose number is no longer current stops.
-    quint64 _openingNumber() const { return _opening; }
 
 signals:
     void changed();
 
 private:
-    struct _Route
+    friend class SignInFlow;
+    friend class ListOpening;
+    friend class SessionTimers;
+    friend struct SessionProbe;  // the tests' view of the parts
+
+    // The panel client's identity provider: the session's device address, application type and
+    // "device_info" block, read anew for every request.
+    struct _Identity
     {
-        QString authority;
-        qint64 expiresMs = 0;
+        AppSession *session = nullptr;
+        QString mac() const;
+        QString appType() const;
+        JsonObject deviceInfo() const;
+        PanelIdentity toPanel() const;
     };
     // What the cached live grouping was built from. The catalog is held weakly (an old catalog is never
     // kept alive by the cache); the live list by identity, so a refresh with as many channels rebuilds.
@@ -267,15 +253,15 @@ private:
         bool same(const _LiveKey &o) const;
     };
 
+    // The only way the phase changes; notifies.
+    void _setPhase(Phase phase);
+    // A newer sign-in, opening, issue or leave: every opening still in flight stops at its next wait.
+    void _supersede();
+    // A panel request with a cap on the whole call; *timedOut tells whether the cap ended it.
+    QCoro::Task<PanelResponse> _capped(QString path, PanelPostOptions options, qint64 capMs, bool *timedOut);
     _LiveKey _liveKeyFor(const std::shared_ptr<Catalog> &cat) const;
     // Builds the grouping of cat's live list off the GUI thread, for liveBuild() to take when it matches.
     void _warmLiveBuild(const std::shared_ptr<Catalog> &cat);
-    // A newer sign-in, opening, issue or leave: every opening still in flight stops at its next wait.
-    void _supersede();
-    QCoro::Task<void> _panelRefreshFired();
-    QCoro::Task<PanelResponse> _capped(QString path, PanelPostOptions options, qint64 capMs, bool *timedOut);
-    void _armPanelRefresh();
-    void _armPing();
 
     Clock *_clock;
     std::function<int()> _randomMinutes;
@@ -283,23 +269,10 @@ private:
     QString _listsDir;
     Phase _phase = Phase::boot;
     int _revision = 0;
+    quint64 _opening = 0;  // the list openings started so far; one whose number is no longer current stops
 
-    bool _retryRunning = false;
     QSet<QString> _closedMessages;
     std::optional<Phase> _entryBack;
-    bool _removeUnsupported = false;
-    quint64 _opening = 0;
-
-    ClockTimer _panelRefreshTimer;
-    ClockTimer _pingTimer;
-    ClockTimer _listRefreshTimer;
-    ClockTimer _errorsTimer;
-    qint64 _lastPanelRefreshMs = 0;
-    qint64 _lastFeaturedRequestMs = 0;
-    qint64 _lastUpdateCheckMs = 0;
-    std::optional<qint64> _errorsDueMs;
-    bool _foreground = true;
-    bool _checkingUpdate = false;
 
     std::optional<TmdbFeatured> _featured;
     PersonSearch *_people = nullptr;  // a child of the session
@@ -307,10 +280,6 @@ private:
     std::optional<_LiveKey> _liveCacheKey;
     LiveBuildPtr _liveCache;
     std::optional<_LiveKey> _warmKey;
-    LiveBuildPtr _warmBuild;
+    LiveBuildPtr _warmBuild;  // built off the GUI thread and not yet taken by liveBuild()
     quint64 _warmGeneration = 0;
-
-    QSet<QString> _routeAsked;
-    QHash<QString, _Route> _routes;
-    QHash<QString, qsizetype> _categoryCounts;  // of the current opening
 };

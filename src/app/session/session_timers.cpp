@@ -1,71 +1,79 @@
-// The session's background work while a list is open (panel refresh, ping, list refresh, featured rows),
-// the error-log upload, and what happens when the application goes to the background and comes back.
-#include "app/session/app_session.h"
+#include "app/session/session_timers.h"
 
+#include "app/session/app_session.h"
+#include "app/session/flag_guard.h"
 #include "core/log/app_log.h"
 
-void AppSession::_startTimers()
+#include <algorithm>
+
+SessionTimers::SessionTimers(AppSession &session, Clock *clock)
+    : _s(session), _clock(clock), _panelRefreshTimer(clock), _pingTimer(clock), _listRefreshTimer(clock),
+      _errorsTimer(clock)
 {
-    _stopTimers();
+}
+
+void SessionTimers::startTimers()
+{
+    stopTimers();
     refreshFeatured();  // not awaited
     _lastPanelRefreshMs = _clock->wallMs();
     _armPanelRefresh();
     _armPing();
-    if (sync->stale) {
-        QPointer<AppSession> self(this);
-        _listRefreshTimer.start(delays.listRefreshMs, this, [self] {
+    if (_s.sync->stale) {
+        QPointer<AppSession> self(&_s);
+        _listRefreshTimer.start(_s.delays.listRefreshMs, &_s, [self, this] {
             if (self)
-                self->refreshList();  // not awaited
+                _s._lists.refreshList();  // not awaited
         });
     }
 }
 
-void AppSession::_stopTimers()
+void SessionTimers::stopTimers()
 {
     _panelRefreshTimer.stop();
     _pingTimer.stop();
     _listRefreshTimer.stop();
 }
 
-void AppSession::_armPanelRefresh()
+void SessionTimers::_armPanelRefresh()
 {
-    const int r = std::clamp(_randomMinutes(), 0, 59);
-    QPointer<AppSession> self(this);
-    _panelRefreshTimer.start(delays.panelRefreshMs + qint64(r) * 60000, this, [self] {
+    const int r = std::clamp(_s._randomMinutes(), 0, 59);
+    QPointer<AppSession> self(&_s);
+    _panelRefreshTimer.start(_s.delays.panelRefreshMs + qint64(r) * 60000, &_s, [self, this] {
         if (self)
-            self->_panelRefreshFired();  // not awaited
+            _panelRefreshFired();  // not awaited
     });
 }
 
-QCoro::Task<void> AppSession::_panelRefreshFired()
+QCoro::Task<void> SessionTimers::_panelRefreshFired()
 {
-    QPointer<AppSession> self(this);
+    QPointer<AppSession> self(&_s);
     co_await refreshPanel();
     // Re-armed only at home; the next arrival at home arms it otherwise. A newer arming (a new arrival
     // at home while this refresh ran) stands.
-    if (self && _phase == Phase::home && !_panelRefreshTimer.isActive())
+    if (self && _s._phase == AppSession::Phase::home && !_panelRefreshTimer.isActive())
         _armPanelRefresh();
 }
 
-void AppSession::_armPing()
+void SessionTimers::_armPing()
 {
-    QPointer<AppSession> self(this);
-    _pingTimer.start(delays.pingMs, this, [self] {
+    QPointer<AppSession> self(&_s);
+    _pingTimer.start(_s.delays.pingMs, &_s, [self, this] {
         if (!self)
             return;
-        self->_armPing();  // periodic
-        self->ping();  // not awaited
+        _armPing();  // periodic
+        ping();  // not awaited
     });
 }
 
-QCoro::Task<void> AppSession::refreshPanel()
+QCoro::Task<void> SessionTimers::refreshPanel()
 {
-    QPointer<AppSession> self(this);
+    QPointer<AppSession> self(&_s);
     _lastPanelRefreshMs = _clock->wallMs();
     refreshFeatured();  // not awaited
     const QString path = QStringLiteral("/playlist_information");
     const PanelPostOptions defaults;
-    const PanelResponse r = co_await panel.post(path, defaults);
+    const PanelResponse r = co_await _s.panel.post(path, defaults);
     if (!self)
         co_return;
     // Only a real device answer replaces what is stored: an error answer that carries some data must not
@@ -75,29 +83,29 @@ QCoro::Task<void> AppSession::refreshPanel()
         co_return;
     const PanelData answer = PanelData::fromJson(*data);
     if (!answer.demoUrl.isEmpty())
-        prefs.setDemoUrl(answer.demoUrl);
-    prefs.setQualityTags(answer.qualityTags);
-    prefs.setHomeLiveChannels(answer.homeLiveChannels);
-    loginOptions = answer.loginOptions;
+        _s.prefs.setDemoUrl(answer.demoUrl);
+    _s.prefs.setQualityTags(answer.qualityTags);
+    _s.prefs.setHomeLiveChannels(answer.homeLiveChannels);
+    _s.loginOptions = answer.loginOptions;
 }
 
-QCoro::Task<void> AppSession::refreshFeatured()
+QCoro::Task<void> SessionTimers::refreshFeatured()
 {
-    QPointer<AppSession> self(this);
+    QPointer<AppSession> self(&_s);
     const qint64 now = _clock->wallMs();
-    const QString language = lang();
-    const bool stale = prefs.homeFeaturedLang() != language
-                       || now - prefs.homeFeaturedAt().toMSecsSinceEpoch() >= delays.featuredMaxAgeMs;
-    if (!stale || now - _lastFeaturedRequestMs < delays.featuredRequestGapMs)
+    const QString language = _s.lang();
+    const bool stale = _s.prefs.homeFeaturedLang() != language
+                       || now - _s.prefs.homeFeaturedAt().toMSecsSinceEpoch() >= _s.delays.featuredMaxAgeMs;
+    if (!stale || now - _lastFeaturedRequestMs < _s.delays.featuredRequestGapMs)
         co_return;
     _lastFeaturedRequestMs = now;
 
     PanelPostOptions options;
     options.extra = JsonObject{{QStringLiteral("lang"), JsonValue(language)}};
     options.v2only = true;
-    options.timeoutMs = delays.requestTimeoutMs;
+    options.timeoutMs = _s.delays.requestTimeoutMs;
     const QString path = QStringLiteral("/home_featured");
-    const PanelResponse r = co_await panel.post(path, options);
+    const PanelResponse r = co_await _s.panel.post(path, options);
     if (!self)
         co_return;
     const std::optional<JsonObject> data = r.data();
@@ -106,106 +114,132 @@ QCoro::Task<void> AppSession::refreshFeatured()
     const TmdbFeatured rows = TmdbFeatured::fromJson(JsonValue(*data));
     if (rows.isEmpty())
         co_return;
-    prefs.setHomeFeatured(JsonValue(rows.toJson()), language, QDateTime::fromMSecsSinceEpoch(now));
-    _featured = rows;
-    notify();
+    _s.prefs.setHomeFeatured(JsonValue(rows.toJson()), language, QDateTime::fromMSecsSinceEpoch(now));
+    _s._featured = rows;
+    _s.notify();
 }
 
-QCoro::Task<void> AppSession::ping()
+QCoro::Task<void> SessionTimers::ping()
 {
     PanelPostOptions options;
     options.single = true;
-    options.pin = panel.lastGood;
-    options.timeoutMs = delays.requestTimeoutMs;
+    options.pin = _s.panel.lastGood;
+    options.timeoutMs = _s.delays.requestTimeoutMs;
     const QString path = QStringLiteral("/ping");
-    co_await panel.post(path, options);
+    co_await _s.panel.post(path, options);
 }
 
 // --- Error upload ----------------------------------------------------------------------------------------
 
-void AppSession::_armErrors()
+void SessionTimers::armErrors()
 {
-    if (mac.isEmpty() || !_foreground || _errorsTimer.isActive())
+    if (_s.mac.isEmpty() || !_foreground || _errorsTimer.isActive())
         return;
     const qint64 now = _clock->wallMs();
     if (!_errorsDueMs)
-        _errorsDueMs = now + delays.firstUploadMs;
+        _errorsDueMs = now + _s.delays.firstUploadMs;
     qint64 delay = *_errorsDueMs > now ? *_errorsDueMs - now : 0;
-    if (delay > delays.uploadMs)
-        delay = delays.uploadMs;
-    QPointer<AppSession> self(this);
-    _errorsTimer.start(delay, this, [self] {
+    if (delay > _s.delays.uploadMs)
+        delay = _s.delays.uploadMs;
+    QPointer<AppSession> self(&_s);
+    _errorsTimer.start(delay, &_s, [self, this] {
         if (self)
-            self->_onErrorsTimer();
+            _onErrorsTimer();
     });
 }
 
-void AppSession::_onErrorsTimer()
+void SessionTimers::_onErrorsTimer()
 {
     _errorsTimer.stop();
-    _errorsDueMs = _clock->wallMs() + delays.uploadMs;
-    sendErrors(delays.uploadMs);  // not awaited
-    _armErrors();
+    _errorsDueMs = _clock->wallMs() + _s.delays.uploadMs;
+    sendErrors(_s.delays.uploadMs);  // not awaited
+    armErrors();
 }
 
-QCoro::Task<void> AppSession::sendErrors(qint64 gapMs)
+QCoro::Task<void> SessionTimers::sendErrors(qint64 gapMs)
 {
-    if (mac.isEmpty() || !panel.lastGood)
+    if (_s.mac.isEmpty() || !_s.panel.lastGood)
         co_return;
-    const QList<AppLogEvent> batch = log.take(gapMs);
+    const QList<AppLogEvent> batch = _s.log.take(gapMs);
     if (batch.isEmpty())
         co_return;
     PanelPostOptions options;
     options.extra = appLogUploadBody(batch);
     options.single = true;
-    options.pin = panel.lastGood;
+    options.pin = _s.panel.lastGood;
     options.v2only = true;
-    options.timeoutMs = delays.requestTimeoutMs;
+    options.timeoutMs = _s.delays.requestTimeoutMs;
     // The batch has left the log: whatever the answer, it is not put back.
     const QString path = appLogUploadPath();
-    co_await panel.post(path, options);
+    co_await _s.panel.post(path, options);
 }
 
 // --- Lifecycle -----------------------------------------------------------------------------------------
 
-void AppSession::onBackground()
+void SessionTimers::onBackground()
 {
     _foreground = false;
     _pingTimer.stop();
     _errorsTimer.stop();
     sendErrors(AppLog::backgroundGapMs);  // not awaited
-    log.persist();
+    _s.log.persist();
 }
 
-void AppSession::onForeground()
+void SessionTimers::onForeground()
 {
     _foreground = true;
-    _armErrors();
+    armErrors();
     checkUpdate();  // not awaited
-    if (_phase != Phase::home)
+    if (_s._phase != AppSession::Phase::home)
         return;
-    if (_clock->wallMs() - _lastPanelRefreshMs > delays.panelRefreshMs)
+    if (_clock->wallMs() - _lastPanelRefreshMs > _s.delays.panelRefreshMs)
         refreshPanel();  // not awaited
     if (!_pingTimer.isActive())
         _armPing();
 }
 
-bool AppSession::_panelRefreshArmed() const
+// --- Update offer (self-update is not supported here) ----------------------------------------------------
+
+QCoro::Task<UpdateCheckResult> SessionTimers::checkUpdate(bool userInitiated)
 {
-    return _panelRefreshTimer.isActive();
+    const qint64 now = _clock->wallMs();
+    if (const auto gate = update::checkGate(_checkingUpdate, _foreground, userInitiated, now, _lastUpdateCheckMs))
+        co_return *gate;
+    // Only where self-update is supported: never on this platform, where the gate answers disabled.
+    QPointer<AppSession> self(&_s);
+    _checkingUpdate = true;
+    const FlagGuard checking([self, this] {
+        if (self)
+            _checkingUpdate = false;
+    });
+    PanelPostOptions options;
+    options.extra = update::checkFields(_s.platform.abi, _s.lang());
+    options.timeoutMs = _s.delays.requestTimeoutMs;
+    const QString path = update::checkPath();
+    const PanelResponse r = co_await _s.panel.post(path, options);
+    if (!self)
+        co_return UpdateCheckResult::failed;
+    const qint64 at = _clock->wallMs();
+    const update::CheckAnswer answer
+        = update::readCheckAnswer(r.notFound, r.failed, r.body ? JsonValue(*r.body) : JsonValue(), userInitiated,
+                                  _s.prefs.updateSnoozedVersion(), _s.prefs.updateSnoozedAt().toMSecsSinceEpoch(), at);
+    if (answer.reached) {
+        _lastUpdateCheckMs = at;
+        _s.updateOffer->set(answer.publish);
+    }
+    co_return answer.result;
 }
 
-bool AppSession::_pingArmed() const
+QCoro::Task<void> SessionTimers::snoozeUpdate(AppUpdate offer)
 {
-    return _pingTimer.isActive();
+    const std::optional<AppUpdate> &shown = _s.updateOffer->value();
+    if (shown && (*shown == offer || shown->version == offer.version))
+        _s.updateOffer->set(std::nullopt);
+    _s.prefs.setUpdateSnooze(offer.version, _clock->now());
+    co_return;
 }
 
-bool AppSession::_listRefreshArmed() const
+QStringList SessionTimers::updateFallbackOrigins() const
 {
-    return _listRefreshTimer.isActive();
-}
-
-bool AppSession::_errorsArmed() const
-{
-    return _errorsTimer.isActive();
+    return update::fallbackOrigins(_s.panel.bases, _s.panel.lastGood);
 }

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <memory>
+#include <utility>
 
 CatalogWorker::CatalogWorker() : _thread([this] { _loop(); }) {}
 
@@ -36,10 +38,31 @@ qsizetype CatalogWorker::queued() const
     return qsizetype(_jobs.size());
 }
 
+namespace {
+
+// A resumption posted to the GUI thread. When the application goes away before delivering it, the
+// posted call is dropped: the waiter is resumed then, so that its frame ends (its owner is gone by
+// then) instead of staying suspended for good.
+struct GuiResume
+{
+    std::coroutine_handle<> waiter;
+    ~GuiResume()
+    {
+        if (waiter)
+            waiter.resume();
+    }
+};
+
+} // namespace
+
 void CatalogWorker::resumeOnGui(std::coroutine_handle<> h)
 {
-    if (QCoreApplication *app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [h] { h.resume(); }, Qt::QueuedConnection);
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        auto resume = std::make_shared<GuiResume>();
+        resume->waiter = h;
+        QMetaObject::invokeMethod(app, [resume] { std::exchange(resume->waiter, {}).resume(); },
+                                  Qt::QueuedConnection);
+    }
 }
 
 void CatalogWorker::_loop()

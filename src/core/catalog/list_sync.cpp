@@ -1,5 +1,6 @@
 #include "core/catalog/list_sync.h"
 #include "core/catalog/catalog_parts.h"
+#include "core/time/owned_sleep.h"
 
 #include <QDateTime>
 #include <array>
@@ -361,7 +362,7 @@ QCoro::Task<std::optional<ListSync::PartLoad>> ListSync::_retrying(XtreamClient 
     for (const qint64 delay : delays) {
         if (r || !self || _generation != g)
             break;
-        co_await c->sleep(delay);
+        co_await sleepOwned(c, delay, this);  // cut short when the loader goes, never left parked
         if (!self || _generation != g)
             break;
         r = co_await _fetch(client, part, g);

@@ -98,7 +98,7 @@ void TestSessionFace::concernsFireAlone()
     QCOMPARE(spies.fired(), QStringList{QStringLiteral("entryChanged")});
     QCOMPARE(face->entryMode(), SessionFace::EntryMode::Partner);
 
-    s._issue(IssueReason::down);
+    SessionProbe::lists(s).issue(IssueReason::down);
     const QStringList issue = spies.fired();
     QVERIFY(issue.contains(QStringLiteral("phaseChanged")));
     QVERIFY(issue.contains(QStringLiteral("catalogChanged")));
