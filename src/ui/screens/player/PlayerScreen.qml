@@ -427,6 +427,13 @@ FocusScope {
         id: sheetBody
         Item {
             id: sheet
+            // The checked row (else the first) takes the focus once the rows are laid out.
+            Component.onCompleted: TavEnv.afterFrame(() => {
+                rows.positionViewAtIndex(page.sheetFocus, ListView.Contain)
+                const row = rows.itemAtIndex(page.sheetFocus)
+                if (row)
+                    row.forceActiveFocus()
+            }, sheet)
             TavText {
                 id: sheetHead
                 width: parent.width
@@ -459,7 +466,6 @@ FocusScope {
                     width: rows.width
                     label: modelData.label
                     checked: modelData.checked
-                    autofocus: index === page.sheetFocus
                     action: () => { ctl.chooseTrack(index); NavPage.close() }
                 }
             }

@@ -198,7 +198,8 @@ void PlayerController::_ensurePlayer()
     _p = _deps.makePlayer(_mode);
     if (!_p)
         return;
-    _vc = tunedController(*_p, tuningFor(_mode, false));
+    if (_deps.videoView)
+        _vc = tunedController(*_p, tuningFor(_mode, false));
     Player *p = _p.get();
     connect(p, &Player::tracksChanged, this, &PlayerController::_updateTracks);
     connect(p, &Player::currentTracksChanged, this, &PlayerController::_updateTracks);
@@ -904,6 +905,7 @@ void PlayerController::_save(bool done, bool notify)
     e.posMs = pos;
     e.durMs = _duration;
     _deps.prefs->saveHistory(e);
+    _finishedSaved = done;
     if (notify && _deps.notify)
         _deps.notify();
 }
@@ -957,6 +959,7 @@ void PlayerController::goNext(bool done)
     }
     _req = *next;
     _nextDeclined = false;
+    _finishedSaved = false;
     emit requestChanged();
     _open(_req.startMs);
 }
@@ -966,7 +969,9 @@ void PlayerController::leave()
     if (_leaving)
         return;
     _leaving = true;
-    _save(false, true);
+    // After the end was saved as finished, the position short of it must not put the title back.
+    if (!_finishedSaved)
+        _save(false, true);
     emit closeRequested();
 }
 

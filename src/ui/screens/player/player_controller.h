@@ -55,6 +55,7 @@ struct PlayerDeps
     // Runs an action after the next frame (the canvas's afterFrame).
     std::function<void(QObject *context, std::function<void()>)> afterFrame;
     bool mpvTracks = true;  // forced subtitle marks come from the libmpv probe
+    bool videoView = true;  // false: no picture (a player checked without a window)
 };
 
 class PlayerController : public QObject
@@ -265,6 +266,7 @@ private:
     qint64 _lastGood = 0;
     bool _reopening = false;
     bool _showOnResume = false;
+    bool _finishedSaved = false;  // the current item was saved as finished
     bool _topPage = true;
     std::optional<qint64> _nextSeconds;
     QString _resolutionPill;

@@ -12,6 +12,15 @@
 #include <QtTest>
 
 namespace {
+WatchEntry historyEntry(qint64 pos, qint64 dur)
+{
+    WatchEntry e;
+    e.kind = QStringLiteral("movie");
+    e.id = QStringLiteral("m1");
+    e.posMs = pos;
+    e.durMs = dur;
+    return e;
+}
 constexpr qint64 kMin = 60'000;
 
 struct Fixture
@@ -31,7 +40,7 @@ struct Fixture
     int sheetFocus = -1;
     std::unique_ptr<PlayerController> c;
 
-    explicit Fixture(PlayRequest req = movie())
+    explicit Fixture(std::optional<PlayRequest> request = std::nullopt)
     {
         prefs.scope = QStringLiteral("list1");
         c = std::make_unique<PlayerController>();
@@ -53,7 +62,7 @@ struct Fixture
             return std::unique_ptr<Player>(std::move(fake));
         };
         c->setDeps(d);
-        c->setRequest(req);
+        c->setRequest(request ? *request : movie());
         QObject::connect(c.get(), &PlayerController::focusRequested, [this](const QString &t) { focus.append(t); });
         QObject::connect(c.get(), &PlayerController::toastRequested, [this](const QString &t, const QString &) { toasts.append(t); });
         QObject::connect(c.get(), &PlayerController::closeRequested, [this] { ++closes; });
@@ -630,7 +639,10 @@ private slots:
         f.prefs.setVideoFit(VideoFit::stretch);
         Fixture g;
         g.prefs.setVideoFit(VideoFit::stretch);
-        g.c->setDeps({.clock = &g.clock, .makePlayer = {}, .prefs = &g.prefs});
+        PlayerDeps d;
+        d.clock = &g.clock;
+        d.prefs = &g.prefs;
+        g.c->setDeps(d);
         QCOMPARE(g.c->videoFit(), VideoFit::stretch);
     }
 
@@ -652,7 +664,7 @@ private slots:
         PlayRequest r = Fixture::movie();
         r.ask = true;
         Fixture f(r);
-        f.prefs.saveHistory({.kind = "movie", .id = "m1", .posMs = pos, .durMs = dur});
+        f.prefs.saveHistory(historyEntry(pos, dur));
         f.start();
         QCOMPARE(f.resumes.size(), asks ? 1 : 0);
         QCOMPARE(f.opens().size(), asks ? 0 : 1);
@@ -674,7 +686,7 @@ private slots:
         r.ask = true;
         r.startMs = 5000;
         Fixture f(r);
-        f.prefs.saveHistory({.kind = "movie", .id = "m1", .posMs = 40'000, .durMs = 100'000});
+        f.prefs.saveHistory(historyEntry(40'000, 100'000));
         f.start();
         QVERIFY(!f.c->handleKey(Qt::Key_Right));  // keys ignored while asking
         f.c->resumeAnswered(answer);

@@ -14,6 +14,15 @@
 #include <clocale>
 
 namespace {
+WatchEntry historyEntry(qint64 pos, qint64 dur)
+{
+    WatchEntry e;
+    e.kind = QStringLiteral("movie");
+    e.id = QStringLiteral("m1");
+    e.posMs = pos;
+    e.durMs = dur;
+    return e;
+}
 // A 60 s clip, small enough to cut and to seek in: where the resume rules need real lengths.
 QString longMp4()
 {
@@ -48,6 +57,7 @@ struct Screen
         d.prefs = &prefs;
         d.log = &log;
         d.notify = [] {};
+        d.videoView = false;
         d.afterFrame = [](QObject *, std::function<void()> fn) { fn(); };
         d.makePlayer = [this, extra](VideoMode) {
             PlayerConfig cfg;
@@ -156,7 +166,7 @@ private slots:
         PlayRequest r = movie(_media->file("/long.mp4", file, "video/mp4"));
         r.ask = true;
         Screen s(r);
-        s.prefs.saveHistory({.kind = "movie", .id = "m1", .posMs = 30'000, .durMs = 60'000});
+        s.prefs.saveHistory(historyEntry(30'000, 60'000));
         s.c.start();
         QCOMPARE(s.resumes.size(), 1);
         s.c.resumeAnswered(true);

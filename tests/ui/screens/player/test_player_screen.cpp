@@ -10,6 +10,15 @@
 #include <QSignalSpy>
 
 namespace {
+WatchEntry historyEntry(qint64 pos, qint64 dur)
+{
+    WatchEntry e;
+    e.kind = QStringLiteral("movie");
+    e.id = QStringLiteral("m1");
+    e.posMs = pos;
+    e.durMs = dur;
+    return e;
+}
 QPointer<FakePlayer> g_player;
 
 const QByteArray kFirstPage = R"(
@@ -147,7 +156,7 @@ private slots:
         // No session here: the controller has no history, so the question is asked through a fixture
         // store set before the first frame.
         AppPrefs prefs{std::make_unique<MemoryKeyValueStore>()};
-        prefs.saveHistory({.kind = "movie", .id = "m1", .posMs = 40'000, .durMs = 100'000});
+        prefs.saveHistory(historyEntry(40'000, 100'000));
         PlayerController *c = open(s, f);
         QVERIFY(c);
         PlayerDeps d;
