@@ -8,6 +8,7 @@
 #include "ui/playback/mpv_player.h"
 #include "ui/screens/player/player_controller.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
@@ -39,6 +40,26 @@ QString longMp4()
         return p.exitCode() == 0 ? out : QString();
     }();
     return path;
+}
+
+// The same 60 s as HLS in 2 s segments, for a list whose segments stop coming.
+QString longHls()
+{
+    static const QString dir = [] {
+        const QString d = TestMedia::dir() + QStringLiteral("/longhls");
+        if (QFileInfo::exists(d + "/index.m3u8"))
+            return d;
+        QDir().mkpath(d);
+        QProcess p;
+        p.start(QStringLiteral("ffmpeg"),
+                {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=96x54:rate=10", "-t", "60",
+                 "-c:v", "libx264", "-preset", "ultrafast", "-g", "20", "-pix_fmt", "yuv420p", "-f", "hls",
+                 "-hls_time", "2", "-hls_list_size", "0", "-hls_playlist_type", "vod", "-hls_segment_filename",
+                 d + "/seg%03d.ts", d + "/index.m3u8"});
+        p.waitForFinished(60'000);
+        return p.exitCode() == 0 ? d : QString();
+    }();
+    return dir;
 }
 
 struct Screen
@@ -124,19 +145,19 @@ private slots:
 
     void frozenHlsReopensAtTheStall()
     {
-        QVERIFY(!TestMedia::liveSegmentDir().isEmpty());
-        _media->setLiveFrozen(false);
-        Screen s(movie(_media->live("/live/")));
+        const QString dir = longHls();
+        QVERIFY(!dir.isEmpty());
+        const QString url = _media->folder("/vod/", dir) + "index.m3u8";
+        // From the fourth segment on nothing comes: the picture stops at about 6 s of 60.
+        for (int i = 3; i < 30; ++i)
+            _media->hanging(QStringLiteral("/vod/seg%1.ts").arg(i, 3, 10, QLatin1Char('0')).toLatin1());
+        Screen s(movie(url));
+        s.c.delays.stall = 500;
         s.c.start();
-        QTRY_VERIFY2_WITH_TIMEOUT(s.c.ready() && !s.c.buffering(), s.dump(), 6000);
-        const int gen = s.c.generation();
-        _media->setLiveFrozen(true);
-        QTRY_VERIFY2_WITH_TIMEOUT(s.c.buffering(), s.dump(), 6000);
-        QTRY_VERIFY2_WITH_TIMEOUT(s.lines().contains("stall: reopen 1"), s.dump(), 4000);
-        QVERIFY(s.c.generation() > gen);
-        QVERIFY(!s.c.failureShown());
-        _media->setLiveFrozen(false);
         QTRY_VERIFY2_WITH_TIMEOUT(s.c.ready(), s.dump(), 6000);
+        QTRY_VERIFY2_WITH_TIMEOUT(s.lines().contains("stall: reopen 1"), s.dump(), 15'000);
+        QCOMPARE(s.closes, 0);
+        QVERIFY2(s.c.lastGoodPosition() > 1000 && s.c.lastGoodPosition() < 8000, qPrintable(QString::number(s.c.lastGoodPosition())));
     }
 
     void cutMp4KeepsItsResumePoint()
