@@ -1,0 +1,94 @@
+import QtQuick
+import Tavlo
+
+// The next-episode card: the countdown the player gives, the next episode's label, and Watch now / No,
+// thanks. Its rules (the selected button, the keys, when it takes the focus) are NextUpCardController's.
+Item {
+    id: card
+
+    property int secondsLeft: 0
+    property string label
+    property bool active: false
+    signal watch()
+    signal decline()
+    signal showOsd()
+
+    readonly property alias controller: ctl
+
+    implicitWidth: Math.max(560, Math.min(800, content.implicitWidth + 2 * 32))
+    implicitHeight: content.implicitHeight + 2 * 28
+    width: implicitWidth
+    height: implicitHeight
+    // Inactive: no button can take the focus.
+    enabled: active
+
+    NextUpCardController {
+        id: ctl
+        secondsLeft: card.secondsLeft
+        active: card.active && card.visible
+        onWatch: card.watch()
+        onDecline: card.decline()
+        onShowOsd: card.showOsd()
+        onFocusButton: (index) => (index === 0 ? watchButton : declineButton).forceActiveFocus()
+    }
+    Component.onCompleted: ctl.start()
+
+    KitShadow {
+        radius: 24
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: 24
+        color: "#12151c"
+    }
+
+    // Sees the keys of the focused button first.
+    Item {
+        id: keys
+        anchors.fill: parent
+        Keys.onPressed: (event) => { event.accepted = ctl.handleKey(event.key, event.isAutoRepeat) }
+
+        Column {
+            id: content
+            x: 32
+            y: 28
+            width: card.width - 64
+            spacing: 14
+            TavText {
+                objectName: "countdown"
+                text: ctl.countdownText
+                style: C.t(24, { w: 700, tabular: true, color: "#c4c8d0" })
+            }
+            TavText {
+                objectName: "nextLabel"
+                width: parent.width
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                text: card.label
+                style: C.t(30, { w: 800 })
+            }
+            Item { width: 1; height: 6 }
+            Row {
+                spacing: 16
+                V2Button {
+                    id: watchButton
+                    objectName: "nextWatch"
+                    label: Strings.tr("next_up_watch")
+                    icon: "play"
+                    primary: true
+                    revealOnFocus: false
+                    action: () => card.watch()
+                    onFocusGained: ctl.buttonFocused(0)
+                }
+                V2Button {
+                    id: declineButton
+                    objectName: "nextNo"
+                    label: Strings.tr("next_up_no")
+                    revealOnFocus: false
+                    action: () => card.decline()
+                    onFocusGained: ctl.buttonFocused(1)
+                }
+            }
+        }
+    }
+}
