@@ -91,6 +91,14 @@ Column {
             Behavior on border.color { ColorAnimation { duration: Nav.fieldMs } }
         }
 
+        Item {
+            id: boxArea
+            anchors.fill: parent
+            TapHandler {
+                onTapped: (point) => input._tapped(boxArea, point)
+            }
+        }
+
         FieldIcon {
             id: icon
             x: 24
@@ -107,6 +115,9 @@ Column {
             width: parent.width - x - 24
             anchors.verticalCenter: parent.verticalCenter
             activeFocusOnTab: true
+            // The on-screen keyboard comes only when asked for (OK, or a touch): focus alone, a mouse
+            // click or a physical keyboard never brings it up.
+            activeFocusOnPress: false
             clip: true
             color: "white"
             selectionColor: "#662e7bff"
@@ -119,6 +130,16 @@ Column {
             inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
                               | (field.obscure ? Qt.ImhSensitiveData | Qt.ImhHiddenText : 0)
             EnterKey.type: field.inputAction === "done" ? Qt.EnterKeyDone : Qt.EnterKeyNext
+            TapHandler {
+                onTapped: (point) => input._tapped(input, point)
+            }
+            function _tapped(from, point) {
+                input.forceActiveFocus(Qt.MouseFocusReason)
+                const at = input.mapFromItem(from, point.position.x, point.position.y)
+                input.cursorPosition = input.positionAt(at.x, at.y)
+                if (point.device.type === PointerDevice.TouchScreen)
+                    Qt.inputMethod.show()
+            }
             cursorDelegate: Rectangle {
                 width: 2
                 color: "#2e7bff"

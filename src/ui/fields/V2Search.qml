@@ -35,6 +35,10 @@ Item {
         Behavior on border.color { ColorAnimation { duration: Nav.fieldMs } }
     }
 
+    TapHandler {
+        onTapped: (point) => input._tapped(search, point)
+    }
+
     FieldIcon {
         id: icon
         x: 24
@@ -51,6 +55,9 @@ Item {
         width: parent.width - x - 24
         anchors.verticalCenter: parent.verticalCenter
         activeFocusOnTab: true
+        // The on-screen keyboard comes only when asked for (OK, or a touch): focus alone, a mouse click
+        // or a physical keyboard never brings it up.
+        activeFocusOnPress: false
         clip: true
         color: "white"
         selectionColor: "#662e7bff"
@@ -60,6 +67,16 @@ Item {
         font.weight: Font.DemiBold
         inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
         EnterKey.type: Qt.EnterKeySearch
+        TapHandler {
+            onTapped: (point) => input._tapped(input, point)
+        }
+        function _tapped(from, point) {
+            input.forceActiveFocus(Qt.MouseFocusReason)
+            const at = input.mapFromItem(from, point.position.x, point.position.y)
+            input.cursorPosition = input.positionAt(at.x, at.y)
+            if (point.device.type === PointerDevice.TouchScreen)
+                Qt.inputMethod.show()
+        }
         cursorDelegate: Rectangle {
             width: 2
             color: "#2e7bff"

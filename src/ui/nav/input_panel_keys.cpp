@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QQuickWindow>
+#include <QTimer>
 #include <limits>
 
 namespace {
@@ -74,8 +75,12 @@ void InputPanelKeys::setActive(bool on)
         if (on)
             app->installEventFilter(this);
     }
+    // The keys are laid out once the keyboard is shown: the highlight goes on then.
     if (on)
-        _setCurrent(_resolve());
+        QTimer::singleShot(0, this, [this] {
+            if (_active)
+                _setCurrent(_resolve());
+        });
     emit activeChanged();
 }
 
