@@ -71,7 +71,7 @@ Item {
             TavText {
                 anchors.verticalCenter: parent.verticalCenter
                 style: C.t(24, { color: C.secondary, w: 700 })
-                text: overlay.listTitle + ((overlay.o.position || -1) >= 0
+                text: overlay.listTitle + (overlay.o.position !== undefined && overlay.o.position >= 0
                       ? " · " + Strings.tr("n_of_m", { n: overlay.o.position + 1, m: overlay.o.total }) : "")
             }
             TavClock { anchors.verticalCenter: parent.verticalCenter; showDate: true; timeSize: 30; dateSize: 22 }

@@ -26,11 +26,31 @@ FocusScope {
         onFocusSomethingRequested: page._focusSomething()
         onFocusScreenRequested: screenHandle.forceActiveFocus()
         onToastRequested: key => Nav.showToast(page, Strings.tr(key))
-        onResolutionRequested: page.resolutionRequested()
+        onResolutionRequested: page._openResolution()
     }
 
-    // The supervisor answers it with the resolution dialog (it owns the player's track list).
-    signal resolutionRequested()
+    // The player's resolutions, highest first ({ id, label }), and the fixed one's id ("" for automatic):
+    // playback keeps them; a choice comes back as resolutionChosen (the track id, "auto" for automatic).
+    property var resolutionTracks: []
+    property string fixedTrackId: ""
+    signal resolutionChosen(string trackId)
+
+    function _openResolution() {
+        if (resolutionTracks.length === 0)
+            return
+        const route = Nav.showV2Dialog(page, resolutionDialog, 1040)
+        if (!route)
+            return
+        route.completed.connect(function(result) {
+            if (result !== undefined && result !== null && String(result).length > 0)
+                page.resolutionChosen(String(result))
+            ctl.armOsd()
+        })
+    }
+    Component {
+        id: resolutionDialog
+        LiveResolutionDialog { tracks: page.resolutionTracks; fixedId: page.fixedTrackId }
+    }
 
     Component.onCompleted: {
         TavEnv.addVideoScreen()
@@ -245,7 +265,6 @@ FocusScope {
                     cacheBuffer: 100 * 3
                     topMargin: 4
                     bottomMargin: 40
-                    reuseItems: true
                     model: ctl.channels
                     delegate: LiveChannelRow {
                         width: ListView.view ? ListView.view.width : 0

@@ -370,7 +370,8 @@ QCoro::Task<void> LiveController::_selectCat(QString key, bool adult)
         if (!_session || !_showPin)
             co_return;
         const std::weak_ptr<bool> alive = _alive;
-        const bool ok = co_await askParentalPin(_session, _showPin);
+        auto asking = askParentalPin(_session, _showPin);
+        const bool ok = co_await std::move(asking);
         if (alive.expired() || !ok || !_open)
             co_return;
     }

@@ -20,6 +20,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AppSession;
 
@@ -182,6 +183,11 @@ public:
     Q_INVOKABLE void showOsd();
     Q_INVOKABLE void hideOsd();
     void _armOsd();
+    Q_INVOKABLE void armOsd()
+    {
+        if (_open)
+            _armOsd();
+    }
     // A back request in full screen: clears the OSD focus, else leaves full screen.
     Q_INVOKABLE void back();
     // The screen's key handler; only full screen takes keys.

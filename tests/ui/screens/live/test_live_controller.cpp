@@ -6,6 +6,7 @@
 #include "support/manual_clock.h"
 
 #include <QAbstractItemModelTester>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -328,13 +329,14 @@ private slots:
         Fixture f;
         f.start();
         QSignalSpy focus(&f.c, &LiveController::focusRowRequested);
-        f.c.focusCat(QStringLiteral("1"), false);
+        f.c.focusCat(QStringLiteral("5"), false);
         f.clock.advance(100);
         QVERIFY(f.c.catsRight());
-        QCOMPARE(f.c.selectedKey(), QStringLiteral("1"));
+        QCOMPARE(f.c.selectedKey(), QStringLiteral("5"));
         QVERIFY(focus.wait(2000));
         QCOMPARE(focus.first().first().toInt(), 0);
         // Without a pending dwell, Right goes to the playing row when it is listed.
+        f.c.selectCat(QStringLiteral("1"));
         f.c._play(f.c.shown().value(1));
         focus.clear();
         QVERIFY(f.c.catsRight());
@@ -531,8 +533,8 @@ private slots:
             f.clock.advance(100);  // a repeat every 100 ms
         }
         QVERIFY(f.plays.isEmpty());
-        QCOMPARE(f.c.osd().value("title").toString(), played);  // the pending target is shown
-        QVERIFY(f.c.osd().value("families").toList().isEmpty());  // and no quality row
+        QCOMPARE(f.c.osdView().value("title").toString(), played);  // the pending target is shown
+        QVERIFY(f.c.osdView().value("families").toList().isEmpty());  // and no quality row
         f.clock.advance(300);
         QCOMPARE(f.plays, QStringList{played});
         QVERIFY(!f.c.zapTarget());
@@ -581,10 +583,10 @@ private slots:
         QCOMPARE(globo->variants.size(), 2);
         f.c.activateChannel(0);
         f.c.enterFull();
-        const QVariantList fams = f.c.osd().value("families").toList();
+        const QVariantList fams = f.c.osdView().value("families").toList();
         QCOMPARE(fams.size(), 2);  // FHD, HD: highest first
         QCOMPARE(fams[0].toMap().value("label").toString(), QStringLiteral("FHD"));
-        const int current = f.c.osd().value("currentFamily").toInt();
+        const int current = f.c.osdView().value("currentFamily").toInt();
         // From nothing to the current family, then clamped at both ends without wrap.
         f.c.onKey(Qt::Key_Left);
         QCOMPARE(f.c.osdIndex(), current);
@@ -602,10 +604,10 @@ private slots:
         f.c.onKey(Qt::Key_Return);
         QCOMPARE(f.plays, QStringList{"Globo"});
         QCOMPARE(f.c.osdIndex(), other);
-        QCOMPARE(f.c.osd().value("currentFamily").toInt(), other);
+        QCOMPARE(f.c.osdView().value("currentFamily").toInt(), other);
         const QString label = fams[other].toMap().value("label").toString();
         QCOMPARE(f.prefs.qualityChoices().value(LiveGroups::rememberKey(globo->base)), label);
-        QVERIFY(f.c.osd().value("caption").toString().startsWith(label));
+        QVERIFY(f.c.osdView().value("caption").toString().startsWith(label));
     }
 
     void fitCyclesAndIsStored()
@@ -623,7 +625,7 @@ private slots:
         const int start = int(order.indexOf(f.c.fitName()));
         f.c.onKey(Qt::Key_Return);
         QCOMPARE(f.c.fitName(), order[start + 1]);
-        QCOMPARE(f.prefs.videoFit(), f.c.fit());
+        QCOMPARE(int(f.prefs.videoFit()), int(f.c.fit()));
         QCOMPARE(toast.first().first().toString(), QStringLiteral("fl_fit_%1_hint").arg(order[start + 1]));
         f.c.setHasResolutions(true);
         QCOMPARE(f.c.barActions(), (QStringList{"fit", "res"}));
