@@ -54,7 +54,15 @@ FocusScope {
 
     Component.onCompleted: {
         TavEnv.addVideoScreen()
-        TavEnv.afterFrame(function() { ctl.openInitial() }, page)
+        TavEnv.afterFrame(function() {
+            // The selected list's item holds the first focus unless a channel was asked for (its row takes it).
+            if (ctl.groupKey === "" && !ctl.categoryChosen && ctl.selectedKey !== "#fav") {
+                const row = ctl.categories.rowOf(ctl.selectedKey)
+                if (row >= 0)
+                    page._focusCat(row)
+            }
+            ctl.openInitial()
+        }, page)
     }
     Component.onDestruction: {
         TavEnv.removeVideoScreen()
