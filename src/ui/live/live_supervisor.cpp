@@ -1,0 +1,564 @@
+#include "ui/live/live_supervisor.h"
+
+#include "app/session/app_session.h"
+#include "core/device/platform_info.h"
+#include "core/log/app_log.h"
+#include "ui/canvas/tav_env.h"
+#include "ui/live/live_epg_fetcher.h"
+#include "ui/playback/playback_glue.h"
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+
+LiveSupervisor::LiveSupervisor(AppSession *session, Clock *clock, QObject *parent)
+    : QObject(parent)
+    , _session(session)
+    , _clock(clock ? clock : Clock::system())
+    , _openTimer(_clock)
+    , _stallTimer(_clock)
+    , _graceTimer(_clock)
+    , _slowTimer(_clock)
+    , _stableTimer(_clock)
+    , _budgetTimer(_clock)
+    , _networkTimer(_clock)
+{
+    onlineCheck = [this](std::function<void(std::optional<bool>)> done) {
+        _clock->start(0, this, [done = std::move(done)] { done(PlatformInfo::online()); });
+    };
+    afterFrame = [](QObject *context, std::function<void()> action) {
+        TavEnv::instance()->afterFrame(context, std::move(action));
+    };
+}
+
+LiveSupervisor::~LiveSupervisor()
+{
+    close();
+}
+
+QString LiveSupervisor::playingKey() const
+{
+    return _group ? _group->key : QString();
+}
+
+QString LiveSupervisor::variantLabel() const
+{
+    return _variant ? _variant->label : QString();
+}
+
+bool LiveSupervisor::videoVisible() const
+{
+    return _group && !_covered;
+}
+
+bool LiveSupervisor::spinnerVisible() const
+{
+    return _group && !_failed && (!_started || (_buffering && _smooth));
+}
+
+bool LiveSupervisor::reconnectVisible() const
+{
+    return _group && !_failed && _recovering && !_started && _recoveries > 0;
+}
+
+QString LiveSupervisor::failureTitleKey() const
+{
+    if (!_failed)
+        return {};
+    if (!_online)
+        return QStringLiteral("play_error");
+    return *_online ? QStringLiteral("fl_err_channel_off") : QStringLiteral("fl_err_offline");
+}
+
+// --- life ---
+
+void LiveSupervisor::open(std::optional<QString> groupKey)
+{
+    if (_open || _closed)
+        return;
+    _open = true;
+    TavEnv::instance()->addVideoScreen();
+
+    if (watchApplication && qGuiApp) {
+        // On the desktop "in the background" is the main window hidden or minimised; losing the focus
+        // changes nothing.
+        if (QQuickWindow *w = TavEnv::instance()->window()) {
+            _appState = connect(w, &QWindow::visibilityChanged, this, [this](QWindow::Visibility v) {
+                setInBackground(v == QWindow::Hidden || v == QWindow::Minimized);
+            });
+        } else {
+            _appState = connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+                                [this](Qt::ApplicationState s) {
+                                    if (s == Qt::ApplicationActive)
+                                        setInBackground(false);
+                                    else if (s == Qt::ApplicationHidden || s == Qt::ApplicationSuspended)
+                                        setInBackground(true);
+                                });
+        }
+    }
+
+    const VideoMode mode = _session->prefs.videoMode();
+    _p = newLivePlayer(mode);
+    _tune = tuningFor(mode, true);
+    _vc = tunedController(*_p, _tune);
+    Player *p = _p.get();
+    _subscriptions << connect(p, &Player::tracksChanged, this, &LiveSupervisor::tracksChanged)
+                   << connect(p, &Player::currentTracksChanged, this, &LiveSupervisor::tracksChanged)
+                   << connect(p, &Player::positionChanged, this, &LiveSupervisor::_onPosition)
+                   << connect(p, &Player::errorOccurred, this, &LiveSupervisor::_onError)
+                   << connect(p, &Player::completedChanged, this, &LiveSupervisor::_onCompleted)
+                   << connect(p, &Player::bufferingChanged, this, &LiveSupervisor::_onBuffering);
+    emit playerChanged();
+
+    afterFrame(this, [this, groupKey] { _openInitial(groupKey); });
+}
+
+void LiveSupervisor::_openInitial(std::optional<QString> groupKey)
+{
+    if (!_open)
+        return;
+    if (!groupKey) {
+        if (_group || !hooks.firstShownChannel)
+            return;
+        if (LiveGroupPtr first = hooks.firstShownChannel())
+            play(first);
+        return;
+    }
+    const LiveBuildPtr build = _session->liveBuild();
+    if (!build)
+        return;
+    for (qsizetype c = 0; c < build->byCategory.size(); ++c) {
+        for (const LiveGroupPtr &g : build->byCategory.valueAt(c)) {
+            if (!g || g->key != *groupKey)
+                continue;
+            if (hooks.selectCategory)
+                hooks.selectCategory(build->byCategory.keyAt(c));
+            play(g);
+            afterFrame(this, [this, g] {
+                if (_open && hooks.focusRow)
+                    hooks.focusRow(g);
+            });
+            return;
+        }
+    }
+}
+
+void LiveSupervisor::close()
+{
+    if (!_open)
+        return;
+    _open = false;
+    _closed = true;
+    TavEnv::instance()->removeVideoScreen();
+    // The screens that read the session show the recent channels this visit added (playing sends no
+    // notification of its own).
+    if (afterFrame && _session) {
+        QPointer<AppSession> session(_session);
+        afterFrame(_session, [session] {
+            if (session)
+                session->notify();
+        });
+    }
+    disconnect(_appState);
+    for (const auto &c : std::as_const(_subscriptions))
+        disconnect(c);
+    _subscriptions.clear();
+    _openTimer.stop();
+    _stallTimer.stop();
+    _graceTimer.stop();
+    _slowTimer.stop();
+    _stableTimer.stop();
+    _budgetTimer.stop();
+    _networkTimer.stop();
+    ++_attempt;
+    if (_epg)
+        _epg->close();
+    std::unique_ptr<Player> p = std::move(_p);
+    _vc = nullptr;
+    emit playerChanged();
+    if (p)
+        p->destroy();
+}
+
+// --- playing ---
+
+void LiveSupervisor::play(const LiveGroupPtr &group, const LiveVariantPtr &v)
+{
+    if (!group || _closed)
+        return;
+    if (hooks.cancelPendingPlay)
+        hooks.cancelPendingPlay();
+    if (!_session || !_session->client)
+        return;
+    const XtreamClient &client = *_session->client;
+    AppPrefs &prefs = _session->prefs;
+
+    QList<LiveVariantPtr> order;
+    const LiveBuildPtr build = _session->liveBuild();
+    const QList<LiveVariantPtr> variants = build ? build->setOf(*group).variants : group->variants;
+    if (!variants.isEmpty()) {
+        const QString remembered = prefs.qualityChoices().value(LiveGroups::rememberKey(group->base));
+        order = LiveGroups::playOrder(variants, v, remembered);
+    } else if (v) {
+        order = {v};
+    } else if (group->first) {
+        order = {std::make_shared<const LiveVariant>(group->first, QString(), 0)};
+    }
+    if (order.isEmpty())
+        return;
+
+    if (group->first) {
+        prefs.addRecentLive(group->first->id);
+        if (hooks.channelPlayed)
+            hooks.channelPlayed(group->first->id);
+    }
+
+    _group = group;
+    _variant = order.first();
+    _failed = _failing = _recovering = false;
+    _recoveries = 0;
+    _lastError.clear();
+    QStringList ids;
+    for (const LiveVariantPtr &o : std::as_const(order))
+        ids << (o->stream ? o->stream->id : QString());
+    const XtreamLogin &login = client.login();
+    const QList<LivePlanEntry> plan =
+        LiveUrl::plan(prefs.liveForm(), ids, login.server, login.password, client.baseUrl(), login.username);
+    _candidates.clear();
+    _candidateVariants.clear();
+    for (const LivePlanEntry &e : plan) {
+        _candidates << e.c;
+        _candidateVariants << order.value(e.variant);
+    }
+    _index = 0;
+    _redraw();
+
+    _armCap();
+    if (_epg)
+        _epg->wantEpg(group);
+    openCandidate();
+}
+
+void LiveSupervisor::openCandidate()
+{
+    if (!_open || _candidates.isEmpty() || _covered || _background)
+        return;
+    if (_index < 0 || _index >= _candidates.size())
+        _index = 0;
+    _networkTimer.stop();
+    _smooth = _started = false;
+    _stallTimer.stop();
+    _graceTimer.stop();
+    _openTimer.stop();
+    _slowTimer.stop();
+    _stableTimer.stop();
+    _openTimer.start(delays.openMs, this, [this] { _nextCandidate(); });
+
+    const LiveCandidate c = _candidates.at(_index);
+    const quint64 attempt = ++_attempt;
+    if (!_tuned) {
+        // The tuning goes in once, before the first open; it is synchronous here.
+        applyMpv(*_p, _tune);
+        _tuned = true;
+    }
+    // The player tells HLS apart by itself; the candidate's hls flag needs no passing on.
+    if (attempt == _attempt && _open && !_covered && !_background)
+        _p->open(c.url, std::nullopt, true);
+    _redraw();
+}
+
+void LiveSupervisor::_onPosition(qint64 ms)
+{
+    if (ms != 0 && !_started && !_failed && !_failing && !_covered && !_background && _group)
+        _onStarted();
+}
+
+void LiveSupervisor::_onError(const QString &text)
+{
+    _lastError = text;
+    if (_started || _covered || _graceTimer.isActive())
+        return;
+    // After the start an error is only remembered: the stall watchdog handles what follows.
+    _graceTimer.start(delays.graceMs, this, [this] {
+        if (_open && !_started && !_covered)
+            _nextCandidate();
+    });
+}
+
+void LiveSupervisor::_onCompleted(bool completed)
+{
+    // A live stream that ends is a stall (a cut transport stream ends so while it buffers).
+    if (completed && _started && _group && !_covered && !_background)
+        _recover();
+}
+
+void LiveSupervisor::_onStarted()
+{
+    _started = true;
+    if (!_buffering)
+        _smooth = true;
+    _openTimer.stop();
+    _slowTimer.stop();
+    if (!_open)
+        return;
+    if (_index >= 0 && _index < _candidateVariants.size() && _candidateVariants.at(_index))
+        _variant = _candidateVariants.at(_index);
+    const quint64 attempt = _attempt;
+    _slowTimer.start(delays.slowCheckMs, this, [this, attempt] {
+        if (attempt != _attempt || _covered || !_p)
+            return;
+        const std::optional<QString> report = slowCheck(*_p);
+        if (report && _open && attempt == _attempt)
+            _session->log.add(QStringLiteral("player_error"), *report, QStringLiteral("live"));
+    });
+    if (!_buffering)
+        _armStable();
+    _redraw();
+}
+
+void LiveSupervisor::_nextCandidate()
+{
+    _openTimer.stop();
+    _slowTimer.stop();
+    if (!_open || _started || _failed || _failing || _covered || _background)
+        return;
+    if (_index + 1 < _candidates.size() && !_budgetSpent) {
+        const quint64 attempt = _attempt;
+        _askOnline([this, attempt](std::optional<bool> online) {
+            if (attempt != _attempt || !_open || _started || _covered || _background || _failed || _failing)
+                return;
+            if (online != false && !_budgetSpent) {
+                ++_index;
+                _recoveries = 0;
+                openCandidate();
+            } else {
+                _fail(QStringLiteral("open"));
+            }
+        });
+        return;
+    }
+    _fail(QStringLiteral("open"));
+}
+
+void LiveSupervisor::_onBuffering(bool buffering)
+{
+    if (!_open)
+        return;
+    _buffering = buffering;
+    if (!buffering && _started)
+        _smooth = true;
+    if (buffering) {
+        _stableTimer.stop();
+        if (_started && !_covered && !_background && !_stallTimer.isActive()) {
+            _stallTimer.start(delays.stallMs, this, [this] {
+                if (_open && _buffering && !_covered)
+                    _recover();
+            });
+        }
+    } else {
+        _stallTimer.stop();
+        if (_started)
+            _armStable();
+    }
+    _redraw();
+}
+
+void LiveSupervisor::_recover()
+{
+    if (!_open || _failed || _failing || _covered || _background || !_started)
+        return;
+    _stableTimer.stop();
+    if (!_recovering) {
+        _recovering = true;
+        _armCap();
+    }
+    _smooth = _started = false;
+    if (_budgetSpent) {
+        _fail(QStringLiteral("stall"));
+        return;
+    }
+    if (_recoveries++ == 0)
+        openCandidate();
+    else
+        _nextCandidate();
+    _redraw();
+}
+
+void LiveSupervisor::_armCap()
+{
+    _budgetSpent = false;
+    _budgetTimer.start(delays.budgetMs, this, [this] { _budgetSpent = true; });
+}
+
+void LiveSupervisor::_armStable()
+{
+    if (_stableTimer.isActive())
+        return;
+    const quint64 attempt = _attempt;
+    _stableTimer.start(delays.stableMs, this, [this, attempt] {
+        if (attempt != _attempt || !_started || _buffering || _covered || _background)
+            return;
+        _recovering = false;
+        _recoveries = 0;
+        if (_session->client && _index >= 0 && _index < _candidates.size()) {
+            // Remembered under the key the plan looks it up by (the server, else the base URL).
+            const XtreamClient &client = *_session->client;
+            LiveUrlMemory memory = _session->prefs.liveForm();
+            if (memory.remember(client.login().server, client.baseUrl(), _candidates.at(_index).form))
+                _session->prefs.saveLiveForm(memory);
+        }
+        _redraw();
+    });
+}
+
+void LiveSupervisor::_fail(const QString &reason)
+{
+    if (_failing || _failed)
+        return;
+    _failing = true;
+    _smooth = _started = false;
+    const quint64 attempt = ++_attempt;
+    if (_p)
+        _p->stop();
+    _openTimer.stop();
+    _slowTimer.stop();
+    _stableTimer.stop();
+    _stallTimer.stop();
+    _graceTimer.stop();
+    _askOnline([this, attempt, reason](std::optional<bool> online) {
+        if (!_open || attempt != _attempt || _failed)
+            return;
+        _session->log.add(QStringLiteral("player_error"), playErrorLog(_lastError, online, reason),
+                          QStringLiteral("live"));
+        _failed = true;
+        _online = online;
+        if (!_candidateVariants.isEmpty() && _candidateVariants.first())
+            _variant = _candidateVariants.first();
+        _redraw();
+        if (online == false)
+            _waitForNetwork();
+    });
+    _redraw();
+}
+
+void LiveSupervisor::_waitForNetwork()
+{
+    _networkTimer.stop();
+    const quint64 attempt = _attempt;
+    auto waiting = [this, attempt] { return _open && attempt == _attempt && _failed && !_covered && !_background; };
+    if (!waiting())
+        return;
+    _networkTimer.start(delays.networkMs, this, [this, waiting] {
+        if (!waiting())
+            return;
+        _askOnline([this, waiting](std::optional<bool> online) {
+            if (!waiting())
+                return;
+            if (online == true)
+                _resumeChannel();
+            else
+                _waitForNetwork();
+        });
+    });
+}
+
+void LiveSupervisor::_resumeChannel()
+{
+    if (!_group || !_open)
+        return;
+    if (_failed)
+        restartTries();
+    _failed = _failing = _recovering = false;
+    _recoveries = 0;
+    _redraw();
+    _reopen();
+}
+
+void LiveSupervisor::restartTries()
+{
+    _index = 0;
+    _failing = _recovering = false;
+    _recoveries = 0;
+    _armCap();
+}
+
+void LiveSupervisor::clearFailed()
+{
+    if (!_failed)
+        return;
+    _failed = false;
+    _redraw();
+}
+
+void LiveSupervisor::retry()
+{
+    restartTries();
+    clearFailed();
+    openCandidate();
+}
+
+void LiveSupervisor::_reopen()
+{
+    _armCap();
+    openCandidate();
+}
+
+void LiveSupervisor::_stopAttemptTimers()
+{
+    _networkTimer.stop();
+    _openTimer.stop();
+    _slowTimer.stop();
+    _stableTimer.stop();
+    _stallTimer.stop();
+}
+
+void LiveSupervisor::setInBackground(bool background)
+{
+    if (background == _background || !_open)
+        return;
+    _background = background;
+    if (background) {
+        _smooth = _started = false;
+        ++_attempt;
+        _stopAttemptTimers();
+        if (_p)
+            _p->stop();
+        _redraw();
+    } else {
+        _redraw();
+        if (!_covered)
+            _resumeChannel();
+    }
+}
+
+void LiveSupervisor::setCovered(bool covered)
+{
+    if (covered == _covered || !_open)
+        return;
+    _covered = covered;
+    if (covered) {
+        if (hooks.cancelZap)
+            hooks.cancelZap();
+        ++_attempt;
+        _stopAttemptTimers();
+        if (_p)
+            _p->stop();
+        _smooth = _started = false;
+        _redraw();
+    } else {
+        _redraw();
+        _resumeChannel();
+    }
+}
+
+void LiveSupervisor::_askOnline(std::function<void(std::optional<bool>)> done)
+{
+    if (!onlineCheck) {
+        done(std::nullopt);
+        return;
+    }
+    QPointer<LiveSupervisor> self(this);
+    onlineCheck([self, done = std::move(done)](std::optional<bool> online) {
+        if (self)
+            done(online);
+    });
+}

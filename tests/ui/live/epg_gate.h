@@ -1,0 +1,20 @@
+// Short-EPG requests held open until the test answers them, in the order they were asked.
+#pragma once
+
+#include "ui/live/live_epg_fetcher.h"
+
+#include <QHash>
+#include <QStringList>
+#include <memory>
+
+struct EpgGates
+{
+    struct Pending;
+    QStringList asked;  // every request, in order
+    QHash<QString, QList<std::shared_ptr<Pending>>> pending;
+
+    LiveEpgFetcher::Fetch fetch();
+    int open(const QString &id) const { return int(pending.value(id).size()); }
+    // Answers the oldest open request of id; false when none is open.
+    bool answer(const QString &id, XtreamResult<QList<JsonObject>> result);
+};
