@@ -58,7 +58,8 @@ FocusScope {
         }
         fade.from = progress
         fade.to = to
-        fade.duration = ms
+        // A page popped while still coming in goes back from where it is.
+        fade.duration = ms * Math.abs(to - progress)
         fade.start()
     }
 

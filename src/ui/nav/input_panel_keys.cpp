@@ -184,16 +184,21 @@ bool InputPanelKeys::press()
     const QPointF at = sceneBox(key).center();
     const QPointF global = window->mapToGlobal(at);
     const QPointingDevice *mouse = QPointingDevice::primaryPointingDevice();
+    _pressing = true;
     QMouseEvent down(QEvent::MouseButtonPress, at, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier, mouse);
     QCoreApplication::sendEvent(window, &down);
     QMouseEvent up(QEvent::MouseButtonRelease, at, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier, mouse);
     QCoreApplication::sendEvent(window, &up);
+    _pressing = false;
     return true;
 }
 
 bool InputPanelKeys::eventFilter(QObject *watched, QEvent *event)
 {
     if (!_active || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
+        return false;
+    // Only the user's keys: the keyboard's own (its Enter sends Return to the field) pass on.
+    if (!event->spontaneous() || _pressing)
         return false;
     // Once per event: at the window.
     if (!qobject_cast<QQuickWindow *>(watched) || !_panel || _panel->window() != watched)

@@ -58,4 +58,5 @@ private:
     QPointF _lastCentre;
     bool _active = false;
     bool _filtering = false;
+    bool _pressing = false;
 };

@@ -104,8 +104,9 @@ NavRoute *Navigator::push(NavRoute *route)
     emit stackChanged();
     for (NavRoute *r : std::as_const(_stack))
         emit r->stackChanged();
-    _settle(oldTop);
+    // Shown again before it takes the focus back.
     _updateOffstage();
+    _settle(oldTop);
     const QList<NavObserver *> observers = _observers;
     for (NavObserver *o : observers)
         o->didPush(route, oldTop);
@@ -131,8 +132,8 @@ NavRoute *Navigator::replace(NavRoute *route)
         emit r->stackChanged();
     if (!route->frame())
         route->markEntered();
-    _settle(old);
     _updateOffstage();
+    _settle(old);
     const QList<NavObserver *> observers = _observers;
     for (NavObserver *o : observers)
         o->didReplace(route, old);
@@ -216,8 +217,9 @@ bool Navigator::pop(const QVariant &result)
     emit stackChanged();
     for (NavRoute *r : std::as_const(_stack))
         emit r->stackChanged();
-    _settle(oldTop);
+    // Shown again before it takes the focus back.
     _updateOffstage();
+    _settle(oldTop);
     const QList<NavObserver *> observers = _observers;
     for (NavObserver *o : observers)
         o->didPop(oldTop, top());
@@ -244,8 +246,9 @@ void Navigator::popToFirst()
     emit stackChanged();
     for (NavRoute *r : std::as_const(_stack))
         emit r->stackChanged();
-    _settle(oldTop);
+    // Shown again before it takes the focus back.
     _updateOffstage();
+    _settle(oldTop);
     const QList<NavObserver *> observers = _observers;
     for (int i = 0; i < popped.size(); ++i)
         for (NavObserver *o : observers)
@@ -266,8 +269,9 @@ bool Navigator::remove(NavRoute *route, const QVariant &result)
     emit stackChanged();
     for (NavRoute *r : std::as_const(_stack))
         emit r->stackChanged();
-    _settle(oldTop);
+    // Shown again before it takes the focus back.
     _updateOffstage();
+    _settle(oldTop);
     const QList<NavObserver *> observers = _observers;
     for (NavObserver *o : observers) {
         if (wasTop)

@@ -215,6 +215,33 @@ private slots:
         scene.key(Qt::Key_Up);
         QVERIFY(!input->hasActiveFocus());
     }
+
+    // The search reached and used with the keys alone: the arrows into it, OK for the keyboard, a letter
+    // and the keyboard's Enter submit it, the focus stays, Back puts the keyboard away.
+    void searchWithTheKeysAlone()
+    {
+        NavScene scene(kForm);
+        QVERIFY2(scene.ready(), qPrintable(scene.error));
+        QCOMPARE(scene.focusName(), QStringLiteral("top"));
+        scene.key(Qt::Key_Right);
+        QQuickItem *input = inputOf(scene, "search");
+        QVERIFY(input->hasActiveFocus());
+        QVERIFY(scene.item("search")->property("highlighted").toBool());
+        scene.key(Qt::Key_Select);
+        QTRY_VERIFY_WITH_TIMEOUT(panelShown(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(scene.item("keyHighlight")->isVisible(), 2000);
+        // q, down to a, OK; down past shift to the symbols key, right along the bottom row to Enter, OK.
+        for (int k : {Qt::Key_Down, Qt::Key_Select, Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_Right,
+                      Qt::Key_Right, Qt::Key_Right, Qt::Key_Select})
+            scene.key(k);
+        QTRY_COMPARE_WITH_TIMEOUT(submits(scene), QStringList{"search:a"}, 2000);
+        QCOMPARE(scene.first()->property("changes").toStringList(), QStringList{"a"});
+        QVERIFY(input->hasActiveFocus());
+        scene.key(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!panelShown(), 2000);
+        QVERIFY(input->hasActiveFocus());
+        QCOMPARE(scene.nav()->depth(), 1);
+    }
 };
 
 QTEST_MAIN(TestFields)
