@@ -1,0 +1,341 @@
+import QtQuick
+import Tavlo
+
+// The live TV screen: the browser (header, category column, channel column, video box, info panel) and the
+// full-screen overlay over the same video box. Every rule is the controller's; this file lays out, binds
+// and forwards keys and taps.
+FocusScope {
+    id: page
+
+    property var groupKey: null
+    // Tests and the screenshot renderer put their own controller settings here before the first frame.
+    readonly property alias controller: ctl
+    readonly property var lay: ctl.layout(width, height)
+    readonly property bool full: ctl.fullScreen
+    // Where the supervisor's video view goes.
+    readonly property alias videoSlot: videoSlot
+
+    NavPage.canPop: !ctl.fullScreen
+    NavPage.onPopRefused: ctl.back()
+
+    LiveController {
+        id: ctl
+        groupKey: page.groupKey ? String(page.groupKey) : ""
+        onFocusRowRequested: row => page._focusRow(row)
+        onFocusCatRequested: row => page._focusCat(row)
+        onFocusSomethingRequested: page._focusSomething()
+        onFocusScreenRequested: screenHandle.forceActiveFocus()
+        onToastRequested: key => Nav.showToast(page, Strings.tr(key))
+        onResolutionRequested: page._openResolution()
+    }
+
+    // The player's resolutions, highest first ({ id, label }), and the fixed one's id ("" for automatic):
+    // playback keeps them; a choice comes back as resolutionChosen (the track id, "auto" for automatic).
+    property var resolutionTracks: []
+    property string fixedTrackId: ""
+    signal resolutionChosen(string trackId)
+
+    function _openResolution() {
+        if (resolutionTracks.length === 0)
+            return
+        const route = Nav.showV2Dialog(page, resolutionDialog, 1040)
+        if (!route)
+            return
+        route.completed.connect(function(result) {
+            if (result !== undefined && result !== null && String(result).length > 0)
+                page.resolutionChosen(String(result))
+            ctl.armOsd()
+        })
+    }
+    Component {
+        id: resolutionDialog
+        LiveResolutionDialog { tracks: page.resolutionTracks; fixedId: page.fixedTrackId }
+    }
+
+    Component.onCompleted: {
+        TavEnv.addVideoScreen()
+        TavEnv.afterFrame(function() {
+            // The selected list's item holds the first focus unless a channel was asked for (its row takes it).
+            if (ctl.groupKey === "" && !ctl.categoryChosen && ctl.selectedKey !== "#fav") {
+                const row = ctl.categories.rowOf(ctl.selectedKey)
+                if (row >= 0)
+                    page._focusCat(row)
+            }
+            ctl.openInitial()
+        }, page)
+    }
+    Component.onDestruction: {
+        TavEnv.removeVideoScreen()
+        ctl.close()
+    }
+
+    function _focusRow(row) {
+        const list = channelList.item
+        if (!list)
+            return _focusSomething()
+        const end = Math.max(list.originY, list.contentHeight - list.height + list.originY)
+        list.contentY = ctl.scrollTarget(row, 100, list.originY, end)
+        TavEnv.afterFrame(function() {
+            const it = list.itemAtIndex(row)
+            if (it && it.visible)
+                it.forceActiveFocus()
+            else
+                page._focusSomething()
+        }, page)
+    }
+    function _focusCat(row) {
+        const end = Math.max(catList.originY, catList.contentHeight - catList.height + catList.originY)
+        catList.contentY = ctl.scrollTarget(row, 68, catList.originY, end)
+        TavEnv.afterFrame(function() {
+            const it = catList.itemAtIndex(row)
+            if (it)
+                it.forceActiveFocus()
+        }, page)
+    }
+    function _focusSomething() {
+        const f = Window.activeFocusItem
+        if (f && f !== screenHandle && page.isAncestorOf(f))
+            return
+        const it = channelList.item ? channelList.item.itemAtIndex(0) : null
+        if (it)
+            it.forceActiveFocus()
+        else if (catList.itemAtIndex(0))
+            catList.itemAtIndex(0).forceActiveFocus()
+        else
+            catSearch.input.forceActiveFocus()
+    }
+
+    // The screen's own focus handle: holds the keys in full screen.
+    Item {
+        id: screenHandle
+        anchors.fill: parent
+        activeFocusOnTab: false
+        focus: false
+    }
+
+    Keys.onPressed: event => {
+        if (ctl.onKey(event.key, false))
+            event.accepted = true
+    }
+    Keys.onReleased: event => {
+        if (ctl.fullScreen)
+            event.accepted = ctl.onKey(event.key, true)
+    }
+
+    Rectangle { anchors.fill: parent; color: C.bg }
+
+    // --- Browser ------------------------------------------------------------------------------------
+    Item {
+        id: browser
+        anchors.fill: parent
+        enabled: !page.full
+        visible: ctl.hasCatalog
+
+        Item {
+            id: header
+            x: page.lay.margin
+            y: page.lay.headerTop
+            width: page.width - 2 * page.lay.margin
+            height: 64
+            TavText {
+                anchors.verticalCenter: parent.verticalCenter
+                style: C.t(40, { w: 800 })
+                text: Strings.tr("live")
+            }
+            TavClock {
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                showDate: true
+                timeSize: 28
+                dateSize: 22
+            }
+        }
+
+        // Category column.
+        Item {
+            id: catColumn
+            x: page.lay.margin
+            y: page.lay.columnsTop
+            width: page.lay.catW
+            height: page.height - y
+
+            V2Search {
+                id: catSearch
+                width: parent.width
+                hint: Strings.tr("search_category")
+                onChanged: text => ctl.catFilter = text
+            }
+            ListView {
+                id: catList
+                objectName: "catList"
+                anchors.top: catSearch.bottom
+                anchors.topMargin: 12
+                width: parent.width
+                height: parent.height - y
+                clip: true
+                keyNavigationEnabled: false
+                cacheBuffer: 68 * 4
+                topMargin: 4
+                bottomMargin: 40
+                model: ctl.categories
+                delegate: V2Item {
+                    id: catItem
+                    required property string key
+                    required property string name
+                    required property int count
+                    required property bool adult
+                    required property bool selected
+                    required property bool fixed
+                    objectName: "cat-" + key
+                    width: catList.width
+                    label: key === "#recent" ? Strings.tr("recent") : key === "#fav" ? Strings.tr("favourites") : name
+                    icon: adult ? "lock" : ""
+                    trailing: String(count)
+                    autofocus: ctl.groupKey === "" && !ctl.categoryChosen && selected && key !== "#fav"
+                    action: function() { ctl.selectCat(key, adult) }
+                    onFocusGained: ctl.focusCat(key, adult)
+                    Keys.onPressed: event => {
+                        if (event.key === Qt.Key_Right)
+                            event.accepted = ctl.catsRight()
+                    }
+                }
+            }
+        }
+
+        // Channel column.
+        Item {
+            id: chanColumn
+            x: page.lay.chanX
+            y: page.lay.columnsTop
+            width: page.lay.chanW
+            height: page.height - y
+
+            V2Search {
+                id: chanSearch
+                width: parent.width
+                hint: Strings.tr("search_channel")
+                onChanged: text => ctl.channelEdited(text)
+                onSubmitted: text => ctl.runSearch(text)
+            }
+            Item {
+                id: titleLine
+                anchors.top: chanSearch.bottom
+                anchors.topMargin: 16
+                width: parent.width
+                height: 40
+                TavText {
+                    id: countText
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    style: C.t(20, { color: C.muted, tabular: true })
+                    text: ctl.channels.count === 1 ? Strings.tr("channel_count_1")
+                                                   : Strings.tr("channels_count", { n: ctl.channels.count })
+                }
+                TavText {
+                    anchors.left: parent.left
+                    anchors.right: countText.left
+                    anchors.rightMargin: 16
+                    anchors.verticalCenter: parent.verticalCenter
+                    style: C.t(26, { w: 700 })
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    text: ctl.selectedKey === "#recent" ? Strings.tr("recent")
+                        : ctl.selectedKey === "#fav" ? Strings.tr("favourites")
+                        : ctl.selectedKey === "#search" ? Strings.tr("results_for", { q: ctl.channelQuery })
+                        : ctl.categoryName
+                }
+            }
+            TavText {
+                anchors.top: titleLine.bottom
+                anchors.topMargin: 40
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                visible: ctl.channels.count === 0
+                style: C.t(24, { color: C.muted })
+                text: ctl.selectedKey === "#search" ? Strings.tr("no_results", { q: ctl.channelQuery })
+                                                    : Strings.tr("empty_category")
+            }
+            // One list per list key, so each starts at its top.
+            Loader {
+                id: channelList
+                anchors.top: titleLine.bottom
+                anchors.topMargin: 8
+                width: parent.width
+                height: parent.height - y
+                active: ctl.channels.count > 0
+                property string listKey: ctl.selectedKey
+                onListKeyChanged: if (active) { active = false; active = Qt.binding(() => ctl.channels.count > 0) }
+                sourceComponent: ListView {
+                    objectName: "list-" + ctl.selectedKey
+                    clip: true
+                    keyNavigationEnabled: false
+                    cacheBuffer: 100 * 3
+                    topMargin: 4
+                    bottomMargin: 40
+                    model: ctl.channels
+                    delegate: LiveChannelRow {
+                        width: ListView.view ? ListView.view.width : 0
+                        controller: ctl
+                    }
+                }
+            }
+        }
+
+        // Info panel (wide only).
+        LiveInfoPanel {
+            x: page.lay.videoX
+            y: page.lay.videoY + page.lay.videoH + 24
+            width: page.lay.videoW
+            height: page.height - y - 24
+            visible: page.lay.infoPanel
+            controller: ctl
+            upNext: page.lay.upNext
+            onGuideRequested: {}  // the programme guide is its own issue
+        }
+    }
+
+    // --- Video box (inline, or the whole page in full screen) --------------------------------------
+    Item {
+        id: videoBox
+        objectName: "videoBox"
+        x: page.full ? 0 : page.lay.videoX
+        y: page.full ? 0 : page.lay.videoY
+        width: page.full ? page.width : page.lay.videoW
+        height: page.full ? page.height : page.lay.videoH
+        visible: ctl.hasCatalog
+
+        Rectangle {
+            id: videoFrame
+            anchors.fill: parent
+            radius: page.full ? 0 : 20
+            color: "black"
+            clip: true
+            Item { id: videoSlot; anchors.fill: parent }
+        }
+        TavText {
+            anchors.centerIn: parent
+            visible: ctl.playingKey === ""
+            style: C.t(32, { color: C.muted, w: 700 })
+            text: Strings.tr("live")
+        }
+        Row {
+            x: 20
+            y: 20
+            spacing: 10
+            visible: !page.full && ctl.playingKey !== ""
+            V2Badge { label: Strings.tr("live_badge"); kind: BadgeKind.Live }
+            V2Badge { label: ctl.variantLabel; kind: BadgeKind.Glass; visible: ctl.variantLabel.length > 0 }
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: ctl.tapVideo()
+        }
+    }
+
+    LiveOverlay {
+        anchors.fill: parent
+        controller: ctl
+        visible: page.full
+    }
+}

@@ -1,0 +1,158 @@
+// The live screen walked with the remote's keys only, offscreen: browse the categories (dwell and Right),
+// unlock an adult category with the PIN, preview a channel by resting on it, search, full screen, zap,
+// and Back out of full screen and then out of the screen.
+#include "ui/screens/live/live_controller.h"
+
+#include "app/prefs/app_prefs.h"
+#include "app/session/app_session.h"
+#include "core/log/app_log.h"
+#include "support/manual_clock.h"
+#include "ui/nav/nav_fixture.h"
+#include "ui/session/session_face.h"
+
+#include <QtTest>
+
+namespace {
+
+LiveStream stream(const QString &id, const QString &name, const QString &cat, const QString &number)
+{
+    LiveStream s;
+    s.id = id;
+    s.name = name;
+    s.categoryId = cat;
+    s.number = number;
+    return s;
+}
+
+Category category(const QString &id, const QString &name)
+{
+    Category c;
+    c.id = id;
+    c.name = name;
+    return c;
+}
+
+}  // namespace
+
+class TestLiveScreen : public QObject
+{
+    Q_OBJECT
+
+    AppLog log;
+    AppPrefs prefs{std::make_unique<MemoryKeyValueStore>()};
+    std::unique_ptr<AppSession> session;
+
+private slots:
+    void initTestCase()
+    {
+        NavScene::instant();
+        TvKeys::install(false);
+        prefs.scope = QStringLiteral("list-a");
+        prefs.setParentalPin(QStringLiteral("4321"));
+        session = std::make_unique<AppSession>(QString(), log, PlatformInfo(), prefs);
+        auto cat = std::make_shared<Catalog>();
+        CatalogPart live;
+        live.name = QStringLiteral("live");
+        live.live = shareList(QList<LiveStream>{stream("10", "Globo", "1", "5"), stream("12", "Record", "1", "7"),
+                                                stream("13", "Band", "1", "8"), stream("20", "Hot One", "2", "90"),
+                                                stream("40", "Cultura", "5", "40")});
+        cat->set(live);
+        CatalogPart cats;
+        cats.name = QStringLiteral("live_cats");
+        cats.cats = shareList(QList<Category>{category("1", "Notícias"), category("2", "XXX Adultos"),
+                                              category("5", "Educativos")});
+        cat->set(cats);
+        session->catalog = cat;
+        SessionFace::setSession(session.get());
+    }
+
+    void cleanupTestCase() { SessionFace::setSession(nullptr); }
+
+    void remoteWalk()
+    {
+        NavScene scene("objectName: \"home\"\nFocusable { objectName: \"start\"; width: 100; height: 100; autofocus: true }");
+        QVERIFY2(scene.ready(), qPrintable(scene.error));
+        TvKeys::instance()->setModoControle(true);
+        Nav::instance()->openLive(scene.first());
+        QTRY_VERIFY_WITH_TIMEOUT(scene.topContent() && scene.topContent()->property("controller").value<QObject *>(), 3000);
+        QQuickItem *page = scene.topContent();
+        auto *c = qobject_cast<LiveController *>(page->property("controller").value<QObject *>());
+        QVERIFY(c);
+        ManualClock clock;
+        c->setClock(&clock);
+        int pinShown = 0;
+        c->setShowPin([&pinShown](const QString &, const QString &, PinPadController *pad) -> QCoro::Task<bool> {
+            ++pinShown;
+            for (int d : {4, 3, 2, 1})
+                pad->typeDigit(d);
+            co_return pad->isFinished();
+        });
+
+        // No recents: the first non-adult category is selected, its item takes the focus, its first channel plays.
+        QCOMPARE(c->selectedKey(), QStringLiteral("1"));
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("cat-1"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(c->playingKey(), c->shown().value(0)->key, 3000);
+
+        // Down onto the adult category: resting selects nothing; Down again and the dwell selects.
+        QTest::keyClick(&scene.window, Qt::Key_Down);
+        QCOMPARE(scene.focusName(), QStringLiteral("cat-2"));
+        clock.advance(1000);
+        QCOMPARE(c->selectedKey(), QStringLiteral("1"));
+        QTest::keyClick(&scene.window, Qt::Key_Down);
+        QCOMPARE(scene.focusName(), QStringLiteral("cat-5"));
+        clock.advance(350);
+        QCOMPARE(c->selectedKey(), QStringLiteral("5"));
+
+        // OK on the adult category asks for the PIN and opens it.
+        QTest::keyClick(&scene.window, Qt::Key_Up);
+        QTest::keyClick(&scene.window, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(c->selectedKey(), QStringLiteral("2"), 2000);
+        QCOMPARE(pinShown, 1);
+
+        // Up to the news and Right within the dwell: selected at once, its first row focused.
+        QTest::keyClick(&scene.window, Qt::Key_Up);
+        QCOMPARE(scene.focusName(), QStringLiteral("cat-1"));
+        QTest::keyClick(&scene.window, Qt::Key_Right);
+        QCOMPARE(c->selectedKey(), QStringLiteral("1"));
+        const QString globo = c->shown().value(0)->key, record = c->shown().value(1)->key, band = c->shown().value(2)->key;
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), "ch-" + globo, 2000);
+
+        // Rest on Record: it plays in the video box. OK on it: full screen.
+        QTest::keyClick(&scene.window, Qt::Key_Down);
+        QCOMPARE(scene.focusName(), "ch-" + record);
+        clock.advance(450);
+        QCOMPARE(c->playingKey(), record);
+        QTest::keyClick(&scene.window, Qt::Key_Return);
+        QVERIFY(c->fullScreen());
+
+        // Zap up twice (wraps), one play 400 ms after the last step.
+        QTest::keyClick(&scene.window, Qt::Key_Up);
+        clock.advance(100);
+        QTest::keyClick(&scene.window, Qt::Key_Up);
+        QCOMPARE(c->playingKey(), record);
+        clock.advance(400);
+        QCOMPARE(c->playingKey(), globo);
+
+        // Right focuses the bar, Back clears it, Back leaves full screen onto the playing row.
+        QTest::keyClick(&scene.window, Qt::Key_Right);
+        QCOMPARE(c->osdIndex(), 0);
+        QTest::keyClick(&scene.window, Qt::Key_Escape);
+        QVERIFY(c->fullScreen());
+        QCOMPARE(c->osdIndex(), -1);
+        QTest::keyClick(&scene.window, Qt::Key_Escape);
+        QVERIFY(!c->fullScreen());
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), "ch-" + globo, 2000);
+
+        // Left goes back to the selected category.
+        QTest::keyClick(&scene.window, Qt::Key_Left);
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("cat-1"), 2000);
+        (void)band;
+
+        // Back in the browser closes the screen.
+        QTest::keyClick(&scene.window, Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 1, 2000);
+    }
+};
+
+QTEST_MAIN(TestLiveScreen)
+#include "test_live_screen.moc"
