@@ -27,5 +27,5 @@ ShaderEffect {
     height: boxHeight + 2 * margin
     z: -1
     blending: true
-    fragmentShader: "shaders/shadow.frag.qsb"
+    fragmentShader: Qt.resolvedUrl("shaders/shadow.frag.qsb")
 }

@@ -6,5 +6,5 @@ ShaderEffect {
     property var source
     property real radius: 0
     readonly property size itemSize: Qt.size(width, height)
-    fragmentShader: "shaders/roundmask.frag.qsb"
+    fragmentShader: Qt.resolvedUrl("shaders/roundmask.frag.qsb")
 }
