@@ -87,7 +87,7 @@ struct RootScene
     // The page the switch shows.
     QQuickItem *page() const
     {
-        QQuickItem *root = find(view->root(), QStringLiteral("tavRoot"));
+        QQuickItem *root = view->root()->findChild<QQuickItem *>(QStringLiteral("tavRoot"));
         return root ? root->property("current").value<QQuickItem *>() : nullptr;
     }
     QString focusName() const
@@ -107,6 +107,12 @@ struct RootScene
             key(arrow);
         }
         return focusName() == name;
+    }
+    // Reaches a control of a wrapping row: along the row, then down to the next row and along it.
+    bool reach(const QString &name)
+    {
+        return walkTo(Qt::Key_Right, name, 6) || walkTo(Qt::Key_Down, name, 1) || walkTo(Qt::Key_Left, name, 6)
+               || walkTo(Qt::Key_Right, name, 6);
     }
     QString text(const QString &name) const
     {

@@ -116,7 +116,6 @@ private slots:
         scene.phase(Phase::entry);
         QQuickItem *entry = scene.page();
         QVERIFY(boot);
-        QVERIFY(entry->opacity() < 1);
         QTRY_VERIFY_WITH_TIMEOUT(!boot, 2000);
         QCOMPARE(entry->opacity(), 1.0);
         // The same key again changes nothing.

@@ -26,6 +26,9 @@ FocusScope {
     }
     readonly property string deviceKey: SessionScope.deviceKey
 
+    // The code field in partner mode, the submit button in the other, once the page is laid out.
+    Component.onCompleted: TavEnv.afterFrame(function() { page._focus(page.partnerMode ? "code" : "submit") }, page)
+
     function _focus(target) {
         if (target === "code") codeField.input.forceActiveFocus()
         else if (target === "user") userField.input.forceActiveFocus()
@@ -162,7 +165,6 @@ FocusScope {
                     label: Strings.tr("login_code")
                     iconName: "shield"
                     error: ctl.codeError
-                    autofocus: page.partnerMode
                     text: ctl.code
                     onTextChanged: ctl.code = text
                 }
@@ -268,7 +270,6 @@ FocusScope {
                     buttonHeight: 72
                     minimumWidth: 300
                     busy: ctl.busy
-                    autofocus: !page.partnerMode
                     action: () => ctl.submit()
                 }
                 V2Button {
