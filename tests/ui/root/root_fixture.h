@@ -25,6 +25,13 @@
 #include <QtTest>
 #include <memory>
 
+// The screens' tests set the session's phase themselves; the session befriends this probe for tests
+// (the session tests have their own, in another binary).
+struct SessionProbe
+{
+    static void setPhase(AppSession &s, AppSession::Phase p) { s._setPhase(p); }
+};
+
 struct RootScene
 {
     QTemporaryDir dir;
@@ -70,7 +77,7 @@ struct RootScene
     }
     void phase(AppSession::Phase p)
     {
-        session->_setPhase(p);
+        SessionProbe::setPhase(*session, p);
     }
     Navigator *nav() const { return qobject_cast<Navigator *>(view->root()->property("navigator").value<QObject *>()); }
     QQuickItem *item(const QString &name) const { return find(view->root(), name); }

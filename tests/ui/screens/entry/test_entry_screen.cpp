@@ -3,6 +3,7 @@
 // look, a closed screen told nothing), and remote-only walks through both ways in, the tabs, the demo,
 // the keyboard on screen and Back.
 #include "../../root/root_fixture.h"
+#include "support/keyboard_probe.h"
 #include "ui/screens/entry/entry_controller.h"
 
 #include <QCoroSignal>
@@ -235,25 +236,28 @@ private slots:
         QVERIFY(scene.reach(QStringLiteral("demoButton")));
     }
 
-    // The code typed on the on-screen keyboard with the arrows and OK alone.
+    // The code typed on the on-screen keyboard with the arrows and OK alone; Back puts the keyboard away
+    // and leaves the screen where it was.
     void codeOnTheKeyboard()
     {
         RootScene scene;
         QVERIFY(scene.ready());
         open(scene, EntryMode::partner);
-        QTRY_VERIFY_WITH_TIMEOUT(scene.item("codeField")->property("focused").toBool(), 1000);
-        QSKIP("the keyboard does not come up in this scene yet");
+        QQuickItem *code = scene.item("codeField");
+        QTRY_VERIFY_WITH_TIMEOUT(code->property("focused").toBool(), 1000);
         scene.key(Qt::Key_Select);
-        QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::inputMethod()->isVisible(), 2000);
-        // The keyboard's highlight starts on a key: OK types it into the field.
-        QTest::qWait(50);
-        scene.key(Qt::Key_Select);
-        QTRY_VERIFY_WITH_TIMEOUT(!scene.item("codeField")->property("text").toString().isEmpty(), 2000);
-        QVERIFY(controllerOf(scene)->property("code").toString() == scene.item("codeField")->property("text").toString());
-        // Back puts the keyboard away and stays.
+        QTRY_VERIFY_WITH_TIMEOUT(keyboardprobe::readyOn(&scene.window, QStringLiteral("q")), 10000);
+        // q, then right to w.
+        for (int k : {Qt::Key_Select, Qt::Key_Right, Qt::Key_Select})
+            scene.key(k);
+        QTRY_COMPARE_WITH_TIMEOUT(code->property("text").toString(), QStringLiteral("qw"), 2000);
+        QCOMPARE(controllerOf(scene)->property("code").toString(), QStringLiteral("qw"));
+        QVERIFY(code->property("focused").toBool());
         scene.key(Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!QGuiApplication::inputMethod()->isVisible(), 2000);
         QCOMPARE(scene.session->phase(), Phase::entry);
+        QVERIFY(code->property("focused").toBool());
+        QCOMPARE(scene.nav()->depth(), 1);
     }
 
     // The device's own identity: the submit button first; the tabs above switch the way in; the boxes show
@@ -275,10 +279,12 @@ private slots:
         calls.answerWith(QStringLiteral("login_mac_not_found"));
         QCOMPARE(scene.focusName(), QStringLiteral("submitButton"));
 
-        QSKIP("Up from the submit button does not reach the tabs yet");
-        QVERIFY(scene.walkTo(Qt::Key_Up, QStringLiteral("tab-mac")));
+        // Up reaches the tab lined up with the button; focusing a tab does not switch, activating does.
+        QVERIFY(scene.walkTo(Qt::Key_Up, QStringLiteral("tab-partner")));
+        QVERIFY(scene.walkTo(Qt::Key_Right, QStringLiteral("tab-mac")));
         QVERIFY(scene.walkTo(Qt::Key_Left, QStringLiteral("tab-partner")));
         QCOMPARE(scene.session->entryMode, EntryMode::mac);
+        QVERIFY(!scene.text("entryError").isEmpty());
         scene.key(Qt::Key_Return);
         QCOMPARE(scene.session->entryMode, EntryMode::partner);
         QVERIFY(scene.item("partnerForm"));
@@ -286,8 +292,12 @@ private slots:
 
         QVERIFY(scene.walkTo(Qt::Key_Down, QStringLiteral("submitButton"), 20));
         QVERIFY(scene.reach(QStringLiteral("demoButton")));
+        // The demo list opens (and, with no server behind it, fails soon after).
+        QList<Phase> phases;
+        QObject::connect(scene.session.get(), &AppSession::changed, scene.session.get(),
+                         [&] { phases << scene.session->phase(); });
         scene.key(Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(scene.session->phase(), Phase::boot, 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(phases.contains(Phase::boot), 1000);
     }
 
     // Partner sign-in turned off by the panel: the steps, no tabs, the message kept, the submit focused.
