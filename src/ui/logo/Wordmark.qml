@@ -4,11 +4,16 @@ import Tavlo
 // The product's name as a white wordmark, filling its box (about 5 : 1).
 Item {
     id: mark
+    // Set beside left-aligned text (the sign-in brand panel); centred otherwise.
+    property bool alignLeft: false
     implicitWidth: 281.68
     implicitHeight: 56
 
     Text {
-        anchors.centerIn: parent
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.horizontalCenter: mark.alignLeft ? undefined : parent.horizontalCenter
+        anchors.left: mark.alignLeft ? parent.left : undefined
+        transformOrigin: mark.alignLeft ? Item.Left : Item.Center
         text: "tavlo"
         textFormat: Text.PlainText
         color: "white"

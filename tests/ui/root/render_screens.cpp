@@ -108,8 +108,11 @@ bool render(const QString &dir, const QString &lang, QSize size, const QString &
     bool ok = true;
     for (const Shot &shot : shots()) {
         RootScene scene(size);
-        if (!scene.ready())
+        // No window manager under Xvfb: the window is shown, never activated, and keeps its focus.
+        if (!scene.view->show(false) || !QTest::qWaitForWindowExposed(&scene.window)) {
+            std::fprintf(stderr, "the window for %s did not come up\n", shot.name);
             return false;
+        }
         TvKeys::instance()->setModoControle(true);
         shot.set(*scene.session);
         if (shot.after) {

@@ -59,7 +59,7 @@ FocusScope {
             anchors.bottomMargin: page.lay.brandBottom
             spacing: 24
             TavLogo { iconOnly: true; height: 100 }
-            Wordmark { width: 281.68; height: 56 }
+            Wordmark { width: 281.68; height: 56; alignLeft: true }
             TavText {
                 width: parent.width
                 wrapMode: Text.WordWrap
@@ -110,7 +110,7 @@ FocusScope {
                 text: Strings.tr(page.partnerMode ? "login_sub_partner" : "login_sub_mac")
                 style: C.t(26, { color: C.secondary, w: 500, height: 1.35 })
             }
-            Item { width: 1; height: 32 }
+            Item { width: 1; height: 24 }
 
             Row {
                 objectName: "entryTabs"
@@ -150,7 +150,7 @@ FocusScope {
                     }
                 }
             }
-            Item { visible: page.showTabs; width: 1; height: 16 }
+            Item { visible: page.showTabs; width: 1; height: 8 }
 
             // The partner form.
             Column {
@@ -248,7 +248,7 @@ FocusScope {
                 }
             }
 
-            Item { width: 1; height: 24 }
+            Item { width: 1; height: 16 }
             TavText {
                 objectName: "entryError"
                 visible: text.length > 0
@@ -282,19 +282,19 @@ FocusScope {
                 }
             }
 
-            Item { width: 1; height: 32 }
+            Item { width: 1; height: 20 }
             Text {
                 objectName: "deviceLine"
                 visible: page.partnerMode
                 width: parent.width
                 wrapMode: Text.WordWrap
                 textFormat: Text.StyledText
-                text: ctl.richMarkup(Strings.tr("login_device_id") + "  {mac}", { mac: page.session.deviceAddress })
+                text: ctl.richMarkup(Strings.tr("login_device_id") + "\u00a0\u00a0{mac}", { mac: page.session.deviceAddress })
                 font.family: "Manrope"
                 font.pixelSize: 22
                 font.weight: Font.Medium
                 color: C.muted
-                bottomPadding: 12
+                bottomPadding: 8
             }
             TavText {
                 objectName: "helpLine"
