@@ -126,19 +126,25 @@ private slots:
         QTest::addColumn<QString>("source");
         QTest::addColumn<int>("reason");
         QTest::addColumn<QString>("button");
-        QTest::addColumn<int>("phase");
-        QTest::newRow("use another list") << "mac" << int(IssueReason::refused) << "button-otherList" << int(Phase::entry);
-        QTest::newRow("partner sign-in") << "mac" << int(IssueReason::expired) << "button-partner" << int(Phase::entry);
+        QTest::addColumn<int>("first");  // the phase the action moves the session to
+        QTest::addColumn<int>("phase");  // where it ends
+        QTest::newRow("use another list") << "mac" << int(IssueReason::refused) << "button-otherList" << int(Phase::entry)
+                                          << int(Phase::entry);
+        QTest::newRow("partner sign-in") << "mac" << int(IssueReason::expired) << "button-partner" << int(Phase::entry)
+                                         << int(Phase::entry);
         // The demo address here answers nothing: the opening ends as a list issue again.
-        QTest::newRow("demo") << "demo" << int(IssueReason::down) << "button-demo" << int(Phase::listIssue);
+        QTest::newRow("demo") << "demo" << int(IssueReason::down) << "button-demo" << int(Phase::boot)
+                              << int(Phase::listIssue);
         // No panel answers here: the retry ends in the network phase.
-        QTest::newRow("retry") << "mac" << int(IssueReason::down) << "button-retry" << int(Phase::network);
+        QTest::newRow("retry") << "mac" << int(IssueReason::down) << "button-retry" << int(Phase::boot)
+                               << int(Phase::network);
     }
     void walk()
     {
         QFETCH(QString, source);
         QFETCH(int, reason);
         QFETCH(QString, button);
+        QFETCH(int, first);
         QFETCH(int, phase);
         RootScene scene;
         QVERIFY(scene.ready());
@@ -151,8 +157,14 @@ private slots:
         scene.phase(Phase::listIssue);
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("button-retry"), 1000);
         QVERIFY(scene.reach(button));
+        QList<int> phases{int(Phase::listIssue)};
+        QObject::connect(scene.session.get(), &AppSession::changed, scene.session.get(), [&] {
+            if (phases.last() != int(scene.session->phase()))
+                phases << int(scene.session->phase());
+        });
         scene.key(Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(int(scene.session->phase()), phase, 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(phases.size() > 1 && phases.last() == phase, 2000);
+        QCOMPARE(phases.at(1), first);
         if (phase == int(Phase::entry)) {
             // Back on the sign-in screen comes back here.
             scene.key(Qt::Key_Escape);
