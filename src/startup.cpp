@@ -12,8 +12,8 @@
 #include "ui/canvas/tav_env.h"
 #include "ui/keys/tv_keys.h"
 #include "ui/kit/text_style.h"
-#include "ui/placeholder/placeholder_view.h"
 #include "ui/playback/mpv_library.h"
+#include "ui/root/root_view.h"
 #include "ui/session/session_face.h"
 #include "ui/strings/tav_strings.h"
 
@@ -253,8 +253,7 @@ void Startup::run()
     // The language of the first frame, and the bundled faces for every text.
     Strings::setLang(_prefs->lang());
     tavlo::ui::loadFonts();
-    _view = std::make_unique<PlaceholderView>(_host.window);
-    _view->setLang(_prefs->lang());
+    _view = std::make_unique<RootView>(_host.window);
 
     // The key layer, whose time since the last key holds the catalog loader's background parts back.
     TvKeys::instance()->setClock(_clock);
@@ -270,13 +269,11 @@ void Startup::run()
     };
 
     // The root view is attached before the session starts, so the first frame shows the boot phase.
-    if (!_view->show(_session.get()))
+    if (!_view->show(platform.isTv))
         throw std::runtime_error("the root view could not be built");
 
-    QPointer<AppSession> session(_session.get());
-    _lifecycle = new LifecycleWatch(
-        _host.window, [session] { if (session) session->onBackground(); },
-        [session] { if (session) session->onForeground(); });
+    // The root view tells the session when the application goes to the background and comes back.
+    _lifecycle = new LifecycleWatch(_host.window, &RootView::background, &RootView::foreground);
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::applicationStateChanged, _lifecycle, &LifecycleWatch::applicationStateChanged);
 

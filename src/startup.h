@@ -14,7 +14,7 @@ class AppLog;
 class AppPrefs;
 class AppSession;
 class Clock;
-class PlaceholderView;
+class RootView;
 class QQuickWindow;
 class QWindow;
 
@@ -112,7 +112,7 @@ public:
 
     AppSession *session() const { return _session.get(); }
     AppPrefs *prefs() const { return _prefs.get(); }
-    PlaceholderView *view() const { return _view.get(); }
+    RootView *view() const { return _view.get(); }
     LifecycleWatch *lifecycle() const { return _lifecycle; }
     const QString &listsDir() const { return _listsDir; }
     bool mpvLoaded() const { return _mpvLoaded; }
@@ -127,7 +127,7 @@ private:
     Clock *_clock;
     std::unique_ptr<AppPrefs> _prefs;
     std::unique_ptr<AppSession> _session;
-    std::unique_ptr<PlaceholderView> _view;
+    std::unique_ptr<RootView> _view;
     LifecycleWatch *_lifecycle = nullptr;
     QString _listsDir;
     QString _lastPhase;

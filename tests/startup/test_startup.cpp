@@ -10,7 +10,7 @@
 #include "support/fake_panel.h"
 #include "support/manual_clock.h"
 #include "ui/keys/tv_keys.h"
-#include "ui/placeholder/placeholder_view.h"
+#include "ui/root/root_view.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -245,9 +245,9 @@ void TestStartup::firstFrame_data()
 {
     QTest::addColumn<QString>("storedLang");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("nothing stored") << QString() << QStringLiteral("Abrindo…");
-    QTest::newRow("English") << QStringLiteral("en") << QStringLiteral("Opening…");
-    QTest::newRow("another language") << QStringLiteral("fr") << QStringLiteral("Abrindo…");
+    QTest::newRow("nothing stored") << QString() << QStringLiteral("Carregando…");
+    QTest::newRow("English") << QStringLiteral("en") << QStringLiteral("Loading…");
+    QTest::newRow("another language") << QStringLiteral("fr") << QStringLiteral("Carregando…");
 }
 
 void TestStartup::firstFrame()
@@ -270,13 +270,8 @@ void TestStartup::firstFrame()
     QCOMPARE(start.session()->phase(), AppSession::Phase::boot);
     QVERIFY(start.view() && start.view()->root());
     QCOMPARE(start.view()->root()->parentItem(), host.window.contentItem());
-    QCOMPARE(textOf(start.view()->root(), "phase"), shown);
-    QCOMPARE(textOf(start.view()->root(), "title"), QStringLiteral("Tavlo"));
-    // The typeface travels in the resources (when the build found it).
-    if (QFile::exists(QStringLiteral("/usr/share/fonts/truetype/manrope/Manrope-Regular.ttf"))) {
-        QVERIFY(QFile::exists(QStringLiteral(":/tavlo/placeholder/fonts/Manrope-Regular.ttf")));
-        QCOMPARE(PlaceholderView::loadFonts(), QStringLiteral("Manrope"));
-    }
+    QCOMPARE(textOf(start.view()->root(), "bootLoading"), shown);
+    QCOMPARE(host.window.title(), QStringLiteral("Tavlo"));
     QCOMPARE(start.listsDir(), dir.path() + QStringLiteral("/lists"));
     QVERIFY(start.session()->sync->beforeApply);
 
@@ -301,7 +296,7 @@ void TestStartup::followsTheSession()
     Startup start(host.services(), log);
     QVERIFY(guardErrors(&log, [&] { start.run(); }));
     QTRY_COMPARE_WITH_TIMEOUT(start.session()->phase(), AppSession::Phase::entry, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(textOf(start.view()->root(), "phase"), QStringLiteral("Entrar"), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(textOf(start.view()->root(), "entryTitle"), QStringLiteral("Entrar"), 2000);
 
     // Hiding the window is the background: the pending event goes up at once.
     log.add(AppLogEvent::loadKind(), QStringLiteral("hidden window"), QStringLiteral("test"));

@@ -35,6 +35,7 @@ Item {
 
     InputPanelKeys {
         id: keys
+        objectName: "inputPanelKeys"
         panel: panel
         active: Qt.inputMethod.visible
     }

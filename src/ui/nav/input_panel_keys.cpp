@@ -38,6 +38,18 @@ void collect(QQuickItem *item, QList<QQuickItem *> &out)
         collect(c, out);
 }
 
+void polishTree(QQuickItem *item)
+{
+    if (!item->isVisible())
+        return;
+    // Only the containers that place their children when polished; parents first, as the frame does.
+    if (item->inherits("QQuickLayout") || item->inherits("QQuickBasePositioner"))
+        item->ensurePolished();
+    const QList<QQuickItem *> children = item->childItems();
+    for (QQuickItem *c : children)
+        polishTree(c);
+}
+
 QRectF sceneBox(const QQuickItem *item)
 {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
@@ -49,6 +61,7 @@ InputPanelKeys::InputPanelKeys(QObject *parent) : QObject(parent) {}
 
 InputPanelKeys::~InputPanelKeys()
 {
+    disconnect(_layoutConnection);
     if (_filtering && QCoreApplication::instance())
         QCoreApplication::instance()->removeEventFilter(this);
 }
@@ -59,6 +72,10 @@ void InputPanelKeys::setPanel(QQuickItem *panel)
         return;
     _panel = panel;
     _setCurrent(nullptr);
+    disconnect(_layoutConnection);
+    _layoutLoader = nullptr;
+    if (_active)
+        _watchLayout();
     emit panelChanged();
 }
 
@@ -75,18 +92,48 @@ void InputPanelKeys::setActive(bool on)
         if (on)
             app->installEventFilter(this);
     }
-    // The keys are laid out once the keyboard is shown: the highlight goes on then.
-    if (on)
+    // The keys are laid out once the keyboard is shown: the highlight goes on then, or when the layout
+    // arrives.
+    if (on) {
+        _watchLayout();
         QTimer::singleShot(0, this, [this] {
             if (_active)
                 _setCurrent(_resolve());
         });
+    }
     emit activeChanged();
+}
+
+void InputPanelKeys::_watchLayout()
+{
+    if (!_panel || _layoutLoader)
+        return;
+    _layoutLoader = _panel->findChild<QQuickItem *>(QStringLiteral("keyboardLayoutLoader"));
+    if (!_layoutLoader)
+        return;
+    _layoutConnection = connect(_layoutLoader, SIGNAL(itemChanged()), this, SLOT(_layoutArrived()));
+}
+
+void InputPanelKeys::_layoutArrived()
+{
+    if (!_active)
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (_active)
+            _setCurrent(_resolve());
+    });
+}
+
+void InputPanelKeys::_polish() const
+{
+    if (_panel)
+        polishTree(_panel);
 }
 
 QList<QQuickItem *> InputPanelKeys::keys() const
 {
     QList<QQuickItem *> out;
+    _polish();
     if (_panel)
         collect(_panel, out);
     return out;
@@ -175,6 +222,7 @@ bool InputPanelKeys::move(int arrowKey)
 
 bool InputPanelKeys::press()
 {
+    _polish();
     QQuickItem *key = _resolve();
     _setCurrent(key);
     QQuickWindow *window = key ? key->window() : nullptr;

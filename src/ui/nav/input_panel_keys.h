@@ -48,12 +48,23 @@ signals:
     void activeChanged();
     void currentChanged();
 
+private slots:
+    void _layoutArrived();
+
 private:
     void _setCurrent(QQuickItem *key);
     QQuickItem *_resolve();
+    // The keyboard loads its layout on its own time (its list of layouts is read off the GUI thread):
+    // the highlight goes on when the layout arrives, not when the keyboard is shown.
+    void _watchLayout();
+    // Lays the keyboard's rows out now, so a move right after a change of layout sees the keys where
+    // the next frame draws them.
+    void _polish() const;
 
     QPointer<QQuickItem> _panel;
     QPointer<QQuickItem> _current;
+    QPointer<QQuickItem> _layoutLoader;
+    QMetaObject::Connection _layoutConnection;
     // Where the highlight was, in scene coordinates: the key found there after the layout changed.
     QPointF _lastCentre;
     bool _active = false;

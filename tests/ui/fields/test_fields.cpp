@@ -4,6 +4,7 @@
 #include "nav_fixture.h"
 #include "ui/canvas/tav_canvas.h"
 #include "ui/canvas/tav_env.h"
+#include "support/keyboard_probe.h"
 
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -193,7 +194,7 @@ private slots:
         QCOMPARE(low->property("text").toString(), QString());
 
         scene.key(Qt::Key_Select);
-        QTRY_VERIFY_WITH_TIMEOUT(panelShown(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(keyboardprobe::readyOn(&scene.window, QStringLiteral("q")), 10000);
         auto *canvas = qobject_cast<TavCanvas *>(scene.root->property("canvas").value<QObject *>());
         QTRY_VERIFY_WITH_TIMEOUT(canvas->keyboardInset() > 100, 2000);
         // The field is above the keyboard again.
@@ -220,9 +221,6 @@ private slots:
     // and the keyboard's Enter submit it, the focus stays, Back puts the keyboard away.
     void searchWithTheKeysAlone()
     {
-        // The key sequence over the keyboard's layout races its layout under parallel load; typing on the
-        // keyboard with the arrows and OK is still walked by typingOnTheKeyboard.
-        QSKIP("the keyboard walk into the search races the keyboard's layout under load: to be made deterministic");
         NavScene scene(kForm);
         QVERIFY2(scene.ready(), qPrintable(scene.error));
         QCOMPARE(scene.focusName(), QStringLiteral("top"));
@@ -231,8 +229,9 @@ private slots:
         QVERIFY(input->hasActiveFocus());
         QVERIFY(scene.item("search")->property("highlighted").toBool());
         scene.key(Qt::Key_Select);
-        QTRY_VERIFY_WITH_TIMEOUT(panelShown(), 2000);
-        QTRY_VERIFY_WITH_TIMEOUT(scene.item("keyHighlight")->isVisible(), 2000);
+        // The walk starts once the layout has arrived and the highlight stands on its first key.
+        QTRY_VERIFY_WITH_TIMEOUT(keyboardprobe::readyOn(&scene.window, QStringLiteral("q")), 10000);
+        QVERIFY(scene.item("keyHighlight")->isVisible());
         // q, down to a, OK; down past shift to the symbols key, right along the bottom row to Enter, OK.
         for (int k : {Qt::Key_Down, Qt::Key_Select, Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_Right,
                       Qt::Key_Right, Qt::Key_Right, Qt::Key_Select})

@@ -207,7 +207,7 @@ private slots:
         QTest::addColumn<int>("keys");
         QTest::newRow("non-TV wordings") << int(Strings::Table::nonTv) << 3;
         QTest::newRow("newer keys") << int(Strings::Table::newer) << 97;
-        QTest::newRow("base table") << int(Strings::Table::base) << 226;
+        QTest::newRow("base table") << int(Strings::Table::base) << 228;
     }
 
     // Both languages of a table hold the same keys with the same placeholders and the same kind of ending

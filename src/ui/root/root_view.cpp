@@ -1,0 +1,58 @@
+#include "ui/root/root_view.h"
+
+#include "app/session/app_session.h"
+#include "ui/root/session_scope.h"
+#include "ui/ui_module.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+
+RootView::RootView(QQuickWindow *window, QObject *parent) : QObject(parent), _window(window) {}
+
+RootView::~RootView()
+{
+    // The page goes before the engine that made it.
+    delete _root.data();
+    _engine.reset();
+}
+
+bool RootView::show(bool tvDevice)
+{
+    if (!_window || _root)
+        return _root != nullptr;
+    _engine = std::make_unique<QQmlEngine>();
+    tavlo::ui::prepareEngine(_engine.get());
+    _window->setTitle(QStringLiteral("Tavlo"));
+    _window->setColor(QColor(0x0a, 0x0c, 0x10));
+    QQmlComponent component(_engine.get());
+    component.setData("import Tavlo\nTavApp {}\n", QUrl(QStringLiteral("qrc:/tavlo-root/main.qml")));
+    QObject *made = component.beginCreate(_engine->rootContext());
+    auto *item = qobject_cast<QQuickItem *>(made);
+    if (!item) {
+        delete made;
+        for (const QQmlError &e : component.errors())
+            qCritical("root view: %s", qPrintable(e.toString()));
+        return false;
+    }
+    QQuickItem *content = _window->contentItem();
+    item->setProperty("tv", tvDevice);
+    item->setParentItem(content);
+    item->setSize(content->size());
+    connect(content, &QQuickItem::widthChanged, item, [item, content] { item->setWidth(content->width()); });
+    connect(content, &QQuickItem::heightChanged, item, [item, content] { item->setHeight(content->height()); });
+    component.completeCreate();
+    _root = item;
+    return true;
+}
+
+void RootView::background()
+{
+    if (AppSession *s = SessionFace::instance()->session())
+        s->onBackground();
+}
+
+void RootView::foreground()
+{
+    if (AppSession *s = SessionFace::instance()->session())
+        s->onForeground();
+}

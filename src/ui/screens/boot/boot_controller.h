@@ -1,0 +1,77 @@
+// The boot screen's rules: the five rows of the list opening (done, current, waiting, with their value
+// texts), the progress bar's value, the "all set" line, the grouped counts and the layout numbers.
+#pragma once
+
+#include <QAbstractListModel>
+#include <QObject>
+#include <QStringList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+class BootStepsModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by BootController")
+
+public:
+    enum Role { KeyRole = Qt::UserRole + 1, LabelRole, StateRole, ValueRole };
+    enum State { Waiting, Current, Done };
+    Q_ENUM(State)
+
+    explicit BootStepsModel(QObject *parent = nullptr);
+    static const QStringList &rowKeys();
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    void setSteps(const QVariantMap &steps);
+    State stateAt(int row) const;
+    QString valueAt(int row) const;
+    QString labelAt(int row) const;
+
+private:
+    void _relabel();
+    QVariantMap _steps;
+};
+
+class BootController : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(BootStepsModel *rows READ rows CONSTANT)
+    // The session's open-progress steps.
+    Q_PROPERTY(QVariantMap steps READ steps WRITE setSteps NOTIFY stepsChanged)
+    Q_PROPERTY(bool empty READ empty NOTIFY stepsChanged)
+    Q_PROPERTY(qreal progress READ progress NOTIFY stepsChanged)
+    Q_PROPERTY(bool ready READ ready NOTIFY stepsChanged)
+
+public:
+    explicit BootController(QObject *parent = nullptr);
+
+    BootStepsModel *rows() { return &_rows; }
+    QVariantMap steps() const { return _steps; }
+    void setSteps(const QVariantMap &steps);
+    bool empty() const { return _steps.isEmpty(); }
+    qreal progress() const;
+    bool ready() const { return _steps.contains(QStringLiteral("ready")); }
+
+    // An integer text with a separator before every group of three digits ("," in English, "." else);
+    // any other text unchanged.
+    Q_INVOKABLE static QString count(const QString &text, const QString &lang);
+    // The page's scale for a canvas H high: clamp(H / 1080, 0.62, 1).
+    Q_INVOKABLE static qreal layoutScale(qreal canvasHeight);
+    // The logo's height in a content area areaHeight high.
+    Q_INVOKABLE static qreal logoHeight(qreal areaHeight, qreal scale);
+    // The factor (at most 1) that fits a box into the space left.
+    Q_INVOKABLE static qreal fitScale(qreal boxWidth, qreal boxHeight, qreal width, qreal height);
+    Q_INVOKABLE static QString version();
+
+signals:
+    void stepsChanged();
+
+private:
+    QVariantMap _steps;
+    BootStepsModel _rows;
+};
