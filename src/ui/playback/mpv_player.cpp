@@ -585,6 +585,12 @@ bool MpvPlayer::setPlayerProperty(const QString &name, const QString &value)
 {
     if (!_core)
         return false;
+    if (name == QLatin1String("vo") && (_views == 0 || _voFallback)) {
+        // The render output fails every file with video while no view's render context takes its frames:
+        // the output waits for the view, and decoding goes on into "null" until then.
+        _viewVo = value;
+        return true;
+    }
     return MpvLibrary::api().set_property_string(_core->handle, name.toUtf8().constData(),
                                                  value.toUtf8().constData())
            >= 0;

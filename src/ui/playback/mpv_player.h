@@ -56,6 +56,8 @@ public:
     void seek(qint64 positionMs) override;
     void stop() override;
     void selectTrack(TrackKind kind, const QString &id) override;
+    // "vo" takes effect only while a view shows the player (the output without one fails the file); until
+    // then it is kept for the view and the output stays "null".
     bool setPlayerProperty(const QString &name, const QString &value) override;
     std::optional<QString> playerProperty(const QString &name) override;
     void destroy() override;
