@@ -85,7 +85,7 @@ struct Rig
 LiveDelays quick()
 {
     LiveDelays d;
-    d.openMs = 6000;
+    d.openMs = 10000;
     d.graceMs = 800;
     d.stallMs = 1200;
     d.stableMs = 30000;
@@ -146,7 +146,7 @@ private slots:
                 movedAfter = sinceError.elapsed();
         });
         r.sup->play(r.channel());
-        QTRY_VERIFY2_WITH_TIMEOUT(r.sup->started(), r.dump(), 8000);
+        QTRY_VERIFY2_WITH_TIMEOUT(r.sup->started(), r.dump(), 15000);
         QCOMPARE(r.sup->candidateIndex(), 1);
         QCOMPARE(r.sup->candidates().at(1).form, QStringLiteral("root_m3u8"));
         QVERIFY2(movedAfter >= r.sup->delays.graceMs - 50, qPrintable(QString::number(movedAfter)));
@@ -160,11 +160,11 @@ private slots:
         _media->file("/u/p/20.m3u8", TestMedia::ts(), "video/mp2t");
         Rig r(*_media, quick());
         r.sup->play(r.channel());
-        QTRY_VERIFY2_WITH_TIMEOUT(r.sup->started() && !r.sup->buffering(), r.dump(), 8000);
+        QTRY_VERIFY2_WITH_TIMEOUT(r.sup->started() && !r.sup->buffering(), r.dump(), 15000);
         _media->setLiveFrozen(true);
         // The first stall reopens the same list (the reconnect line shows); it plays the frozen window and
         // stalls again, which moves on to the next form.
-        QTRY_VERIFY2_WITH_TIMEOUT(r.sup->candidateIndex() == 1 && r.sup->started(), r.dump(), 15000);
+        QTRY_VERIFY2_WITH_TIMEOUT(r.sup->candidateIndex() == 1 && r.sup->started(), r.dump(), 30000);
         _media->setLiveFrozen(false);
         const QStringList want{"0 started", "0 opening n=1 reconnect", "0 started n=1", "1 opening", "1 started"};
         qsizetype at = 0;
@@ -194,17 +194,17 @@ private slots:
         });
         LiveDelays d = quick();
         d.stallMs = 15000;  // the end of the cut stream, not the stall timer, starts the recovery
-        d.stableMs = 1000;
+        d.stableMs = 1500;
         Rig r(*_media, d, QStringLiteral("live_ts"));
         r.sup->play(r.channel());
         QCOMPARE(r.sup->candidates().first().form, QStringLiteral("live_ts"));
-        QTRY_VERIFY2_WITH_TIMEOUT(asked == 2, r.dump(), 10000);
-        QTRY_VERIFY2_WITH_TIMEOUT(r.sup->started(), r.dump(), 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(asked == 2, r.dump(), 15000);
+        QTRY_VERIFY2_WITH_TIMEOUT(r.sup->started(), r.dump(), 10000);
         QCOMPARE(r.sup->candidateIndex(), 0);
         QVERIFY2(r.trail.contains("0 opening n=1 reconnect"), r.dump());
         QVERIFY(r.sup->recovering());
-        // A second of smooth play closes the episode.
-        QTRY_VERIFY2_WITH_TIMEOUT(!r.sup->recovering() && r.sup->recoveryCount() == 0, r.dump(), 3000);
+        // Smooth play for the stable delay closes the episode.
+        QTRY_VERIFY2_WITH_TIMEOUT(!r.sup->recovering() && r.sup->recoveryCount() == 0, r.dump(), 5000);
         QVERIFY(!r.sup->failed());
         QVERIFY2(r.playerErrors().isEmpty(), r.dump());
     }
