@@ -278,6 +278,31 @@ private slots:
         QCOMPARE(p->currentTracks().subtitle, QStringLiteral("no"));
     }
 
+    void tunedWithoutViewPlays_data()
+    {
+        QTest::addColumn<bool>("live");
+        QTest::newRow("live") << true;
+        QTest::newRow("on demand") << false;
+    }
+    void tunedWithoutViewPlays()
+    {
+        // A screen tunes its player and makes its view's controller before any view shows it (or with none
+        // at all): the stream still plays, into the null output, until a view takes the picture.
+        QFETCH(bool, live);
+        const QString url = _media->file("/clip.ts", TestMedia::ts(), "video/mp2t");
+        auto p = makePlayer();
+        Watch w(*p);
+        const PlaybackTuning t = tuningFor(VideoMode::automatic, live);
+        VideoController *c = tunedController(*p, t);
+        QCOMPARE(applyMpv(*p, t), QStringList{});
+        QCOMPARE(c->vo(), QStringLiteral("libmpv"));
+        p->open(url, std::nullopt, true);
+        QTRY_VERIFY2_WITH_TIMEOUT(p->position() > 0, w.dump(), 5000);
+        QVERIFY2(w.errors.isEmpty(), w.dump());
+        QCOMPARE(p->playerProperty("vo"), QStringLiteral("null"));
+        QCOMPARE(p->playerProperty("vid"), QStringLiteral("1"));
+    }
+
     void slowCheckReadsTheEngine()
     {
         const QString url = _media->file("/clip.mp4", TestMedia::mp4(), "video/mp4");

@@ -113,6 +113,37 @@ private slots:
         QVERIFY2(showsAt(*view, probe, want, &seen), qPrintable(seen));
     }
 
+    void viewAfterTheOpen()
+    {
+        // A screen may open its stream before its view exists (the live preview comes with the channel):
+        // the stream plays without a picture, then the view takes it, with no error and no restart.
+        auto view = makeView(320, 180);
+        QVERIFY(view);
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        PlayerConfig cfg;
+        cfg.extraOptions = {{"ao", "null"}, {"loop-file", "inf"}};
+        MpvPlayer p(cfg);
+        QSignalSpy errors(&p, &Player::errorOccurred);
+        VideoController *c = tunedController(p, tuningFor(VideoMode::automatic, true));
+        p.open(_pattern, std::nullopt, true);
+        QTRY_VERIFY_WITH_TIMEOUT(p.position() > 0, 5000);
+        QCOMPARE(p.playerProperty(QStringLiteral("vo")), QStringLiteral("null"));
+        view->rootObject()->setProperty("controller", QVariant::fromValue(c));
+        QString seen;
+        QVERIFY2(showsAt(*view, QPoint(250, 150), Qt::red, &seen), qPrintable(seen));
+        QVERIFY2(showsAt(*view, QPoint(20, 10), QColor(0, 255, 0), &seen), qPrintable(seen));
+        QCOMPARE(p.playerProperty(QStringLiteral("vo")), QStringLiteral("libmpv"));
+        QVERIFY(p.playing());
+        QVERIFY(errors.isEmpty());
+        // The view goes (the screen covered) and comes back: the picture again.
+        view->rootObject()->setProperty("controller", QVariant());
+        QTRY_COMPARE_WITH_TIMEOUT(p.playerProperty(QStringLiteral("vo")), QStringLiteral("null"), 2000);
+        QVERIFY2(showsAt(*view, QPoint(250, 150), Qt::blue, &seen), qPrintable(seen));
+        view->rootObject()->setProperty("controller", QVariant::fromValue(c));
+        QVERIFY2(showsAt(*view, QPoint(250, 150), Qt::red, &seen), qPrintable(seen));
+        QVERIFY(errors.isEmpty());
+    }
+
     void lateRenderContext_data()
     {
         QTest::addColumn<bool>("play");

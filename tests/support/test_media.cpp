@@ -239,17 +239,17 @@ QString MediaServer::cut(const QByteArray &path, const QString &file, qint64 byt
     return _server.url(QString::fromLatin1(path));
 }
 
-QString MediaServer::live(const QByteArray &prefix, Clock *clock)
+QString MediaServer::live(const QByteArray &prefix, Clock *clock, const QByteArray &list)
 {
     _clock = clock ? clock : Clock::system();
     _liveStartMs = _clock->monotonicMs();
     const QString dir = TestMedia::liveSegmentDir();
     folder(prefix, dir);
-    _server.route(prefix + "index.m3u8", [this](const TestRequest &) {
+    _server.route(prefix + list, [this](const TestRequest &) {
         return TestReply::text(_frozen ? _frozenList : _livePlaylist(_clock->monotonicMs()), 200,
                                "application/vnd.apple.mpegurl");
     });
-    return _server.url(QString::fromLatin1(prefix + "index.m3u8"));
+    return _server.url(QString::fromLatin1(prefix + list));
 }
 
 void MediaServer::setLiveFrozen(bool frozen)

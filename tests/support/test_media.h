@@ -48,8 +48,9 @@ public:
     // The whole length announced, only the first bytes sent, then the connection closes (or stays silent).
     QString cut(const QByteArray &path, const QString &file, qint64 bytes, bool stall = false);
     // A live HLS list under prefix ("index.m3u8" and the segments) sliding with the clock: a window of
-    // three 0.5 s segments of the live segment folder, looping with a discontinuity.
-    QString live(const QByteArray &prefix, Clock *clock = nullptr);
+    // three 0.5 s segments of the live segment folder, looping with a discontinuity. list: the list's name
+    // under prefix (a channel's URL form names it after the stream).
+    QString live(const QByteArray &prefix, Clock *clock = nullptr, const QByteArray &list = "index.m3u8");
     // A frozen list stops sliding: the player runs out of segments and waits.
     void setLiveFrozen(bool frozen);
 

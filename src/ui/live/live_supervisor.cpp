@@ -251,10 +251,13 @@ void LiveSupervisor::openCandidate()
     _openTimer.stop();
     _slowTimer.stop();
     _stableTimer.stop();
-    _openTimer.start(delays.openMs, this, [this] { _nextCandidate(); });
-
     const LiveCandidate c = _candidates.at(_index);
     const quint64 attempt = ++_attempt;
+    _openTimer.start(delays.openMs, this, [this, attempt] {
+        if (attempt == _attempt)
+            _nextCandidate();
+    });
+
     if (!_tuned) {
         // The tuning goes in once, before the first open; it is synchronous here.
         applyMpv(*_p, _tune);
@@ -278,8 +281,9 @@ void LiveSupervisor::_onError(const QString &text)
     if (_started || _covered || _graceTimer.isActive())
         return;
     // After the start an error is only remembered: the stall watchdog handles what follows.
-    _graceTimer.start(delays.graceMs, this, [this] {
-        if (_open && !_started && !_covered)
+    const quint64 attempt = _attempt;
+    _graceTimer.start(delays.graceMs, this, [this, attempt] {
+        if (attempt == _attempt && _open && !_started && !_covered)
             _nextCandidate();
     });
 }
@@ -349,8 +353,9 @@ void LiveSupervisor::_onBuffering(bool buffering)
     if (buffering) {
         _stableTimer.stop();
         if (_started && !_covered && !_background && !_stallTimer.isActive()) {
-            _stallTimer.start(delays.stallMs, this, [this] {
-                if (_open && _buffering && !_covered)
+            const quint64 attempt = _attempt;
+            _stallTimer.start(delays.stallMs, this, [this, attempt] {
+                if (attempt == _attempt && _open && _buffering && !_covered)
                     _recover();
             });
         }
@@ -521,7 +526,7 @@ void LiveSupervisor::setInBackground(bool background)
         ++_attempt;
         _stopAttemptTimers();
         if (_p)
-            _p->stop();
+            _p->stop();  // its reports (buffering off) find the attempt already stopped
         _redraw();
     } else {
         _redraw();
@@ -540,9 +545,9 @@ void LiveSupervisor::setCovered(bool covered)
             hooks.cancelZap();
         ++_attempt;
         _stopAttemptTimers();
+        _smooth = _started = false;
         if (_p)
             _p->stop();
-        _smooth = _started = false;
         _redraw();
     } else {
         _redraw();

@@ -128,12 +128,7 @@ MpvPlayer::MpvPlayer(const PlayerConfig &config, QObject *parent) : Player(paren
 {
     _holdTimer.setSingleShot(true);
     connect(&_holdTimer, &QTimer::timeout, this, [this] {
-        // No render context in time: play on without a picture until it comes (libmpv's output would
-        // otherwise fail the whole file).
-        if (_core && !_renderReady) {
-            MpvLibrary::api().set_property_string(_core->handle, "vo", "null");
-            _voFallback = true;
-        }
+        // No render context in time: play on without a picture (the output is still "null") until it comes.
         _sendHeld();
     });
 
@@ -585,6 +580,13 @@ bool MpvPlayer::setPlayerProperty(const QString &name, const QString &value)
 {
     if (!_core)
         return false;
+    if (name == QLatin1String("vo")) {
+        // The render output fails the file (or its video) while no view's render context takes its frames:
+        // it waits for the view's context, and decoding goes on into "null" until then.
+        _viewVo = value;
+        if (!_outputOn())
+            return true;
+    }
     return MpvLibrary::api().set_property_string(_core->handle, name.toUtf8().constData(),
                                                  value.toUtf8().constData())
            >= 0;
@@ -618,11 +620,23 @@ void MpvPlayer::destroy()
     _entryId = -1;
 }
 
+bool MpvPlayer::_outputOn() const
+{
+    return _core && _views > 0 && _renderReady;
+}
+
+void MpvPlayer::_setOutput(bool on)
+{
+    if (_core)
+        MpvLibrary::api().set_property_string(_core->handle, "vo", on ? _viewVo.toUtf8().constData() : "null");
+}
+
 void MpvPlayer::viewAttached(const QString &vo)
 {
     _viewVo = vo;
-    if (++_views == 1 && _core)
-        MpvLibrary::api().set_property_string(_core->handle, "vo", vo.toUtf8().constData());
+    ++_views;
+    if (_outputOn())
+        _setOutput(true);
 }
 
 void MpvPlayer::viewDetached()
@@ -631,25 +645,24 @@ void MpvPlayer::viewDetached()
         --_views;
     if (_views == 0) {
         _renderReady = false;
-        _voFallback = false;
         // No render context any more: decode on without a picture rather than fail the video.
-        if (_core)
-            MpvLibrary::api().set_property_string(_core->handle, "vo", "null");
+        _setOutput(false);
     }
     if (_views == 0 && _held)
         _sendHeld();
 }
 
-void MpvPlayer::renderContextReady()
+void MpvPlayer::renderContextReady(bool created)
 {
+    if (!_core || _views == 0)
+        return;
     const bool late = !_held && _entryId >= 0;
-    _renderReady = true;
-    const bool fallback = std::exchange(_voFallback, false);
-    // Back from "null": libmpv rebuilds the video chain on the view's output.
-    if (fallback && _core && _views > 0)
-        MpvLibrary::api().set_property_string(_core->handle, "vo", _viewVo.toUtf8().constData());
+    // Without a context the output stays "null": sound and position, no picture.
+    _renderReady = created;
+    if (created)
+        _setOutput(true);
     _sendHeld();
-    if (late && _core && _views > 0)
+    if (late && created)
         _reshowPicture();
 }
 

@@ -56,6 +56,8 @@ public:
     void seek(qint64 positionMs) override;
     void stop() override;
     void selectTrack(TrackKind kind, const QString &id) override;
+    // "vo" takes effect only while a view shows the player (the output without one fails the file); until
+    // then it is kept for the view and the output stays "null".
     bool setPlayerProperty(const QString &name, const QString &value) override;
     std::optional<QString> playerProperty(const QString &name) override;
     void destroy() override;
@@ -69,10 +71,11 @@ public:
 
     // The video view's side: a view that will render this player holds every open until its render
     // context exists (an open before it plays sound without picture), at most renderWaitMs.
-    // The first view turns its output on (vo); after the last one the output is "null" again.
+    // The view's output (vo) is turned on once its render context exists (created: false when making it
+    // failed: then the output stays "null"); after the last view it is "null" again.
     void viewAttached(const QString &vo);
     void viewDetached();
-    void renderContextReady();  // GUI thread
+    void renderContextReady(bool created);  // GUI thread
 
 private:
     struct Open
@@ -109,10 +112,12 @@ private:
     bool _cacheWait = false;
     bool _idle = false;
 
+    bool _outputOn() const;
+    void _setOutput(bool on);
+
     int _views = 0;
-    bool _renderReady = false;
-    bool _voFallback = false;  // the output is "null" while the view's render context is late
-    QString _viewVo;
+    bool _renderReady = false;  // a view's render context exists
+    QString _viewVo;  // the output a view shows the picture with
     std::optional<Open> _held;
     QTimer _holdTimer;
 };

@@ -104,11 +104,12 @@ private:
         }
         // Opens wait for this (also when it failed: then they go ahead without a picture).
         std::shared_ptr<MpvCore> core = _core;
+        const bool created = _ctx != nullptr;
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [core] {
+            [core, created] {
                 if (core->player)
-                    core->player->renderContextReady();
+                    core->player->renderContextReady(created);
             },
             Qt::QueuedConnection);
     }

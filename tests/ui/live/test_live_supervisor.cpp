@@ -32,10 +32,13 @@ struct Rig
     AppSession session{QString(), log, PlatformInfo(), prefs, SessionOptions{.clock = &clock}};
     std::optional<bool> online;
     int onlineAsked = 0;
+    bool deferOnline = false;  // keep the answers for the test to give
+    QList<std::function<void(std::optional<bool>)>> pendingOnline;
     LiveBuildPtr build;
     std::unique_ptr<LiveSupervisor> sup;
 
-    explicit Rig(const QString &server = QStringLiteral("http://srv.example"), std::optional<QString> route = {})
+    explicit Rig(const QString &server = QStringLiteral("http://srv.example"), std::optional<QString> route = {},
+                 bool openNow = true)
     {
         newPlayer = [](const std::optional<PlayerConfig> &) { return std::make_unique<FakePlayer>(); };
         session.client.emplace(XtreamLogin{server, QStringLiteral("u"), QStringLiteral("p")}, route, &clock);
@@ -47,9 +50,13 @@ struct Rig
         sup->afterFrame = [](QObject *, std::function<void()> fn) { fn(); };
         sup->onlineCheck = [this](std::function<void(std::optional<bool>)> done) {
             ++onlineAsked;
-            done(online);
+            if (deferOnline)
+                pendingOnline.append(std::move(done));
+            else
+                done(online);
         };
-        sup->open();
+        if (openNow)
+            sup->open();
     }
     FakePlayer &player() { return *static_cast<FakePlayer *>(sup->player()); }
     LiveGroupPtr news() const { return build->byCategory.value("1").value(0); }
@@ -91,6 +98,11 @@ private slots:
     void playWhileCoveredOpensNothing();
     void offlineWaitsForNetwork();
     void closeStopsEverything();
+    void openInitial_data();
+    void openInitial();
+    void sessionToldAfterTheFrame();
+    void lateOnlineAnswersDoNothing_data();
+    void lateOnlineAnswersDoNothing();
 };
 
 void TestLiveSupervisor::candidatesInTurn_data()
@@ -355,6 +367,116 @@ void TestLiveSupervisor::closeStopsEverything()
     QCOMPARE(destroyedSpy.size(), 1);
     r.clock.advance(600000);
     QCOMPARE(r.clock.pendingCount(), 0);
+}
+
+void TestLiveSupervisor::openInitial_data()
+{
+    QTest::addColumn<std::optional<QString>>("key");
+    QTest::addColumn<bool>("closeFirst");
+    QTest::addColumn<QString>("played");  // the first stream id opened, "" none
+    QTest::addColumn<QString>("category");  // the category selected, "" none
+    const std::optional<QString> none;
+    QTest::newRow("no key: the first shown channel") << none << false << "20" << "";
+    QTest::newRow("key: found in a later category") << std::optional<QString>("key-music") << false << "30" << "2";
+    QTest::newRow("key no group has") << std::optional<QString>("key-none") << false << "" << "";
+    QTest::newRow("closed before the frame") << std::optional<QString>("key-music") << true << "" << "";
+}
+
+void TestLiveSupervisor::openInitial()
+{
+    QFETCH(std::optional<QString>, key);
+    QFETCH(bool, closeFirst);
+    QFETCH(QString, played);
+    QFETCH(QString, category);
+    Rig r(QStringLiteral("http://srv.example"), {}, false);
+    // The open list: a second category whose channel the key names.
+    auto cat = std::make_shared<Catalog>();
+    CatalogPart live;
+    live.name = QStringLiteral("live");
+    LiveStream music = stream("30", "Music");
+    music.categoryId = QStringLiteral("2");
+    live.live = shareList(QList<LiveStream>{stream("20", "Sport"), music});
+    cat->set(live);
+    r.session.catalog = cat;
+    const LiveBuildPtr build = r.session.liveBuild();
+    if (key == QStringLiteral("key-music"))
+        key = build->byCategory.value("2").value(0)->key;
+
+    QList<std::function<void()>> frames;
+    QStringList selected;
+    QList<LiveGroupPtr> focused;
+    r.sup->afterFrame = [&](QObject *, std::function<void()> fn) { frames.append(std::move(fn)); };
+    r.sup->hooks.firstShownChannel = [&] { return build->byCategory.value("1").value(0); };
+    r.sup->hooks.selectCategory = [&](const QString &id) { selected << id; };
+    r.sup->hooks.focusRow = [&](const LiveGroupPtr &g) { focused << g; };
+    r.sup->open(key);
+    QVERIFY(r.opened().isEmpty());  // the first play waits for the first frame
+    if (closeFirst)
+        r.sup->close();
+    auto nextFrame = [&] {
+        const auto now = std::exchange(frames, {});
+        for (const auto &fn : now)
+            fn();
+    };
+    nextFrame();
+    if (played.isEmpty()) {
+        QVERIFY(!r.sup->hasGroup());
+        QVERIFY(closeFirst || r.opened().isEmpty());
+    } else {
+        QCOMPARE(r.sup->playingGroup()->first->id, played);
+        QCOMPARE(r.opened().size(), 1);
+    }
+    QCOMPARE(selected, category.isEmpty() ? QStringList() : QStringList{category});
+    // The row is focused after the frame that follows the play.
+    QVERIFY(focused.isEmpty());
+    nextFrame();
+    QCOMPARE(focused.size(), category.isEmpty() ? 0 : 1);
+    if (!focused.isEmpty())
+        QCOMPARE(focused.first(), r.sup->playingGroup());
+}
+
+void TestLiveSupervisor::sessionToldAfterTheFrame()
+{
+    Rig r;
+    QList<std::function<void()>> frames;
+    r.sup->afterFrame = [&](QObject *, std::function<void()> fn) { frames.append(std::move(fn)); };
+    r.sup->play(r.news());
+    const int notified = r.session.revision();
+    r.sup->close();
+    QCOMPARE(r.session.revision(), notified);  // playing and closing send nothing at once
+    QCOMPARE(frames.size(), 1);
+    frames.takeFirst()();
+    QCOMPARE(r.session.revision(), notified + 1);
+}
+
+void TestLiveSupervisor::lateOnlineAnswersDoNothing_data()
+{
+    QTest::addColumn<qint64>("until");  // when the answers start to wait
+    // A time-out asks before moving on; the budget spent, the failure asks for its title.
+    QTest::newRow("moving on") << qint64(0);
+    QTest::newRow("failure") << qint64(48000);
+}
+
+void TestLiveSupervisor::lateOnlineAnswersDoNothing()
+{
+    // Another channel is chosen while the online check of the last one is out: its answer changes nothing.
+    QFETCH(qint64, until);
+    Rig r;
+    r.sup->play(r.news());
+    r.clock.advance(until);
+    r.deferOnline = true;
+    r.clock.advance(12000);
+    QCOMPARE(r.pendingOnline.size(), 1);
+    QCOMPARE(r.sup->failing(), until > 0);
+    QVERIFY(!r.sup->failed());
+    r.sup->play(r.sport());
+    const int opens = r.opened().size();
+    r.pendingOnline.takeFirst()(true);
+    QCOMPARE(r.sup->candidateIndex(), 0);
+    QCOMPARE(r.opened().size(), opens);
+    QCOMPARE(r.opened().last(), r.sup->candidates().first().url);
+    QVERIFY(!r.sup->failed() && !r.sup->failing());
+    QVERIFY(r.playerErrors().isEmpty());
 }
 
 QTEST_MAIN(TestLiveSupervisor)
