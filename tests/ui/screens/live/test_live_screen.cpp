@@ -6,7 +6,9 @@
 #include "app/prefs/app_prefs.h"
 #include "app/session/app_session.h"
 #include "core/log/app_log.h"
+#include "support/fake_player.h"
 #include "support/manual_clock.h"
+#include "ui/playback/playback_glue.h"
 #include "ui/nav/nav_fixture.h"
 #include "ui/session/session_face.h"
 
@@ -50,6 +52,9 @@ private slots:
         prefs.scope = QStringLiteral("list-a");
         prefs.setParentalPin(QStringLiteral("4321"));
         session = std::make_unique<AppSession>(QString(), log, PlatformInfo(), prefs);
+        session->client.emplace(XtreamLogin{QStringLiteral("http://127.0.0.1:9"), QStringLiteral("u"), QStringLiteral("p")},
+                                std::nullopt);
+        newPlayer = [](const std::optional<PlayerConfig> &) { return std::make_unique<FakePlayer>(); };
         auto cat = std::make_shared<Catalog>();
         CatalogPart live;
         live.name = QStringLiteral("live");
