@@ -186,7 +186,7 @@ int main(int argc, char **argv)
 
     TestServer server;
     server.routePrefix("/", [](const TestRequest &r) {
-        const int n = r.path.section('/', -1).split('.').first().toInt();
+        const int n = QString::fromUtf8(r.path).section(u'/', -1).section(u'.', 0, 0).toInt();
         const bool tall = r.path.startsWith("/p/");
         return TestReply::bytes(picture(n, tall ? 400 : 640, tall ? 600 : 360), "image/jpeg");
     });

@@ -13,8 +13,8 @@ QCoro::Task<QVariant> routeResult(QPointer<NavRoute> route)
         co_return route->result();
     // On the heap and deleted later: the route may complete and go away within one emission.
     auto *waiter = new RouteWaiter;
-    QObject::connect(route, &NavRoute::completed, waiter, &RouteWaiter::finished);
-    QObject::connect(route, &QObject::destroyed, waiter, [waiter] { emit waiter->finished(QVariant()); });
+    QObject::connect(route, &NavRoute::completed, waiter, &RouteWaiter::fire);
+    QObject::connect(route, &QObject::destroyed, waiter, [waiter] { waiter->fire(QVariant()); });
     const QVariant result = co_await qCoro(waiter, &RouteWaiter::finished);
     waiter->deleteLater();
     co_return result;

@@ -15,8 +15,19 @@ class RouteWaiter : public QObject
     Q_OBJECT
 public:
     using QObject::QObject;
+    // The answer, once: a route that completes and then goes away tells it only the first time.
+    void fire(const QVariant &result)
+    {
+        if (_fired)
+            return;
+        _fired = true;
+        emit finished(result);
+    }
 signals:
     void finished(const QVariant &result);
+
+private:
+    bool _fired = false;
 };
 
 QCoro::Task<QVariant> routeResult(QPointer<NavRoute> route);

@@ -20,11 +20,15 @@ void PinAnswer::then(const QJSValue &fn)
         _waiting.append(fn);
         return;
     }
-    // Already answered: still later, never inside the caller's own expression.
+    // Already answered: still later, never inside the caller's own expression; held until then.
+    setParent(PinDialogs::instance());
     QJSValue callback = fn;
     QTimer::singleShot(0, this, [this, callback]() mutable {
         QJSEngine *engine = qjsEngine(this);
-        callback.call({engine ? engine->toScriptValue(_result) : QJSValue()});
+        QJSValue out = callback.call({engine ? engine->toScriptValue(_result) : QJSValue()});
+        if (out.isError())
+            qWarning("pin: %s", qPrintable(out.toString()));
+        setParent(nullptr);
     });
 }
 

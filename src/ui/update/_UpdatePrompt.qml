@@ -19,18 +19,20 @@ FocusScope {
     NavPage.canPop: false
     NavPage.onPopRefused: if (body.controller) body.controller.back()
 
+    readonly property var _buttonsNow: controller ? controller.buttons : []
+    on_ButtonsNowChanged: _syncButtons()
+
     function _syncButtons() {
-        const next = controller ? controller.buttons : []
+        const next = _buttonsNow
         const key = list => list.map(b => b.uid + "|" + b.label + "|" + b.primary).join(",")
         if (key(next) !== key(shownButtons))
             shownButtons = next
     }
-    onControllerChanged: _syncButtons()
-    Connections {
-        target: body.controller
-        function onChanged() { body._syncButtons() }
-    }
 
+    function _press(id) {
+        if (controller)
+            controller.press(id)
+    }
     function _open() {
         const route = NavPage.route
         return controller && !controller.closed && route && route.current && !route.leaving
@@ -162,7 +164,8 @@ FocusScope {
                     padding: 34
                     fontSize: 25
                     minimumWidth: 220
-                    action: () => { if (body.controller) body.controller.press(modelData.id) }
+                    // Pressed on the next turn: the press may replace this very button.
+                    action: () => Qt.callLater(body._press, modelData.id)
                 }
             }
         }

@@ -96,10 +96,11 @@ QCoro::Task<void> UpdateHostSource::_prompt(AppUpdate offer, UpdateActions actio
         co_return;
     }
     setBodyProperties(route, {{QStringLiteral("controller"), QVariant::fromValue(prompt)}});
+    // On the next turn: the request may come from inside the navigator's own refused pop.
     connect(prompt, &UpdatePromptController::removeRequested, route, [route] {
         if (route)
             route->close();
-    });
+    }, Qt::QueuedConnection);
     connect(prompt, &UpdatePromptController::exitRequested, prompt, [view] {
         if (view)
             Nav::instance()->askExitApp(view);

@@ -123,6 +123,7 @@ private slots:
     void topTab()
     {
         QuickScene scene(R"(Row {
+            x: 300; y: 300
             TopTab { objectName: "home"; label: "Início"; selected: true; autofocus: true }
             TopTab { objectName: "films"; label: "Filmes" }
         })");

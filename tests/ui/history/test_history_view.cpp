@@ -157,7 +157,12 @@ private slots:
         QMetaObject::invokeMethod(scene.item("historyClear"), "tapped");
         QCOMPARE(scene.nav()->depth(), 2);
         QCOMPARE(scene.item("confirmTitle")->property("text").toString(), QStringLiteral("Clear all history?"));
-        walk(scene, "right ok");
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("confirmCancel"), 1000);
+        walk(scene, "right");
+        QCOMPARE(scene.focusName(), QStringLiteral("confirmAction"));
+        walk(scene, "ok");
+        QCOMPARE(scene.nav()->depth(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(run.prefs.history().isEmpty(), 1000);
         QTRY_VERIFY_WITH_TIMEOUT(scene.item("historyEmpty")->isVisible(), 1000);
         QVERIFY(run.prefs.history().isEmpty());
         QVERIFY(run.prefs.recentsLive().isEmpty());

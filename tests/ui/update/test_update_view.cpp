@@ -174,11 +174,12 @@ private slots:
         scene.key(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(scene.item("failed-retry"), 1000);
         QVERIFY(!scene.item("failed-continue"));
-        QCOMPARE(scene.focusName(), QStringLiteral("failed-retry"));
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("failed-retry"), 1000);
         QVERIFY(scene.item("updateMessage")->property("text").toString().startsWith(u"Could not download"));
         scene.key(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(scene.item("failed-continue"), 1000);
         QCOMPARE(run.downloads, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("failed-retry"), 1000);
         scene.key(Qt::Key_Right);
         QCOMPARE(scene.focusName(), QStringLiteral("failed-continue"));
         scene.key(Qt::Key_Return);
@@ -203,7 +204,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(scene.item("updateProgress")->isVisible(), 1000);
         QCOMPARE(run.downloads, 1);
         QCOMPARE(scene.item("updateMessage")->property("text").toString(), QStringLiteral("Downloading… 50%"));
-        QVERIFY(!scene.item("offer-go"));
+        QTRY_VERIFY_WITH_TIMEOUT(!scene.item("offer-go"), 1000);
         scene.key(Qt::Key_Down);
         QTRY_VERIFY_WITH_TIMEOUT(NavScene::find(scene.nav()->top()->frame(), QLatin1String("dialogBody")) != nullptr, 1000);
         QQuickItem *f = scene.window.activeFocusItem();
