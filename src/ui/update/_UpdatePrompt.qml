@@ -25,8 +25,12 @@ FocusScope {
     function _syncButtons() {
         const next = _buttonsNow
         const key = list => list.map(b => b.uid + "|" + b.label + "|" + b.primary).join(",")
-        if (key(next) !== key(shownButtons))
-            shownButtons = next
+        if (key(next) === key(shownButtons))
+            return
+        // New buttons for a new list: the old ones go first.
+        buttons.model = 0
+        shownButtons = next
+        buttons.model = next.length
     }
 
     function _press(id) {
@@ -152,10 +156,10 @@ FocusScope {
             spacing: 18
             Repeater {
                 id: buttons
-                model: body.shownButtons
+                model: 0
                 V2Button {
-                    required property var modelData
                     required property int index
+                    readonly property var modelData: body.shownButtons[index] || ({ uid: "", id: "", label: "", primary: false })
                     objectName: modelData.uid
                     label: modelData.label
                     primary: modelData.primary

@@ -158,7 +158,8 @@ private slots:
         QCOMPARE(scene.nav()->depth(), 2);
         QCOMPARE(scene.item("confirmTitle")->property("text").toString(), QStringLiteral("Clear all history?"));
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("confirmCancel"), 1000);
-        walk(scene, "right");
+        // The action is the last button: a second Right stays on it.
+        walk(scene, "right right");
         QCOMPARE(scene.focusName(), QStringLiteral("confirmAction"));
         walk(scene, "ok");
         QCOMPARE(scene.nav()->depth(), 1);
