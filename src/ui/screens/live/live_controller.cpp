@@ -8,6 +8,7 @@
 #include "ui/keys/tv_keys.h"
 #include "ui/live/live_epg_fetcher.h"
 #include "ui/live/live_supervisor.h"
+#include "ui/pin/pin_dialogs.h"
 #include "ui/playback/video_surface.h"
 #include "ui/session/session_face.h"
 #include "ui/strings/tav_strings.h"
@@ -406,10 +407,12 @@ QCoro::Task<void> LiveController::_selectCat(QString key, bool adult)
     if (key == _selected)
         co_return;
     if (adult) {
-        if (!_session || !_showPin)
+        if (!_session)
             co_return;
         const std::weak_ptr<bool> alive = _alive;
-        auto asking = askParentalPin(_session, _showPin);
+        // The PIN dialog over the screen's navigator unless one was given (tests).
+        ShowPinDialog show = _showPin ? _showPin : PinDialogs::showOver(parent());
+        auto asking = askParentalPin(_session, std::move(show));
         const bool ok = co_await std::move(asking);
         if (alive.expired() || !ok || !_open)
             co_return;

@@ -85,13 +85,6 @@ private slots:
         QVERIFY(c);
         ManualClock clock;
         c->setClock(&clock);
-        int pinShown = 0;
-        c->setShowPin([&pinShown](const QString &, const QString &, PinPadController *pad) -> QCoro::Task<bool> {
-            ++pinShown;
-            for (int d : {4, 3, 2, 1})
-                pad->typeDigit(d);
-            co_return pad->isFinished();
-        });
 
         // No recents: the first non-adult category is selected, its item takes the focus, its first channel plays.
         QCOMPARE(c->selectedKey(), QStringLiteral("1"));
@@ -108,11 +101,23 @@ private slots:
         clock.advance(350);
         QCOMPARE(c->selectedKey(), QStringLiteral("5"));
 
-        // OK on the adult category asks for the PIN and opens it.
+        // OK on the adult category asks for the PIN: Back dismisses it and nothing changes; asked again, the
+        // remote's digits open it.
         QTest::keyClick(&scene.window, Qt::Key_Up);
         QTest::keyClick(&scene.window, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 3, 2000);
+        QTest::keyClick(&scene.window, Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 2, 2000);
+        QCOMPARE(c->selectedKey(), QStringLiteral("5"));
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("cat-2"), 2000);
+        QTest::keyClick(&scene.window, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 3, 2000);
+        for (int k : {Qt::Key_4, Qt::Key_3, Qt::Key_2, Qt::Key_1})
+            QTest::keyClick(&scene.window, Qt::Key(k));
         QTRY_COMPARE_WITH_TIMEOUT(c->selectedKey(), QStringLiteral("2"), 2000);
-        QCOMPARE(pinShown, 1);
+        QCOMPARE(scene.nav()->depth(), 2);
+        QVERIFY(session->adultUnlocked);
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("cat-2"), 2000);
 
         // Up to the news and Right within the dwell: selected at once, its first row focused.
         QTest::keyClick(&scene.window, Qt::Key_Up);
