@@ -3,11 +3,12 @@
 // with a position from libmpv and a picture in the grab; closing the screen disposes of the player.
 #include "ui/screens/live/live_controller.h"
 
+#include "live_demo.h"
+
 #include "app/prefs/app_prefs.h"
 #include "app/prefs/key_value_store.h"
 #include "app/session/app_session.h"
 #include "core/log/app_log.h"
-#include "support/await_task.h"
 #include "ui/canvas/tav_env.h"
 #include "ui/keys/tv_focus.h"
 #include "ui/keys/tv_keys.h"
@@ -19,9 +20,6 @@
 #include "ui/session/session_face.h"
 #include "ui/ui_module.h"
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -31,17 +29,6 @@
 #include <clocale>
 
 namespace {
-
-QHash<QString, QString> readEnvFile(const QString &path)
-{
-    QHash<QString, QString> vars;
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly))
-        for (const QByteArray &line : f.readAll().split('\n'))
-            if (const qsizetype eq = line.indexOf('='); eq > 0)
-                vars.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
-    return vars;
-}
 
 // The share of pixels inside rect (window pixels) that are not near black.
 double litShare(const QImage &img, QRectF rect)
@@ -58,6 +45,11 @@ double litShare(const QImage &img, QRectF rect)
     return all ? double(lit) / all : 0;
 }
 
+int row0(LiveController *c)
+{
+    return c->channels()->rowOf(c->playingKey());
+}
+
 } // namespace
 
 class TestLiveVideo : public QObject
@@ -65,9 +57,7 @@ class TestLiveVideo : public QObject
     Q_OBJECT
 
     QTemporaryDir _dir;
-    QProcess _demo;
-    QString _demoOut;
-    QString _xtream;
+    LiveDemo _demo;
     AppLog _log;
     AppPrefs _prefs{std::make_unique<MemoryKeyValueStore>()};
     std::unique_ptr<AppSession> _session;
@@ -96,42 +86,15 @@ private slots:
         if (!MpvLibrary::load())
             QSKIP("libmpv is not installed");
         QVERIFY(_dir.isValid());
-        connect(&_demo, &QProcess::readyReadStandardOutput, this,
-                [this] { _demoOut += QString::fromLocal8Bit(_demo.readAllStandardOutput()); });
-        const QString envFile = _dir.path() + QStringLiteral("/demo.env");
-        _demo.start(QStringLiteral(TAVLO_DEMO_EXE), {QStringLiteral("--work"), _dir.path() + QStringLiteral("/work"),
-                                                      QStringLiteral("--env-file"), envFile,
-                                                      QStringLiteral("--small-clips")});
-        QVERIFY(_demo.waitForStarted(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(envFile), 10000);
-        _xtream = readEnvFile(envFile).value(QStringLiteral("TAVLO_DEMO_XTREAM"));
-        QVERIFY(_xtream.startsWith(QStringLiteral("http://127.0.0.1:")));
-        QTRY_VERIFY2_WITH_TIMEOUT(_demoOut.contains(QStringLiteral("clips ready")), qPrintable(_demoOut), 60000);
+        QString error;
+        QVERIFY2(_demo.start(QStringLiteral(TAVLO_DEMO_EXE), _dir.path(), &error), qPrintable(error));
 
         // The demo account's live part, as the catalog would hold it.
         _prefs.scope = QStringLiteral("demo");
         _session = std::make_unique<AppSession>(QString(), _log, PlatformInfo(), _prefs);
-        _session->client.emplace(XtreamLogin{_xtream, QStringLiteral("demo"), QStringLiteral("demo")});
-        const auto streams = awaitTask(_session->client->getJson(QStringLiteral("get_live_streams"), {}, 10000), 15000);
-        const auto cats = awaitTask(_session->client->getJson(QStringLiteral("get_live_categories"), {}, 10000), 15000);
-        QVERIFY(streams && streams->ok() && streams->value && cats && cats->ok() && cats->value);
-        QList<LiveStream> live;
-        for (const JsonValue &row : streams->value->toArray())
-            live.append(LiveStream::fromXtream(row.toObject()));
-        QList<Category> categories;
-        for (const JsonValue &row : cats->value->toArray())
-            categories.append(Category::fromJson(row.toObject()));
-        QVERIFY(!live.isEmpty() && !categories.isEmpty());
-        auto catalog = std::make_shared<Catalog>();
-        CatalogPart p;
-        p.name = QStringLiteral("live");
-        p.live = shareList(live);
-        catalog->set(p);
-        CatalogPart pc;
-        pc.name = QStringLiteral("live_cats");
-        pc.cats = shareList(categories);
-        catalog->set(pc);
-        _session->catalog = catalog;
+        _session->client.emplace(XtreamLogin{_demo.xtream(), QStringLiteral("demo"), QStringLiteral("demo")});
+        _session->catalog = loadDemoLive(*_session->client, &error);
+        QVERIFY2(_session->catalog, qPrintable(error));
         SessionFace::setSession(_session.get());
 
         newPlayer = [](const std::optional<PlayerConfig> &config) -> std::unique_ptr<Player> {
@@ -146,11 +109,7 @@ private slots:
     void cleanupTestCase()
     {
         SessionFace::setSession(nullptr);
-        if (_demo.state() != QProcess::NotRunning) {
-            _demo.terminate();
-            if (!_demo.waitForFinished(5000))
-                _demo.kill();
-        }
+        _demo.stop();
     }
 
     void playsInTheBoxAndFullScreen()
@@ -196,6 +155,9 @@ private slots:
                                                   box->height() * 0.6), &seen),
                  qPrintable(QString::number(seen)));
         QVERIFY(!sup->spinnerVisible());
+        // The demo's guide reaches the info panel and the rows.
+        QTRY_COMPARE_WITH_TIMEOUT(c->described().value("epg").toString(), QStringLiteral("now"), 5000);
+        QVERIFY(!c->channels()->index(row0(c)).data(LiveChannelsModel::NowTitleRole).toString().isEmpty());
 
         // OK on the playing row: full screen, the same player going on.
         const int row = c->channels()->rowOf(c->playingKey());
