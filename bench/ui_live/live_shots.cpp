@@ -216,7 +216,7 @@ int main(int argc, char **argv)
     }
     {
         Strings::setLang(QStringLiteral("en"));
-        Shot shot(QSize(1100, 900));
+        Shot shot(QSize(560, 720));  // a canvas of 1120 x 1440 units: the compact layout
         LiveController *c = shot.open();
         c->selectCat(session.catalog->liveCats()->value(1).id);
         shot.playing(c);

@@ -199,8 +199,10 @@ FocusScope {
                     required property string name
                     required property int count
                     required property bool adult
-                    required property bool selected
                     required property bool fixed
+                    // The row's selected role by the model, so that it drives the item's own selected mark.
+                    required property var model
+                    selected: model.selected
                     objectName: "cat-" + key
                     width: catList.width
                     label: key === "#recent" ? Strings.tr("recent") : key === "#fav" ? Strings.tr("favourites") : name
