@@ -158,9 +158,25 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("cat-1"), 2000);
         (void)band;
 
-        // Back in the browser closes the screen.
+        // Another page over the screen stops its player; Back off that page opens the channel again.
+        LiveSupervisor *sup = c->supervisor();
+        QVERIFY(sup);
+        auto *player = static_cast<FakePlayer *>(sup->player());
+        player->clearCalls();
+        Nav::instance()->openSettings(page);
+        QTRY_VERIFY_WITH_TIMEOUT(sup->covered(), 2000);
+        QCOMPARE(player->callNames(), QStringList{"stop"});
+        QTest::keyClick(&scene.window, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!sup->covered(), 2000);
+        QCOMPARE(player->callsNamed("open").size(), 1);
+        QCOMPARE(c->playingKey(), globo);
+
+        // Back in the browser closes the screen and disposes of its player.
+        QPointer<FakePlayer> gone(player);
+        QTRY_VERIFY_WITH_TIMEOUT(scene.window.activeFocusItem() && page->isAncestorOf(scene.window.activeFocusItem()), 2000);
         QTest::keyClick(&scene.window, Qt::Key_Escape);
         QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 1, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!gone, 2000);
     }
 };
 
