@@ -182,6 +182,18 @@ int main(int argc, char **argv)
         worstKey = std::max(worstKey, ns);
         ++presses;
     });
+    // Baseline of this machine in the same run: the same page redrawn 30 times a second with no key.
+    QTimer redraw;
+    redraw.setInterval(33);
+    QObject::connect(&redraw, &QTimer::timeout, &window, [&] { window.update(); });
+    redraw.start();
+    settle(300);
+    frames.clear();
+    settle(2000);
+    redraw.stop();
+    QList<qint64> idle = frames;
+    std::sort(idle.begin(), idle.end());
+
     repeat.start();
     settle(500);  // warm-up, not counted
     frames.clear();
@@ -197,6 +209,10 @@ int main(int argc, char **argv)
         std::printf("27,000-channel category: no frames were drawn\n");
         return 0;
     }
+    if (!idle.isEmpty())
+        std::printf("baseline, the page redrawn without keys: frame work %d, median %.2f ms, 95th %.2f ms, worst %.2f ms\n",
+                    int(idle.size()), double(idle[idle.size() / 2]) / 1e6, double(idle[idle.size() * 95 / 100]) / 1e6,
+                    double(idle.last()) / 1e6);
     const QQuickItem *focus = window.activeFocusItem();
     std::printf("27,000-channel category, %d Down repeats at 30/s: key %.3f ms each (worst %.2f); frame work %d, "
                 "median %.2f ms, 95th %.2f ms, worst %.2f ms (target 16); frame gaps median %.2f, worst %.2f; "
