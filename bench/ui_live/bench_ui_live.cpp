@@ -7,6 +7,7 @@
 #include "core/log/app_log.h"
 #include "ui/keys/tv_focus.h"
 #include "ui/keys/tv_keys.h"
+#include "ui/playback/mpv_library.h"
 #include "ui/session/session_face.h"
 #include "ui/ui_module.h"
 
@@ -30,6 +31,17 @@ void settle(int ms)
     t.start();
     while (t.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Delegates of a list have no object parent: look through the visual tree.
+bool hasItem(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name && item->isVisible())
+        return true;
+    for (QQuickItem *child : item->childItems())
+        if (hasItem(child, name))
+            return true;
+    return false;
 }
 
 std::shared_ptr<Catalog> bigCatalog()
@@ -92,33 +104,49 @@ int main(int argc, char **argv)
     window.show();
     settle(300);
 
-    QElapsedTimer open;
-    open.start();
+    // The application loads libmpv at start-up, before any screen.
+    MpvLibrary::load();
     QQmlComponent component(&engine);
     component.setData("import QtQuick\nimport Tavlo\nLiveScreen { width: 1920; height: 1080 }\n",
                       QUrl(QStringLiteral("qrc:/bench_live.qml")));
-    std::unique_ptr<QQuickItem> page(qobject_cast<QQuickItem *>(component.create()));
-    if (!page) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-        return 1;
-    }
-    page->setParentItem(window.contentItem());
-    QObject *ctl = page->property("controller").value<QObject *>();
-    QMetaObject::invokeMethod(ctl, "selectCat", Q_ARG(QString, QStringLiteral("1")), Q_ARG(bool, false));
-    bool shown = false;
-    qint64 firstFrameNs = 0;
-    auto conn = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
-        if (!shown && !page->findChildren<QQuickItem *>(QStringLiteral("ch-g|1|CHANNEL 0")).isEmpty()) {
-            shown = true;
-            firstFrameNs = open.nsecsElapsed();
+    std::unique_ptr<QQuickItem> page;
+    // Twice: the first opening in a fresh engine also loads every type of the kit the page uses; the
+    // second is the screen opened again (the kit loaded by then, as after the home screen).
+    for (const char *run : {"first opening", "second opening"}) {
+        page.reset();
+        settle(300);
+        QElapsedTimer open;
+        open.start();
+        page.reset(qobject_cast<QQuickItem *>(component.create()));
+        if (!page) {
+            std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+            return 1;
         }
-    });
-    QElapsedTimer wait;
-    wait.start();
-    while (!shown && wait.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QObject::disconnect(conn);
-    std::printf("first frame with rows: %.1f ms (%s)\n", double(firstFrameNs) / 1e6, shown ? "rows shown" : "NO ROWS");
+        const qint64 createdNs = open.nsecsElapsed();
+        page->setParentItem(window.contentItem());
+        QObject *ctl = page->property("controller").value<QObject *>();
+        QMetaObject::invokeMethod(ctl, "selectCat", Q_ARG(QString, QStringLiteral("1")), Q_ARG(bool, false));
+        // The first row of the big category, by its group key.
+        QString firstKey;
+        QObject *rows = ctl->property("channels").value<QObject *>();
+        QMetaObject::invokeMethod(rows, "keyAt", Q_RETURN_ARG(QString, firstKey), Q_ARG(int, 0));
+        const QString firstRow = QStringLiteral("ch-") + firstKey;
+        bool shown = false;
+        qint64 firstFrameNs = 0;
+        auto conn = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
+            if (!shown && hasItem(page.get(), firstRow)) {
+                shown = true;
+                firstFrameNs = open.nsecsElapsed();
+            }
+        });
+        QElapsedTimer wait;
+        wait.start();
+        while (!shown && wait.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QObject::disconnect(conn);
+        std::printf("%s: first frame with rows %.1f ms (%s; the page made in %.1f ms)\n", run,
+                    double(firstFrameNs) / 1e6, shown ? "rows shown" : "NO ROWS", double(createdNs) / 1e6);
+    }
 
     TvKeys::instance()->setModoControle(true);
     QMetaObject::invokeMethod(page.get(), "_focusRow", Q_ARG(QVariant, 0));
@@ -154,6 +182,18 @@ int main(int argc, char **argv)
         worstKey = std::max(worstKey, ns);
         ++presses;
     });
+    // Baseline of this machine in the same run: the same page redrawn 30 times a second with no key.
+    QTimer redraw;
+    redraw.setInterval(33);
+    QObject::connect(&redraw, &QTimer::timeout, &window, [&] { window.update(); });
+    redraw.start();
+    settle(300);
+    frames.clear();
+    settle(2000);
+    redraw.stop();
+    QList<qint64> idle = frames;
+    std::sort(idle.begin(), idle.end());
+
     repeat.start();
     settle(500);  // warm-up, not counted
     frames.clear();
@@ -169,6 +209,10 @@ int main(int argc, char **argv)
         std::printf("27,000-channel category: no frames were drawn\n");
         return 0;
     }
+    if (!idle.isEmpty())
+        std::printf("baseline, the page redrawn without keys: frame work %d, median %.2f ms, 95th %.2f ms, worst %.2f ms\n",
+                    int(idle.size()), double(idle[idle.size() / 2]) / 1e6, double(idle[idle.size() * 95 / 100]) / 1e6,
+                    double(idle.last()) / 1e6);
     const QQuickItem *focus = window.activeFocusItem();
     std::printf("27,000-channel category, %d Down repeats at 30/s: key %.3f ms each (worst %.2f); frame work %d, "
                 "median %.2f ms, 95th %.2f ms, worst %.2f ms (target 16); frame gaps median %.2f, worst %.2f; "

@@ -1,6 +1,8 @@
-// Renders the live screen's review shots into a folder: the browser (English, Portuguese, compact), the
-// full-screen overlay with its quality row, and the resolution dialog. A small catalog and guide of its
-// own; nothing plays in the video box (the playback side is not part of this renderer).
+// Renders the live screen's review shots into a folder: the browser (English, Portuguese, compact) with a
+// channel playing in the video box and the guide in the rows and the info panel, the full-screen overlay
+// with its quality row, the resolution dialog and the parental PIN dialog. The channels, guide and clips
+// are the demo services' (started here, on loopback), played by libmpv; one adult category is added to
+// the demo's list for the PIN dialog.
 #include "app/prefs/app_prefs.h"
 #include "app/session/app_session.h"
 #include "core/log/app_log.h"
@@ -11,6 +13,10 @@
 #include "ui/nav/navigator.h"
 #include "ui/screens/live/live_controller.h"
 #include "ui/session/session_face.h"
+#include "ui/live/live_supervisor.h"
+#include "ui/playback/mpv_library.h"
+#include "ui/playback/playback_glue.h"
+#include "../../tests/ui/screens/live/live_demo.h"
 #include "ui/strings/tav_strings.h"
 #include "ui/ui_module.h"
 
@@ -20,6 +26,9 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <clocale>
 #include <cstdio>
 #include <memory>
 
@@ -33,63 +42,43 @@ void settle(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-LiveStream stream(const QString &id, const QString &name, const QString &cat, const QString &number)
+// The demo's live part plus an adult category holding a copy of its first channel.
+std::shared_ptr<Catalog> withAdult(const std::shared_ptr<Catalog> &demo)
 {
-    LiveStream s;
-    s.id = id;
-    s.name = name;
-    s.categoryId = cat;
-    s.number = number;
-    return s;
-}
-
-std::shared_ptr<Catalog> catalog()
-{
-    const QStringList names{"Canal Aurora HD", "Canal Aurora FHD", "Rede Horizonte", "Notícias 24h", "Esporte Total HD",
-                            "Esporte Total SD", "Cine Clássico", "Música Brasil", "Mundo Animal", "Culinária TV",
-                            "Viagem & Cia", "Desenhos Kids", "Documentários", "Rádio Cidade", "Canal Legislativo"};
-    QList<LiveStream> live;
-    for (int i = 0; i < names.size(); ++i)
-        live.append(stream(QString::number(100 + i), names[i], "1", QString::number(i + 1)));
-    for (int i = 0; i < 40; ++i)
-        live.append(stream(QString::number(300 + i), QStringLiteral("Regional %1").arg(i + 1), "2", QString::number(100 + i)));
-    live.append(stream("900", "Canal Adulto", "9", "900"));
-    QList<Category> cats;
-    const QList<std::pair<QString, QString>> c{{"1", "Abertos"}, {"2", "Regionais"}, {"3", "Esportes"},
-                                               {"4", "Filmes e séries"}, {"9", "XXX Adultos"}, {"5", "Infantil"}};
-    for (const auto &[id, name] : c) {
-        Category cat;
-        cat.id = id;
-        cat.name = name;
-        cats.append(cat);
-    }
-    auto cat = std::make_shared<Catalog>();
+    QList<LiveStream> live = *demo->live();
+    LiveStream adult = live.value(0);
+    adult.id = QStringLiteral("9000");
+    adult.name = QStringLiteral("Canal Noite");
+    adult.categoryId = QStringLiteral("900");
+    live.append(adult);
+    QList<Category> cats = *demo->liveCats();
+    Category c;
+    c.id = QStringLiteral("900");
+    c.name = QStringLiteral("XXX Adultos");
+    cats.insert(std::min<qsizetype>(3, cats.size()), c);
+    auto out = std::make_shared<Catalog>();
     CatalogPart p;
     p.name = QStringLiteral("live");
     p.live = shareList(live);
-    cat->set(p);
+    out->set(p);
     CatalogPart pc;
     pc.name = QStringLiteral("live_cats");
     pc.cats = shareList(cats);
-    cat->set(pc);
-    return cat;
+    out->set(pc);
+    return out;
 }
 
-QList<EpgItem> guideOf(const LiveGroup &g)
+// Waits (bounded) for a condition while the window keeps drawing.
+bool waitFor(const std::function<bool()> &done, int ms)
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDateTime start = now.addSecs(-(g.title.size() % 5 + 1) * 600);
-    QList<EpgItem> out;
-    const QStringList titles{"Jornal da Manhã", "Tarde Animada", "Futebol ao Vivo", "Filme: A Longa Estrada",
-                             "Documentário Natureza"};
-    for (int i = 0; i < 4; ++i) {
-        EpgItem e;
-        e.title = titles[(g.title.size() + i) % titles.size()];
-        e.start = start.addSecs(i * 3600);
-        e.end = start.addSecs((i + 1) * 3600);
-        out.append(e);
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
-    return out;
+    return true;
 }
 
 struct Shot
@@ -122,11 +111,21 @@ struct Shot
         settle(400);
         QQuickItem *page = nav()->top()->content();
         auto *c = qobject_cast<LiveController *>(page->property("controller").value<QObject *>());
-        c->guide = guideOf;
-        c->refresh();
         return c;
     }
     QQuickItem *page() const { return nav()->top()->content(); }
+    // Until the channel plays with a picture and the described channel's guide has come.
+    void playing(LiveController *c)
+    {
+        const bool ok = waitFor([c] {
+            LiveSupervisor *sup = c->supervisor();
+            return sup && sup->started() && sup->player() && sup->player()->position() > 500
+                   && c->described().value("epg").toString() == QLatin1String("now");
+        }, 30000);
+        if (!ok)
+            std::fprintf(stderr, "live_shots: the channel did not play with its guide\n");
+        settle(800);
+    }
     void save(const QString &path)
     {
         settle(500);
@@ -140,33 +139,61 @@ struct Shot
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+    if (!MpvLibrary::load()) {
+        std::fprintf(stderr, "live_shots: libmpv is not installed\n");
+        return 1;
+    }
+    QTemporaryDir work;
+    LiveDemo demo;
+    QString error;
+    if (!work.isValid() || !demo.start(QStringLiteral(TAVLO_DEMO_EXE), work.path(), &error)) {
+        std::fprintf(stderr, "live_shots: %s\n", qPrintable(error));
+        return 1;
+    }
+    newPlayer = [](const std::optional<PlayerConfig> &config) -> std::unique_ptr<Player> {
+        PlayerConfig c = config.value_or(PlayerConfig{});
+        c.extraOptions.append({QStringLiteral("ao"), QStringLiteral("null")});
+        return std::make_unique<MpvPlayer>(c);
+    };
     TvKeys::install(false);
     TvFocus::instance()->setRevealDuration(0);
     AppLog log;
     AppPrefs prefs{std::make_unique<MemoryKeyValueStore>()};
     prefs.scope = QStringLiteral("shots");
-    prefs.toggleFavorite(QStringLiteral("live"), QStringLiteral("102"));
-    for (const char *id : {"107", "102", "100"})
-        prefs.addRecentLive(QString::fromLatin1(id));
+    prefs.setParentalPin(QStringLiteral("1234"));
     AppSession session(QString(), log, PlatformInfo(), prefs);
-    session.catalog = catalog();
+    session.client.emplace(XtreamLogin{demo.xtream(), QStringLiteral("demo"), QStringLiteral("demo")});
+    const auto live = loadDemoLive(*session.client, &error);
+    if (!live) {
+        std::fprintf(stderr, "live_shots: %s\n", qPrintable(error));
+        return 1;
+    }
+    session.catalog = withAdult(live);
+    // A favourite and a few recent channels, so the column's counts and the hearts show.
+    const auto streams = session.catalog->live();
+    prefs.toggleFavorite(QStringLiteral("live"), streams->value(3).id);
+    for (int i : {7, 3, 0})
+        prefs.addRecentLive(streams->value(i).id);
     SessionFace::setSession(&session);
     TvKeys::instance()->setModoControle(true);
+    const QString firstCat = session.catalog->liveCats()->value(0).id;
 
     for (const char *lang : {"en", "pt"}) {
         Strings::setLang(QString::fromLatin1(lang));
         Shot shot(QSize(1920, 1080));
         LiveController *c = shot.open();
-        c->selectCat(QStringLiteral("1"));
-        settle(200);
-        c->_play(c->shown().value(0));
+        c->selectCat(firstCat);
+        shot.playing(c);
         QMetaObject::invokeMethod(shot.page(), "_focusRow", Q_ARG(QVariant, 2));
+        shot.playing(c);
         shot.save(dir + QStringLiteral("/browser-%1.png").arg(QLatin1String(lang)));
         if (QLatin1String(lang) == QLatin1String("en")) {
             c->enterFull();
             c->onKey(Qt::Key_Right);
             shot.save(dir + QStringLiteral("/overlay-en.png"));
+            // The demo's clips have one height: the dialog is shown with three made-up ones.
             c->setHasResolutions(true);
             shot.page()->setProperty("resolutionTracks",
                                      QVariantList{QVariantMap{{"id", "3"}, {"label", "1080p"}},
@@ -178,10 +205,21 @@ int main(int argc, char **argv)
     }
     {
         Strings::setLang(QStringLiteral("en"));
-        Shot shot(QSize(1100, 900));
+        Shot shot(QSize(1920, 1080));
         LiveController *c = shot.open();
-        c->selectCat(QStringLiteral("2"));
-        settle(200);
+        shot.playing(c);
+        c->selectCat(QStringLiteral("900"), true);
+        settle(300);
+        QTest::keyClick(&shot.window, Qt::Key_1);
+        QTest::keyClick(&shot.window, Qt::Key_2);
+        shot.save(dir + QStringLiteral("/pin-en.png"));
+    }
+    {
+        Strings::setLang(QStringLiteral("en"));
+        Shot shot(QSize(560, 720));  // a canvas of 1120 x 1440 units: the compact layout
+        LiveController *c = shot.open();
+        c->selectCat(session.catalog->liveCats()->value(1).id);
+        shot.playing(c);
         shot.save(dir + QStringLiteral("/browser-compact-en.png"));
     }
     SessionFace::setSession(nullptr);

@@ -25,6 +25,8 @@ Focusable {
     onTapped: controller.activateChannel(index)
     onFocusGained: controller.rowFocused(index)
     onActiveFocusChanged: if (!activeFocus && controller) controller.rowBlurred(index)
+    // A row that is made wants its channel's programmes.
+    Component.onCompleted: if (controller) controller.rowShown(index)
     Keys.onPressed: event => {
         if (event.key === Qt.Key_Left)
             event.accepted = controller.leftFromRow()

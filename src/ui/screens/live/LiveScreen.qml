@@ -29,11 +29,18 @@ FocusScope {
         onResolutionRequested: page._openResolution()
     }
 
-    // The player's resolutions, highest first ({ id, label }), and the fixed one's id ("" for automatic):
-    // playback keeps them; a choice comes back as resolutionChosen (the track id, "auto" for automatic).
-    property var resolutionTracks: []
-    property string fixedTrackId: ""
+    // The player's resolutions, highest first ({ id, label }), and the fixed one's id ("" for automatic);
+    // a choice goes back to the player (the track id, "auto" for automatic).
+    property var resolutionTracks: ctl.resolutionTracks
+    property string fixedTrackId: ctl.fixedTrackId
     signal resolutionChosen(string trackId)
+    onResolutionChosen: trackId => ctl.chooseResolution(trackId)
+
+    // Another page over this one stops the player; its leaving reopens the channel.
+    RouteAware {
+        onCovered: ctl.covered = true
+        onUncovered: ctl.covered = false
+    }
 
     function _openResolution() {
         if (resolutionTracks.length === 0)
@@ -53,7 +60,8 @@ FocusScope {
     }
 
     Component.onCompleted: {
-        TavEnv.addVideoScreen()
+        // The supervisor counts the screen among the video screens and plays the opening channel.
+        ctl.open()
         TavEnv.afterFrame(function() {
             // The selected list's item holds the first focus unless a channel was asked for (its row takes it).
             if (ctl.groupKey === "" && !ctl.categoryChosen && ctl.selectedKey !== "#fav") {
@@ -64,9 +72,16 @@ FocusScope {
             ctl.openInitial()
         }, page)
     }
-    Component.onDestruction: {
-        TavEnv.removeVideoScreen()
-        ctl.close()
+    Component.onDestruction: ctl.close()
+
+    // The programme guide of the described channel, once the guide page exists in the module.
+    function _openGuide() {
+        const key = ctl.described.key
+        const guidePage = Nav.typeComponent(page, "EpgScreen")
+        const nav = Nav.navigatorFor(page)
+        if (!key || !guidePage || !nav)
+            return
+        nav.push(Nav.fadeRoute(guidePage, { channel: key }))
     }
 
     function _focusRow(row) {
@@ -184,8 +199,10 @@ FocusScope {
                     required property string name
                     required property int count
                     required property bool adult
-                    required property bool selected
                     required property bool fixed
+                    // The row's selected role by the model, so that it drives the item's own selected mark.
+                    required property var model
+                    selected: model.selected
                     objectName: "cat-" + key
                     width: catList.width
                     label: key === "#recent" ? Strings.tr("recent") : key === "#fav" ? Strings.tr("favourites") : name
@@ -291,7 +308,7 @@ FocusScope {
             visible: page.lay.infoPanel
             controller: ctl
             upNext: page.lay.upNext
-            onGuideRequested: {}  // the programme guide is its own issue
+            onGuideRequested: page._openGuide()
         }
     }
 
@@ -305,14 +322,57 @@ FocusScope {
         height: page.full ? page.height : page.lay.videoH
         visible: ctl.hasCatalog
 
+        readonly property LiveSupervisor sup: ctl.supervisor
+
         Rectangle {
             id: videoFrame
             anchors.fill: parent
             radius: page.full ? 0 : 20
             color: "black"
-            clip: true
+            // Rounded in the browser, square in full screen.
+            layer.enabled: !page.full
+            layer.effect: RoundClip { radius: 20 }
+
+            VideoView {
+                id: video
+                objectName: "video"
+                anchors.fill: parent
+                controller: videoBox.sup ? videoBox.sup.controller : null
+                visible: videoBox.sup !== null && videoBox.sup.videoVisible
+                fit: ctl.videoFit
+                fillColor: "transparent"
+                wakeLock: true
+                subtitlesVisible: false
+            }
             Item { id: videoSlot; anchors.fill: parent }
         }
+
+        // The stream's subtitle line: white on a translucent band, centred, 24 above the bottom.
+        Rectangle {
+            readonly property string line: video.visible ? video.subtitleText : ""
+            visible: line.length > 0
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 24
+            width: Math.min(subtitleText.implicitWidth + 32, parent.width - 48)
+            height: subtitleText.implicitHeight + 12
+            radius: 8
+            color: Qt.rgba(0, 0, 0, 0.55)
+            TavText {
+                id: subtitleText
+                anchors.centerIn: parent
+                width: Math.min(implicitWidth, videoBox.width - 80)
+                text: parent.line
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                style: C.t(32, { w: 600 })
+            }
+        }
+
+        LiveSpinner { supervisor: videoBox.sup }
+        LiveReconnectLine { supervisor: videoBox.sup; fullScreen: page.full }
+        LiveFailurePanel { supervisor: videoBox.sup; fullScreen: page.full }
+
         TavText {
             anchors.centerIn: parent
             visible: ctl.playingKey === ""

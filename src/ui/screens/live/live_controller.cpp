@@ -2,9 +2,14 @@
 
 #include "app/session/app_session.h"
 #include "core/catalog/titles.h"
+#include "core/playback/playback_helpers.h"
 #include "ui/canvas/tav_env.h"
 #include "ui/content/content_rules.h"
 #include "ui/keys/tv_keys.h"
+#include "ui/live/live_epg_fetcher.h"
+#include "ui/live/live_supervisor.h"
+#include "ui/pin/pin_dialogs.h"
+#include "ui/playback/video_surface.h"
 #include "ui/session/session_face.h"
 #include "ui/strings/tav_strings.h"
 
@@ -29,6 +34,29 @@ const char *fitKey(VideoFit f)
     default:
         return "original";
     }
+}
+
+VideoTrack videoTrackOf(const PlayerTrack &t)
+{
+    VideoTrack v;
+    v.id = t.id;
+    if (t.height > 0)
+        v.height = t.height;
+    if (t.bitrate > 0)
+        v.bitrate = t.bitrate;
+    return v;
+}
+
+std::optional<VideoTrack> selectedVideo(const PlayerTracks &tracks, const TrackSelection &sel)
+{
+    for (const PlayerTrack &t : tracks.video)
+        if (t.id == sel.video)
+            return videoTrackOf(t);
+    if (sel.video.isEmpty())
+        return std::nullopt;
+    VideoTrack v;
+    v.id = sel.video;
+    return v;
 }
 
 }  // namespace
@@ -253,6 +281,22 @@ void LiveController::_refresh(bool announce)
         _selected = _initialCat();
     _shown = _channels(_selected);
 
+    _refreshCats(cats);
+
+    _channelsModel->setFavorites(_favoriteIds());
+    _channelsModel->setPlayingKey(playingKey());
+    _channelsModel->setGroups(_shown, _selected != _shownKey);
+    _shownKey = _selected;
+
+    _wantDescribed();
+    if (announce) {
+        emit listChanged();
+        emit describedChanged();
+    }
+}
+
+void LiveController::_refreshCats(const QList<Category> &cats)
+{
     const LiveBuildPtr build = _session->liveBuild();
     QList<LiveCatsModel::Item> items;
     const QString filter = foldText(_catFilter);
@@ -265,24 +309,20 @@ void LiveController::_refresh(bool announce)
             items.append({c.id, c.name, build ? int(build->byCategory.value(c.id).size()) : 0, isAdultName(c.name)});
     _catsModel->setItems(items);
     _catsModel->setSelected(_selected);
+}
 
-    _channelsModel->setFavorites(_favoriteIds());
-    _channelsModel->setPlayingKey(playingKey());
-    _channelsModel->setGroups(_shown, _selected != _shownKey);
-    _shownKey = _selected;
+LiveGroupPtr LiveController::_describedGroup() const
+{
+    return _playing ? _playing : _focused ? _focused : _shown.isEmpty() ? nullptr : _shown.first();
+}
 
-    if (wantEpg) {
-        if (_playing)
-            wantEpg(*_playing);
-        else if (_focused)
-            wantEpg(*_focused);
-        else if (!_shown.isEmpty())
-            wantEpg(*_shown.first());
-    }
-    if (announce) {
-        emit listChanged();
-        emit describedChanged();
-    }
+void LiveController::_wantDescribed()
+{
+    const LiveGroupPtr g = _describedGroup();
+    if (epgPriority)
+        epgPriority(g && g->best ? g->best->id : QString());
+    if (g && wantEpg)
+        wantEpg(*g);
 }
 
 QSet<QString> LiveController::_favoriteIds() const
@@ -325,7 +365,7 @@ QVariantMap LiveController::_nowNext(const LiveGroup &group, bool upNext) const
 
 QVariantMap LiveController::described() const
 {
-    LiveGroupPtr g = _playing ? _playing : _focused ? _focused : _shown.isEmpty() ? nullptr : _shown.first();
+    const LiveGroupPtr g = _describedGroup();
     if (!g)
         return {};
     QVariantMap m = _nowNext(*g, true);
@@ -367,10 +407,12 @@ QCoro::Task<void> LiveController::_selectCat(QString key, bool adult)
     if (key == _selected)
         co_return;
     if (adult) {
-        if (!_session || !_showPin)
+        if (!_session)
             co_return;
         const std::weak_ptr<bool> alive = _alive;
-        auto asking = askParentalPin(_session, _showPin);
+        // The PIN dialog over the screen's navigator unless one was given (tests).
+        ShowPinDialog show = _showPin ? _showPin : PinDialogs::showOver(parent());
+        auto asking = askParentalPin(_session, std::move(show));
         const bool ok = co_await std::move(asking);
         if (alive.expired() || !ok || !_open)
             co_return;
@@ -441,6 +483,7 @@ void LiveController::rowFocused(int row)
         if (!_open || _playing)
             return;
         _focused = g;
+        _wantDescribed();
         emit describedChanged();
     });
 }
@@ -462,7 +505,7 @@ void LiveController::_previewOnStop(const LiveGroupPtr &group)
     if (!_remote() || _full)
         return;
     _rest.start(delays.focusRest, this, [this, group] {
-        if (!_open || _full || (_playing && _playing->key == group->key))
+        if (!_open || _full || _covered || (_playing && _playing->key == group->key))
             return;
         if (_focusedRowKey == group->key)
             _play(group);
@@ -496,7 +539,7 @@ void LiveController::_focusRow(const LiveGroupPtr &group)
 
 void LiveController::toggleFavorite()
 {
-    const LiveGroupPtr g = _playing ? _playing : _focused ? _focused : _shown.isEmpty() ? nullptr : _shown.first();
+    const LiveGroupPtr g = _describedGroup();
     if (!g || !g->first || !_session)
         return;
     _session->prefs.toggleFavorite(kLive, g->first->id);
@@ -505,7 +548,8 @@ void LiveController::toggleFavorite()
 
 void LiveController::openInitial()
 {
-    if (!_open || !hasCatalog())
+    // With playback attached the supervisor plays the opening channel itself.
+    if (!_open || !hasCatalog() || _sup)
         return;
     if (_groupKey.isEmpty()) {
         if (!_shown.isEmpty() && !_playing)
@@ -536,6 +580,10 @@ void LiveController::close()
     _open = false;
     for (ClockTimer *t : {&_debounce, &_focusInfo, &_dwell, &_rest, &_zapTimer, &_osdTimer, &_digitTimer})
         t->stop();
+    if (_sup)
+        _sup->close();
+    if (_epg)
+        _epg->close();
 }
 
 void LiveController::_play(const LiveGroupPtr &group, const LiveVariantPtr &variant)
@@ -546,11 +594,8 @@ void LiveController::_play(const LiveGroupPtr &group, const LiveVariantPtr &vari
     _zapTimer.stop();
     _zapTarget.reset();
     _osdIndex = -1;
-    if (group->first) {
-        const QString id = group->first->id;
-        if (!(_recentIds && _recentIds->contains(id)) && !_played.contains(id))
-            _played.append(id);
-    }
+    if (group->first)
+        _channelPlayed(group->first->id);
     if (playHook) {
         playHook(group, variant);
     } else {
@@ -563,10 +608,25 @@ void LiveController::_play(const LiveGroupPtr &group, const LiveVariantPtr &vari
     emit overlayChanged();
 }
 
+void LiveController::_channelPlayed(const QString &id)
+{
+    if ((_recentIds && _recentIds->contains(id)) || _played.contains(id))
+        return;
+    _played.append(id);
+    // The recent list grew: its count in the category column, and its rows when it is shown.
+    if (!hasCatalog())
+        return;
+    if (_selected == kRecent)
+        _refresh();
+    else
+        _refreshCats(_cats());
+}
+
 void LiveController::setPlaying(const LiveGroupPtr &group, const LiveVariantPtr &variant)
 {
     _playing = group;
     _variant = variant;
+    _wantDescribed();
     _channelsModel->setPlayingKey(playingKey());
     emit playingChanged();
     emit describedChanged();
@@ -587,6 +647,142 @@ void LiveController::setHasResolutions(bool on)
         return;
     _hasResolutions = on;
     emit overlayChanged();
+}
+
+// --- Playback ----------------------------------------------------------------------------------------
+
+void LiveController::attachPlayback(LiveSupervisor *sup, LiveEpgFetcher *epg)
+{
+    if (_sup)
+        disconnect(_sup, nullptr, this, nullptr);
+    if (_epg)
+        disconnect(_epg, nullptr, this, nullptr);
+    _sup = sup;
+    _epg = epg;
+    if (epg) {
+        guide = [epg](const LiveGroup &g) { return epg->guide(g); };
+        epgBusy = [epg](const LiveGroup &g) { return epg->epgBusy(g); };
+        epgFailed = [epg](const LiveGroup &g) { return epg->epgFailed(g); };
+        wantEpg = [epg](const LiveGroup &g) { epg->wantEpg(g); };
+        epgPriority = [epg](const QString &id) { epg->setPriorityId(id); };
+        connect(epg, &LiveEpgFetcher::changed, this, [this] {
+            _channelsModel->refreshNow();
+            emit describedChanged();
+            emit overlayChanged();
+        });
+    }
+    if (sup) {
+        sup->setEpg(epg);
+        playHook = [sup](const LiveGroupPtr &g, const LiveVariantPtr &v) { sup->play(g, v); };
+        retryHook = [sup] { sup->retry(); };
+        LiveScreenHooks &h = sup->hooks;
+        h.cancelPendingPlay = [this] {
+            _rest.stop();
+            _zapTimer.stop();
+            _zapTarget.reset();
+        };
+        h.cancelZap = [this] { _cancelZap(); };
+        h.channelPlayed = [this](const QString &id) { _channelPlayed(id); };
+        h.firstShownChannel = [this] { return _shown.isEmpty() ? LiveGroupPtr() : _shown.first(); };
+        h.selectCategory = [this](const QString &id) {
+            _selected = id;
+            _categoryChosen = true;
+            _refresh();
+        };
+        h.focusRow = [this](const LiveGroupPtr &g) { _focusRow(g); };
+        connect(sup, &LiveSupervisor::stateChanged, this, &LiveController::_syncPlayback);
+        connect(sup, &LiveSupervisor::tracksChanged, this, &LiveController::_syncTracks);
+        connect(sup, &LiveSupervisor::playerChanged, this, &LiveController::_syncTracks);
+        _syncPlayback();
+        _syncTracks();
+    }
+    emit supervisorChanged();
+}
+
+void LiveController::open()
+{
+    if (!_open || _sup || !_session)
+        return;
+    auto *epg = new LiveEpgFetcher(_session, _clock, this);
+    auto *sup = new LiveSupervisor(_session, _clock, this);
+    attachPlayback(sup, epg);
+    sup->open(_groupKey.isEmpty() ? std::nullopt : std::optional<QString>(_groupKey));
+}
+
+void LiveController::_syncPlayback()
+{
+    if (!_sup)
+        return;
+    if (_sup->playingGroup() != _playing || _sup->currentVariant() != _variant)
+        setPlaying(_sup->playingGroup(), _sup->currentVariant());
+    setFailed(_sup->failed());
+}
+
+void LiveController::_syncTracks()
+{
+    Player *p = _sup ? _sup->player() : nullptr;
+    QList<VideoTrack> resolutions;
+    std::optional<VideoTrack> fixed;
+    if (p) {
+        QList<VideoTrack> video;
+        for (const PlayerTrack &t : p->tracks().video)
+            video.append(videoTrackOf(t));
+        resolutions = resolutionsOf(video);
+        fixed = fixedResolution(selectedVideo(p->tracks(), p->currentTracks()), resolutions);
+    }
+    QVariantList tracks;
+    for (const VideoTrack &r : resolutions)
+        tracks.append(QVariantMap{{QStringLiteral("id"), r.id}, {QStringLiteral("label"), ::resolutionLabel(r)}});
+    const QString fixedId = fixed ? fixed->id : QString();
+    const QString label = fixed ? ::resolutionLabel(*fixed) : QString();
+    if (tracks == _resolutionTracks && fixedId == _fixedTrackId && label == _resolutionLabel
+        && _hasResolutions == !resolutions.isEmpty())
+        return;
+    _resolutionTracks = tracks;
+    _fixedTrackId = fixedId;
+    _resolutionLabel = label;
+    _hasResolutions = !resolutions.isEmpty();
+    emit overlayChanged();
+}
+
+void LiveController::chooseResolution(const QString &trackId)
+{
+    Player *p = _sup ? _sup->player() : nullptr;
+    if (!p || trackId.isEmpty())
+        return;
+    p->selectTrack(TrackKind::video, trackId);
+}
+
+int LiveController::videoFit()
+{
+    if (!_full)
+        return VideoSurface::Zoom;  // inline the picture covers its box
+    switch (fit()) {
+    case VideoFit::zoom:
+        return VideoSurface::Zoom;
+    case VideoFit::stretch:
+        return VideoSurface::Stretch;
+    default:
+        return VideoSurface::Original;
+    }
+}
+
+void LiveController::setCovered(bool covered)
+{
+    if (covered == _covered)
+        return;
+    _covered = covered;
+    if (covered)
+        _rest.stop();
+    if (_sup)
+        _sup->setCovered(covered);
+    emit playingChanged();
+}
+
+void LiveController::rowShown(int row)
+{
+    if (const LiveGroupPtr g = _channelsModel->at(row); g && wantEpg && _open)
+        wantEpg(*g);
 }
 
 // --- Full screen -------------------------------------------------------------------------------------

@@ -3,13 +3,16 @@
 // focus rest that previews a channel, the column key rules with their scroll arithmetic, the layout, and the
 // full-screen keys (zapping, channel numbers, the OSD row of quality families and bar actions).
 // Playback itself is the supervisor's: the controller hands it channels through playHook and is told back
-// what plays. Every delay runs on an injected clock.
+// what plays; attachPlayback wires a supervisor and the EPG fetcher in both directions, open() makes the
+// screen's own pair. Every delay runs on an injected clock.
 #pragma once
 
 #include "core/live/live_groups.h"
 #include "core/epg/epg_item.h"
 #include "core/playback/video_modes.h"
 #include "core/time/clock.h"
+#include "ui/live/live_epg_fetcher.h"
+#include "ui/live/live_supervisor.h"
 #include "ui/pin/pin_pad.h"
 #include "ui/screens/live/live_models.h"
 
@@ -66,6 +69,16 @@ class LiveController : public QObject
     Q_PROPERTY(QStringList barActions READ barActions NOTIFY overlayChanged)
     // The fixed resolution's label ("720p"), "" when automatic; told by playback.
     Q_PROPERTY(QString resolutionLabel READ resolutionLabel WRITE setResolutionLabel NOTIFY overlayChanged)
+    // The stream's resolutions for the dialog, highest first ({ id, label }), and the fixed one's id ("" for
+    // automatic); told by playback.
+    Q_PROPERTY(QVariantList resolutionTracks READ resolutionTracks NOTIFY overlayChanged)
+    Q_PROPERTY(QString fixedTrackId READ fixedTrackId NOTIFY overlayChanged)
+    // The supervisor that plays (null until open() or attachPlayback, and after close()).
+    Q_PROPERTY(LiveSupervisor *supervisor READ supervisor NOTIFY supervisorChanged)
+    // The video view's fit (VideoSurface.Original, Zoom, Stretch): the stored fit in full screen, cover inline.
+    Q_PROPERTY(int videoFit READ videoFit NOTIFY overlayChanged)
+    // Another page lies on top of the screen.
+    Q_PROPERTY(bool covered READ covered WRITE setCovered NOTIFY playingChanged)
 
 public:
     // Delays in ms; tests keep them, the clock is what they move.
@@ -92,7 +105,30 @@ public:
     std::function<bool(const LiveGroup &)> epgBusy;
     std::function<bool(const LiveGroup &)> epgFailed;
     std::function<void(const LiveGroup &)> wantEpg;
+    // The best stream id of the described channel, served first by the EPG fetcher ("" for none).
+    std::function<void(const QString &streamId)> epgPriority;
     Delays delays;
+
+    // --- Playback -----------------------------------------------------------------------------------
+    // Wires a supervisor and an EPG fetcher (either may be null) in both directions: channels go to the
+    // supervisor, what plays, its failure and its tracks come back; the lists read the fetcher's cache. The
+    // caller keeps ownership; the supervisor is closed by close().
+    void attachPlayback(LiveSupervisor *supervisor, LiveEpgFetcher *epg);
+    // The screen opened: without attached playback, makes the screen's own fetcher and supervisor (on the
+    // controller's session and clock) and opens the supervisor, which plays the opening channel after the
+    // first frame. Nothing without a session.
+    Q_INVOKABLE void open();
+    LiveSupervisor *supervisor() const { return _sup; }
+    LiveEpgFetcher *epgFetcher() const { return _epg; }
+    int videoFit();
+    bool covered() const { return _covered; }
+    void setCovered(bool covered);
+    // The resolution dialog's answer: a track id, "auto" for automatic.
+    Q_INVOKABLE void chooseResolution(const QString &trackId);
+    QVariantList resolutionTracks() const { return _resolutionTracks; }
+    QString fixedTrackId() const { return _fixedTrackId; }
+    // A channel row was made: its programmes are wanted.
+    Q_INVOKABLE void rowShown(int row);
 
     LiveChannelsModel *channels() const { return _channelsModel; }
     LiveCatsModel *categories() const { return _catsModel; }
@@ -214,14 +250,21 @@ signals:
     void focusScreenRequested();
     void toastRequested(const QString &titleKey);
     void resolutionRequested();
+    void supervisorChanged();
 
 private:
     void _refresh(bool announce = true);
+    void _refreshCats(const QList<Category> &cats);
     void _focusRow(const LiveGroupPtr &group);
     const QSet<QString> &_adultCats();
     QSet<QString> _favoriteIds() const;
     bool _remote() const;
     QVariantMap _nowNext(const LiveGroup &group, bool upNext) const;
+    LiveGroupPtr _describedGroup() const;
+    void _wantDescribed();
+    void _syncPlayback();
+    void _syncTracks();
+    void _channelPlayed(const QString &firstStreamId);
 
     QPointer<AppSession> _session;
     Clock *_clock;
@@ -265,4 +308,11 @@ private:
     QString _digits;
     LiveGroupPtr _zapTarget;
     ClockTimer _zapTimer, _osdTimer, _digitTimer;
+
+    // playback
+    QPointer<LiveSupervisor> _sup;
+    QPointer<LiveEpgFetcher> _epg;
+    bool _covered = false;
+    QVariantList _resolutionTracks;
+    QString _fixedTrackId;
 };

@@ -6,7 +6,9 @@
 #include "app/prefs/app_prefs.h"
 #include "app/session/app_session.h"
 #include "core/log/app_log.h"
+#include "support/fake_player.h"
 #include "support/manual_clock.h"
+#include "ui/playback/playback_glue.h"
 #include "ui/nav/nav_fixture.h"
 #include "ui/session/session_face.h"
 
@@ -50,6 +52,9 @@ private slots:
         prefs.scope = QStringLiteral("list-a");
         prefs.setParentalPin(QStringLiteral("4321"));
         session = std::make_unique<AppSession>(QString(), log, PlatformInfo(), prefs);
+        session->client.emplace(XtreamLogin{QStringLiteral("http://127.0.0.1:9"), QStringLiteral("u"), QStringLiteral("p")},
+                                std::nullopt);
+        newPlayer = [](const std::optional<PlayerConfig> &) { return std::make_unique<FakePlayer>(); };
         auto cat = std::make_shared<Catalog>();
         CatalogPart live;
         live.name = QStringLiteral("live");
@@ -80,13 +85,6 @@ private slots:
         QVERIFY(c);
         ManualClock clock;
         c->setClock(&clock);
-        int pinShown = 0;
-        c->setShowPin([&pinShown](const QString &, const QString &, PinPadController *pad) -> QCoro::Task<bool> {
-            ++pinShown;
-            for (int d : {4, 3, 2, 1})
-                pad->typeDigit(d);
-            co_return pad->isFinished();
-        });
 
         // No recents: the first non-adult category is selected, its item takes the focus, its first channel plays.
         QCOMPARE(c->selectedKey(), QStringLiteral("1"));
@@ -103,11 +101,23 @@ private slots:
         clock.advance(350);
         QCOMPARE(c->selectedKey(), QStringLiteral("5"));
 
-        // OK on the adult category asks for the PIN and opens it.
+        // OK on the adult category asks for the PIN: Back dismisses it and nothing changes; asked again, the
+        // remote's digits open it.
         QTest::keyClick(&scene.window, Qt::Key_Up);
         QTest::keyClick(&scene.window, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 3, 2000);
+        QTest::keyClick(&scene.window, Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 2, 2000);
+        QCOMPARE(c->selectedKey(), QStringLiteral("5"));
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("cat-2"), 2000);
+        QTest::keyClick(&scene.window, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 3, 2000);
+        for (int k : {Qt::Key_4, Qt::Key_3, Qt::Key_2, Qt::Key_1})
+            QTest::keyClick(&scene.window, Qt::Key(k));
         QTRY_COMPARE_WITH_TIMEOUT(c->selectedKey(), QStringLiteral("2"), 2000);
-        QCOMPARE(pinShown, 1);
+        QCOMPARE(scene.nav()->depth(), 2);
+        QVERIFY(session->adultUnlocked);
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("cat-2"), 2000);
 
         // Up to the news and Right within the dwell: selected at once, its first row focused.
         QTest::keyClick(&scene.window, Qt::Key_Up);
@@ -148,9 +158,25 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("cat-1"), 2000);
         (void)band;
 
-        // Back in the browser closes the screen.
+        // Another page over the screen stops its player; Back off that page opens the channel again.
+        LiveSupervisor *sup = c->supervisor();
+        QVERIFY(sup);
+        auto *player = static_cast<FakePlayer *>(sup->player());
+        player->clearCalls();
+        Nav::instance()->openSettings(page);
+        QTRY_VERIFY_WITH_TIMEOUT(sup->covered(), 2000);
+        QCOMPARE(player->callNames(), QStringList{"stop"});
+        QTest::keyClick(&scene.window, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!sup->covered(), 2000);
+        QCOMPARE(player->callsNamed("open").size(), 1);
+        QCOMPARE(c->playingKey(), globo);
+
+        // Back in the browser closes the screen and disposes of its player.
+        QPointer<FakePlayer> gone(player);
+        QTRY_VERIFY_WITH_TIMEOUT(scene.window.activeFocusItem() && page->isAncestorOf(scene.window.activeFocusItem()), 2000);
         QTest::keyClick(&scene.window, Qt::Key_Escape);
         QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 1, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!gone, 2000);
     }
 };
 
