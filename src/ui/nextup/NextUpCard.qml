@@ -19,8 +19,6 @@ Item {
     implicitHeight: content.implicitHeight + 2 * 28
     width: implicitWidth
     height: implicitHeight
-    // Inactive: no button can take the focus.
-    enabled: active
 
     NextUpCardController {
         id: ctl
@@ -42,10 +40,12 @@ Item {
         color: "#12151c"
     }
 
-    // Sees the keys of the focused button first.
+    // Sees the keys of the focused button first. Inactive: no button can take the focus (the player's
+    // controls keep it), by arrow, by code or by pointer.
     Item {
         id: keys
         anchors.fill: parent
+        enabled: ctl.active
         Keys.onPressed: (event) => { event.accepted = ctl.handleKey(event.key, event.isAutoRepeat) }
 
         Column {
@@ -69,6 +69,7 @@ Item {
             }
             Item { width: 1; height: 6 }
             Row {
+                id: buttonsRow
                 spacing: 16
                 V2Button {
                     id: watchButton
@@ -90,5 +91,30 @@ Item {
                 }
             }
         }
+    }
+
+    // The pointer moves the player's controls into view, which makes the card inactive: its buttons still
+    // answer a click then, without taking the focus.
+    MouseArea {
+        objectName: "nextWatchTap"
+        enabled: !ctl.active
+        visible: enabled
+        x: content.x + buttonsRow.x + watchButton.x
+        y: content.y + buttonsRow.y
+        width: watchButton.width
+        height: watchButton.height
+        cursorShape: Qt.PointingHandCursor
+        onClicked: card.watch()
+    }
+    MouseArea {
+        objectName: "nextNoTap"
+        enabled: !ctl.active
+        visible: enabled
+        x: content.x + buttonsRow.x + declineButton.x
+        y: content.y + buttonsRow.y
+        width: declineButton.width
+        height: declineButton.height
+        cursorShape: Qt.PointingHandCursor
+        onClicked: card.decline()
     }
 }

@@ -173,7 +173,6 @@ private slots:
     // the offer and nothing is shown again.
     void requiredFailures()
     {
-        QSKIP("open fault: the prompt's buttons do not follow a change of state in the view yet");
         Run run;
         NavScene scene(kPage);
         QVERIFY2(scene.ready(), qPrintable(scene.error));
@@ -201,7 +200,6 @@ private slots:
     // the prompt. Pressing "go" twice starts one download.
     void downloading()
     {
-        QSKIP("open fault: the prompt's buttons do not follow a change of state in the view yet");
         Run run;
         run.gated = true;
         NavScene scene(kPage);
