@@ -22,12 +22,10 @@ signals:
 
 namespace {
 
+// As the root view holds it: one line beside the content.
 const QByteArray kPage = R"(
-    UpdateHost {
-        objectName: "host"
-        anchors.fill: parent
-        Focusable { objectName: "below"; width: 300; height: 100; autofocus: true }
-    }
+    Focusable { objectName: "below"; width: 300; height: 100; autofocus: true }
+    UpdateHost {}
 )";
 
 struct Run
