@@ -83,7 +83,8 @@ bool shoot(QQmlEngine &engine, const QString &out, const QByteArray &page, const
     window.show();
     // The pointer in a corner that no picture uses, so nothing shows as hovered.
     QCursor::setPos(window.screen(), QPoint(4, 1076));
-    frames(window, 300);
+    // Long enough for the first frames under load: views that take the focus after a frame have it.
+    frames(window, 900);
     TvKeys::instance()->setModoControle(true);
     if (!call.isEmpty()) {
         auto *nav = qobject_cast<Navigator *>(root->property("navigator").value<QObject *>());

@@ -15,7 +15,9 @@ Item {
 
     readonly property alias controller: ctl
 
-    implicitWidth: Math.max(560, Math.min(800, content.implicitWidth + 2 * 32))
+    // As wide as the label wants, between 560 and 800.
+    implicitWidth: Math.max(560, Math.min(800, Math.max(countdown.implicitWidth, nextLabel.implicitWidth,
+                                                          buttonsRow.implicitWidth) + 2 * 32))
     implicitHeight: content.implicitHeight + 2 * 28
     width: implicitWidth
     height: implicitHeight
@@ -55,11 +57,13 @@ Item {
             width: card.width - 64
             spacing: 14
             TavText {
+                id: countdown
                 objectName: "countdown"
                 text: ctl.countdownText
                 style: C.t(24, { w: 700, tabular: true, color: "#c4c8d0" })
             }
             TavText {
+                id: nextLabel
                 objectName: "nextLabel"
                 width: parent.width
                 elide: Text.ElideRight
