@@ -1,5 +1,5 @@
-// Renders the content cards, the PIN dialog, the history panel and the update prompt (with a fake offer)
-// at 1920 × 1080 into PNGs, in remote-control mode, pictures served from a loopback server.
+// Renders the content cards, the PIN dialog, the history panel with its question, the next-episode card
+// and the update prompt (with a fake offer, also after two failed downloads of a required one) at 1920 × 1080 into PNGs, in remote-control mode, pictures served from a loopback server.
 #include "app/prefs/app_prefs.h"
 #include "app/session/app_session.h"
 #include "core/log/app_log.h"
@@ -16,6 +16,7 @@
 #include "ui/update/update_host_source.h"
 
 #include <QBuffer>
+#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -80,7 +81,10 @@ bool shoot(QQmlEngine &engine, const QString &out, const QByteArray &page, const
     root->setParentItem(window.contentItem());
     window.resize(1920, 1080);
     window.show();
-    frames(window, 300);
+    // The pointer in a corner that no picture uses, so nothing shows as hovered.
+    QCursor::setPos(window.screen(), QPoint(4, 1076));
+    // Long enough for the first frames under load: views that take the focus after a frame have it.
+    frames(window, 900);
     TvKeys::instance()->setModoControle(true);
     if (!call.isEmpty()) {
         auto *nav = qobject_cast<Navigator *>(root->property("navigator").value<QObject *>());
@@ -163,6 +167,23 @@ const QByteArray kUpdate = R"(
     }
 )";
 
+const QByteArray kNextUp = R"(
+    Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop { position: 0; color: "#3a4a5e" }
+            GradientStop { position: 1; color: "#0d1117" }
+        }
+    }
+    NextUpCard {
+        anchors.right: parent.right; anchors.bottom: parent.bottom
+        anchors.rightMargin: 72; anchors.bottomMargin: 96
+        secondsLeft: 9
+        label: "T2:E4 · O retorno do capitão e o longo caminho de volta para casa"
+        active: true
+    }
+)";
+
 WatchEntry entry(const QString &kind, const QString &id, const QString &title, const QString &subtitle)
 {
     WatchEntry e;
@@ -213,15 +234,21 @@ int main(int argc, char **argv)
     const QString base = server.baseUrl();
     bool ok = true;
 
-    for (const QString lang : {QStringLiteral("pt"), QStringLiteral("en")}) {
+    for (const QString &lang : {QStringLiteral("pt"), QStringLiteral("en")}) {
         Strings::setLang(lang);
         ok &= shoot(engine, dir + "/cards-" + lang + ".png", kCards, QString(), {Qt::Key_Right}, base);
+        // Up to the selected tab: the white pill, no bar.
+        ok &= shoot(engine, dir + "/cards-tab-" + lang + ".png", kCards, QString(), {Qt::Key_Up}, base);
         ok &= shoot(engine, dir + "/pin-dialog-" + lang + ".png", kPin, QStringLiteral("open"),
                     {Qt::Key_2, Qt::Key_5, Qt::Key_Right, Qt::Key_Down}, base);
         ok &= shoot(engine, dir + "/pin-dialog-wrong-" + lang + ".png", kPin, QStringLiteral("open"),
                     {Qt::Key_1, Qt::Key_1, Qt::Key_1, Qt::Key_1}, base);
         ok &= shoot(engine, dir + "/history-panel-" + lang + ".png", kHistory, QString(),
                     {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}, base);
+        ok &= shoot(engine, dir + "/history-question-" + lang + ".png", kHistory, QString(),
+                    {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, base);
+        // Held on Right: the choice the card remembers.
+        ok &= shoot(engine, dir + "/next-up-" + lang + ".png", kNextUp, QString(), {Qt::Key_Right}, base);
         // The prompt with a fake offer: the desktop never publishes one.
         AppUpdate u;
         u.version = QStringLiteral("2.1.0");
@@ -230,6 +257,20 @@ int main(int argc, char **argv)
         session.updateOffer->set(u);
         ok &= shoot(engine, dir + "/update-prompt-" + lang + ".png", kUpdate, QString(), {}, base);
         session.updateOffer->set(std::nullopt);
+        // A required offer whose download fails twice: retry, and continue for this run.
+        UpdateHostSource::setActionsForTests([&session](const AppUpdate &) {
+            UpdateActions a;
+            a.download = [](UpdateDownloader::Progress) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+            a.later = []() -> QCoro::Task<void> { co_return; };
+            a.continueRun = [&session] { session.updateOffer->set(std::nullopt); };
+            return a;
+        });
+        u.required = true;
+        session.updateOffer->set(u);
+        ok &= shoot(engine, dir + "/update-required-failed-" + lang + ".png", kUpdate, QString(),
+                    {Qt::Key_Return, Qt::Key_Return}, base);
+        session.updateOffer->set(std::nullopt);
+        UpdateHostSource::setActionsForTests({});
     }
     SessionFace::setSession(nullptr);
     return ok ? 0 : 1;

@@ -15,12 +15,12 @@ Item {
 
     readonly property alias controller: ctl
 
-    implicitWidth: Math.max(560, Math.min(800, content.implicitWidth + 2 * 32))
+    // As wide as the label wants, between 560 and 800.
+    implicitWidth: Math.max(560, Math.min(800, Math.max(countdown.implicitWidth, nextLabel.implicitWidth,
+                                                          buttonsRow.implicitWidth) + 2 * 32))
     implicitHeight: content.implicitHeight + 2 * 28
     width: implicitWidth
     height: implicitHeight
-    // Inactive: no button can take the focus.
-    enabled: active
 
     NextUpCardController {
         id: ctl
@@ -42,10 +42,12 @@ Item {
         color: "#12151c"
     }
 
-    // Sees the keys of the focused button first.
+    // Sees the keys of the focused button first. Inactive: no button can take the focus (the player's
+    // controls keep it), by arrow, by code or by pointer.
     Item {
         id: keys
         anchors.fill: parent
+        enabled: ctl.active
         Keys.onPressed: (event) => { event.accepted = ctl.handleKey(event.key, event.isAutoRepeat) }
 
         Column {
@@ -55,11 +57,13 @@ Item {
             width: card.width - 64
             spacing: 14
             TavText {
+                id: countdown
                 objectName: "countdown"
                 text: ctl.countdownText
                 style: C.t(24, { w: 700, tabular: true, color: "#c4c8d0" })
             }
             TavText {
+                id: nextLabel
                 objectName: "nextLabel"
                 width: parent.width
                 elide: Text.ElideRight
@@ -69,6 +73,7 @@ Item {
             }
             Item { width: 1; height: 6 }
             Row {
+                id: buttonsRow
                 spacing: 16
                 V2Button {
                     id: watchButton
@@ -90,5 +95,30 @@ Item {
                 }
             }
         }
+    }
+
+    // The pointer moves the player's controls into view, which makes the card inactive: its buttons still
+    // answer a click then, without taking the focus.
+    MouseArea {
+        objectName: "nextWatchTap"
+        enabled: !ctl.active
+        visible: enabled
+        x: content.x + buttonsRow.x + watchButton.x
+        y: content.y + buttonsRow.y
+        width: watchButton.width
+        height: watchButton.height
+        cursorShape: Qt.PointingHandCursor
+        onClicked: card.watch()
+    }
+    MouseArea {
+        objectName: "nextNoTap"
+        enabled: !ctl.active
+        visible: enabled
+        x: content.x + buttonsRow.x + declineButton.x
+        y: content.y + buttonsRow.y
+        width: declineButton.width
+        height: declineButton.height
+        cursorShape: Qt.PointingHandCursor
+        onClicked: card.decline()
     }
 }

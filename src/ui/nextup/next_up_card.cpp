@@ -1,5 +1,6 @@
 #include "ui/nextup/next_up_card.h"
 
+#include "ui/canvas/tav_env.h"
 #include "ui/content/ui_text.h"
 
 #include <QPointer>
@@ -8,6 +9,15 @@
 NextUpCardController::NextUpCardController(QObject *parent) : QObject(parent)
 {
     connect(UiText::instance(), &UiText::changed, this, &NextUpCardController::secondsLeftChanged);
+}
+
+void NextUpCardController::classBegin()
+{
+    if (!_afterFrame) {
+        _afterFrame = [](QObject *context, std::function<void()> action) {
+            TavEnv::instance()->afterFrame(context, std::move(action));
+        };
+    }
 }
 
 void NextUpCardController::setSecondsLeft(int seconds)

@@ -4,13 +4,15 @@
 #pragma once
 
 #include <QObject>
+#include <QQmlParserStatus>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 
-class NextUpCardController : public QObject
+class NextUpCardController : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(int secondsLeft READ secondsLeft WRITE setSecondsLeft NOTIFY secondsLeftChanged)
     Q_PROPERTY(QString countdownText READ countdownText NOTIFY secondsLeftChanged)
@@ -34,6 +36,10 @@ public:
     void setActive(bool active);
     int selected() const { return _selected; }
     void setAfterFrame(AfterFrame afterFrame) { _afterFrame = std::move(afterFrame); }
+
+    // Made by a view: the focus waits for the window's next frame.
+    void classBegin() override;
+    void componentComplete() override {}
 
     // The view is complete: a card created active takes the focus after the first frame.
     Q_INVOKABLE void start();

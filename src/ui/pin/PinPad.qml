@@ -71,10 +71,13 @@ Item {
             width: parent.width
             height: 56
             horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            // The Portuguese hint needs two lines at the dialog's width.
+            wrapMode: Text.Wrap
             elide: Text.ElideRight
-            maximumLineCount: 1
+            maximumLineCount: 2
             text: root.error ? root.errorText : Strings.tr("pin_hint")
-            style: C.t(22, { color: root.error ? C.error : C.muted })
+            style: C.t(21, { height: 1.2, color: root.error ? C.error : C.muted })
         }
         Grid {
             id: keys

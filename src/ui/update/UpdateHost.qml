@@ -1,8 +1,10 @@
 import QtQuick
 import Tavlo
 
-// Wraps the root view's content and shows a published update offer over whatever page is open, once no
-// video screen is open. The content is declared inside it:
+// Shows a published update offer over whatever page is open, once no video screen is open. It needs no
+// settings (the session's offer, TavEnv.videoScreens and the root navigator are found by itself) and
+// works alone or around the root view's content:
+//   UpdateHost {}
 //   UpdateHost { anchors.fill: parent; FillSwitcher { ... } }
 Item {
     id: root

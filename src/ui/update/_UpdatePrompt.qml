@@ -8,8 +8,8 @@ FocusScope {
     id: body
 
     property UpdatePromptController controller: null
-    // The buttons rebuilt only when the state's list changes (not on each progress step), so the focus
-    // stays on its button while a download runs.
+    // The state's buttons, replaced only when the state's list changes (not on each progress step), so
+    // the focus stays on its button while a download runs; a new list builds new buttons.
     property var shownButtons: []
     property bool _returnPending: false
 
@@ -19,18 +19,23 @@ FocusScope {
     NavPage.canPop: false
     NavPage.onPopRefused: if (body.controller) body.controller.back()
 
-    readonly property var _buttonsNow: controller ? controller.buttons : []
-    on_ButtonsNowChanged: _syncButtons()
+    onControllerChanged: _syncButtons()
+    Connections {
+        target: body.controller
+        function onChanged() { body._syncButtons() }
+    }
 
     function _syncButtons() {
-        const next = _buttonsNow
+        // A copy: the controller's list read from QML is a live view of its property, so holding it
+        // would compare the new list with itself.
+        const next = []
+        const now = controller ? controller.buttons : []
+        for (let i = 0; i < now.length; ++i)
+            next.push({ uid: now[i].uid, id: now[i].id, label: now[i].label, primary: now[i].primary })
         const key = list => list.map(b => b.uid + "|" + b.label + "|" + b.primary).join(",")
         if (key(next) === key(shownButtons))
             return
-        // New buttons for a new list: the old ones go first.
-        buttons.model = 0
         shownButtons = next
-        buttons.model = next.length
     }
 
     function _press(id) {
@@ -156,10 +161,10 @@ FocusScope {
             spacing: 18
             Repeater {
                 id: buttons
-                model: 0
+                model: body.shownButtons
                 V2Button {
                     required property int index
-                    readonly property var modelData: body.shownButtons[index] || ({ uid: "", id: "", label: "", primary: false })
+                    required property var modelData
                     objectName: modelData.uid
                     label: modelData.label
                     primary: modelData.primary

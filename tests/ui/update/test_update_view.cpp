@@ -22,12 +22,10 @@ signals:
 
 namespace {
 
+// As the root view holds it: one line beside the content.
 const QByteArray kPage = R"(
-    UpdateHost {
-        objectName: "host"
-        anchors.fill: parent
-        Focusable { objectName: "below"; width: 300; height: 100; autofocus: true }
-    }
+    Focusable { objectName: "below"; width: 300; height: 100; autofocus: true }
+    UpdateHost {}
 )";
 
 struct Run
@@ -173,7 +171,6 @@ private slots:
     // the offer and nothing is shown again.
     void requiredFailures()
     {
-        QSKIP("open fault: the prompt's buttons do not follow a change of state in the view yet");
         Run run;
         NavScene scene(kPage);
         QVERIFY2(scene.ready(), qPrintable(scene.error));
@@ -201,7 +198,6 @@ private slots:
     // the prompt. Pressing "go" twice starts one download.
     void downloading()
     {
-        QSKIP("open fault: the prompt's buttons do not follow a change of state in the view yet");
         Run run;
         run.gated = true;
         NavScene scene(kPage);
