@@ -30,6 +30,9 @@ FocusScope {
         focus: true
     }
 
+    // A published update offer comes up over whichever page is open.
+    UpdateHost {}
+
     Component { id: bootPage; BootScreen {} }
     Component { id: entryPage; EntryScreen {} }
     Component { id: issuePage; IssueScreen {} }
