@@ -291,7 +291,8 @@ FocusScope {
             visible: page.lay.infoPanel
             controller: ctl
             upNext: page.lay.upNext
-            onGuideRequested: {}  // the programme guide is its own issue
+            onGuideRequested: Nav.navigatorFor(page).push(Nav.fadeRoute(Nav.typeComponent(page, "EpgScreen"),
+                                                                       { groupKey: ctl.described.key || "" }))
         }
     }
 
