@@ -109,6 +109,7 @@ FocusScope {
         visible: !ctl.loading && !ctl.empty
         clip: true
         keyNavigationEnabled: false
+        currentIndex: -1
         cacheBuffer: 76 * 3
         boundsBehavior: Flickable.StopAtBounds
         model: ctl.days
@@ -133,14 +134,27 @@ FocusScope {
         width: page.lay.listW
         height: page.height - y - page.lay.listBottom
         active: !ctl.loading && ctl.programmes.count > 0
-        property int day: ctl.selectedDay
-        onDayChanged: if (active) { active = false; active = Qt.binding(() => !ctl.loading && ctl.programmes.count > 0) }
+        // Another day's rows: a new list, which starts at that day's own scroll position.
+        Connections {
+            target: ctl.programmes
+            function onModelReset() {
+                if (programmeList.active) {
+                    programmeList.active = false
+                    programmeList.active = Qt.binding(() => !ctl.loading && ctl.programmes.count > 0)
+                }
+            }
+        }
         sourceComponent: ListView {
             id: list
             readonly property int day: ctl.selectedDay
             objectName: "day-" + day
+            // Sized before it completes, so the first position is laid out at once.
+            width: programmeList.width
+            height: programmeList.height
             clip: true
             keyNavigationEnabled: false
+            // No current row: the list's own current item would hold the focus the running row asks for.
+            currentIndex: -1
             cacheBuffer: 92 * 3
             boundsBehavior: Flickable.StopAtBounds
             model: ctl.programmes

@@ -71,10 +71,10 @@ private slots:
         session->client = XtreamClient(XtreamLogin{server.baseUrl(), server.username(), server.password()});
         SessionFace::setSession(session.get());
 
-        // Yesterday two, today eight from 06:00 (UTC), tomorrow one.
+        // Yesterday two, today thirty half-hours from 06:00 (UTC), tomorrow one.
         QList<std::pair<QDateTime, int>> p{{utc("2026-06-09T20:00:00Z"), 60}, {utc("2026-06-09T21:30:00Z"), 60}};
-        for (int i = 0; i < 8; ++i)
-            p.append({utc("2026-06-10T06:00:00Z").addSecs(i * 3600), 60});
+        for (int i = 0; i < 30; ++i)
+            p.append({utc("2026-06-10T06:00:00Z").addSecs(i * 1800), 30});
         p.append({utc("2026-06-11T09:00:00Z"), 60});
         server.script(QStringLiteral("get_simple_data_table"), TestReply::json(listing(p)));
     }
@@ -99,7 +99,7 @@ private slots:
         auto *c = qobject_cast<EpgController *>(route->content()->property("controller").value<QObject *>());
         QVERIFY(c);
         ManualClock clock;
-        clock.setWall(utc("2026-06-10T11:10:00Z"));  // "Prog 7" (today's sixth) runs
+        clock.setWall(utc("2026-06-10T08:40:00Z"));  // "Prog 7" (today's sixth, 08:30) runs
         c->setClock(&clock);
         c->setZone(QTimeZone::utc());
         QCOMPARE(c->channelTitle(), QStringLiteral("Canal Sete"));
@@ -136,8 +136,8 @@ private slots:
         QCOMPARE(request->kind, QStringLiteral("catchup"));
         QCOMPARE(request->title, QStringLiteral("Prog 6"));
         QCOMPARE(request->url, server.baseUrl() + QStringLiteral("/streaming/timeshift.php?username=user&password=pass"
-                                                                "&stream=7&start=2026-06-10:10-00&duration=60"));
-        QCOMPARE(request->subtitle, QStringLiteral("Canal Sete · Today 10:00 AM"));
+                                                                "&stream=7&start=2026-06-10:08-00&duration=30"));
+        QCOMPARE(request->subtitle, QStringLiteral("Canal Sete · Today 8:00 AM"));
 
         // The player closes: the guide is back as it was.
         scene.key(Qt::Key_Escape);
