@@ -15,7 +15,9 @@
 #include "ui/strings/tav_strings.h"
 #include "ui/ui_module.h"
 
+#include <QCursor>
 #include <QElapsedTimer>
+#include <QScreen>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQmlComponent>
@@ -84,6 +86,8 @@ struct Shot
         root->setParentItem(window.contentItem());
         window.resize(size);
         window.show();
+        // The pointer of the virtual display rests mid-screen: away with it, or it highlights a row.
+        QCursor::setPos(window.screen(), QPoint(0, 0));
         settle(300);
     }
     Navigator *nav() const { return qobject_cast<Navigator *>(root->property("navigator").value<QObject *>()); }
@@ -167,7 +171,7 @@ int main(int argc, char **argv)
     }
     {
         Strings::setLang(QStringLiteral("pt"));
-        Shot shot(QSize(1100, 900));
+        Shot shot(QSize(560, 860));  // the canvas stops shrinking at half scale: 1120 units wide
         shot.open(archived);
         shot.save(dir + QStringLiteral("/guide-compact-pt.png"));
     }

@@ -81,12 +81,24 @@ class TestE2eScreens : public QObject
             }
         return best;
     }
+    // The player screen on the stack (a dialog may stand above it).
     PlayerController *playerOn(NavScene &scene)
     {
-        QQuickItem *top = scene.topContent();
-        return top && top->objectName() == QLatin1String("playerScreen")
-                   ? qobject_cast<PlayerController *>(top->property("controller").value<QObject *>())
-                   : nullptr;
+        for (int i = scene.nav()->depth() - 1; i >= 0; --i) {
+            QQuickItem *page = scene.nav()->routeAt(i)->content();
+            if (page && page->objectName() == QLatin1String("playerScreen"))
+                return qobject_cast<PlayerController *>(page->property("controller").value<QObject *>());
+        }
+        return nullptr;
+    }
+    // Back until the player has gone (the first may only hide its controls).
+    bool leavePlayer(NavScene &scene, int depthAfter)
+    {
+        for (int i = 0; i < 3 && scene.nav()->depth() > depthAfter; ++i) {
+            scene.key(Qt::Key_Escape);
+            QTest::qWaitFor([&] { return scene.nav()->depth() <= depthAfter; }, 1500);
+        }
+        return scene.nav()->depth() == depthAfter;
     }
 
 private slots:
@@ -182,8 +194,7 @@ private slots:
         QCOMPARE(player->title(), guide->described().value(QStringLiteral("title")).toString());
 
         // Back leaves the player; the guide is there again; Back again closes it.
-        scene.key(Qt::Key_Escape);
-        QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 2, 5000);
+        QVERIFY(leavePlayer(scene, 2));
         QCOMPARE(scene.topContent()->objectName(), QStringLiteral("epgScreen"));
         scene.key(Qt::Key_Escape);
         QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 1, 3000);
@@ -224,8 +235,7 @@ private slots:
             if (q.path.startsWith("/movie/") && q.hasHeader("Range") && !q.header("Range").startsWith("bytes=0-"))
                 ranged = true;
         QVERIFY(ranged);
-        scene.key(Qt::Key_Escape);
-        QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 1, 5000);
+        QVERIFY(leavePlayer(scene, 1));
         const auto saved = _prefs.findHistory(QStringLiteral("movie"), m.id);
         QVERIFY(saved && saved->posMs >= 14500);
     }
@@ -236,9 +246,23 @@ private slots:
     {
         const DemoMovie &m = _catalog->movies().value(1);
         const QString path = QStringLiteral("/movie/demo/demo/%1.%2").arg(m.id, _catalog->extensionOf(m.id));
-        TestReply cut = TestReply::fromFile(_media->movieClip(), "video/mp4");
-        cut.cutAfter = QFileInfo(_media->movieClip()).size() / 3;
-        _xtream->server().route(path.toUtf8(), cut);
+        // Every request, from any offset, gets the bytes up to a third of the file and no more; one that
+        // starts beyond that waits for ever.
+        QFile f(_media->movieClip());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray data = f.readAll();
+        const qint64 stop = data.size() / 3;
+        _xtream->server().route(path.toUtf8(), [data, stop](const TestRequest &q) {
+            qint64 from = 0;
+            const QByteArray range = q.header("Range");
+            if (range.startsWith("bytes="))
+                from = range.mid(6, range.indexOf('-') - 6).toLongLong();
+            if (from >= stop)
+                return TestReply::hanging();
+            TestReply t = TestReply::bytes(data, "video/mp4");
+            t.cutAfter = stop - from;
+            return t;
+        });
         PlayRequest r;
         r.kind = QStringLiteral("movie");
         r.id = m.id;
@@ -252,15 +276,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(playerOn(scene), 3000);
         PlayerController *player = playerOn(scene);
         player->delays.stall = 800;
-        player->delays.periodicSave = 300;
         QTRY_VERIFY2_WITH_TIMEOUT(player->ready(), qPrintable(describe(_log)), 15000);
         QVERIFY(player->player()->setPlayerProperty(QStringLiteral("speed"), QStringLiteral("8")));
         QTRY_VERIFY2_WITH_TIMEOUT(describe(_log).contains(QLatin1String("stall: reopen 1")), qPrintable(describe(_log)), 20000);
         QCOMPARE(scene.nav()->depth(), 2);  // not taken for the end of the title
-        scene.key(Qt::Key_Escape);
-        QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 1, 5000);
+        const QByteArray seen = QByteArray::number(player->lastGoodPosition()) + " of "
+                                + QByteArray::number(player->duration()) + ": " + describe(_log).toUtf8();
+        QVERIFY(leavePlayer(scene, 1));
         const auto saved = _prefs.findHistory(QStringLiteral("movie"), m.id);
-        QVERIFY(saved);
+        QVERIFY2(saved, seen.constData());
         QVERIFY2(saved->posMs > 3000 && saved->posMs < 25000, qPrintable(QString::number(saved->posMs)));
         _xtream->server().unroute(path.toUtf8());
     }

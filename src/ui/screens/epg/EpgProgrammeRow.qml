@@ -42,11 +42,11 @@ Focusable {
             x: 20
             width: 108
             anchors.verticalCenter: parent.verticalCenter
-            style: C.t(22, { color: row.highlighted ? C.bg : C.secondary, tabular: true, w: 700 })
+            style: C.t(21, { color: row.highlighted ? C.bg : C.secondary, tabular: true, w: 700 })
             text: row.time
         }
         Column {
-            x: timeText.x + timeText.width
+            x: timeText.x + timeText.width + 14
             width: marks.x - x - 16
             anchors.verticalCenter: parent.verticalCenter
             spacing: 4

@@ -162,11 +162,18 @@ FocusScope {
                 width: ListView.view ? ListView.view.width : 0
                 controller: ctl
             }
-            Component.onCompleted: {
+            // The day's position is put back once laid out; what the list reports before that is not kept.
+            property bool placed: false
+            function place() {
                 const end = Math.max(0, ctl.programmes.count * 92 - height)
                 contentY = Math.min(ctl.scrollFor(day), end)
             }
-            onContentYChanged: ctl.keepScroll(day, contentY)
+            Component.onCompleted: {
+                forceLayout()
+                place()
+                TavEnv.afterFrame(function() { list.place(); list.placed = true }, list)
+            }
+            onContentYChanged: if (placed) ctl.keepScroll(day, contentY)
         }
     }
 
