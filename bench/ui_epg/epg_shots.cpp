@@ -95,7 +95,7 @@ struct Shot
     {
         Nav *n = Nav::instance();
         QQuickItem *first = nav()->routeAt(0)->content();
-        nav()->push(n->fadeRoute(n->typeComponent(first, QStringLiteral("EpgScreen")), {{QStringLiteral("groupKey"), key}}));
+        nav()->push(n->fadeRoute(n->typeComponent(first, QStringLiteral("EpgScreen")), {{QStringLiteral("channel"), key}}));
         settle(1200);
         return qobject_cast<EpgController *>(nav()->top()->content()->property("controller").value<QObject *>());
     }

@@ -164,7 +164,7 @@ private slots:
         const LiveGroupPtr g = channel(true);
         Nav *nav = Nav::instance();
         NavRoute *route = scene.nav()->push(nav->fadeRoute(nav->typeComponent(scene.first(), QStringLiteral("EpgScreen")),
-                                                           {{QStringLiteral("groupKey"), g->key}}));
+                                                           {{QStringLiteral("channel"), g->key}}));
         QVERIFY(route && route->content());
         auto *guide = qobject_cast<EpgController *>(route->content()->property("controller").value<QObject *>());
         QVERIFY(guide);

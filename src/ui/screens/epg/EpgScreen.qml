@@ -8,14 +8,14 @@ FocusScope {
     objectName: "epgScreen"
 
     // The channel: the key of its group in the session's live grouping.
-    property var groupKey: null
+    property var channel: null
     // Tests and the screenshot renderer put their own controller settings here before the first frame.
     readonly property alias controller: ctl
     readonly property var lay: ctl.layout(width, height)
 
     EpgController {
         id: ctl
-        groupKey: page.groupKey ? String(page.groupKey) : ""
+        groupKey: page.channel ? String(page.channel) : ""
         onToastRequested: (title, detail) => Nav.showToast(page, title, detail)
         onCloseRequested: page.NavPage.close()
         onPlayRequested: request => Nav.openPlayer(page, request)

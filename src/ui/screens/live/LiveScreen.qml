@@ -291,8 +291,7 @@ FocusScope {
             visible: page.lay.infoPanel
             controller: ctl
             upNext: page.lay.upNext
-            onGuideRequested: Nav.navigatorFor(page).push(Nav.fadeRoute(Nav.typeComponent(page, "EpgScreen"),
-                                                                       { groupKey: ctl.described.key || "" }))
+            onGuideRequested: {}  // the programme guide is its own issue
         }
     }
 

@@ -94,7 +94,7 @@ private slots:
         Nav *nav = Nav::instance();
         const QString key = session->liveBuild()->byId.value(QStringLiteral("7"))->key;
         NavRoute *route = scene.nav()->push(
-            nav->fadeRoute(nav->typeComponent(scene.first(), QStringLiteral("EpgScreen")), {{QStringLiteral("groupKey"), key}}));
+            nav->fadeRoute(nav->typeComponent(scene.first(), QStringLiteral("EpgScreen")), {{QStringLiteral("channel"), key}}));
         QVERIFY(route && route->content());
         auto *c = qobject_cast<EpgController *>(route->content()->property("controller").value<QObject *>());
         QVERIFY(c);
@@ -180,7 +180,7 @@ private slots:
         Nav *nav = Nav::instance();
         const QString key = session->liveBuild()->byId.value(QStringLiteral("7"))->key;
         scene.nav()->push(nav->fadeRoute(nav->typeComponent(scene.first(), QStringLiteral("EpgScreen")),
-                                         {{QStringLiteral("groupKey"), key}}));
+                                         {{QStringLiteral("channel"), key}}));
         QTRY_VERIFY_WITH_TIMEOUT(scene.item("emptyText") && scene.item("emptyText")->isVisible(), 3000);
         QCOMPARE(scene.item("emptyText")->property("text").toString(), QStringLiteral("Guide unavailable right now"));
         QVERIFY(!scene.item("loadingLine")->isVisible());
