@@ -399,7 +399,8 @@ int FakeXtream::requestCount(const QString &action) const
 TestReply FakeXtream::_serve(const TestRequest &request)
 {
     const QString action = QString::fromUtf8(request.queryValue("action"));
-    const bool known = action.isEmpty() || catalogActions().contains(action);
+    // The login, the catalog actions, and any other action a test scripted (the guide, details).
+    const bool known = action.isEmpty() || catalogActions().contains(action) || _scripts.contains(action);
     if (!known)
         return TestReply::json("[]");
     _counts[action] += 1;

@@ -32,7 +32,8 @@ public:
 
     // The body of an action ("" for the login); every later request gets it.
     void setBody(const QString &action, QByteArray json);
-    // Answers of an action in turn; the last one repeats.
+    // Answers of an action in turn; the last one repeats. Any action may be scripted; unscripted actions
+    // other than the login and the catalog answer "[]" uncounted.
     void script(const QString &action, QList<TestReply> replies);
     void script(const QString &action, TestReply reply) { script(action, QList<TestReply>{std::move(reply)}); }
     // Bodies by action, as generate() gives them.

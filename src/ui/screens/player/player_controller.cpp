@@ -460,6 +460,8 @@ void PlayerController::_onStall()
 {
     if (!_open_ || !_buffering || failureShown() || _failing)
         return;
+    // What was seen is kept before the reopen: leaving while it is under way saves nothing more.
+    _save();
     if (!_canReopen()) {
         _fail(QStringLiteral("stall"));
         return;

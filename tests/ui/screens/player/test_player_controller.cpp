@@ -264,6 +264,23 @@ private slots:
         }
     }
 
+    // A stall before the next periodic save: what was seen is stored before the reopen, so leaving while
+    // the reopen is under way keeps the resume point.
+    void stallKeepsWhatWasSeen()
+    {
+        Fixture f;
+        f.c->delays.stall = 3'000;  // due before the first periodic save
+        f.start();
+        f.ready(62'000);
+        f.p->setBuffering(true);
+        f.clock.advance(3'000);
+        QCOMPARE(f.c->reopenCount(), 1);
+        f.c->leave();
+        const auto e = f.prefs.findHistory(QStringLiteral("movie"), QStringLiteral("m1"));
+        QVERIFY(e);
+        QCOMPARE(e->posMs, 62'000);
+    }
+
     void thirdStallFails()
     {
         Fixture f;
