@@ -41,6 +41,12 @@ void key(QByteArray &out, const char *k, bool first = false)
     out += "\":";
 }
 
+void field(QByteArray &out, const char *k, QStringView v)
+{
+    key(out, k);
+    str(out, v);
+}
+
 void num(QByteArray &out, qint64 v)
 {
     out += QByteArray::number(v);
@@ -79,8 +85,7 @@ QByteArray categoriesJson(const QList<GenCategory> &list)
         out += '{';
         key(out, "category_id", true);
         str(out, list[i].id);
-        key(out, "category_name");
-        str(out, list[i].name);
+        field(out, "category_name", list[i].name);
         key(out, "parent_id");
         num(out, 0);
         out += '}';
@@ -94,32 +99,24 @@ void row(QByteArray &out, qsizetype num0, const GenChannel &c)
     out += '{';
     key(out, "num", true);
     num(out, num0 + 1);
-    key(out, "name");
-    str(out, c.name);
-    key(out, "stream_type");
-    str(out, u"live");
+    field(out, "name", c.name);
+    field(out, "stream_type", u"live");
     key(out, "stream_id");
     num(out, c.id.toLongLong());
-    key(out, "stream_icon");
-    str(out, c.icon);
+    field(out, "stream_icon", c.icon);
     key(out, "epg_channel_id");
     if (c.epgId.isEmpty())
         out += "null";
     else
         str(out, c.epgId);
-    key(out, "added");
-    str(out, QString::number(c.added));
-    key(out, "is_adult");
-    str(out, u"0");
-    key(out, "category_id");
-    str(out, c.categoryId);
+    field(out, "added", QString::number(c.added));
+    field(out, "is_adult", u"0");
+    field(out, "category_id", c.categoryId);
     categoryIds(out, c.categoryId);
-    key(out, "custom_sid");
-    str(out, u"");
+    field(out, "custom_sid", u"");
     key(out, "tv_archive");
     num(out, c.archiveDays > 0 ? 1 : 0);
-    key(out, "direct_source");
-    str(out, u"");
+    field(out, "direct_source", u"");
     key(out, "tv_archive_duration");
     if (c.archiveDurationAsText)
         str(out, QString::number(c.archiveDays));
@@ -133,46 +130,32 @@ void row(QByteArray &out, qsizetype num0, const GenMovie &m)
     out += '{';
     key(out, "num", true);
     num(out, num0 + 1);
-    key(out, "name");
-    str(out, m.name);
-    key(out, "title");
-    str(out, m.name);
-    key(out, "year");
-    str(out, m.yearShown ? QString::number(m.year) : QString());
-    key(out, "stream_type");
-    str(out, u"movie");
+    field(out, "name", m.name);
+    field(out, "title", m.name);
+    field(out, "year", m.yearShown ? QString::number(m.year) : QString());
+    field(out, "stream_type", u"movie");
     key(out, "stream_id");
     num(out, m.id.toLongLong());
-    key(out, "stream_icon");
-    str(out, m.icon);
+    field(out, "stream_icon", m.icon);
     wire(out, "rating", m.rating);
     wire(out, "rating_5based", m.rating5);
-    key(out, "added");
-    str(out, QString::number(m.added));
+    field(out, "added", QString::number(m.added));
     key(out, "is_adult");
     num(out, 0);
-    key(out, "category_id");
-    str(out, m.categoryId);
+    field(out, "category_id", m.categoryId);
     categoryIds(out, m.categoryId);
-    key(out, "container_extension");
-    str(out, m.extension);
+    field(out, "container_extension", m.extension);
     key(out, "custom_sid");
     out += m.customSidNull ? "null" : "\"\"";
-    key(out, "direct_source");
-    str(out, u"");
+    field(out, "direct_source", u"");
     if (m.credits) {
-        key(out, "cast");
-        str(out, m.cast);
-        key(out, "actors");
-        str(out, m.actors);
-        key(out, "director");
-        str(out, m.director);
-        key(out, "release_date");
-        str(out, m.releaseDate);
+        field(out, "cast", m.cast);
+        field(out, "actors", m.actors);
+        field(out, "director", m.director);
+        field(out, "release_date", m.releaseDate);
     }
     wire(out, "tmdb", m.tmdb);
-    key(out, "trailer");
-    str(out, u"");
+    field(out, "trailer", u"");
     out += '}';
 }
 
@@ -181,34 +164,21 @@ void row(QByteArray &out, qsizetype num0, const GenSeries &s)
     out += '{';
     key(out, "num", true);
     num(out, num0 + 1);
-    key(out, "name");
-    str(out, s.name);
-    key(out, "title");
-    str(out, s.name);
-    key(out, "year");
-    str(out, QString::number(s.year));
-    key(out, "stream_type");
-    str(out, u"series");
+    field(out, "name", s.name);
+    field(out, "title", s.name);
+    field(out, "year", QString::number(s.year));
+    field(out, "stream_type", u"series");
     key(out, "series_id");
     num(out, s.id.toLongLong());
-    key(out, "cover");
-    str(out, s.cover);
-    key(out, "plot");
-    str(out, s.plot);
-    key(out, "cast");
-    str(out, s.cast);
-    key(out, "director");
-    str(out, s.director);
-    key(out, "genre");
-    str(out, s.genre);
-    key(out, "release_date");
-    str(out, s.releaseDate);
-    key(out, "releaseDate");
-    str(out, s.releaseDate);
-    key(out, "last_modified");
-    str(out, QString::number(s.lastModified));
-    key(out, "rating");
-    str(out, s.rating);
+    field(out, "cover", s.cover);
+    field(out, "plot", s.plot);
+    field(out, "cast", s.cast);
+    field(out, "director", s.director);
+    field(out, "genre", s.genre);
+    field(out, "release_date", s.releaseDate);
+    field(out, "releaseDate", s.releaseDate);
+    field(out, "last_modified", QString::number(s.lastModified));
+    field(out, "rating", s.rating);
     wire(out, "rating_5based", s.rating5);
     key(out, "backdrop_path");
     out += '[';
@@ -218,12 +188,9 @@ void row(QByteArray &out, qsizetype num0, const GenSeries &s)
         str(out, s.backdrops[i]);
     }
     out += ']';
-    key(out, "youtube_trailer");
-    str(out, u"");
-    key(out, "episode_run_time");
-    str(out, s.runTime);
-    key(out, "category_id");
-    str(out, s.categoryId);
+    field(out, "youtube_trailer", u"");
+    field(out, "episode_run_time", s.runTime);
+    field(out, "category_id", s.categoryId);
     categoryIds(out, s.categoryId);
     wire(out, "tmdb", s.tmdb);
     out += '}';
