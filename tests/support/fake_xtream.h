@@ -1,7 +1,6 @@
 // A fake Xtream Codes server for tests, benchmarks and the demo services: "/player_api.php" on a
 // TestServer, answering the login (no action) and the six catalog actions, each scriptable in turn, with
-// a log of the actions asked. A generator builds catalogs of any size with the field shapes of real
-// answers (numbers and texts mixed as servers mix them, accents, tags, arrays of backdrops).
+// a log of the actions asked. Its catalogs come from the shared generator (GeneratedCatalog).
 #pragma once
 
 #include "test_server.h"
@@ -43,7 +42,8 @@ public:
     int requestCount(const QString &action) const;
     void clearLog() { _counts.clear(); }
 
-    // A catalog of live streams, movies and series (each with categories), deterministic for a seed.
+    // The plain generated catalog of live streams, movies and series (each with categories), the same
+    // for a seed.
     static QHash<QString, QByteArray> generate(int live, int vod, int series, quint32 seed = 1);
     // A login answer of an active account.
     static QByteArray loginAnswer(const QString &username, const QString &password);

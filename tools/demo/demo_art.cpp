@@ -1,10 +1,9 @@
 #include "demo_art.h"
 
-#include "demo_catalog.h"
+#include "generated_catalog.h"
 #include "support/test_server.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
@@ -19,15 +18,9 @@ namespace {
 // Bump when the drawing changes, so an old set is not served.
 const QString kVersion = QStringLiteral("art-v1");
 
-quint32 hashOf(ArtKind kind, const QString &id)
-{
-    const QByteArray h = QCryptographicHash::hash((artKindName(kind) + u'/' + id).toUtf8(), QCryptographicHash::Sha1);
-    return quint32(quint8(h[0])) << 24 | quint32(quint8(h[1])) << 16 | quint32(quint8(h[2])) << 8 | quint8(h[3]);
-}
-
 QColor tint(const QString &id, int shift)
 {
-    const quint32 h = hashOf(ArtKind::poster, id);
+    const quint32 h = artHash(ArtKind::poster, id);
     return QColor::fromHsv(int((h + quint32(shift)) % 360), 150, 170);
 }
 
@@ -119,28 +112,6 @@ bool save(const QImage &img, const QString &dir, ArtKind kind, const QString &id
 
 } // namespace
 
-QString artKindName(ArtKind kind)
-{
-    switch (kind) {
-    case ArtKind::backdrop: return QStringLiteral("backdrop");
-    case ArtKind::logo: return QStringLiteral("logo");
-    case ArtKind::poster: break;
-    }
-    return QStringLiteral("poster");
-}
-
-ArtFate artFate(ArtKind kind, const QString &id)
-{
-    const quint32 h = hashOf(kind, id) % 100;
-    if (h < 4)
-        return ArtFate::absent;
-    if (h < 7)
-        return ArtFate::missing;
-    if (h < 9)
-        return ArtFate::broken;
-    return ArtFate::drawn;
-}
-
 DemoArt::DemoArt(QString workDir, QObject *parent) : QObject(parent), _work(std::move(workDir)) {}
 
 QString DemoArt::dir() const
@@ -148,30 +119,30 @@ QString DemoArt::dir() const
     return _work + u'/' + kVersion;
 }
 
-bool DemoArt::draw(const DemoCatalog &catalog, const QString &dir)
+bool DemoArt::draw(const GeneratedCatalog &catalog, const QString &dir)
 {
     if (!QDir().mkpath(dir))
         return false;
     bool ok = true;
-    for (const DemoMovie &m : catalog.movies()) {
+    for (const GenMovie &m : catalog.movies()) {
         if (artFate(ArtKind::poster, m.id) == ArtFate::drawn)
             ok = save(poster(m.id, m.name, m.year), dir, ArtKind::poster, m.id) && ok;
         if (artFate(ArtKind::backdrop, m.id) == ArtFate::drawn)
             ok = save(backdrop(m.id, m.name), dir, ArtKind::backdrop, m.id) && ok;
     }
-    for (const DemoSeries &s : catalog.series()) {
+    for (const GenSeries &s : catalog.series()) {
         if (artFate(ArtKind::poster, s.id) == ArtFate::drawn)
             ok = save(poster(s.id, s.name, s.year), dir, ArtKind::poster, s.id) && ok;
         if (artFate(ArtKind::backdrop, s.id) == ArtFate::drawn)
             ok = save(backdrop(s.id, s.name), dir, ArtKind::backdrop, s.id) && ok;
     }
-    for (const DemoChannel &c : catalog.channels())
+    for (const GenChannel &c : catalog.channels())
         if (artFate(ArtKind::logo, c.id) == ArtFate::drawn)
             ok = save(logo(c.id, c.name), dir, ArtKind::logo, c.id) && ok;
     return ok;
 }
 
-void DemoArt::prepare(const DemoCatalog &catalog)
+void DemoArt::prepare(const GeneratedCatalog &catalog)
 {
     const QString done = dir() + QStringLiteral("/.done");
     if (QFileInfo::exists(done)) {
@@ -183,7 +154,7 @@ void DemoArt::prepare(const DemoCatalog &catalog)
     const QString target = dir();
     const QString temp = target + QStringLiteral(".part");
     QPointer<DemoArt> self(this);
-    const DemoCatalog *cat = &catalog;  // lives as long as the program
+    const GeneratedCatalog *cat = &catalog;  // lives as long as the program
     QThreadPool::globalInstance()->start([self, cat, target, temp] {
         QDir(temp).removeRecursively();
         bool ok = draw(*cat, temp);

@@ -3,19 +3,13 @@
 // at all, a few point at a file that is not there and a few at bytes that are not an image.
 #pragma once
 
+#include "generated_catalog.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
 
-class DemoCatalog;
 struct TestReply;
-
-enum class ArtKind { poster, backdrop, logo };
-// What a title's artwork is: drawn, no address at all, an address that answers 404, or broken bytes.
-enum class ArtFate { drawn, absent, missing, broken };
-
-ArtFate artFate(ArtKind kind, const QString &id);
-QString artKindName(ArtKind kind);
 
 class DemoArt : public QObject
 {
@@ -24,7 +18,7 @@ public:
     explicit DemoArt(QString workDir, QObject *parent = nullptr);
 
     // Uses the images already drawn, else draws them in the background.
-    void prepare(const DemoCatalog &catalog);
+    void prepare(const GeneratedCatalog &catalog);
     bool ready() const { return _ready; }
     QString dir() const;
 
@@ -32,7 +26,7 @@ public:
     TestReply serve(const QByteArray &path) const;
 
     // Draws every image of the catalog into dir (synchronous).
-    static bool draw(const DemoCatalog &catalog, const QString &dir);
+    static bool draw(const GeneratedCatalog &catalog, const QString &dir);
 
 signals:
     void readyChanged();

@@ -20,7 +20,7 @@ bool plainName(QByteArrayView name)
 
 } // namespace
 
-DemoXtream::DemoXtream(const DemoCatalog &catalog, DemoMedia &media, QString user, QString password)
+DemoXtream::DemoXtream(const GeneratedCatalog &catalog, DemoMedia &media, QString user, QString password)
     : _catalog(catalog), _media(media), _user(std::move(user)), _password(std::move(password))
 {
     _server.route("/player_api.php", [this](const TestRequest &r) { return _api(r); });
@@ -99,7 +99,7 @@ TestReply DemoXtream::_timeshift(const TestRequest &r) const
 {
     if (!_authorised(r.queryValue("username"), r.queryValue("password")))
         return TestReply::statusOnly(403);
-    const DemoChannel *c = _catalog.channel(QString::fromUtf8(r.queryValue("stream")));
+    const GenChannel *c = _catalog.channel(QString::fromUtf8(r.queryValue("stream")));
     if (!c || c->archiveDays <= 0 || r.queryValue("start").isEmpty())
         return TestReply::statusOnly(404);
     if (!_media.ready())

@@ -2,7 +2,7 @@
 // streams under the six URL forms, movies, episodes and catch-up (with Range), and the HLS segments.
 #pragma once
 
-#include "demo_catalog.h"
+#include "generated_catalog.h"
 #include "support/test_server.h"
 
 #include <QString>
@@ -13,7 +13,7 @@ class DemoMedia;
 class DemoXtream
 {
 public:
-    DemoXtream(const DemoCatalog &catalog, DemoMedia &media, QString user, QString password);
+    DemoXtream(const GeneratedCatalog &catalog, DemoMedia &media, QString user, QString password);
 
     bool isListening() const { return _server.isListening(); }
     QString baseUrl() const { return _server.baseUrl(); }
@@ -30,7 +30,7 @@ private:
     TestReply _stream(const TestRequest &r, const QByteArray &prefix) const;
     TestReply _unavailable() const;
 
-    const DemoCatalog &_catalog;
+    const GeneratedCatalog &_catalog;
     DemoMedia &_media;
     QString _user;
     QString _password;

@@ -4,7 +4,7 @@
 // secret) are written to an env file readable by the user only; the secret is never printed.
 //
 //   tavlo_demo [--work DIR] [--env-file FILE] [--no-media | --small-clips]
-#include "demo_catalog.h"
+#include "generated_catalog.h"
 #include "demo_art.h"
 #include "demo_media.h"
 #include "demo_xtream.h"
@@ -106,7 +106,7 @@ int main(int argc, char *argv[])
         sigaction(SIGTERM, &sa, nullptr);
     }
 
-    DemoCatalog catalog(QDateTime::currentSecsSinceEpoch());
+    GeneratedCatalog catalog = GeneratedCatalog::plausible(QDateTime::currentSecsSinceEpoch());
     DemoMedia media(work, parser.isSet(smallOpt) ? QStringLiteral("320x180") : QStringLiteral("1280x720"));
     DemoXtream xtream(catalog, media, QStringLiteral("demo"), QStringLiteral("demo"));
     DemoArt art(work);
@@ -125,7 +125,7 @@ int main(int argc, char *argv[])
 
     const QString listUrl = xtream.listUrl();
     QStringList homeLive;
-    for (const DemoChannel &c : catalog.channels()) {
+    for (const GenChannel &c : catalog.channels()) {
         const QString base = c.name.section(u' ', 0, -2);
         if (!homeLive.contains(base) && homeLive.size() < 8)
             homeLive << base;

@@ -41,3 +41,16 @@ bool EpgGates::answer(const QString &id, XtreamResult<QList<JsonObject>> result)
         p->waiter.resume();
     return true;
 }
+
+EpgGates::~EpgGates()
+{
+    XtreamResult<QList<JsonObject>> aborted;
+    aborted.error = QStringLiteral("aborted");
+    aborted.kind = HttpError::Aborted;
+    // An answer may ask again (a fetcher still alive pumps its queue): end those too.
+    for (int round = 0, any = 1; any && round < 100; ++round) {
+        any = 0;
+        for (const QString &id : pending.keys())
+            any = answer(id, aborted) || any;
+    }
+}

@@ -13,6 +13,12 @@ struct EpgGates
     QStringList asked;  // every request, in order
     QHash<QString, QList<std::shared_ptr<Pending>>> pending;
 
+    EpgGates() = default;
+    EpgGates(const EpgGates &) = delete;
+    EpgGates &operator=(const EpgGates &) = delete;
+    // Requests still open end as aborted, as the HTTP helper ends them, so no waiting frame outlives it.
+    ~EpgGates();
+
     LiveEpgFetcher::Fetch fetch();
     int open(const QString &id) const { return int(pending.value(id).size()); }
     // Answers the oldest open request of id; false when none is open.
