@@ -1,5 +1,6 @@
 // Live grouping of a large catalog: LiveGroups::build over 50,000 channel names carrying the quality,
-// codec, alternative and source-number suffixes real lists use, with the 24 built-in tags. Prints builds
+// codec, alternative and source-number suffixes real lists use, with the 24 built-in tags; over records
+// made by hand (the build does the per-name work) and over records as the catalog worker makes them. Prints builds
 // per second, ms per 10,000 channels, and the ratio to a baseline pass (trim, collapse and upper-case every
 // name once) measured in the same run.
 #include "bench_util.h"
@@ -77,6 +78,11 @@ int main()
     const int count = 50000;
     const int runs = 11;
     const auto streams = shareList(makeStreams(count));
+    // The records as the catalog worker hands them over: the per-name work done there.
+    QList<LiveStream> preparedList = *streams;
+    for (LiveStream &s : preparedList)
+        s.nameKeys = LiveNameKeys::of(s.name);
+    const auto prepared = shareList(std::move(preparedList));
     const QStringList tags = defaultTags();
 
     // Warm-up, and the shape of the result.
@@ -85,7 +91,7 @@ int main()
     for (const auto &list : b->byCategory.values())
         groups += list.size();
 
-    std::vector<double> buildMs, baseMs, rawMs, releaseMs;
+    std::vector<double> buildMs, baseMs, rawMs, releaseMs, preparedMs, preparedRawMs;
     for (int k = 0; k < runs; ++k) {
         QElapsedTimer t;
         t.start();
@@ -104,6 +110,14 @@ int main()
         auto raw = LiveGroups::build(streams, tags, false);
         rawMs.push_back(double(t.nsecsElapsed()) / 1e6);
 
+        t.restart();
+        auto fromWorker = LiveGroups::build(prepared, tags, true);
+        preparedMs.push_back(double(t.nsecsElapsed()) / 1e6);
+
+        t.restart();
+        auto fromWorkerRaw = LiveGroups::build(prepared, tags, false);
+        preparedRawMs.push_back(double(t.nsecsElapsed()) / 1e6);
+
         // A refresh drops the previous build on the same thread.
         t.restart();
         built.reset();
@@ -119,6 +133,10 @@ int main()
                 ms * 10000.0 / count);
     std::printf("build (grouping off): %8.2f ms  %7.2f builds/s  %6.2f ms per 10,000 channels\n", raw, 1000.0 / raw,
                 raw * 10000.0 / count);
+    const double fromWorker = medianMs(preparedMs);
+    std::printf("build, worker's records (grouping on):  %8.2f ms  %6.2f ms per 10,000 channels  %.1fx baseline\n",
+                fromWorker, fromWorker * 10000.0 / count, fromWorker / base);
+    std::printf("build, worker's records (grouping off): %8.2f ms\n", medianMs(preparedRawMs));
     std::printf("release of a build:   %8.2f ms\n", medianMs(releaseMs));
     std::printf("baseline (squash + upper-case each name): %.2f ms; build / baseline = %.1fx\n", base, ms / base);
     std::printf("one frame is 16.7 ms: grouping uses %.0f %% of a frame per 10,000 channels\n",

@@ -99,6 +99,7 @@ private slots:
     void catalogText();
     void typedSearch_data();
     void typedSearch();
+    void typedSearchOverGeneratedCatalog_data();
     void typedSearchOverGeneratedCatalog();
     void creditsFromPicks();
     void matches_data();
@@ -244,16 +245,27 @@ void TestPersonSearch::typedSearch()
         QCOMPARE(join(search.search(columns, q)), join(matchedOneByOne(list, q)));
 }
 
+void TestPersonSearch::typedSearchOverGeneratedCatalog_data()
+{
+    QTest::addColumn<int>("movies");
+    QTest::newRow("one scan") << 3000;
+    // Columns large enough for whole scans to be split across threads.
+    QTest::newRow("split scans") << 36000;
+}
+
 void TestPersonSearch::typedSearchOverGeneratedCatalog()
 {
-    const QHash<QString, QByteArray> bodies = FakeXtream::generate(10, 3000, 10, 5);
+    QFETCH(int, movies);
+    const QHash<QString, QByteArray> bodies = FakeXtream::generate(10, movies, 10, 5);
     const std::optional<listcache::PartLoad> load = listcache::parsePart(bodies.value("get_vod_streams"), "vod");
     QVERIFY(load && load->models.vod && load->models.text);
     const QList<VodItem> &list = *load->models.vod;
     QVERIFY(list.size() > 1000);
+    if (movies > 3000)
+        QVERIFY(load->models.text->names.text.size() > 600'000);  // several runs of a quarter million units
     // Queries typed key by key, each from the names and credits of titles in the list.
     QStringList queries{"a", "the", "zz"};
-    for (qsizetype i = 0; i < list.size(); i += 577) {
+    for (qsizetype i = 0; i < list.size(); i += 577 * (movies / 3000)) {
         queries << list[i].name.left(6) << list[i].cast.left(7) << list[i].director;
     }
     CatalogTextSearch search;

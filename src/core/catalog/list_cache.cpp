@@ -563,7 +563,9 @@ void PartBuilder::addTexts(const QString *texts)
     switch (_kind) {
     case Kind::Live: {
         LiveStream s = LiveStream::fromTexts(texts);
-        a.adopt(s.foldedName);
+        for (QString *f : {&s.foldedName, &s.nameKeys.squashed, &s.nameKeys.upper, &s.nameKeys.clean,
+                           &s.nameKeys.badge})
+            a.adopt(*f);
         _live.append(std::move(s));
         break;
     }

@@ -1,5 +1,6 @@
 #include "core/catalog/records.h"
 
+#include "core/catalog/channel_names.h"
 #include "core/catalog/titles.h"
 #include "core/text/text.h"
 
@@ -89,6 +90,17 @@ Category Category::fromJson(const JsonObject &row)
     return fromTexts(RowTexts<CCount>(row, textKeys()).t);
 }
 
+LiveNameKeys LiveNameKeys::of(const QString &name)
+{
+    LiveNameKeys k;
+    k.squashed = channelnames::squashed(name);
+    k.upper = channelnames::upper(k.squashed);
+    k.clean = channelnames::cleanName(name);
+    k.badge = channelnames::badge(name);
+    k.ready = true;
+    return k;
+}
+
 const QStringList &LiveStream::textKeys()
 {
     static const QStringList k = keyList({"stream_id", "name", "category_id", "num", "stream_icon", "epg_channel_id",
@@ -108,6 +120,7 @@ LiveStream LiveStream::fromTexts(const QString *t)
     s.hasArchive = t[LArchive] == u"1";
     s.archiveDays = text::intOf(t[LArchiveDays]);
     s.foldedName = foldText(s.name);
+    s.nameKeys = LiveNameKeys::of(s.name);
     return s;
 }
 

@@ -36,6 +36,18 @@ struct Category
     static Category fromTexts(const QString *texts);
 };
 
+// The per-name work of live grouping that needs no quality tags, done once per stream in the catalog
+// worker. A record built by hand has none (ready false), and grouping then does the work itself.
+struct LiveNameKeys
+{
+    QString squashed;  // the name trimmed, whitespace runs made one blank
+    QString upper;  // squashed, upper-cased
+    QString clean;  // the trimmed name without its trailing quality, codec and alternative words
+    QString badge;  // those words as a badge ("HD ALT"), "" for none
+    bool ready = false;
+    static LiveNameKeys of(const QString &name);
+};
+
 struct LiveStream
 {
     QString id;
@@ -47,6 +59,7 @@ struct LiveStream
     bool hasArchive = false;
     qint64 archiveDays = 0;
     QString foldedName;  // foldText(name), for search
+    LiveNameKeys nameKeys;  // for grouping
     static LiveStream fromXtream(const JsonObject &row);
     // The keys whose value texts fromTexts takes, in order.
     static const QStringList &textKeys();

@@ -1,5 +1,7 @@
 #include "core/live/live_groups.h"
 
+#include "core/catalog/channel_names.h"
+#include "core/catalog/text_arena.h"
 #include "core/json/json.h"
 #include "core/text/text.h"
 
@@ -21,59 +23,13 @@ bool isUpperAscii(QChar c)
     return c.unicode() >= u'A' && c.unicode() <= u'Z';
 }
 
-char16_t asciiUpper(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
-}
-
-// text::squash, without a copy when the text is already squashed (most channel names are).
-QString squashed(const QString &s)
-{
-    const qsizetype n = s.size();
-    if (n == 0)
-        return s;
-    bool clean = !text::isSpace(s[0].unicode()) && !text::isSpace(s[n - 1].unicode());
-    for (qsizetype i = 1; clean && i < n; ++i) {
-        const char16_t c = s[i].unicode();
-        if (text::isSpace(c) && (c != u' ' || s[i - 1] == u' '))
-            clean = false;
-    }
-    return clean ? s : text::squash(s);
-}
-
-// Bounds of the trimmed text.
-std::pair<qsizetype, qsizetype> trimmedBounds(QStringView s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && text::isSpace(s[b].unicode()))
-        ++b;
-    while (e > b && text::isSpace(s[e - 1].unicode()))
-        --e;
-    return {b, e};
-}
-
 // The six names that may carry a trailing source number ("HD 2", "FHD2").
-bool isQualityName(const QString &t)
+bool isQualityName(QStringView t)
 {
-    static const QSet<QString> names{QStringLiteral("FHD"), QStringLiteral("FULL HD"), QStringLiteral("HD"),
-                                     QStringLiteral("SD"),  QStringLiteral("4K"),      QStringLiteral("UHD")};
-    return names.contains(t);
-}
-
-// The upper case of s: ASCII names into buf without an allocation, others through owned.
-QStringView upperOf(const QString &s, QVarLengthArray<char16_t, 256> &buf, QString &owned)
-{
-    const qsizetype n = s.size();
-    buf.resize(n);
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = s[i].unicode();
-        if (c >= 0x80) {
-            owned = s.toUpper();
-            return owned;
-        }
-        buf[i] = (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
-    }
-    return QStringView(buf.constData(), n);
+    for (const char16_t *name : {u"FHD", u"FULL HD", u"HD", u"SD", u"4K", u"UHD"})
+        if (t == QStringView(name))
+            return true;
+    return false;
 }
 
 // The first len units of text end with a blank and then t, and something precedes the blank.
@@ -99,27 +55,6 @@ qsizetype sourceLength(const QString &s, qsizetype sUpperLen, qsizetype upperLen
         i += n;
     }
     return i;
-}
-
-// The words a channel name may end with; matched ASCII-case-insensitively, each after white space.
-const char16_t *const kTrailWords[] = {u"FHD", u"HD", u"SD", u"4K", u"UHD", u"H265", u"H.265",
-                                       u"HEVC", u"ALT", u"ALTERNATIVO"};
-
-// Start of a trail word that ends at `end` and follows white space, or -1.
-qsizetype trailWordBefore(const QString &s, qsizetype end)
-{
-    for (const char16_t *word : kTrailWords) {
-        const qsizetype n = std::char_traits<char16_t>::length(word);
-        const qsizetype start = end - n;
-        if (start < 1 || !text::isEcmaSpace(s[start - 1].unicode()))
-            continue;
-        bool same = true;
-        for (qsizetype k = 0; k < n && same; ++k)
-            same = asciiUpper(s[start + k].unicode()) == word[k];
-        if (same)
-            return start;
-    }
-    return -1;
 }
 
 // The variants of a build, in one block indexed by source index (every stream gives exactly one variant);
@@ -161,7 +96,25 @@ void sortVariants(QList<LiveVariantPtr> &variants)
     });
 }
 
-void finishGroup(LiveGroup &g, Mutables &all)
+// The stream's name work as the worker prepared it, or the same work done here for a record built by hand.
+QString cleanOf(const LiveStream &s)
+{
+    return s.nameKeys.ready ? s.nameKeys.clean : channelnames::cleanName(s.name);
+}
+
+QString badgeOf(const LiveStream &s)
+{
+    return s.nameKeys.ready ? s.nameKeys.badge : channelnames::badge(s.name);
+}
+
+// cleanChannelName of a base, a cut one copied into the build's arena.
+QString cleanBase(const QString &base, catalogmem::TextArena &arena)
+{
+    const auto [b, cut] = channelnames::cleanBounds(base);
+    return (b == 0 && cut == base.size()) ? base : arena.copy(QStringView(base).sliced(b, cut - b));
+}
+
+void finishGroup(LiveGroup &g, Mutables &all, catalogmem::TextArena &arena)
 {
     g.first = g.variants.first()->stream;
     sortVariants(g.variants);
@@ -174,15 +127,15 @@ void finishGroup(LiveGroup &g, Mutables &all)
     }
     if (g.variants.size() == 1) {
         if (g.qualityKey)
-            g.title = cleanChannelName(g.base);
+            g.title = cleanBase(g.base, arena);
         else if (g.raw)
-            g.title = squashed(g.first->name);
+            g.title = g.base;  // the first stream's name squashed: that stream made the group
         else
-            g.title = cleanChannelName(g.first->name);
-        g.badge = LiveGroups::singleBadge(g.first->name);
+            g.title = cleanOf(*g.first);
+        g.badge = badgeOf(*g.first);
         all[size_t(g.variants.first()->sourceIndex)].label = g.badge;
     } else {
-        g.title = cleanChannelName(g.base);
+        g.title = cleanBase(g.base, arena);
         applyLabels(g.variants, all);
         const QString &tag = g.variants.first()->tag;
         const QString word = LiveGroups::qualityWord(tag);
@@ -196,9 +149,11 @@ struct Cut
     qsizetype base = 0;
     qsizetype upperBase = 0;
     QString tag;
+    qsizetype tagIndex = -1;  // the position in the tag list of a tag taken as it stands
 };
 
-Cut cutTag(const QString &s, QStringView up, const QStringList &tags)
+// quality: which tags are one of the six quality names (none given: each tag is looked at).
+Cut cutTag(const QString &s, QStringView up, const QStringList &tags, const std::vector<char> *quality = nullptr)
 {
     const qsizetype lenT = up.size();
     // The source-number stem: up to two trailing digits and the white space before them cut off.
@@ -216,12 +171,13 @@ Cut cutTag(const QString &s, QStringView up, const QStringList &tags)
             lenS = n;
         }
     }
-    for (const QString &t : tags) {
+    for (qsizetype k = 0; k < tags.size(); ++k) {
+        const QString &t = tags[k];
         if (endsWithBlankTag(up, lenT, t)) {
             const qsizetype ub = lenT - t.size() - 1;
-            return {sourceLength(s, lenT, ub), ub, t};
+            return {sourceLength(s, lenT, ub), ub, t, k};
         }
-        if (lenS > 0 && isQualityName(t) && endsWithBlankTag(up, lenS, t)) {
+        if (lenS > 0 && (quality ? (*quality)[size_t(k)] != 0 : isQualityName(t)) && endsWithBlankTag(up, lenS, t)) {
             const qsizetype ub = lenS - t.size() - 1;
             return {sourceLength(s, lenT, ub), ub, up.sliced(lenS - t.size()).toString()};
         }
@@ -286,12 +242,12 @@ QStringList &LiveGroups::sortByLength(QStringList &tags)
 
 std::pair<QString, QString> LiveGroups::split(const QString &name, const QStringList &tags)
 {
-    const QString s = squashed(name);
+    const QString s = channelnames::squashed(name);
     if (tags.isEmpty())
         return {s, QString()};
     QVarLengthArray<char16_t, 256> buf;
     QString owned;
-    const Cut cut = cutTag(s, upperOf(s, buf, owned), tags);
+    const Cut cut = cutTag(s, channelnames::upperOf(s, buf, owned), tags);
     return {cut.base == s.size() ? s : s.left(cut.base), cut.tag};
 }
 
@@ -331,63 +287,47 @@ QString LiveGroups::qualityWord(const QString &tag)
     }
 }
 
-namespace {
-// Where the trailing chain of quality, codec and alternative words begins in the trimmed name [b, e).
-qsizetype chainStart(const QString &s, qsizetype b, qsizetype e)
-{
-    qsizetype cut = e;
-    for (;;) {
-        const qsizetype word = trailWordBefore(s, cut);
-        if (word <= b)
-            break;
-        qsizetype p = word;
-        while (p > b && text::isEcmaSpace(s[p - 1].unicode()))
-            --p;
-        cut = p;
-    }
-    return cut;
-}
-} // namespace
-
 QString cleanChannelName(const QString &name)
 {
-    const auto [b, e] = trimmedBounds(name);
-    const qsizetype cut = chainStart(name, b, e);
-    return (b == 0 && cut == name.size()) ? name : name.mid(b, cut - b);
+    return channelnames::cleanName(name);
 }
 
 QString LiveGroups::singleBadge(const QString &name)
 {
-    const auto [b, e] = trimmedBounds(name);
-    const qsizetype cut = chainStart(name, b, e);
-    if (cut == e)
-        return QString();
-    // What follows the clean name is white space and ASCII trail words only: upper-case each word, write
-    // ALTERNATIVO as ALT and H.265 as H265, one blank between words.
-    QString out;
-    out.reserve(e - cut);
-    qsizetype i = cut;
-    while (i < e) {
-        while (i < e && text::isSpace(name[i].unicode()))
-            ++i;
-        const qsizetype w = i;
-        while (i < e && !text::isSpace(name[i].unicode()))
-            ++i;
-        if (w == i)
-            break;
-        if (!out.isEmpty())
-            out.append(u' ');
-        const qsizetype start = out.size();
-        for (qsizetype k = w; k < i; ++k)
-            out.append(QChar(asciiUpper(name[k].unicode())));
-        const QStringView word = QStringView(out).sliced(start);
-        if (word == u"ALTERNATIVO")
-            out.resize(start + 3);
-        else if (word == u"H.265")
-            out.remove(start + 1, 1);
+    return channelnames::badge(name);
+}
+
+namespace {
+// distinctLabels for a handful of labels (a channel's sources): linear scans instead of hashing.
+QStringList distinctFew(const QStringList &labels)
+{
+    const qsizetype n = labels.size();
+    QStringList out;
+    out.reserve(n);
+    QVarLengthArray<int, 32> counter(n);  // by the position where a label first came
+    const auto given = [&labels](const QString &x) { return labels.contains(x); };
+    for (qsizetype i = 0; i < n; ++i) {
+        const QString &x = labels[i];
+        qsizetype first = 0;
+        while (first < i && labels[first] != x)
+            ++first;
+        if (first == i) {
+            counter[i] = 1;
+            out.append(x);
+            continue;
+        }
+        int c = counter[first];
+        QString candidate;
+        do {
+            ++c;
+            candidate = x + u' ' + QString::number(c);
+        } while (given(candidate) || out.contains(candidate));
+        counter[first] = c;
+        out.append(std::move(candidate));
     }
     return out;
 }
+} // namespace
 
 QStringList LiveGroups::distinctLabels(const QStringList &labels)
 {
@@ -401,6 +341,8 @@ QStringList LiveGroups::distinctLabels(const QStringList &labels)
         if (distinct)
             return labels;
     }
+    if (labels.size() <= 32)
+        return distinctFew(labels);
     const QSet<QString> given(labels.cbegin(), labels.cend());
     QSet<QString> handedOut;
     QHash<QString, int> counters;
@@ -457,29 +399,52 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
         QString qualityKey;
         qsizetype set = -1;  // position in sets, or -1
         qsizetype count = 0;
+        qsizetype stream = 0;  // the stream that made the group
     };
     std::vector<Seed> seeds;
     std::vector<qsizetype> groupOf(static_cast<size_t>(n));
     std::vector<QString> tagOf(static_cast<size_t>(n));
     // "g|" keys and "id|" keys never meet, so the two kinds look up apart: untagged streams by bare id,
     // tagged ones by a key written into a reused buffer (the map's views point into the seeds' keys).
-    QHash<QStringView, qsizetype> tagged;
-    QHash<QString, qsizetype> untagged;
+    TextIndex tagged;
+    TextIndex untagged;
+    const auto taggedKey = [&seeds](qsizetype at) { return QStringView(seeds[size_t(at)].key); };
+    const auto untaggedKey = [&seeds, &list](qsizetype at) { return QStringView(list[seeds[size_t(at)].stream].id); };
     seeds.reserve(size_t(n / 2));
-    tagged.reserve(n / 2);
-    untagged.reserve(n / 2);
+    tagged.reserve(useTags ? n / 2 : 0, taggedKey);
+    untagged.reserve(useTags ? n / 2 : n, untaggedKey);
     QVarLengthArray<char16_t, 256> upperBuf;
     QVarLengthArray<char16_t, 256> keyBuf;
     QString upperOwned;
+    QString squashedOwned;
+    // The texts the build makes (keys, bases, titles) in a few blocks: one allocation for thousands of
+    // channels, and as few frees when the build goes.
+    qsizetype nameUnits = 0;
+    for (const LiveStream &st : list)
+        nameUnits += st.name.size() + st.categoryId.size() + st.id.size();
+    catalogmem::TextArena arena(std::clamp<qsizetype>(nameUnits * 2 + 64, 256, qsizetype(1) << 20));
+
+    // What depends on the tag alone, once per tag rather than once per stream.
+    std::vector<char> qualityTag(size_t(tags.size()));
+    std::vector<int> tagRank(size_t(tags.size()));
+    std::vector<char> tagAlt(size_t(tags.size()));
+    for (qsizetype k = 0; k < tags.size(); ++k) {
+        qualityTag[size_t(k)] = isQualityName(tags[k]);
+        tagRank[size_t(k)] = rank(tags[k]);
+        tagAlt[size_t(k)] = isAlt(tags[k]);
+    }
+    std::vector<qsizetype> tagIndexOf(static_cast<size_t>(n), -1);
 
     for (qsizetype i = 0; i < n; ++i) {
         const LiveStream &st = list[i];
-        const QString s = squashed(st.name);
+        // The worker did the tag-independent name work already, unless the record was built by hand.
+        const LiveNameKeys &keys = st.nameKeys;
+        const QString &s = keys.ready ? keys.squashed : (squashedOwned = channelnames::squashed(st.name));
         Cut cut;
         QStringView up;
         if (useTags) {
-            up = upperOf(s, upperBuf, upperOwned);
-            cut = cutTag(s, up, tags);
+            up = keys.ready ? QStringView(keys.upper) : channelnames::upperOf(s, upperBuf, upperOwned);
+            cut = cutTag(s, up, tags, &qualityTag);
         }
         qsizetype at;
         if (!cut.tag.isEmpty()) {
@@ -490,37 +455,43 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
             keyBuf.append(u'|');
             keyBuf.append(upperBase.utf16(), upperBase.size());
             const QStringView key(keyBuf.constData(), keyBuf.size());
-            const auto it = tagged.constFind(key);
-            if (it == tagged.cend()) {
+            const size_t hash = TextIndex::hashOf(key);
+            at = tagged.find(key, hash, taggedKey);
+            if (at < 0) {
                 at = qsizetype(seeds.size());
                 Seed seed;
-                seed.key = key.toString();
-                seed.base = s.left(cut.base);
+                seed.key = arena.copy(key);
+                seed.base = cut.base == s.size() ? s : arena.copy(QStringView(s).first(cut.base));
                 seed.categoryId = st.categoryId;
-                seed.qualityKey.reserve(2 + upperBase.size());
-                seed.qualityKey.append(u"q|").append(upperBase);
+                keyBuf.clear();
+                keyBuf.append(u"q|", 2);
+                keyBuf.append(upperBase.utf16(), upperBase.size());
+                seed.qualityKey = arena.copy(QStringView(keyBuf.constData(), keyBuf.size()));
                 seed.set = out->sets.indexFor(seed.qualityKey);
+                seed.stream = i;
                 seeds.push_back(std::move(seed));
-                tagged.insert(QStringView(seeds.back().key), at);
-            } else {
-                at = *it;
+                tagged.insert(hash, at, taggedKey);
             }
         } else {
-            const auto it = untagged.constFind(st.id);
-            if (it == untagged.cend()) {
+            const size_t hash = TextIndex::hashOf(st.id);
+            at = untagged.find(st.id, hash, untaggedKey);
+            if (at < 0) {
                 at = qsizetype(seeds.size());
                 Seed seed;
-                seed.key = QStringLiteral("id|") + st.id;
+                keyBuf.clear();
+                keyBuf.append(u"id|", 3);
+                keyBuf.append(reinterpret_cast<const char16_t *>(st.id.constData()), st.id.size());
+                seed.key = arena.copy(QStringView(keyBuf.constData(), keyBuf.size()));
                 seed.base = s;
                 seed.categoryId = st.categoryId;
-                untagged.insert(st.id, at);
+                seed.stream = i;
                 seeds.push_back(std::move(seed));
-            } else {
-                at = *it;
+                untagged.insert(hash, at, untaggedKey);
             }
         }
         groupOf[size_t(i)] = at;
         tagOf[size_t(i)] = std::move(cut.tag);
+        tagIndexOf[size_t(i)] = cut.tagIndex;
         ++seeds[size_t(at)].count;
     }
 
@@ -528,13 +499,25 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
     auto variantBlock = std::make_shared<Mutables>();
     Mutables &variants = *variantBlock;
     variants.reserve(size_t(n));
-    for (qsizetype i = 0; i < n; ++i)
-        variants.emplace_back(std::shared_ptr<const LiveStream>(streams, &list[i]), std::move(tagOf[size_t(i)]), i);
+    for (qsizetype i = 0; i < n; ++i) {
+        const qsizetype k = tagIndexOf[size_t(i)];
+        if (k < 0) {
+            variants.emplace_back(std::shared_ptr<const LiveStream>(streams, &list[i]), std::move(tagOf[size_t(i)]), i);
+            continue;
+        }
+        LiveVariant &v = variants.emplace_back(std::shared_ptr<const LiveStream>(streams, &list[i]), QString(), i);
+        v.tag = std::move(tagOf[size_t(i)]);
+        v.label = v.tag;
+        v.rank = tagRank[size_t(k)];
+        v.alt = tagAlt[size_t(k)];
+    }
 
     auto groupBlock = std::make_shared<std::vector<LiveGroup>>(seeds.size());
     std::vector<LiveGroup> &groups = *groupBlock;
     std::vector<LiveGroupPtr> groupPtrs;
     groupPtrs.reserve(seeds.size());
+    QString lastCategory;
+    qsizetype category = 0;
     for (size_t k = 0; k < seeds.size(); ++k) {
         Seed &seed = seeds[k];
         LiveGroup &g = groups[k];
@@ -545,7 +528,12 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
             g.qualityKey = std::move(seed.qualityKey);
         g.variants.reserve(seed.count);
         groupPtrs.emplace_back(groupBlock, &g);
-        out->byCategory[seed.categoryId].append(groupPtrs.back());
+        // Lists give a category's streams mostly one after another: look the category up only when it changes.
+        if (k == 0 || seed.categoryId != lastCategory) {
+            category = out->byCategory.indexFor(seed.categoryId);
+            lastCategory = seed.categoryId;
+        }
+        out->byCategory.valueAt(category).append(groupPtrs.back());
     }
 
     out->byId.reserve(n);
@@ -559,7 +547,7 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
     }
 
     for (LiveGroup &g : groups)
-        finishGroup(g, variants);
+        finishGroup(g, variants, arena);
 
     // After the groups, so the set's labels are the ones that stay.
     for (qsizetype k = 0; k < out->sets.size(); ++k) {
@@ -568,7 +556,7 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
         if (vs.size() > 1)
             applyLabels(vs, variants);
         else if (vs.size() == 1)
-            variants[size_t(vs.first()->sourceIndex)].label = singleBadge(vs.first()->stream->name);
+            variants[size_t(vs.first()->sourceIndex)].label = badgeOf(*vs.first()->stream);
     }
     return out;
 }

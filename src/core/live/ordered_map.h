@@ -1,10 +1,90 @@
 // A text-keyed map that keeps insertion order: walking it gives the keys in the order they first came,
-// and replacing a value keeps its place. Lookups go through a hash index.
+// and replacing a value keeps its place. Lookups go through an open-addressing index of positions into
+// the key list (each key is held once; a live build enters 50,000 stream ids).
 #pragma once
 
-#include <QHash>
+#include <QHashFunctions>
 #include <QList>
 #include <QString>
+#include <QStringView>
+#include <algorithm>
+#include <vector>
+
+// Positions of texts held elsewhere, found by text. Hashes are seeded per process, as QHash's are, so
+// texts from a server cannot be chosen to collide.
+class TextIndex
+{
+public:
+    static size_t hashOf(QStringView key) { return qHash(key, QHashSeed::globalSeed()); }
+
+    // The position of key, or -1. keyAt(position) gives the text at a position.
+    template <class KeyAt>
+    qsizetype find(QStringView key, size_t hash, KeyAt keyAt) const
+    {
+        if (_slots.empty())
+            return -1;
+        const size_t mask = _slots.size() - 1;
+        const quint32 tag = quint32(hash >> 32) | 1u;
+        for (size_t at = hash & mask;; at = (at + 1) & mask) {
+            const Slot s = _slots[at];
+            if (s.position == 0)
+                return -1;
+            if (s.tag == tag && keyAt(qsizetype(s.position - 1)) == key)
+                return qsizetype(s.position - 1);
+        }
+    }
+
+    // Enters position for a key known to be absent.
+    template <class KeyAt>
+    void insert(size_t hash, qsizetype position, KeyAt keyAt)
+    {
+        if ((size_t(_count) + 1) * 2 > _slots.size())
+            grow(std::max<size_t>(16, _slots.size() * 2), keyAt);
+        place(hash, position);
+        ++_count;
+    }
+
+    template <class KeyAt>
+    void reserve(qsizetype n, KeyAt keyAt)
+    {
+        size_t want = 16;
+        while (want < size_t(n) * 2)
+            want *= 2;
+        if (want > _slots.size())
+            grow(want, keyAt);
+    }
+
+private:
+    struct Slot
+    {
+        quint32 tag = 0;  // high hash bits, never 0 in a used slot
+        quint32 position = 0;  // position + 1, 0 when free
+    };
+
+    void place(size_t hash, qsizetype position)
+    {
+        const size_t mask = _slots.size() - 1;
+        size_t at = hash & mask;
+        while (_slots[at].position != 0)
+            at = (at + 1) & mask;
+        _slots[at] = Slot{quint32(hash >> 32) | 1u, quint32(position + 1)};
+    }
+
+    template <class KeyAt>
+    void grow(size_t size, KeyAt keyAt)
+    {
+        std::vector<Slot> old(size);
+        old.swap(_slots);
+        for (const Slot &s : old)
+            if (s.position != 0) {
+                const qsizetype p = qsizetype(s.position - 1);
+                place(hashOf(keyAt(p)), p);
+            }
+    }
+
+    std::vector<Slot> _slots;  // a power of two, at most half full
+    qsizetype _count = 0;
+};
 
 template <class V>
 class OrderedMap
@@ -12,18 +92,18 @@ class OrderedMap
 public:
     qsizetype size() const { return _keys.size(); }
     bool isEmpty() const { return _keys.isEmpty(); }
-    bool contains(const QString &key) const { return _index.contains(key); }
+    bool contains(const QString &key) const { return indexOf(key) >= 0; }
 
     // nullptr when absent.
     const V *find(const QString &key) const
     {
-        const auto it = _index.constFind(key);
-        return it == _index.cend() ? nullptr : &_values[*it];
+        const qsizetype i = indexOf(key);
+        return i < 0 ? nullptr : &_values[i];
     }
     V *find(const QString &key)
     {
-        const auto it = _index.constFind(key);
-        return it == _index.cend() ? nullptr : &_values[*it];
+        const qsizetype i = indexOf(key);
+        return i < 0 ? nullptr : &_values[i];
     }
 
     V value(const QString &key, const V &absent = V()) const
@@ -38,12 +118,13 @@ public:
     // The position of key, appended with a default value when absent.
     qsizetype indexFor(const QString &key)
     {
-        const auto it = _index.constFind(key);
-        if (it != _index.cend())
-            return *it;
-        _index.insert(key, _keys.size());
+        const size_t hash = TextIndex::hashOf(key);
+        const qsizetype i = _index.find(key, hash, keyAt());
+        if (i >= 0)
+            return i;
         _keys.append(key);
         _values.append(V());
+        _index.insert(hash, _keys.size() - 1, keyAt());
         return _keys.size() - 1;
     }
 
@@ -58,7 +139,7 @@ public:
 
     void reserve(qsizetype n)
     {
-        _index.reserve(n);
+        _index.reserve(n, keyAt());
         _keys.reserve(n);
         _values.reserve(n);
     }
@@ -66,7 +147,13 @@ public:
     bool operator==(const OrderedMap &o) const { return _keys == o._keys && _values == o._values; }
 
 private:
-    QHash<QString, qsizetype> _index;
+    qsizetype indexOf(QStringView key) const { return _index.find(key, TextIndex::hashOf(key), keyAt()); }
+    auto keyAt() const
+    {
+        return [this](qsizetype i) -> QStringView { return _keys[i]; };
+    }
+
+    TextIndex _index;
     QList<QString> _keys;
     QList<V> _values;
 };

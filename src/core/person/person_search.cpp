@@ -10,7 +10,15 @@
 
 #include "core/catalog/titles.h"
 
+#include <QThread>
+
+#include <condition_variable>
 #include <coroutine>
+#include <deque>
+#include <functional>
+#include <latch>
+#include <mutex>
+#include <thread>
 #include <string_view>
 #include <vector>
 
@@ -146,20 +154,140 @@ void findEach(QStringView hay, QStringView needle, OnHit onHit)
     }
 }
 
+// Whether text holds needle, by the column scan's finder on the one text.
+bool holdsFast(QStringView text, QStringView needle)
+{
+    if (needle.isEmpty())
+        return true;
+    bool found = false;
+    findEach(text, needle, [&found, &text](size_t) -> size_t {
+        found = true;
+        return size_t(text.size());
+    });
+    return found;
+}
+
+// The texts [from, to) of a column that hold needle, ascending, appended to out.
+void scanTexts(const TextColumn &col, size_t from, size_t to, QStringView needle, std::vector<qint32> &out)
+{
+    const std::vector<quint32> &starts = col.starts;
+    const size_t base = starts[from];
+    size_t e = from;  // the text the last candidate fell in; candidates come in order
+    findEach(QStringView(col.text).sliced(qsizetype(base), qsizetype(starts[to] - base)), needle,
+             [&](size_t local) -> size_t {
+                 const size_t q = local + base;
+                 while (starts[e + 1] <= q)
+                     ++e;
+                 // A candidate that runs past its text's end into the next is no match of either.
+                 if (q + size_t(needle.size()) > starts[e + 1] - 1)
+                     return local + 1;
+                 out.push_back(qint32(e));
+                 return starts[e + 1] - base;
+             });
+}
+
+// A whole column's scan is split into runs of whole texts of at least this many units, at most four, and
+// the runs past the first are scanned on the search's own threads: a typed key over 150,000 titles then
+// waits for a quarter of the scan. The columns are immutable and each run writes its own list.
+constexpr qsizetype kUnitsPerRun = qsizetype(1) << 18;
+constexpr int kMaxRuns = 4;
+
+// The search's own threads, started on the first split scan and kept: they only ever run scan runs, so
+// a key press never waits behind other work in a shared pool.
+class ScanThreads
+{
+public:
+    static ScanThreads &instance()
+    {
+        static ScanThreads threads;
+        return threads;
+    }
+
+    void run(std::function<void()> job)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(_mutex);
+            _jobs.push_back(std::move(job));
+        }
+        _wake.notify_one();
+    }
+
+    ~ScanThreads()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(_mutex);
+            _stop = true;
+        }
+        _wake.notify_all();
+        for (std::thread &t : _threads)
+            t.join();
+    }
+
+private:
+    ScanThreads()
+    {
+        for (int i = 0; i < kMaxRuns - 1; ++i)
+            _threads.emplace_back([this] { loop(); });
+    }
+
+    void loop()
+    {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock<std::mutex> lock(_mutex);
+                _wake.wait(lock, [this] { return _stop || !_jobs.empty(); });
+                if (_jobs.empty())
+                    return;
+                job = std::move(_jobs.front());
+                _jobs.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::deque<std::function<void()>> _jobs;
+    bool _stop = false;
+    std::vector<std::thread> _threads;
+};
+
 // The texts of a column that hold needle, ascending, appended to out.
 void scanColumn(const TextColumn &col, QStringView needle, std::vector<qint32> &out)
 {
-    const std::vector<quint32> &starts = col.starts;
-    size_t e = 0;  // the text the last candidate fell in; candidates come in order
-    findEach(QStringView(col.text), needle, [&](size_t q) -> size_t {
-        while (starts[e + 1] <= q)
-            ++e;
-        // A candidate that runs past its text's end into the next is no match of either.
-        if (q + size_t(needle.size()) > starts[e + 1] - 1)
-            return q + 1;
-        out.push_back(qint32(e));
-        return starts[e + 1];
-    });
+    const qsizetype count = col.count();
+    if (count == 0)
+        return;
+    const qsizetype units = col.text.size();
+    const int runs = int(std::clamp<qsizetype>(units / kUnitsPerRun, 1,
+                                               std::min<qsizetype>(kMaxRuns, QThread::idealThreadCount())));
+    if (runs == 1) {
+        scanTexts(col, 0, size_t(count), needle, out);
+        return;
+    }
+    // Run r starts at the first text that starts at or after r / runs of the units.
+    size_t bounds[kMaxRuns + 1];
+    bounds[0] = 0;
+    bounds[runs] = size_t(count);
+    for (int r = 1; r < runs; ++r) {
+        const quint32 at = quint32(units * r / runs);
+        bounds[r] = size_t(std::lower_bound(col.starts.begin(), col.starts.end() - 1, at) - col.starts.begin());
+        bounds[r] = std::clamp(bounds[r], bounds[r - 1], size_t(count));
+    }
+    std::vector<qint32> found[kMaxRuns];
+    std::latch done(runs - 1);
+    for (int r = 1; r < runs; ++r) {
+        found[r].reserve((bounds[r + 1] - bounds[r]) / 4);
+        ScanThreads::instance().run([&col, needle, &found, &bounds, &done, r] {
+            scanTexts(col, bounds[r], bounds[r + 1], needle, found[r]);
+            done.count_down();
+        });
+    }
+    scanTexts(col, bounds[0], bounds[1], needle, out);
+    done.wait();
+    for (int r = 1; r < runs; ++r)
+        out.insert(out.end(), found[r].begin(), found[r].end());
 }
 
 } // namespace
@@ -184,7 +312,7 @@ const std::vector<qint32> &CatalogTextSearch::search(const SharedColumns &column
         // The credits are looked at for the first time (the query just grew past two units): the name
         // matches are still among the previous ones, only the credits need the whole column.
         for (const qint32 i : _matches)
-            if (holds(columns->names.at(i), q.folded()))
+            if (holdsFast(columns->names.at(i), q.folded()))
                 out.push_back(i);
         std::vector<qint32> byCredits;
         scanColumn(columns->credits, q.compact(), byCredits);
@@ -195,7 +323,8 @@ const std::vector<qint32> &CatalogTextSearch::search(const SharedColumns &column
     } else if (narrows) {
         out.reserve(_matches.size());
         for (const qint32 i : _matches)
-            if (q.matches(columns->names.at(i), columns->credits.at(i)))
+            if (holdsFast(columns->names.at(i), q.folded())
+                || (!q.compact().isEmpty() && holdsFast(columns->credits.at(i), q.compact())))
                 out.push_back(i);
     } else if (q.folded().isEmpty()) {
         out.resize(size_t(count));
