@@ -6,7 +6,7 @@
 #include "app/prefs/app_prefs.h"
 #include "app/session/app_session.h"
 #include "core/log/app_log.h"
-#include "demo_catalog.h"
+#include "generated_catalog.h"
 #include "demo_media.h"
 #include "demo_xtream.h"
 #include "ui/live/live_supervisor.h"
@@ -55,7 +55,7 @@ class TestE2eScreens : public QObject
     Q_OBJECT
 
     QTemporaryDir _dir;
-    std::unique_ptr<DemoCatalog> _catalog;
+    std::unique_ptr<GeneratedCatalog> _catalog;
     std::unique_ptr<DemoMedia> _media;
     std::unique_ptr<DemoXtream> _xtream;
     AppLog _log;
@@ -118,7 +118,7 @@ private slots:
             return std::make_unique<MpvPlayer>(c);
         };
 
-        _catalog = std::make_unique<DemoCatalog>(QDateTime::currentSecsSinceEpoch());
+        _catalog = std::make_unique<GeneratedCatalog>(GeneratedCatalog::plausible(QDateTime::currentSecsSinceEpoch()));
         _media = std::make_unique<DemoMedia>(_dir.path(), QStringLiteral("320x180"));
         _xtream = std::make_unique<DemoXtream>(*_catalog, *_media, QStringLiteral("demo"), QStringLiteral("demo"));
         QVERIFY(_xtream->isListening());
@@ -135,11 +135,11 @@ private slots:
         auto catalog = std::make_shared<Catalog>();
         CatalogPart live;
         live.name = QStringLiteral("live");
-        live.live = shareList(rowsOf<LiveStream>(_catalog->part(QStringLiteral("get_live_streams")), &LiveStream::fromXtream));
+        live.live = shareList(rowsOf<LiveStream>(_catalog->part(QStringLiteral("get_live_streams")).value_or(QByteArray()), &LiveStream::fromXtream));
         catalog->set(live);
         CatalogPart cats;
         cats.name = QStringLiteral("live_cats");
-        cats.cats = shareList(rowsOf<Category>(_catalog->part(QStringLiteral("get_live_categories")), &categoryOf));
+        cats.cats = shareList(rowsOf<Category>(_catalog->part(QStringLiteral("get_live_categories")).value_or(QByteArray()), &categoryOf));
         catalog->set(cats);
         _session->catalog = catalog;
         QVERIFY(_session->liveBuild() && channel(true) && channel(false));
@@ -204,7 +204,7 @@ private slots:
     // fetched with a Range request.
     void movieResumesOverRange()
     {
-        const DemoMovie &m = _catalog->movies().first();
+        const GenMovie &m = _catalog->movies().first();
         WatchEntry e;
         e.kind = QStringLiteral("movie");
         e.id = m.id;
@@ -244,7 +244,7 @@ private slots:
     // what was seen stays in the history when the viewer leaves.
     void cutMp4KeepsItsResumePoint()
     {
-        const DemoMovie &m = _catalog->movies().value(1);
+        const GenMovie &m = _catalog->movies().value(1);
         const QString path = QStringLiteral("/movie/demo/demo/%1.%2").arg(m.id, _catalog->extensionOf(m.id));
         // Every request, from any offset, gets the bytes up to a third of the file and no more; one that
         // starts beyond that waits for ever.
