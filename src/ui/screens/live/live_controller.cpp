@@ -3,6 +3,7 @@
 #include "app/session/app_session.h"
 #include "core/catalog/titles.h"
 #include "core/playback/playback_helpers.h"
+#include "ui/playback/video_tracks.h"
 #include "ui/canvas/tav_env.h"
 #include "ui/content/content_rules.h"
 #include "ui/keys/tv_keys.h"
@@ -34,29 +35,6 @@ const char *fitKey(VideoFit f)
     default:
         return "original";
     }
-}
-
-VideoTrack videoTrackOf(const PlayerTrack &t)
-{
-    VideoTrack v;
-    v.id = t.id;
-    if (t.height > 0)
-        v.height = t.height;
-    if (t.bitrate > 0)
-        v.bitrate = t.bitrate;
-    return v;
-}
-
-std::optional<VideoTrack> selectedVideo(const PlayerTracks &tracks, const TrackSelection &sel)
-{
-    for (const PlayerTrack &t : tracks.video)
-        if (t.id == sel.video)
-            return videoTrackOf(t);
-    if (sel.video.isEmpty())
-        return std::nullopt;
-    VideoTrack v;
-    v.id = sel.video;
-    return v;
 }
 
 }  // namespace
@@ -724,10 +702,7 @@ void LiveController::_syncTracks()
     QList<VideoTrack> resolutions;
     std::optional<VideoTrack> fixed;
     if (p) {
-        QList<VideoTrack> video;
-        for (const PlayerTrack &t : p->tracks().video)
-            video.append(videoTrackOf(t));
-        resolutions = resolutionsOf(video);
+        resolutions = resolutionsOf(videoTracksOf(p->tracks()));
         fixed = fixedResolution(selectedVideo(p->tracks(), p->currentTracks()), resolutions);
     }
     QVariantList tracks;

@@ -6,6 +6,7 @@
 #include "core/log/app_log.h"
 #include "core/playback/external_player.h"
 #include "core/playback/playback_helpers.h"
+#include "ui/playback/video_tracks.h"
 #include "core/playback/track_labels.h"
 #include "ui/canvas/tav_env.h"
 #include <QQuickItem>
@@ -25,37 +26,6 @@ const QString kPlayer = QStringLiteral("player");
 bool realTrack(const PlayerTrack &t)
 {
     return t.id != QLatin1String("auto") && t.id != QLatin1String("no");
-}
-
-VideoTrack videoTrackOf(const PlayerTrack &t)
-{
-    VideoTrack v;
-    v.id = t.id;
-    if (t.height > 0)
-        v.height = t.height;
-    if (t.bitrate > 0)
-        v.bitrate = t.bitrate;
-    return v;
-}
-
-QList<VideoTrack> videoTracksOf(const PlayerTracks &tracks)
-{
-    QList<VideoTrack> out;
-    for (const PlayerTrack &t : tracks.video)
-        out.append(videoTrackOf(t));
-    return out;
-}
-
-std::optional<VideoTrack> selectedVideo(const PlayerTracks &tracks, const TrackSelection &sel)
-{
-    for (const PlayerTrack &t : tracks.video)
-        if (t.id == sel.video)
-            return videoTrackOf(t);
-    if (sel.video.isEmpty())
-        return std::nullopt;
-    VideoTrack v;
-    v.id = sel.video;
-    return v;
 }
 
 QString uiLang()
