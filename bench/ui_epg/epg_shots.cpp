@@ -14,6 +14,7 @@
 #include "ui/session/session_face.h"
 #include "ui/strings/tav_strings.h"
 #include "ui/ui_module.h"
+#include "shot_window.h"
 
 #include <QCursor>
 #include <QElapsedTimer>
@@ -28,14 +29,6 @@
 #include <memory>
 
 namespace {
-
-void settle(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 QByteArray guide()
 {
@@ -65,32 +58,9 @@ QByteArray guide()
     return out + "]}";
 }
 
-struct Shot
+struct Shot : ShotWindow
 {
-    QQmlEngine engine;
-    QQuickWindow window;
-    std::unique_ptr<QQuickItem> root;
-
-    explicit Shot(QSize size)
-    {
-        tavlo::ui::prepareEngine(&engine);
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Tavlo\nNavigatorHost { anchors.fill: parent\n"
-                          " initialPage: Component { Item { } } }\n",
-                          QUrl(QStringLiteral("qrc:/epg_shots.qml")));
-        root.reset(qobject_cast<QQuickItem *>(component.create()));
-        if (!root) {
-            std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-            std::exit(1);
-        }
-        root->setParentItem(window.contentItem());
-        window.resize(size);
-        window.show();
-        // The pointer of the virtual display rests mid-screen: away with it, or it highlights a row.
-        QCursor::setPos(window.screen(), QPoint(0, 0));
-        settle(300);
-    }
-    Navigator *nav() const { return qobject_cast<Navigator *>(root->property("navigator").value<QObject *>()); }
+    explicit Shot(QSize size) : ShotWindow(size, "epg_shots", true) {}
     EpgController *open(const QString &key)
     {
         Nav *n = Nav::instance();
@@ -98,20 +68,6 @@ struct Shot
         nav()->push(n->fadeRoute(n->typeComponent(first, QStringLiteral("EpgScreen")), {{QStringLiteral("channel"), key}}));
         settle(1200);
         return qobject_cast<EpgController *>(nav()->top()->content()->property("controller").value<QObject *>());
-    }
-    void key(int k)
-    {
-        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
-        QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier);
-        QGuiApplication::sendEvent(&window, &press);
-        QGuiApplication::sendEvent(&window, &release);
-        settle(150);
-    }
-    void save(const QString &path)
-    {
-        settle(500);
-        window.grabWindow().save(path);
-        std::printf("%s\n", qPrintable(path));
     }
 };
 

@@ -19,6 +19,7 @@
 #include "../../tests/ui/screens/live/live_demo.h"
 #include "ui/strings/tav_strings.h"
 #include "ui/ui_module.h"
+#include "shot_window.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -33,14 +34,6 @@
 #include <memory>
 
 namespace {
-
-void settle(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 // The demo's live part plus an adult category holding a copy of its first channel.
 std::shared_ptr<Catalog> withAdult(const std::shared_ptr<Catalog> &demo)
@@ -81,30 +74,9 @@ bool waitFor(const std::function<bool()> &done, int ms)
     return true;
 }
 
-struct Shot
+struct Shot : ShotWindow
 {
-    QQmlEngine engine;
-    QQuickWindow window;
-    std::unique_ptr<QQuickItem> root;
-
-    explicit Shot(QSize size)
-    {
-        tavlo::ui::prepareEngine(&engine);
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Tavlo\nNavigatorHost { anchors.fill: parent\n"
-                          " initialPage: Component { Item { } } }\n",
-                          QUrl(QStringLiteral("qrc:/live_shots.qml")));
-        root.reset(qobject_cast<QQuickItem *>(component.create()));
-        if (!root) {
-            std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-            std::exit(1);
-        }
-        root->setParentItem(window.contentItem());
-        window.resize(size);
-        window.show();
-        settle(300);
-    }
-    Navigator *nav() const { return qobject_cast<Navigator *>(root->property("navigator").value<QObject *>()); }
+    explicit Shot(QSize size) : ShotWindow(size, "live_shots", false) {}
     LiveController *open()
     {
         Nav::instance()->openLive(nav()->routeAt(0)->content());
@@ -113,7 +85,6 @@ struct Shot
         auto *c = qobject_cast<LiveController *>(page->property("controller").value<QObject *>());
         return c;
     }
-    QQuickItem *page() const { return nav()->top()->content(); }
     // Until the channel plays with a picture and the described channel's guide has come.
     void playing(LiveController *c)
     {
@@ -125,12 +96,6 @@ struct Shot
         if (!ok)
             std::fprintf(stderr, "live_shots: the channel did not play with its guide\n");
         settle(800);
-    }
-    void save(const QString &path)
-    {
-        settle(500);
-        window.grabWindow().save(path);
-        std::printf("%s\n", qPrintable(path));
     }
 };
 
