@@ -45,6 +45,14 @@ struct NavScene
     ~NavScene()
     {
         root.reset();
+        // Textures of images dropped after the last frame are freed at the next sync, which a destroyed
+        // window never has: purge the image cache and render once more so none is left behind.
+        if (window.isExposed()) {
+            window.releaseResources();
+            QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+            window.update();
+            swapped.wait(1000);
+        }
         TvKeys::instance()->setScope(nullptr);
     }
 
