@@ -1,0 +1,295 @@
+// The whole road with the remote keys alone, in one process, in a real window under Xvfb with real
+// libmpv: the root view over a session against a loopback panel and the demo's Xtream server and clips;
+// sign-in with the device's own identity, home, live TV playing, full screen, the guide, a past
+// programme's catch-up in the player, and Back until home. Only the screens' own delays are shortened.
+#include "app/prefs/app_prefs.h"
+#include "app/prefs/key_value_store.h"
+#include "app/session/app_session.h"
+#include "core/log/app_log.h"
+#include "core/panel/panel_envelope.h"
+#include "demo_media.h"
+#include "demo_xtream.h"
+#include "generated_catalog.h"
+#include "support/fake_panel.h"
+#include "ui/keys/tv_focus.h"
+#include "ui/keys/tv_keys.h"
+#include "ui/live/live_supervisor.h"
+#include "ui/logo/logo_icon.h"
+#include "ui/nav/nav_ops.h"
+#include "ui/nav/nav_route.h"
+#include "ui/nav/navigator.h"
+#include "ui/playback/mpv_library.h"
+#include "ui/playback/playback_glue.h"
+#include "ui/root/root_switch.h"
+#include "ui/root/root_view.h"
+#include "ui/screens/epg/epg_controller.h"
+#include "ui/screens/live/live_controller.h"
+#include "ui/screens/player/player_controller.h"
+#include "ui/session/session_face.h"
+#include "ui/strings/tav_strings.h"
+
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <clocale>
+
+using Phase = AppSession::Phase;
+
+namespace {
+
+QString describe(const AppLog &log)
+{
+    QStringList out;
+    for (const AppLogEvent &e : log.events())
+        out << e.kind + u' ' + e.msg;
+    return out.join(QStringLiteral(" | "));
+}
+
+QQuickItem *findVisible(QQuickItem *at, const QString &name)
+{
+    if (!at || (at->objectName() == name && at->isVisible()))
+        return at;
+    const QList<QQuickItem *> children = at->childItems();
+    for (QQuickItem *child : children)
+        if (QQuickItem *hit = findVisible(child, name))
+            return hit;
+    return nullptr;
+}
+
+} // namespace
+
+class TestE2eRoad : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir _dir;
+    std::unique_ptr<GeneratedCatalog> _catalog;
+    std::unique_ptr<DemoMedia> _media;
+    std::unique_ptr<DemoXtream> _xtream;
+    std::unique_ptr<FakePanel> _panel;
+    AppLog _log;
+    std::unique_ptr<AppPrefs> _prefs = std::make_unique<AppPrefs>(std::make_unique<MemoryKeyValueStore>());
+    std::unique_ptr<AppSession> _session;
+    QQuickWindow _window;
+    std::unique_ptr<RootView> _view;
+
+    Navigator *nav() const { return qobject_cast<Navigator *>(_view->root()->property("navigator").value<QObject *>()); }
+    QQuickItem *page() const
+    {
+        QQuickItem *root = _view->root()->findChild<QQuickItem *>(QStringLiteral("tavRoot"));
+        return root ? root->property("current").value<QQuickItem *>() : nullptr;
+    }
+    QQuickItem *top() const
+    {
+        Navigator *n = nav();
+        return n && n->top() ? n->top()->content() : nullptr;
+    }
+    QString focusName() const
+    {
+        QQuickItem *f = _window.activeFocusItem();
+        while (f && f->objectName().isEmpty())
+            f = f->parentItem();
+        return f ? f->objectName() : QString();
+    }
+    void key(int k) { QTest::keyClick(&_window, Qt::Key(k)); }
+    bool walkTo(int arrow, const QString &name, int bound = 12)
+    {
+        for (int i = 0; i < bound; ++i) {
+            if (focusName() == name)
+                return true;
+            key(arrow);
+        }
+        return focusName() == name;
+    }
+    LiveGroupPtr group(const QString &key) const
+    {
+        const LiveBuildPtr build = _session->liveBuild();
+        if (build)
+            for (qsizetype c = 0; c < build->byCategory.size(); ++c)
+                for (const LiveGroupPtr &g : build->byCategory.valueAt(c))
+                    if (g->key == key)
+                        return g;
+        return nullptr;
+    }
+    template<typename T>
+    T *controllerOf(QQuickItem *item) const
+    {
+        return item ? qobject_cast<T *>(item->property("controller").value<QObject *>()) : nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        std::setlocale(LC_NUMERIC, "C");
+        if (QGuiApplication::platformName() != QLatin1String("xcb") || qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs a display (runs under xvfb-run)");
+        if (!MpvLibrary::load())
+            QSKIP("libmpv is not installed");
+        if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+            QSKIP("ffmpeg is not installed");
+        QVERIFY(_dir.isValid());
+        newPlayer = [](const std::optional<PlayerConfig> &config) -> std::unique_ptr<Player> {
+            PlayerConfig c = config.value_or(PlayerConfig{});
+            c.extraOptions.append({QStringLiteral("ao"), QStringLiteral("null")});
+            return std::make_unique<MpvPlayer>(c);
+        };
+        _catalog = std::make_unique<GeneratedCatalog>(GeneratedCatalog::plausible(QDateTime::currentSecsSinceEpoch()));
+        _media = std::make_unique<DemoMedia>(_dir.path(), QStringLiteral("320x180"));
+        _xtream = std::make_unique<DemoXtream>(*_catalog, *_media, QStringLiteral("demo"), QStringLiteral("demo"));
+        QVERIFY(_xtream->isListening());
+        _media->prepare();
+        QTRY_VERIFY2_WITH_TIMEOUT(_media->ready() || !_media->failure().isEmpty(), qPrintable(_media->failure()), 90000);
+        QVERIFY2(_media->ready(), qPrintable(_media->failure()));
+
+        // The device is not yet known to the panel at start-up; once the user has added the list, the
+        // device's own identity finds it.
+        _panel = std::make_unique<FakePanel>(QList<bool>{false});
+        QVERIFY(_panel->isListening());
+        const JsonObject options{{QStringLiteral("login_options"),
+                                  JsonObject{{QStringLiteral("mac"), true}, {QStringLiteral("partner"), false}}}};
+        const QList<JsonObject> lists{FakePanel::list(QStringLiteral("1"), _xtream->listUrl(), QStringLiteral("Demo"))};
+        _panel->script(-1, QStringLiteral("/playlist_information"),
+                       QList<FakePanelAnswer>{
+                           FakePanelAnswer::enveloped(FakePanel::ok(FakePanel::deviceData(QStringLiteral("dk-1"), {}, false, options))),
+                           FakePanelAnswer::enveloped(FakePanel::ok(FakePanel::deviceData(QStringLiteral("dk-1"), lists, true, options)))});
+
+        Strings::setLang(QStringLiteral("en"));
+        Nav *n = Nav::instance();
+        n->pageInMs = n->pageOutMs = n->dialogMs = n->sheetMs = n->fieldMs = 0;
+        TvFocus::instance()->setRevealDuration(0);
+        RootSwitch::fadeMsDefault = 0;
+        LogoMotion::instance()->setReducedMotion(true);
+        TvKeys::install(false);
+    }
+
+    void cleanupTestCase()
+    {
+        _view.reset();
+        SessionFace::setSession(nullptr);
+        _session.reset();
+        newPlayer = nullptr;
+    }
+
+    void theRoadWithTheRemote()
+    {
+        SessionOptions options;
+        options.panelBases = _panel->bases();
+        options.envelope = PanelEnvelope(FakePanel::testSecret);
+        _session = std::make_unique<AppSession>(_dir.path() + QStringLiteral("/lists"), _log, PlatformInfo(), *_prefs,
+                                                options);
+        SessionFace::setSession(_session.get());
+        _window.resize(1920, 1080);
+        _window.show();
+        _view = std::make_unique<RootView>(&_window);
+        QVERIFY(_view->show(false));
+        _window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowExposed(&_window));
+        TvKeys::instance()->setModoControle(true);
+        _session->start();
+
+        // Sign-in: the device's identity, OK on the submit button.
+        QTRY_COMPARE_WITH_TIMEOUT(_session->phase(), Phase::entry, 10000);
+        QCOMPARE(_session->entryMode, EntryMode::mac);
+        QTRY_COMPARE_WITH_TIMEOUT(focusName(), QStringLiteral("submitButton"), 3000);
+        key(Qt::Key_Return);
+
+        // The list opens at home; OK on the focused entry opens live TV.
+        QTRY_VERIFY2_WITH_TIMEOUT(_session->phase() == Phase::home, qPrintable(describe(_log)), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(focusName(), QStringLiteral("homeLive"), 5000);
+        QQuickItem *home = page();
+        key(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(nav()->depth() == 2 && top(), 3000);
+        auto *live = controllerOf<LiveController>(top());
+        QVERIFY(live && live->supervisor());
+        LiveSupervisor *sup = live->supervisor();
+        QTRY_VERIFY2_WITH_TIMEOUT(sup->started(), qPrintable(describe(_log)), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sup->player()->position() > 0, 5000);
+        const qint64 at = sup->player()->position();
+        QTRY_VERIFY_WITH_TIMEOUT(sup->player()->position() > at + 400, 5000);
+
+        // Down the list to a channel with catch-up; OK plays it, OK again goes full screen.
+        // The screen opens on the categories; Right enters the channel list.
+        QTRY_VERIFY_WITH_TIMEOUT(!focusName().isEmpty(), 3000);
+        if (focusName().startsWith(QLatin1String("cat-")))
+            key(Qt::Key_Right);
+        QTRY_VERIFY2_WITH_TIMEOUT(focusName().startsWith(QLatin1String("ch-")), qPrintable(focusName()), 3000);
+        for (int i = 0; i < 40; ++i) {
+            const LiveGroupPtr g = group(focusName().mid(3));
+            if (g && g->hasArchive)
+                break;
+            key(Qt::Key_Down);
+        }
+        const QString channel = focusName().mid(3);
+        QTRY_COMPARE_WITH_TIMEOUT(live->described().value(QStringLiteral("key")).toString(), channel, 2000);
+        const LiveGroupPtr g = group(channel);
+        QVERIFY2(g && g->hasArchive, qPrintable(focusName()));
+        if (live->playingKey() != channel) {
+            key(Qt::Key_Return);
+            QTRY_COMPARE_WITH_TIMEOUT(live->playingKey(), channel, 3000);
+            QTRY_VERIFY2_WITH_TIMEOUT(sup->started(), qPrintable(describe(_log)), 20000);
+        }
+        key(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(live->fullScreen(), 2000);
+        const qint64 fullAt = sup->player()->position();
+        QTRY_VERIFY_WITH_TIMEOUT(sup->player()->position() > fullAt + 400, 5000);
+        // Back leaves full screen; the guide's pill is in the info panel beside the list.
+        key(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!live->fullScreen(), 2000);
+        QCOMPARE(nav()->depth(), 2);
+        bool reached = false;
+        for (int arrow : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Right})
+            if ((reached = walkTo(arrow, QStringLiteral("pill-guide"), 4)))
+                break;
+        QVERIFY2(reached, qPrintable(focusName()));
+        key(Qt::Key_Return);
+
+        // The guide of that channel: a past programme (yesterday's when today has none before the running one).
+        QTRY_VERIFY_WITH_TIMEOUT(top() && top()->objectName() == QLatin1String("epgScreen"), 3000);
+        auto *guide = controllerOf<EpgController>(top());
+        QVERIFY(guide);
+        QTRY_VERIFY_WITH_TIMEOUT(focusName().startsWith(QLatin1String("prog-")), 10000);
+        QVERIFY(guide->liveIndex() >= 0);
+        if (guide->liveIndex() > 0) {
+            key(Qt::Key_Up);
+        } else {
+            key(Qt::Key_Left);
+            key(Qt::Key_Up);
+            key(Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(findVisible(top(), QStringLiteral("prog-0")), 3000);
+            key(Qt::Key_Right);
+            QTRY_VERIFY_WITH_TIMEOUT(focusName().startsWith(QLatin1String("prog-")), 3000);
+        }
+        QVERIFY2(guide->described().value(QStringLiteral("replay")).toBool(), qPrintable(focusName()));
+        _xtream->server().clearLog();
+        key(Qt::Key_Return);
+
+        // The player plays the timeshift stream of that channel.
+        QTRY_VERIFY_WITH_TIMEOUT(top() && top()->objectName() == QLatin1String("playerScreen"), 3000);
+        auto *player = controllerOf<PlayerController>(top());
+        QVERIFY(player);
+        QTRY_VERIFY2_WITH_TIMEOUT(player->ready(), qPrintable(describe(_log)), 15000);
+        const QList<TestRequest> asked = _xtream->server().requestsTo("/streaming/timeshift.php");
+        QVERIFY(!asked.isEmpty());
+        QCOMPARE(asked.first().queryValue("stream"), g->best->id.toUtf8());
+        QCOMPARE(player->title(), guide->described().value(QStringLiteral("title")).toString());
+        const qint64 replayAt = player->position();
+        QTRY_VERIFY_WITH_TIMEOUT(player->position() > replayAt + 400, 5000);
+
+        // Back until home: the player (its controls first), the guide, the live screen.
+        for (int i = 0; i < 8 && nav()->depth() > 1; ++i) {
+            const int depth = nav()->depth();
+            key(Qt::Key_Escape);
+            QTest::qWaitFor([&] { return nav()->depth() < depth; }, 1500);
+        }
+        QCOMPARE(nav()->depth(), 1);
+        QCOMPARE(page(), home);
+        QCOMPARE(_session->phase(), Phase::home);
+        QTRY_COMPARE_WITH_TIMEOUT(focusName(), QStringLiteral("homeLive"), 3000);
+    }
+};
+
+QTEST_MAIN(TestE2eRoad)
+#include "test_e2e_road.moc"
