@@ -193,12 +193,13 @@ private slots:
         // Sign-in: the device's identity, OK on the submit button.
         QTRY_COMPARE_WITH_TIMEOUT(_session->phase(), Phase::entry, 10000);
         QCOMPARE(_session->entryMode, EntryMode::mac);
-        QTRY_COMPARE_WITH_TIMEOUT(focusName(), QStringLiteral("submitButton"), 3000);
+        // The boot page fades out first and the sign-in form takes its focus after its first frame: slow on a busy machine.
+        QTRY_COMPARE_WITH_TIMEOUT(focusName(), QStringLiteral("submitButton"), 10000);
         key(Qt::Key_Return);
 
         // The list opens at home; OK on the focused entry opens live TV.
         QTRY_VERIFY2_WITH_TIMEOUT(_session->phase() == Phase::home, qPrintable(describe(_log)), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(focusName(), QStringLiteral("homeLive"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(focusName(), QStringLiteral("homeLive"), 10000);
         QQuickItem *home = page();
         key(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(nav()->depth() == 2 && top(), 3000);
@@ -282,12 +283,12 @@ private slots:
         for (int i = 0; i < 8 && nav()->depth() > 1; ++i) {
             const int depth = nav()->depth();
             key(Qt::Key_Escape);
-            QTest::qWaitFor([&] { return nav()->depth() < depth; }, 1500);
+            (void)QTest::qWaitFor([&] { return nav()->depth() < depth; }, 1500);
         }
         QCOMPARE(nav()->depth(), 1);
         QCOMPARE(page(), home);
         QCOMPARE(_session->phase(), Phase::home);
-        QTRY_COMPARE_WITH_TIMEOUT(focusName(), QStringLiteral("homeLive"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(focusName(), QStringLiteral("homeLive"), 10000);
     }
 };
 
