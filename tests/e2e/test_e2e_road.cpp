@@ -100,7 +100,10 @@ class TestE2eRoad : public QObject
         for (int i = 0; i < bound; ++i) {
             if (focusName() == name)
                 return true;
+            // The focus can land a frame after the key (a list making its next delegate): wait for the move.
+            const QString before = focusName();
             key(arrow);
+            (void)QTest::qWaitFor([&] { return focusName() != before; }, 500);
         }
         return focusName() == name;
     }

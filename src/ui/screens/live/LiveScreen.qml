@@ -91,7 +91,14 @@ FocusScope {
         const end = Math.max(list.originY, list.contentHeight - list.height + list.originY)
         list.contentY = ctl.scrollTarget(row, 100, list.originY, end)
         TavEnv.afterFrame(function() {
-            const it = list.itemAtIndex(row)
+            // Leaving full screen can make the list anew within that frame: focus the row of the one shown.
+            const l = channelList.item
+            if (l && l !== list) {
+                const e = Math.max(l.originY, l.contentHeight - l.height + l.originY)
+                l.contentY = ctl.scrollTarget(row, 100, l.originY, e)
+                l.forceLayout()
+            }
+            const it = l ? l.itemAtIndex(row) : null
             if (it && it.visible)
                 it.forceActiveFocus()
             else
@@ -107,9 +114,16 @@ FocusScope {
                 it.forceActiveFocus()
         }, page)
     }
+    // Item has no ancestor test in QML here: walk up the parents.
+    function _holds(item) {
+        for (let p = item; p; p = p.parent)
+            if (p === page)
+                return true
+        return false
+    }
     function _focusSomething() {
         const f = Window.activeFocusItem
-        if (f && f !== screenHandle && page.isAncestorOf(f))
+        if (f && f !== screenHandle && page._holds(f))
             return
         const it = channelList.item ? channelList.item.itemAtIndex(0) : null
         if (it)
