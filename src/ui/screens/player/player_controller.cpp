@@ -384,7 +384,7 @@ void PlayerController::_onCompleted(bool on)
     // The engine reports the end of the data that came as the end of the file: a stream cut well before
     // its known end is a stall, not the end of the title (its resume point would be lost).
     if (_duration > 0 && _lastGood > 0 && _duration - _lastGood > 15'000) {
-        _cutShort();
+        _reopenOrFail(false);
         return;
     }
     _finished();
@@ -431,23 +431,10 @@ void PlayerController::_onStall()
     if (!_open_ || !_buffering || failureShown() || _failing)
         return;
     // What was seen is kept before the reopen: leaving while it is under way saves nothing more.
-    _save();
-    if (!_canReopen()) {
-        _fail(QStringLiteral("stall"));
-        return;
-    }
-    const int gen = _generation;
-    _online([this, gen](std::optional<bool> online) {
-        if (!_open_ || gen != _generation || failureShown() || _failing || !_buffering)
-            return;
-        if (online == false)
-            _fail(QStringLiteral("stall"));
-        else
-            _reopen();
-    });
+    _reopenOrFail(true);
 }
 
-void PlayerController::_cutShort()
+void PlayerController::_reopenOrFail(bool onlyWhileBuffering)
 {
     _save();
     if (!_canReopen()) {
@@ -455,8 +442,9 @@ void PlayerController::_cutShort()
         return;
     }
     const int gen = _generation;
-    _online([this, gen](std::optional<bool> online) {
-        if (!_open_ || gen != _generation || failureShown() || _failing)
+    // The network check answers later: by then the picture may be back, or the screen gone.
+    _online([this, gen, onlyWhileBuffering](std::optional<bool> online) {
+        if (!_open_ || gen != _generation || failureShown() || _failing || (onlyWhileBuffering && !_buffering))
             return;
         if (online == false)
             _fail(QStringLiteral("stall"));

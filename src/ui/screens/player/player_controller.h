@@ -206,7 +206,9 @@ private:
     void _markReady();
     void _fail(const QString &reason);
     void _onStall();
-    void _cutShort();
+    // Saves, then reopens at the last good position, or fails when reopens are spent or the network is down
+    // (a stall gives up its reopen once the picture is back).
+    void _reopenOrFail(bool onlyWhileBuffering);
     bool _canReopen() const;
     void _reopen();
     void _finished();
