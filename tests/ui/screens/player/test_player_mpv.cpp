@@ -3,8 +3,8 @@
 // delay, a cut MP4 keeps its resume point, and a resume starts at the saved position through Range.
 #include "app/prefs/app_prefs.h"
 #include "core/log/app_log.h"
+#include "support/real_mpv.h"
 #include "support/test_media.h"
-#include "ui/playback/mpv_library.h"
 #include "ui/playback/mpv_player.h"
 #include "ui/screens/player/player_controller.h"
 
@@ -12,7 +12,6 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
-#include <clocale>
 
 namespace {
 WatchEntry historyEntry(qint64 pos, qint64 dur)
@@ -126,11 +125,8 @@ class TestPlayerMpv : public QObject
 private slots:
     void initTestCase()
     {
-        std::setlocale(LC_NUMERIC, "C");
-        if (!MpvLibrary::load())
-            QSKIP("libmpv is not installed");
-        if (!TestMedia::ffmpegAvailable())
-            QSKIP("ffmpeg is not installed");
+        if (const QString why = RealMpv::missing(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         _media = new MediaServer(this);
     }
 
