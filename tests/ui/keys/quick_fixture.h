@@ -1,4 +1,5 @@
-// A window with one QML scene of the Tavlo module, shown and active, for key and focus tests.
+// A window with one QML scene of the Tavlo module, shown and active, for key and focus tests; the
+// navigation scene is one of these.
 #pragma once
 
 #include "ui/ui_module.h"
@@ -17,11 +18,12 @@ struct QuickScene
     std::unique_ptr<QQuickItem> root;
     QString error;
 
-    explicit QuickScene(const QByteArray &body, QSize size = QSize(1920, 1080))
+    explicit QuickScene(const QByteArray &body, QSize size = QSize(1920, 1080),
+                        const QUrl &url = QUrl(QStringLiteral("qrc:/fixture.qml")))
     {
         tavlo::ui::prepareEngine(&engine);
         QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Tavlo\n" + body, QUrl(QStringLiteral("qrc:/fixture.qml")));
+        component.setData("import QtQuick\nimport Tavlo\n" + body, url);
         root.reset(qobject_cast<QQuickItem *>(component.create()));
         if (!root) {
             error = component.errorString();
