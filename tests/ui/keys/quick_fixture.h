@@ -4,6 +4,7 @@
 
 #include "ui/ui_module.h"
 
+#include <QHash>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -58,6 +59,22 @@ struct QuickScene
         return f ? f->objectName() : QString();
     }
     void key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(&window, Qt::Key(key), mods); }
+    // A remote key by the name a test's walk gives it ("ok", "back", the arrows), or 0.
+    static int remoteKey(QStringView name)
+    {
+        static const QHash<QString, int> keys{
+            {QStringLiteral("ok"), Qt::Key_Return}, {QStringLiteral("back"), Qt::Key_Escape},
+            {QStringLiteral("left"), Qt::Key_Left}, {QStringLiteral("right"), Qt::Key_Right},
+            {QStringLiteral("up"), Qt::Key_Up},     {QStringLiteral("down"), Qt::Key_Down}};
+        return keys.value(name.toString());
+    }
+    // Presses the remote keys named in walk, separated by spaces; other words press nothing.
+    void walk(const QString &names)
+    {
+        for (const QString &name : names.split(u' ', Qt::SkipEmptyParts))
+            if (const int k = remoteKey(name))
+                key(k);
+    }
     // A press of a key that QTest cannot type (media keys).
     void press(int key)
     {
