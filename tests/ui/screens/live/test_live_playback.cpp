@@ -4,6 +4,8 @@
 // info panel and the OSD with the described channel served first.
 #include "ui/screens/live/live_controller.h"
 
+#include "live_rows.h"
+
 #include "../../live/epg_gate.h"
 #include "app/prefs/app_prefs.h"
 #include "app/prefs/key_value_store.h"
@@ -24,23 +26,12 @@ namespace {
 
 using Result = XtreamResult<QList<JsonObject>>;
 
+// A channel numbered by its id, with a guide.
 LiveStream stream(const QString &id, const QString &name, const QString &cat)
 {
-    LiveStream s;
-    s.id = id;
-    s.name = name;
-    s.categoryId = cat;
-    s.number = id;
+    LiveStream s = stream(id, name, cat, id);
     s.epgChannelId = QStringLiteral("epg.") + id;
     return s;
-}
-
-Category category(const QString &id, const QString &name)
-{
-    Category c;
-    c.id = id;
-    c.name = name;
-    return c;
 }
 
 // The stream id a candidate URL asks for (its last path segment without the extension).

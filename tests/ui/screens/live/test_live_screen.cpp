@@ -3,6 +3,8 @@
 // and Back out of full screen and then out of the screen.
 #include "ui/screens/live/live_controller.h"
 
+#include "live_rows.h"
+
 #include "app/prefs/app_prefs.h"
 #include "app/session/app_session.h"
 #include "core/log/app_log.h"
@@ -13,28 +15,6 @@
 #include "ui/session/session_face.h"
 
 #include <QtTest>
-
-namespace {
-
-LiveStream stream(const QString &id, const QString &name, const QString &cat, const QString &number)
-{
-    LiveStream s;
-    s.id = id;
-    s.name = name;
-    s.categoryId = cat;
-    s.number = number;
-    return s;
-}
-
-Category category(const QString &id, const QString &name)
-{
-    Category c;
-    c.id = id;
-    c.name = name;
-    return c;
-}
-
-}  // namespace
 
 class TestLiveScreen : public QObject
 {
