@@ -5,6 +5,7 @@
 #include "app/prefs/app_prefs.h"
 #include "app/session/app_session.h"
 #include "core/log/app_log.h"
+#include "support/live_catalog.h"
 #include "support/manual_clock.h"
 
 #include <QAbstractItemModelTester>
@@ -46,18 +47,9 @@ struct Fixture
 
     void setCatalog(const QList<LiveStream> &streams)
     {
-        auto cat = std::make_shared<Catalog>();
-        CatalogPart live;
-        live.name = QStringLiteral("live");
-        live.live = shareList(streams);
-        cat->set(live);
-        CatalogPart cats;
-        cats.name = QStringLiteral("live_cats");
-        cats.cats = shareList(QList<Category>{category("1", "Notícias"), category("2", "XXX Adultos"),
-                                              category("3", "Esportes"), category("4", "Vazia"),
-                                              category("5", "Educativos")});
-        cat->set(cats);
-        session.catalog = cat;
+        session.catalog = liveCatalog(streams, {category("1", "Notícias"), category("2", "XXX Adultos"),
+                                                category("3", "Esportes"), category("4", "Vazia"),
+                                                category("5", "Educativos")});
     }
 
     void start()

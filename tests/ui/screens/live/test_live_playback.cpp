@@ -12,6 +12,7 @@
 #include "app/session/app_session.h"
 #include "core/log/app_log.h"
 #include "support/fake_player.h"
+#include "support/live_catalog.h"
 #include "support/manual_clock.h"
 #include "ui/canvas/tav_env.h"
 #include "ui/live/live_epg_fetcher.h"
@@ -65,18 +66,9 @@ struct Rig
         };
         session.client.emplace(XtreamLogin{QStringLiteral("http://srv.example"), QStringLiteral("u"), QStringLiteral("p")},
                                std::nullopt, &clock);
-        auto cat = std::make_shared<Catalog>();
-        CatalogPart live;
-        live.name = QStringLiteral("live");
-        live.live = shareList(QList<LiveStream>{stream("10", "Globo", "1"), stream("11", "Record", "1"),
-                                                stream("12", "Band", "1"), stream("20", "Sport Um", "2"),
-                                                stream("21", "Sport Dois", "2")});
-        cat->set(live);
-        CatalogPart cats;
-        cats.name = QStringLiteral("live_cats");
-        cats.cats = shareList(QList<Category>{category("1", "Notícias"), category("2", "Esportes")});
-        cat->set(cats);
-        session.catalog = cat;
+        session.catalog = liveCatalog({stream("10", "Globo", "1"), stream("11", "Record", "1"), stream("12", "Band", "1"),
+                                       stream("20", "Sport Um", "2"), stream("21", "Sport Dois", "2")},
+                                      {category("1", "Notícias"), category("2", "Esportes")});
 
         c.setClock(&clock);
         c.remoteMode = [this] { return remote; };

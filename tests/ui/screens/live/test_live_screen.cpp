@@ -9,6 +9,7 @@
 #include "app/session/app_session.h"
 #include "core/log/app_log.h"
 #include "support/fake_player.h"
+#include "support/live_catalog.h"
 #include "support/manual_clock.h"
 #include "ui/playback/playback_glue.h"
 #include "ui/nav/nav_fixture.h"
@@ -35,19 +36,10 @@ private slots:
         session->client.emplace(XtreamLogin{QStringLiteral("http://127.0.0.1:9"), QStringLiteral("u"), QStringLiteral("p")},
                                 std::nullopt);
         newPlayer = [](const std::optional<PlayerConfig> &) { return std::make_unique<FakePlayer>(); };
-        auto cat = std::make_shared<Catalog>();
-        CatalogPart live;
-        live.name = QStringLiteral("live");
-        live.live = shareList(QList<LiveStream>{stream("10", "Globo", "1", "5"), stream("12", "Record", "1", "7"),
-                                                stream("13", "Band", "1", "8"), stream("20", "Hot One", "2", "90"),
-                                                stream("40", "Cultura", "5", "40")});
-        cat->set(live);
-        CatalogPart cats;
-        cats.name = QStringLiteral("live_cats");
-        cats.cats = shareList(QList<Category>{category("1", "Notícias"), category("2", "XXX Adultos"),
-                                              category("5", "Educativos")});
-        cat->set(cats);
-        session->catalog = cat;
+        session->catalog = liveCatalog({stream("10", "Globo", "1", "5"), stream("12", "Record", "1", "7"),
+                                        stream("13", "Band", "1", "8"), stream("20", "Hot One", "2", "90"),
+                                        stream("40", "Cultura", "5", "40")},
+                                       {category("1", "Notícias"), category("2", "XXX Adultos"), category("5", "Educativos")});
         SessionFace::setSession(session.get());
     }
 
