@@ -646,18 +646,7 @@ void PlayerController::nudge(int seconds)
     emit positionChanged();
     _updateNext();
     showOsd(QStringLiteral("bar"));
-    const int gen = _generation;
-    _seekTimer.start(delays.seekDebounce, this, [this, gen] {
-        if (!_seekTarget || gen != _generation || !_p)
-            return;
-        _p->seek(*_seekTarget);
-        if (!_open_)
-            return;
-        _seekTarget.reset();
-        emit positionChanged();
-        _updateNext();
-        armOsd();
-    });
+    _seekAfter(delays.seekDebounce);
 }
 
 void PlayerController::scrub(qreal fraction)
@@ -681,8 +670,13 @@ void PlayerController::scrubEnd()
 {
     if (!_seekTarget)
         return;
+    _seekAfter(0);
+}
+
+void PlayerController::_seekAfter(qint64 ms)
+{
     const int gen = _generation;
-    _seekTimer.start(0, this, [this, gen] {
+    _seekTimer.start(ms, this, [this, gen] {
         if (!_seekTarget || gen != _generation || !_p)
             return;
         _p->seek(*_seekTarget);

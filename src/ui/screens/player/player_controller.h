@@ -211,6 +211,8 @@ private:
     void _reopenOrFail(bool onlyWhileBuffering);
     bool _canReopen() const;
     void _reopen();
+    // Seeks to the pending target after ms (a later nudge or scrub moves the target and restarts it).
+    void _seekAfter(qint64 ms);
     void _finished();
     void _save(bool done = false, bool notify = false);
     void _updateNext();
