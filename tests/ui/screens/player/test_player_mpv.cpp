@@ -2,6 +2,7 @@
 // delays shortened: a hanging server fails after the error grace, a frozen HLS list reopens at the stall
 // delay, a cut MP4 keeps its resume point, and a resume starts at the saved position through Range.
 #include "app/prefs/app_prefs.h"
+#include "history_entry.h"
 #include "core/log/app_log.h"
 #include "support/real_mpv.h"
 #include "support/test_media.h"
@@ -14,15 +15,6 @@
 #include <QtTest>
 
 namespace {
-WatchEntry historyEntry(qint64 pos, qint64 dur)
-{
-    WatchEntry e;
-    e.kind = QStringLiteral("movie");
-    e.id = QStringLiteral("m1");
-    e.posMs = pos;
-    e.durMs = dur;
-    return e;
-}
 // A 60 s clip, small enough to cut and to seek in: where the resume rules need real lengths.
 QString longMp4()
 {
