@@ -10,6 +10,7 @@
 #include "core/log/app_log.h"
 #include "core/panel/panel_envelope.h"
 #include "support/fake_panel.h"
+#include "support/quick_items.h"
 #include "support/real_mpv.h"
 #include "ui/keys/tv_focus.h"
 #include "ui/keys/tv_keys.h"
@@ -33,21 +34,6 @@
 #include <QtTest>
 
 using Phase = AppSession::Phase;
-
-namespace {
-
-QQuickItem *findVisible(QQuickItem *at, const QString &name)
-{
-    if (!at || (at->objectName() == name && at->isVisible()))
-        return at;
-    const QList<QQuickItem *> children = at->childItems();
-    for (QQuickItem *child : children)
-        if (QQuickItem *hit = findVisible(child, name))
-            return hit;
-    return nullptr;
-}
-
-} // namespace
 
 class TestE2eRoad : public QObject
 {
@@ -73,13 +59,7 @@ class TestE2eRoad : public QObject
         Navigator *n = nav();
         return n && n->top() ? n->top()->content() : nullptr;
     }
-    QString focusName() const
-    {
-        QQuickItem *f = _window.activeFocusItem();
-        while (f && f->objectName().isEmpty())
-            f = f->parentItem();
-        return f ? f->objectName() : QString();
-    }
+    QString focusName() const { return QuickItems::focusName(_window); }
     void key(int k) { QTest::keyClick(&_window, Qt::Key(k)); }
     bool walkTo(int arrow, const QString &name, int bound = 12)
     {
@@ -234,7 +214,7 @@ private slots:
             key(Qt::Key_Left);
             key(Qt::Key_Up);
             key(Qt::Key_Return);
-            QTRY_VERIFY_WITH_TIMEOUT(findVisible(top(), QStringLiteral("prog-0")), 3000);
+            QTRY_VERIFY_WITH_TIMEOUT(QuickItems::findVisible(top(), QStringLiteral("prog-0")), 3000);
             key(Qt::Key_Right);
             QTRY_VERIFY_WITH_TIMEOUT(focusName().startsWith(QLatin1String("prog-")), 3000);
         }

@@ -2,6 +2,7 @@
 // navigation scene is one of these.
 #pragma once
 
+#include "support/quick_items.h"
 #include "ui/ui_module.h"
 
 #include <QHash>
@@ -50,14 +51,8 @@ struct QuickScene
                 return hit;
         return nullptr;
     }
-    QString focusName() const
-    {
-        QQuickItem *f = window.activeFocusItem();
-        // The name of the nearest named item that holds the focus.
-        while (f && f->objectName().isEmpty())
-            f = f->parentItem();
-        return f ? f->objectName() : QString();
-    }
+    // The name of the nearest named item that holds the focus.
+    QString focusName() const { return QuickItems::focusName(window); }
     void key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(&window, Qt::Key(key), mods); }
     // A remote key by the name a test's walk gives it ("ok", "back", the arrows), or 0.
     static int remoteKey(QStringView name)
