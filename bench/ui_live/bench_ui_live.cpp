@@ -5,6 +5,7 @@
 #include "app/prefs/app_prefs.h"
 #include "app/session/app_session.h"
 #include "core/log/app_log.h"
+#include "support/live_catalog.h"
 #include "ui/keys/tv_focus.h"
 #include "ui/keys/tv_keys.h"
 #include "ui/playback/mpv_library.h"
@@ -66,16 +67,7 @@ std::shared_ptr<Catalog> bigCatalog()
         s.number = QString::number(i + 1);
         streams.append(s);
     }
-    auto cat = std::make_shared<Catalog>();
-    CatalogPart live;
-    live.name = QStringLiteral("live");
-    live.live = shareList(streams);
-    cat->set(live);
-    CatalogPart lc;
-    lc.name = QStringLiteral("live_cats");
-    lc.cats = shareList(cats);
-    cat->set(lc);
-    return cat;
+    return liveCatalog(streams, cats);
 }
 
 }  // namespace

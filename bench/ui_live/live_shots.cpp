@@ -6,6 +6,7 @@
 #include "app/prefs/app_prefs.h"
 #include "app/session/app_session.h"
 #include "core/log/app_log.h"
+#include "support/live_catalog.h"
 #include "ui/keys/tv_focus.h"
 #include "ui/keys/tv_keys.h"
 #include "ui/nav/nav_ops.h"
@@ -49,16 +50,7 @@ std::shared_ptr<Catalog> withAdult(const std::shared_ptr<Catalog> &demo)
     c.id = QStringLiteral("900");
     c.name = QStringLiteral("XXX Adultos");
     cats.insert(std::min<qsizetype>(3, cats.size()), c);
-    auto out = std::make_shared<Catalog>();
-    CatalogPart p;
-    p.name = QStringLiteral("live");
-    p.live = shareList(live);
-    out->set(p);
-    CatalogPart pc;
-    pc.name = QStringLiteral("live_cats");
-    pc.cats = shareList(cats);
-    out->set(pc);
-    return out;
+    return liveCatalog(live, cats);
 }
 
 // Waits (bounded) for a condition while the window keeps drawing.

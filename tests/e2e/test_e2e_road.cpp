@@ -2,15 +2,16 @@
 // libmpv: the root view over a session against a loopback panel and the demo's Xtream server and clips;
 // sign-in with the device's own identity, home, live TV playing, full screen, the guide, a past
 // programme's catch-up in the player, and Back until home. Only the screens' own delays are shortened.
+#include "e2e_demo.h"
+
 #include "app/prefs/app_prefs.h"
 #include "app/prefs/key_value_store.h"
 #include "app/session/app_session.h"
 #include "core/log/app_log.h"
 #include "core/panel/panel_envelope.h"
-#include "demo_media.h"
-#include "demo_xtream.h"
-#include "generated_catalog.h"
 #include "support/fake_panel.h"
+#include "support/quick_items.h"
+#include "support/real_mpv.h"
 #include "ui/keys/tv_focus.h"
 #include "ui/keys/tv_keys.h"
 #include "ui/live/live_supervisor.h"
@@ -18,7 +19,6 @@
 #include "ui/nav/nav_ops.h"
 #include "ui/nav/nav_route.h"
 #include "ui/nav/navigator.h"
-#include "ui/playback/mpv_library.h"
 #include "ui/playback/playback_glue.h"
 #include "ui/root/root_switch.h"
 #include "ui/root/root_view.h"
@@ -28,47 +28,19 @@
 #include "ui/session/session_face.h"
 #include "ui/strings/tav_strings.h"
 
-#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <clocale>
 
 using Phase = AppSession::Phase;
-
-namespace {
-
-QString describe(const AppLog &log)
-{
-    QStringList out;
-    for (const AppLogEvent &e : log.events())
-        out << e.kind + u' ' + e.msg;
-    return out.join(QStringLiteral(" | "));
-}
-
-QQuickItem *findVisible(QQuickItem *at, const QString &name)
-{
-    if (!at || (at->objectName() == name && at->isVisible()))
-        return at;
-    const QList<QQuickItem *> children = at->childItems();
-    for (QQuickItem *child : children)
-        if (QQuickItem *hit = findVisible(child, name))
-            return hit;
-    return nullptr;
-}
-
-} // namespace
 
 class TestE2eRoad : public QObject
 {
     Q_OBJECT
 
     QTemporaryDir _dir;
-    std::unique_ptr<GeneratedCatalog> _catalog;
-    std::unique_ptr<DemoMedia> _media;
-    std::unique_ptr<DemoXtream> _xtream;
+    E2eDemo _demo;
     std::unique_ptr<FakePanel> _panel;
     AppLog _log;
     std::unique_ptr<AppPrefs> _prefs = std::make_unique<AppPrefs>(std::make_unique<MemoryKeyValueStore>());
@@ -87,13 +59,7 @@ class TestE2eRoad : public QObject
         Navigator *n = nav();
         return n && n->top() ? n->top()->content() : nullptr;
     }
-    QString focusName() const
-    {
-        QQuickItem *f = _window.activeFocusItem();
-        while (f && f->objectName().isEmpty())
-            f = f->parentItem();
-        return f ? f->objectName() : QString();
-    }
+    QString focusName() const { return QuickItems::focusName(_window); }
     void key(int k) { QTest::keyClick(&_window, Qt::Key(k)); }
     bool walkTo(int arrow, const QString &name, int bound = 12)
     {
@@ -126,26 +92,12 @@ class TestE2eRoad : public QObject
 private slots:
     void initTestCase()
     {
-        std::setlocale(LC_NUMERIC, "C");
-        if (QGuiApplication::platformName() != QLatin1String("xcb") || qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs a display (runs under xvfb-run)");
-        if (!MpvLibrary::load())
-            QSKIP("libmpv is not installed");
-        if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
-            QSKIP("ffmpeg is not installed");
+        if (const QString why = RealMpv::missing(RealMpv::Ffmpeg | RealMpv::Display); !why.isEmpty())
+            QSKIP(qPrintable(why));
         QVERIFY(_dir.isValid());
-        newPlayer = [](const std::optional<PlayerConfig> &config) -> std::unique_ptr<Player> {
-            PlayerConfig c = config.value_or(PlayerConfig{});
-            c.extraOptions.append({QStringLiteral("ao"), QStringLiteral("null")});
-            return std::make_unique<MpvPlayer>(c);
-        };
-        _catalog = std::make_unique<GeneratedCatalog>(GeneratedCatalog::plausible(QDateTime::currentSecsSinceEpoch()));
-        _media = std::make_unique<DemoMedia>(_dir.path(), QStringLiteral("320x180"));
-        _xtream = std::make_unique<DemoXtream>(*_catalog, *_media, QStringLiteral("demo"), QStringLiteral("demo"));
-        QVERIFY(_xtream->isListening());
-        _media->prepare();
-        QTRY_VERIFY2_WITH_TIMEOUT(_media->ready() || !_media->failure().isEmpty(), qPrintable(_media->failure()), 90000);
-        QVERIFY2(_media->ready(), qPrintable(_media->failure()));
+        RealMpv::useSilentPlayers();
+        const QString failure = _demo.start(_dir.path());
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
         // The device is not yet known to the panel at start-up; once the user has added the list, the
         // device's own identity finds it.
@@ -153,7 +105,7 @@ private slots:
         QVERIFY(_panel->isListening());
         const JsonObject options{{QStringLiteral("login_options"),
                                   JsonObject{{QStringLiteral("mac"), true}, {QStringLiteral("partner"), false}}}};
-        const QList<JsonObject> lists{FakePanel::list(QStringLiteral("1"), _xtream->listUrl(), QStringLiteral("Demo"))};
+        const QList<JsonObject> lists{FakePanel::list(QStringLiteral("1"), _demo.xtream->listUrl(), QStringLiteral("Demo"))};
         _panel->script(-1, QStringLiteral("/playlist_information"),
                        QList<FakePanelAnswer>{
                            FakePanelAnswer::enveloped(FakePanel::ok(FakePanel::deviceData(QStringLiteral("dk-1"), {}, false, options))),
@@ -262,12 +214,12 @@ private slots:
             key(Qt::Key_Left);
             key(Qt::Key_Up);
             key(Qt::Key_Return);
-            QTRY_VERIFY_WITH_TIMEOUT(findVisible(top(), QStringLiteral("prog-0")), 3000);
+            QTRY_VERIFY_WITH_TIMEOUT(QuickItems::findVisible(top(), QStringLiteral("prog-0")), 3000);
             key(Qt::Key_Right);
             QTRY_VERIFY_WITH_TIMEOUT(focusName().startsWith(QLatin1String("prog-")), 3000);
         }
         QVERIFY2(guide->described().value(QStringLiteral("replay")).toBool(), qPrintable(focusName()));
-        _xtream->server().clearLog();
+        _demo.xtream->server().clearLog();
         key(Qt::Key_Return);
 
         // The player plays the timeshift stream of that channel.
@@ -275,7 +227,7 @@ private slots:
         auto *player = controllerOf<PlayerController>(top());
         QVERIFY(player);
         QTRY_VERIFY2_WITH_TIMEOUT(player->ready(), qPrintable(describe(_log)), 15000);
-        const QList<TestRequest> asked = _xtream->server().requestsTo("/streaming/timeshift.php");
+        const QList<TestRequest> asked = _demo.xtream->server().requestsTo("/streaming/timeshift.php");
         QVERIFY(!asked.isEmpty());
         QCOMPARE(asked.first().queryValue("stream"), g->best->id.toUtf8());
         QCOMPARE(player->title(), guide->described().value(QStringLiteral("title")).toString());

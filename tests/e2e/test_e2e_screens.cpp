@@ -3,27 +3,24 @@
 // plays the timeshift stream in the player; a movie resumes at its saved position over Range and a cut
 // MP4 keeps its resume point; live play fails over from a URL form that answers 404 to the next one and
 // remembers it; a frozen live HLS list is recovered. Only the screens' own delays are shortened.
+#include "e2e_demo.h"
+
 #include "app/prefs/app_prefs.h"
 #include "app/session/app_session.h"
 #include "core/log/app_log.h"
-#include "generated_catalog.h"
-#include "demo_media.h"
-#include "demo_xtream.h"
+#include "support/live_catalog.h"
+#include "support/real_mpv.h"
 #include "ui/live/live_supervisor.h"
 #include "ui/nav/nav_fixture.h"
-#include "ui/playback/mpv_library.h"
 #include "ui/playback/playback_glue.h"
 #include "ui/screens/epg/epg_controller.h"
 #include "ui/screens/player/player_controller.h"
 #include "ui/session/session_face.h"
 #include "ui/strings/tav_strings.h"
 
-#include <QGuiApplication>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
-#include <clocale>
 
 namespace {
 
@@ -40,14 +37,6 @@ QList<T> rowsOf(const std::optional<QByteArray> &json, T (*make)(const JsonObjec
 
 Category categoryOf(const JsonObject &o) { return Category::fromJson(o); }
 
-QString describe(const AppLog &log)
-{
-    QStringList out;
-    for (const AppLogEvent &e : log.events())
-        out << e.kind + u' ' + e.msg;
-    return out.join(QStringLiteral(" | "));
-}
-
 }  // namespace
 
 class TestE2eScreens : public QObject
@@ -55,9 +44,7 @@ class TestE2eScreens : public QObject
     Q_OBJECT
 
     QTemporaryDir _dir;
-    std::unique_ptr<GeneratedCatalog> _catalog;
-    std::unique_ptr<DemoMedia> _media;
-    std::unique_ptr<DemoXtream> _xtream;
+    E2eDemo _demo;
     AppLog _log;
     AppPrefs _prefs{std::make_unique<MemoryKeyValueStore>()};
     std::unique_ptr<AppSession> _session;
@@ -104,44 +91,24 @@ class TestE2eScreens : public QObject
 private slots:
     void initTestCase()
     {
-        std::setlocale(LC_NUMERIC, "C");
-        if (QGuiApplication::platformName() != QLatin1String("xcb") || qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs a display (runs under xvfb-run)");
-        if (!MpvLibrary::load())
-            QSKIP("libmpv is not installed");
-        if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
-            QSKIP("ffmpeg is not installed");
+        if (const QString why = RealMpv::missing(RealMpv::Ffmpeg | RealMpv::Display); !why.isEmpty())
+            QSKIP(qPrintable(why));
         QVERIFY(_dir.isValid());
-        newPlayer = [](const std::optional<PlayerConfig> &config) -> std::unique_ptr<Player> {
-            PlayerConfig c = config.value_or(PlayerConfig{});
-            c.extraOptions.append({QStringLiteral("ao"), QStringLiteral("null")});
-            return std::make_unique<MpvPlayer>(c);
-        };
-
-        _catalog = std::make_unique<GeneratedCatalog>(GeneratedCatalog::plausible(QDateTime::currentSecsSinceEpoch()));
-        _media = std::make_unique<DemoMedia>(_dir.path(), QStringLiteral("320x180"));
-        _xtream = std::make_unique<DemoXtream>(*_catalog, *_media, QStringLiteral("demo"), QStringLiteral("demo"));
-        QVERIFY(_xtream->isListening());
-        _media->prepare();
-        QTRY_VERIFY2_WITH_TIMEOUT(_media->ready() || !_media->failure().isEmpty(), qPrintable(_media->failure()), 90000);
-        QVERIFY2(_media->ready(), qPrintable(_media->failure()));
+        RealMpv::useSilentPlayers();
+        const QString failure = _demo.start(_dir.path());
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
         Strings::setLang(QStringLiteral("en"));
         _prefs.scope = QStringLiteral("demo");
         _session = std::make_unique<AppSession>(QString(), _log, PlatformInfo(), _prefs);
-        const XtreamLogin login{_xtream->baseUrl(), QStringLiteral("demo"), QStringLiteral("demo")};
+        const XtreamLogin login{_demo.xtream->baseUrl(), QStringLiteral("demo"), QStringLiteral("demo")};
         _session->login = login;
         _session->client = XtreamClient(login);
-        auto catalog = std::make_shared<Catalog>();
-        CatalogPart live;
-        live.name = QStringLiteral("live");
-        live.live = shareList(rowsOf<LiveStream>(_catalog->part(QStringLiteral("get_live_streams")).value_or(QByteArray()), &LiveStream::fromXtream));
-        catalog->set(live);
-        CatalogPart cats;
-        cats.name = QStringLiteral("live_cats");
-        cats.cats = shareList(rowsOf<Category>(_catalog->part(QStringLiteral("get_live_categories")).value_or(QByteArray()), &categoryOf));
-        catalog->set(cats);
-        _session->catalog = catalog;
+        const auto part = [this](const char *name) {
+            return _demo.catalog->part(QString::fromLatin1(name)).value_or(QByteArray());
+        };
+        _session->catalog = liveCatalog(rowsOf<LiveStream>(part("get_live_streams"), &LiveStream::fromXtream),
+                                        rowsOf<Category>(part("get_live_categories"), &categoryOf));
         QVERIFY(_session->liveBuild() && channel(true) && channel(false));
         SessionFace::setSession(_session.get());
         NavScene::instant();
@@ -181,13 +148,13 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(scene.focusName().startsWith(QLatin1String("prog-")), 3000);
         }
         QVERIFY2(guide->described().value(QStringLiteral("replay")).toBool(), qPrintable(scene.focusName()));
-        _xtream->server().clearLog();
+        _demo.xtream->server().clearLog();
         scene.key(Qt::Key_Return);
 
         QTRY_VERIFY_WITH_TIMEOUT(playerOn(scene), 3000);
         PlayerController *player = playerOn(scene);
         QTRY_VERIFY2_WITH_TIMEOUT(player->ready(), qPrintable(describe(_log)), 15000);
-        const QList<TestRequest> asked = _xtream->server().requestsTo("/streaming/timeshift.php");
+        const QList<TestRequest> asked = _demo.xtream->server().requestsTo("/streaming/timeshift.php");
         QVERIFY(!asked.isEmpty());
         QCOMPARE(asked.first().queryValue("stream"), g->best->id.toUtf8());
         QVERIFY(!asked.first().queryValue("start").isEmpty());
@@ -204,7 +171,7 @@ private slots:
     // fetched with a Range request.
     void movieResumesOverRange()
     {
-        const GenMovie &m = _catalog->movies().first();
+        const GenMovie &m = _demo.catalog->movies().first();
         WatchEntry e;
         e.kind = QStringLiteral("movie");
         e.id = m.id;
@@ -216,13 +183,13 @@ private slots:
         r.kind = QStringLiteral("movie");
         r.id = m.id;
         r.title = m.name;
-        r.url = _session->client->movieUrl(m.id, _catalog->extensionOf(m.id));
+        r.url = _session->client->movieUrl(m.id, _demo.catalog->extensionOf(m.id));
         r.ask = true;
 
         NavScene scene("objectName: \"details\"");
         QVERIFY2(scene.ready(), qPrintable(scene.error));
         TvKeys::instance()->setModoControle(true);
-        _xtream->server().clearLog();
+        _demo.xtream->server().clearLog();
         Nav::instance()->openPlayer(scene.first(), QVariant::fromValue(r));
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("resumeAt"), 5000);
         PlayerController *player = playerOn(scene);
@@ -233,7 +200,7 @@ private slots:
         // The start position proves the resume; the clip is small, so on a busy machine the first ranged
         // read can bring the whole file before the seek and no later offset is ever asked for.
         bool ranged = false;
-        for (const TestRequest &q : _xtream->server().requests())
+        for (const TestRequest &q : _demo.xtream->server().requests())
             if (q.path.startsWith("/movie/") && q.header("Range").startsWith("bytes="))
                 ranged = true;
         QVERIFY(ranged);
@@ -246,15 +213,15 @@ private slots:
     // what was seen stays in the history when the viewer leaves.
     void cutMp4KeepsItsResumePoint()
     {
-        const GenMovie &m = _catalog->movies().value(1);
-        const QString path = QStringLiteral("/movie/demo/demo/%1.%2").arg(m.id, _catalog->extensionOf(m.id));
+        const GenMovie &m = _demo.catalog->movies().value(1);
+        const QString path = QStringLiteral("/movie/demo/demo/%1.%2").arg(m.id, _demo.catalog->extensionOf(m.id));
         // Every request, from any offset, gets the bytes up to a third of the file and no more; one that
         // starts beyond that waits for ever.
-        QFile f(_media->movieClip());
+        QFile f(_demo.media->movieClip());
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray data = f.readAll();
         const qint64 stop = data.size() / 3;
-        _xtream->server().route(path.toUtf8(), [data, stop](const TestRequest &q) {
+        _demo.xtream->server().route(path.toUtf8(), [data, stop](const TestRequest &q) {
             qint64 from = 0;
             const QByteArray range = q.header("Range");
             if (range.startsWith("bytes="))
@@ -269,7 +236,7 @@ private slots:
         r.kind = QStringLiteral("movie");
         r.id = m.id;
         r.title = m.name;
-        r.url = _xtream->baseUrl() + path;
+        r.url = _demo.xtream->baseUrl() + path;
 
         NavScene scene("objectName: \"details\"");
         QVERIFY2(scene.ready(), qPrintable(scene.error));
@@ -288,7 +255,7 @@ private slots:
         const auto saved = _prefs.findHistory(QStringLiteral("movie"), m.id);
         QVERIFY2(saved, seen.constData());
         QVERIFY2(saved->posMs > 3000 && saved->posMs < 25000, qPrintable(QString::number(saved->posMs)));
-        _xtream->server().unroute(path.toUtf8());
+        _demo.xtream->server().unroute(path.toUtf8());
     }
 
     // The first URL form answers 404: the next form plays; after the (shortened) stable time it is the
@@ -306,23 +273,23 @@ private slots:
         sup.delays.stableMs = 1500;
         sup.open();
         scene.item("video")->setProperty("controller", QVariant::fromValue(sup.controller()));
-        _xtream->server().clearLog();
+        _demo.xtream->server().clearLog();
         sup.play(g);
         const QString firstForm = sup.candidates().first().form;
         QCOMPARE(firstForm, QStringLiteral("live_m3u8"));
-        _xtream->server().route(("/live/demo/demo/" + id + ".m3u8").toUtf8(), TestReply::statusOnly(404));
+        _demo.xtream->server().route(("/live/demo/demo/" + id + ".m3u8").toUtf8(), TestReply::statusOnly(404));
         sup.restartTries();
         sup.openCandidate();
         QTRY_VERIFY2_WITH_TIMEOUT(sup.started(), qPrintable(describe(_log)), 20000);
         QVERIFY(sup.candidateIndex() > 0);
         const QString played = sup.candidates().at(sup.candidateIndex()).form;
         QVERIFY(played != firstForm);
-        QVERIFY(!_xtream->server().requestsTo(("/live/demo/demo/" + id + ".m3u8").toUtf8()).isEmpty());
+        QVERIFY(!_demo.xtream->server().requestsTo(("/live/demo/demo/" + id + ".m3u8").toUtf8()).isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(_prefs.liveForm().remembered(server()), played, 8000);
         sup.play(g);
         QCOMPARE(sup.candidates().first().form, played);
         sup.close();
-        _xtream->server().unroute(("/live/demo/demo/" + id + ".m3u8").toUtf8());
+        _demo.xtream->server().unroute(("/live/demo/demo/" + id + ".m3u8").toUtf8());
     }
 
     // The live list stops moving: the stall is noticed after the (shortened) stall time and the channel
@@ -332,7 +299,7 @@ private slots:
         const LiveGroupPtr g = channel(false, 1);
         const QString id = g->best->id;
         auto frozen = std::make_shared<std::optional<QByteArray>>();
-        DemoMedia *media = _media.get();
+        DemoMedia *media = _demo.media.get();
         const TestHandler list = [media, frozen](const TestRequest &) {
             const QByteArray body = frozen->has_value() ? **frozen
                                                        : media->livePlaylist(QDateTime::currentMSecsSinceEpoch(),
@@ -340,7 +307,7 @@ private slots:
             return TestReply::text(body, 200, "application/vnd.apple.mpegurl");
         };
         for (const QString &p : {QStringLiteral("/live/demo/demo/"), QStringLiteral("/demo/demo/")})
-            _xtream->server().route((p + id + ".m3u8").toUtf8(), list);
+            _demo.xtream->server().route((p + id + ".m3u8").toUtf8(), list);
         NavScene scene("objectName: \"live\"\nVideoView { objectName: \"video\"; anchors.fill: parent }");
         QVERIFY2(scene.ready(), qPrintable(scene.error));
         LiveSupervisor sup(_session.get());
@@ -360,7 +327,7 @@ private slots:
         QCOMPARE(sup.playingKey(), g->key);
         sup.close();
         for (const QString &p : {QStringLiteral("/live/demo/demo/"), QStringLiteral("/demo/demo/")})
-            _xtream->server().unroute((p + id + ".m3u8").toUtf8());
+            _demo.xtream->server().unroute((p + id + ".m3u8").toUtf8());
     }
 };
 

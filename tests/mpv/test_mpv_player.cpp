@@ -1,12 +1,11 @@
 // The libmpv player against real streams from the loopback server (no picture, no sound device).
+#include "support/real_mpv.h"
 #include "support/test_media.h"
-#include "ui/playback/mpv_library.h"
 #include "ui/playback/mpv_player.h"
 #include "ui/playback/playback_glue.h"
 
 #include <QSignalSpy>
 #include <QtTest>
-#include <clocale>
 #include <memory>
 
 namespace {
@@ -42,11 +41,8 @@ class TestMpvPlayer : public QObject
 private slots:
     void initTestCase()
     {
-        std::setlocale(LC_NUMERIC, "C");
-        if (!MpvLibrary::load())
-            QSKIP("libmpv is not installed");
-        if (!TestMedia::ffmpegAvailable())
-            QSKIP("ffmpeg is not installed");
+        if (const QString why = RealMpv::missing(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         _media = new MediaServer(this);
         QVERIFY(_media->server().isListening());
         QVERIFY(!TestMedia::mp4().isEmpty());

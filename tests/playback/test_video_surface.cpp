@@ -1,7 +1,7 @@
 // The video view in a real window (Xvfb, Mesa): the picture drawn, the fits, the subtitle line, and the
 // two orders of closing (player first, view first).
+#include "support/real_mpv.h"
 #include "support/test_media.h"
-#include "ui/playback/mpv_library.h"
 #include "ui/playback/playback_glue.h"
 #include "ui/playback/video_surface.h"
 #include "ui/ui_module.h"
@@ -10,7 +10,6 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QtTest>
-#include <clocale>
 #include <memory>
 
 namespace {
@@ -69,13 +68,8 @@ class TestVideoSurface : public QObject
 private slots:
     void initTestCase()
     {
-        std::setlocale(LC_NUMERIC, "C");
-        if (QGuiApplication::platformName() != QLatin1String("xcb") || qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs a display (runs under xvfb-run)");
-        if (!MpvLibrary::load())
-            QSKIP("libmpv is not installed");
-        if (!TestMedia::ffmpegAvailable())
-            QSKIP("ffmpeg is not installed");
+        if (const QString why = RealMpv::missing(RealMpv::Ffmpeg | RealMpv::Display); !why.isEmpty())
+            QSKIP(qPrintable(why));
         _media = new MediaServer(this);
         _pattern = _media->file("/pattern.mp4", TestMedia::pattern(), "video/mp4");
         QVERIFY(!TestMedia::pattern().isEmpty());

@@ -104,16 +104,22 @@ void Nav::setPage(const QString &kind, QQmlComponent *component)
         _pages.remove(kind);
 }
 
+void Nav::_useEngine(QQmlEngine *engine)
+{
+    // A component belongs to the engine that made it: another engine starts the caches afresh.
+    if (_foundEngine == engine)
+        return;
+    _found.clear();
+    _internals.clear();
+    _types.clear();
+    _foundEngine = engine;
+}
+
 QQmlComponent *Nav::_internal(QQmlEngine *engine, const QString &file)
 {
     if (!engine)
         return nullptr;
-    if (_foundEngine != engine) {
-        _found.clear();
-        _internals.clear();
-        _types.clear();
-        _foundEngine = engine;
-    }
+    _useEngine(engine);
     if (QQmlComponent *c = _internals.value(file))
         return c;
     auto *c = new QQmlComponent(engine, QUrl(QStringLiteral("qrc:/qt/qml/Tavlo/") + file), engine);
@@ -129,12 +135,7 @@ QQmlComponent *Nav::pageComponent(QQmlEngine *engine, const QString &kind)
         return c;
     if (!engine)
         return nullptr;
-    if (_foundEngine != engine) {
-        _found.clear();
-        _internals.clear();
-        _types.clear();
-        _foundEngine = engine;
-    }
+    _useEngine(engine);
     if (_found.contains(kind))
         return _found.value(kind);
     const QString type = pageType(kind);
@@ -348,12 +349,7 @@ QQmlComponent *Nav::typeComponent(QObject *context, const QString &name)
     QQmlEngine *engine = qmlEngine(context);
     if (!engine)
         return nullptr;
-    if (_foundEngine != engine) {
-        _found.clear();
-        _internals.clear();
-        _types.clear();
-        _foundEngine = engine;
-    }
+    _useEngine(engine);
     if (_types.contains(name))
         return _types.value(name);
     auto *c = new QQmlComponent(engine, engine);

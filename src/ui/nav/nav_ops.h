@@ -124,6 +124,7 @@ private:
     NavRoute *_open(QObject *context, const QString &kind, const QVariantMap &properties, bool replace = false);
     NavRoute *_modal(QObject *context, int kind, QQmlComponent *body, qreal width, bool dismissible);
     QQmlComponent *_internal(QQmlEngine *engine, const QString &file);
+    void _useEngine(QQmlEngine *engine);
     void _dropToast();
 
     QHash<QString, QPointer<QQmlComponent>> _pages;          // set by setPage

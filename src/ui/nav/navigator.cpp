@@ -101,12 +101,7 @@ NavRoute *Navigator::push(NavRoute *route)
     _adopt(route);
     _stack.append(route);
     emit routeAdded(route);
-    emit stackChanged();
-    for (NavRoute *r : std::as_const(_stack))
-        emit r->stackChanged();
-    // Shown again before it takes the focus back.
-    _updateOffstage();
-    _settle(oldTop);
+    _restacked(oldTop);
     const QList<NavObserver *> observers = _observers;
     for (NavObserver *o : observers)
         o->didPush(route, oldTop);
@@ -214,12 +209,7 @@ bool Navigator::pop(const QVariant &result)
     NavRoute *oldTop = top();
     QList<NavRoute *> popped;
     _take(depth() - 1, result, true, popped);
-    emit stackChanged();
-    for (NavRoute *r : std::as_const(_stack))
-        emit r->stackChanged();
-    // Shown again before it takes the focus back.
-    _updateOffstage();
-    _settle(oldTop);
+    _restacked(oldTop);
     const QList<NavObserver *> observers = _observers;
     for (NavObserver *o : observers)
         o->didPop(oldTop, top());
@@ -243,12 +233,7 @@ void Navigator::popToFirst()
         results.append(QVariant());
         first = false;
     }
-    emit stackChanged();
-    for (NavRoute *r : std::as_const(_stack))
-        emit r->stackChanged();
-    // Shown again before it takes the focus back.
-    _updateOffstage();
-    _settle(oldTop);
+    _restacked(oldTop);
     const QList<NavObserver *> observers = _observers;
     for (int i = 0; i < popped.size(); ++i)
         for (NavObserver *o : observers)
@@ -266,12 +251,7 @@ bool Navigator::remove(NavRoute *route, const QVariant &result)
     NavRoute *oldTop = top();
     QList<NavRoute *> popped;
     _take(index, result, wasTop, popped);
-    emit stackChanged();
-    for (NavRoute *r : std::as_const(_stack))
-        emit r->stackChanged();
-    // Shown again before it takes the focus back.
-    _updateOffstage();
-    _settle(oldTop);
+    _restacked(oldTop);
     const QList<NavObserver *> observers = _observers;
     for (NavObserver *o : observers) {
         if (wasTop)
@@ -281,6 +261,16 @@ bool Navigator::remove(NavRoute *route, const QVariant &result)
     }
     _finish(popped, {result});
     return true;
+}
+
+void Navigator::_restacked(NavRoute *oldTop)
+{
+    emit stackChanged();
+    for (NavRoute *r : std::as_const(_stack))
+        emit r->stackChanged();
+    // Shown again before it takes the focus back.
+    _updateOffstage();
+    _settle(oldTop);
 }
 
 void Navigator::_settle(NavRoute *oldTop)

@@ -98,12 +98,8 @@ private slots:
         QPointer<NavRoute> alive = route;
         QCOMPARE(scene.focusName(), QStringLiteral("yes"));
         for (const QString &step : how.split(u' ')) {
-            if (step == u"ok")
-                scene.key(Qt::Key_Return);
-            else if (step == u"right")
-                scene.key(Qt::Key_Right);
-            else if (step == u"back")
-                scene.key(Qt::Key_Escape);
+            if (const int k = NavScene::remoteKey(step))
+                scene.key(k);
             else if (step == u"barrier")
                 scene.click(scene.item("barrier"), QPointF(20, 20));
             else if (step == u"popToFirst")
@@ -237,8 +233,7 @@ private slots:
         scene.call("exitQuestion");
         QCOMPARE(scene.focusName(), QStringLiteral("stay"));
         QCOMPARE(scene.item("card")->width(), 820.0);
-        for (const QString &k : keys.split(u' '))
-            scene.key(k == u"ok" ? Qt::Key_Return : k == u"back" ? Qt::Key_Escape : Qt::Key_Right);
+        scene.walk(keys);
         QCOMPARE(results(scene), QStringList{result});
         QCOMPARE(asked, quits);
         QCOMPARE(scene.nav()->depth(), 1);

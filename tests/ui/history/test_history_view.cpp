@@ -44,24 +44,6 @@ struct Run
     ~Run() { SessionFace::setSession(nullptr); }
 };
 
-void walk(NavScene &scene, const QString &keys)
-{
-    for (const QString &step : keys.split(u' ', Qt::SkipEmptyParts)) {
-        if (step == u"ok")
-            scene.key(Qt::Key_Return);
-        else if (step == u"back")
-            scene.key(Qt::Key_Escape);
-        else if (step == u"left")
-            scene.key(Qt::Key_Left);
-        else if (step == u"right")
-            scene.key(Qt::Key_Right);
-        else if (step == u"down")
-            scene.key(Qt::Key_Down);
-        else if (step == u"up")
-            scene.key(Qt::Key_Up);
-    }
-}
-
 } // namespace
 
 class TestHistoryView : public QObject
@@ -86,7 +68,7 @@ private slots:
         QCOMPARE(scene.item("historyEmpty")->property("text").toString(), QStringLiteral("No history items."));
         QVERIFY(!scene.item("historyClear")->isEnabled());
         // The first arrow lands on "All"; the disabled clear button is skipped.
-        walk(scene, "down down");
+        scene.walk("down down");
         QVERIFY(scene.focusName().startsWith(u"filter-"));
     }
 
@@ -98,9 +80,9 @@ private slots:
         QVERIFY2(scene.ready(), qPrintable(scene.error));
         QVERIFY(scene.item("row-episode:e1") && scene.item("row-movie:m1") && scene.item("row-live:99"));
         QCOMPARE(scene.item("row-live:99")->property("title").toString(), QStringLiteral("Channel 99"));
-        walk(scene, "down right right right");
+        scene.walk("down right right right");
         QCOMPARE(scene.focusName(), QStringLiteral("filter-live"));
-        walk(scene, "ok");
+        scene.walk("ok");
         QVERIFY(scene.item("filter-live")->property("primary").toBool());
         QVERIFY(!scene.item("filter-all")->property("primary").toBool());
         QTRY_VERIFY_WITH_TIMEOUT(!scene.item("row-movie:m1"), 1000);
@@ -126,17 +108,17 @@ private slots:
         NavScene scene(kPage);
         QVERIFY2(scene.ready(), qPrintable(scene.error));
         // All, then the clear button, then the first row (the newest entry, the episode).
-        walk(scene, "down down down");
+        scene.walk("down down down");
         QCOMPARE(scene.focusName(), QStringLiteral("row-episode:e1"));
-        walk(scene, "down");
+        scene.walk("down");
         QCOMPARE(scene.focusName(), QStringLiteral("row-movie:m1"));
-        walk(scene, "ok");
+        scene.walk("ok");
         QCOMPARE(scene.nav()->depth(), 2);
         QCOMPARE(scene.item("card")->width(), 820.0);
         QCOMPARE(scene.focusName(), QStringLiteral("confirmCancel"));
         QCOMPARE(scene.item("confirmTitle")->property("text").toString(), QStringLiteral("Remove from history?"));
         QVERIFY(scene.item("confirmText")->property("text").toString().contains(u"Film"));
-        walk(scene, answer);
+        scene.walk(answer);
         QCOMPARE(scene.nav()->depth(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!scene.item("panel")->property("controller").value<QObject *>()->property("busy").toBool(), 1000);
         QCOMPARE(run.prefs.history().size(), removed ? 1 : 2);
@@ -151,7 +133,7 @@ private slots:
         Run run(true);
         NavScene scene(kPage);
         QVERIFY2(scene.ready(), qPrintable(scene.error));
-        walk(scene, "down down");
+        scene.walk("down down");
         QCOMPARE(scene.focusName(), QStringLiteral("historyClear"));
         QMetaObject::invokeMethod(scene.item("historyClear"), "tapped");
         QMetaObject::invokeMethod(scene.item("historyClear"), "tapped");
@@ -159,9 +141,9 @@ private slots:
         QCOMPARE(scene.item("confirmTitle")->property("text").toString(), QStringLiteral("Clear all history?"));
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("confirmCancel"), 1000);
         // The action is the last button: a second Right stays on it.
-        walk(scene, "right right");
+        scene.walk("right right");
         QCOMPARE(scene.focusName(), QStringLiteral("confirmAction"));
-        walk(scene, "ok");
+        scene.walk("ok");
         QCOMPARE(scene.nav()->depth(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(run.prefs.history().isEmpty(), 1000);
         QTRY_VERIFY_WITH_TIMEOUT(scene.item("historyEmpty")->isVisible(), 1000);

@@ -6,14 +6,13 @@
 #include "app/prefs/key_value_store.h"
 #include "app/session/app_session.h"
 #include "core/log/app_log.h"
+#include "support/real_mpv.h"
 #include "support/test_media.h"
 #include "ui/live/live_supervisor.h"
-#include "ui/playback/mpv_library.h"
 #include "ui/playback/mpv_player.h"
 #include "ui/playback/playback_glue.h"
 
 #include <QtTest>
-#include <clocale>
 
 namespace {
 LiveStream stream(const QString &id, const QString &name)
@@ -104,19 +103,11 @@ class TestLiveSupervisorMpv : public QObject
 private slots:
     void initTestCase()
     {
-        std::setlocale(LC_NUMERIC, "C");
-        if (!MpvLibrary::load())
-            QSKIP("libmpv is not installed");
-        if (!TestMedia::ffmpegAvailable())
-            QSKIP("ffmpeg is not installed");
+        if (const QString why = RealMpv::missing(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         QVERIFY(!TestMedia::ts().isEmpty());
         QVERIFY(!TestMedia::liveSegmentDir().isEmpty());
-        // No sound device here; everything else as the application makes it.
-        newPlayer = [](const std::optional<PlayerConfig> &config) -> std::unique_ptr<Player> {
-            PlayerConfig c = config.value_or(PlayerConfig{});
-            c.extraOptions.append({QStringLiteral("ao"), QStringLiteral("null")});
-            return std::make_unique<MpvPlayer>(c);
-        };
+        RealMpv::useSilentPlayers();
     }
 
     void init()

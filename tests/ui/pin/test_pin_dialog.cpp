@@ -94,18 +94,8 @@ private slots:
         QCOMPARE(scene.focusName(), QStringLiteral("pinKey-1"));
         QCOMPARE(scene.item("card")->width(), 760.0);
         for (const QString &step : walk.split(u' ')) {
-            if (step == u"ok")
-                scene.key(Qt::Key_Return);
-            else if (step == u"back")
-                scene.key(Qt::Key_Escape);
-            else if (step == u"left")
-                scene.key(Qt::Key_Left);
-            else if (step == u"right")
-                scene.key(Qt::Key_Right);
-            else if (step == u"down")
-                scene.key(Qt::Key_Down);
-            else
-                scene.key(Qt::Key_0 + step.toInt());
+            const int k = NavScene::remoteKey(step);
+            scene.key(k ? k : Qt::Key_0 + step.toInt());
         }
         QTRY_COMPARE_WITH_TIMEOUT(answers(scene), expected, 1000);
         QCOMPARE(scene.nav()->depth(), 1);

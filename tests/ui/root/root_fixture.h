@@ -6,6 +6,7 @@
 #include "app/prefs/key_value_store.h"
 #include "app/session/app_session.h"
 #include "core/log/app_log.h"
+#include "support/quick_items.h"
 #include "ui/canvas/tav_env.h"
 #include "ui/keys/tv_focus.h"
 #include "ui/keys/tv_keys.h"
@@ -81,29 +82,14 @@ struct RootScene
     }
     Navigator *nav() const { return qobject_cast<Navigator *>(view->root()->property("navigator").value<QObject *>()); }
     QQuickItem *item(const QString &name) const { return find(view->root(), name); }
-    static QQuickItem *find(QQuickItem *at, const QString &name)
-    {
-        if (!at || (at->objectName() == name && at->isVisible()))
-            return at;
-        const QList<QQuickItem *> children = at->childItems();
-        for (QQuickItem *child : children)
-            if (QQuickItem *hit = find(child, name))
-                return hit;
-        return nullptr;
-    }
+    static QQuickItem *find(QQuickItem *at, const QString &name) { return QuickItems::findVisible(at, name); }
     // The page the switch shows.
     QQuickItem *page() const
     {
         QQuickItem *root = view->root()->findChild<QQuickItem *>(QStringLiteral("tavRoot"));
         return root ? root->property("current").value<QQuickItem *>() : nullptr;
     }
-    QString focusName() const
-    {
-        QQuickItem *f = window.activeFocusItem();
-        while (f && f->objectName().isEmpty())
-            f = f->parentItem();
-        return f ? f->objectName() : QString();
-    }
+    QString focusName() const { return QuickItems::focusName(window); }
     void key(int key) { QTest::keyClick(&window, Qt::Key(key)); }
     // Presses the arrow until the named control has the focus; false after a bound of presses.
     bool walkTo(int arrow, const QString &name, int bound = 12)

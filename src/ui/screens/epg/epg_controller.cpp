@@ -14,6 +14,19 @@ constexpr qint64 kDayMs = 24ll * 3600 * 1000;
 
 QString two(int n) { return n < 10 ? u'0' + QString::number(n) : QString::number(n); }
 
+// Rows of the same keys change in place, one dataChanged per row that differs: the view keeps its
+// delegates and the focus.
+template<typename Row>
+void updateInPlace(QAbstractListModel *model, QList<Row> &held, const QList<Row> &rows)
+{
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows[i] == held[i])
+            continue;
+        held[i] = rows[i];
+        emit model->dataChanged(model->index(int(i)), model->index(int(i)));
+    }
+}
+
 } // namespace
 
 // --- Layout ----------------------------------------------------------------------------------------------
@@ -70,12 +83,7 @@ void EpgDaysModel::update(const QList<Row> &rows)
         emit countChanged();
         return;
     }
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (rows[i] == _rows[i])
-            continue;
-        _rows[i] = rows[i];
-        emit dataChanged(index(int(i)), index(int(i)));
-    }
+    updateInPlace(this, _rows, rows);
 }
 
 QVariant EpgRowsModel::data(const QModelIndex &index, int role) const
@@ -112,12 +120,7 @@ void EpgRowsModel::update(const QList<Row> &rows, int generation)
         emit countChanged();
         return;
     }
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (rows[i] == _rows[i])
-            continue;
-        _rows[i] = rows[i];
-        emit dataChanged(index(int(i)), index(int(i)));
-    }
+    updateInPlace(this, _rows, rows);
 }
 
 // --- Controller ------------------------------------------------------------------------------------------

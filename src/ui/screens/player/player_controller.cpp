@@ -384,7 +384,7 @@ void PlayerController::_onCompleted(bool on)
     // The engine reports the end of the data that came as the end of the file: a stream cut well before
     // its known end is a stall, not the end of the title (its resume point would be lost).
     if (_duration > 0 && _lastGood > 0 && _duration - _lastGood > 15'000) {
-        _cutShort();
+        _reopenOrFail(false);
         return;
     }
     _finished();
@@ -431,23 +431,10 @@ void PlayerController::_onStall()
     if (!_open_ || !_buffering || failureShown() || _failing)
         return;
     // What was seen is kept before the reopen: leaving while it is under way saves nothing more.
-    _save();
-    if (!_canReopen()) {
-        _fail(QStringLiteral("stall"));
-        return;
-    }
-    const int gen = _generation;
-    _online([this, gen](std::optional<bool> online) {
-        if (!_open_ || gen != _generation || failureShown() || _failing || !_buffering)
-            return;
-        if (online == false)
-            _fail(QStringLiteral("stall"));
-        else
-            _reopen();
-    });
+    _reopenOrFail(true);
 }
 
-void PlayerController::_cutShort()
+void PlayerController::_reopenOrFail(bool onlyWhileBuffering)
 {
     _save();
     if (!_canReopen()) {
@@ -455,8 +442,9 @@ void PlayerController::_cutShort()
         return;
     }
     const int gen = _generation;
-    _online([this, gen](std::optional<bool> online) {
-        if (!_open_ || gen != _generation || failureShown() || _failing)
+    // The network check answers later: by then the picture may be back, or the screen gone.
+    _online([this, gen, onlyWhileBuffering](std::optional<bool> online) {
+        if (!_open_ || gen != _generation || failureShown() || _failing || (onlyWhileBuffering && !_buffering))
             return;
         if (online == false)
             _fail(QStringLiteral("stall"));
@@ -658,18 +646,7 @@ void PlayerController::nudge(int seconds)
     emit positionChanged();
     _updateNext();
     showOsd(QStringLiteral("bar"));
-    const int gen = _generation;
-    _seekTimer.start(delays.seekDebounce, this, [this, gen] {
-        if (!_seekTarget || gen != _generation || !_p)
-            return;
-        _p->seek(*_seekTarget);
-        if (!_open_)
-            return;
-        _seekTarget.reset();
-        emit positionChanged();
-        _updateNext();
-        armOsd();
-    });
+    _seekAfter(delays.seekDebounce);
 }
 
 void PlayerController::scrub(qreal fraction)
@@ -693,8 +670,13 @@ void PlayerController::scrubEnd()
 {
     if (!_seekTarget)
         return;
+    _seekAfter(0);
+}
+
+void PlayerController::_seekAfter(qint64 ms)
+{
     const int gen = _generation;
-    _seekTimer.start(0, this, [this, gen] {
+    _seekTimer.start(ms, this, [this, gen] {
         if (!_seekTarget || gen != _generation || !_p)
             return;
         _p->seek(*_seekTarget);

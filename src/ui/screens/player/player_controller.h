@@ -206,9 +206,13 @@ private:
     void _markReady();
     void _fail(const QString &reason);
     void _onStall();
-    void _cutShort();
+    // Saves, then reopens at the last good position, or fails when reopens are spent or the network is down
+    // (a stall gives up its reopen once the picture is back).
+    void _reopenOrFail(bool onlyWhileBuffering);
     bool _canReopen() const;
     void _reopen();
+    // Seeks to the pending target after ms (a later nudge or scrub moves the target and restarts it).
+    void _seekAfter(qint64 ms);
     void _finished();
     void _save(bool done = false, bool notify = false);
     void _updateNext();

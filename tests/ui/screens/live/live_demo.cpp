@@ -1,6 +1,7 @@
 #include "live_demo.h"
 
 #include "support/await_task.h"
+#include "support/live_catalog.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -84,14 +85,5 @@ std::shared_ptr<Catalog> loadDemoLive(const XtreamClient &client, QString *error
     QList<Category> categories;
     for (const JsonValue &row : cats->value->toArray())
         categories.append(Category::fromJson(row.toObject()));
-    auto catalog = std::make_shared<Catalog>();
-    CatalogPart p;
-    p.name = QStringLiteral("live");
-    p.live = shareList(live);
-    catalog->set(p);
-    CatalogPart pc;
-    pc.name = QStringLiteral("live_cats");
-    pc.cats = shareList(categories);
-    catalog->set(pc);
-    return catalog;
+    return liveCatalog(live, categories);
 }

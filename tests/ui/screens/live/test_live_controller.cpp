@@ -1,8 +1,11 @@
 #include "ui/screens/live/live_controller.h"
 
+#include "live_rows.h"
+
 #include "app/prefs/app_prefs.h"
 #include "app/session/app_session.h"
 #include "core/log/app_log.h"
+#include "support/live_catalog.h"
 #include "support/manual_clock.h"
 
 #include <QAbstractItemModelTester>
@@ -11,24 +14,6 @@
 #include <QtTest>
 
 namespace {
-
-LiveStream stream(const QString &id, const QString &name, const QString &cat, const QString &number)
-{
-    LiveStream s;
-    s.id = id;
-    s.name = name;
-    s.categoryId = cat;
-    s.number = number;
-    return s;
-}
-
-Category category(const QString &id, const QString &name)
-{
-    Category c;
-    c.id = id;
-    c.name = name;
-    return c;
-}
 
 QList<LiveStream> baseStreams()
 {
@@ -62,18 +47,9 @@ struct Fixture
 
     void setCatalog(const QList<LiveStream> &streams)
     {
-        auto cat = std::make_shared<Catalog>();
-        CatalogPart live;
-        live.name = QStringLiteral("live");
-        live.live = shareList(streams);
-        cat->set(live);
-        CatalogPart cats;
-        cats.name = QStringLiteral("live_cats");
-        cats.cats = shareList(QList<Category>{category("1", "Notícias"), category("2", "XXX Adultos"),
-                                              category("3", "Esportes"), category("4", "Vazia"),
-                                              category("5", "Educativos")});
-        cat->set(cats);
-        session.catalog = cat;
+        session.catalog = liveCatalog(streams, {category("1", "Notícias"), category("2", "XXX Adultos"),
+                                                category("3", "Esportes"), category("4", "Vazia"),
+                                                category("5", "Educativos")});
     }
 
     void start()

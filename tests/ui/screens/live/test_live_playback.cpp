@@ -4,12 +4,15 @@
 // info panel and the OSD with the described channel served first.
 #include "ui/screens/live/live_controller.h"
 
+#include "live_rows.h"
+
 #include "../../live/epg_gate.h"
 #include "app/prefs/app_prefs.h"
 #include "app/prefs/key_value_store.h"
 #include "app/session/app_session.h"
 #include "core/log/app_log.h"
 #include "support/fake_player.h"
+#include "support/live_catalog.h"
 #include "support/manual_clock.h"
 #include "ui/canvas/tav_env.h"
 #include "ui/live/live_epg_fetcher.h"
@@ -24,23 +27,12 @@ namespace {
 
 using Result = XtreamResult<QList<JsonObject>>;
 
+// A channel numbered by its id, with a guide.
 LiveStream stream(const QString &id, const QString &name, const QString &cat)
 {
-    LiveStream s;
-    s.id = id;
-    s.name = name;
-    s.categoryId = cat;
-    s.number = id;
+    LiveStream s = stream(id, name, cat, id);
     s.epgChannelId = QStringLiteral("epg.") + id;
     return s;
-}
-
-Category category(const QString &id, const QString &name)
-{
-    Category c;
-    c.id = id;
-    c.name = name;
-    return c;
 }
 
 // The stream id a candidate URL asks for (its last path segment without the extension).
@@ -74,18 +66,9 @@ struct Rig
         };
         session.client.emplace(XtreamLogin{QStringLiteral("http://srv.example"), QStringLiteral("u"), QStringLiteral("p")},
                                std::nullopt, &clock);
-        auto cat = std::make_shared<Catalog>();
-        CatalogPart live;
-        live.name = QStringLiteral("live");
-        live.live = shareList(QList<LiveStream>{stream("10", "Globo", "1"), stream("11", "Record", "1"),
-                                                stream("12", "Band", "1"), stream("20", "Sport Um", "2"),
-                                                stream("21", "Sport Dois", "2")});
-        cat->set(live);
-        CatalogPart cats;
-        cats.name = QStringLiteral("live_cats");
-        cats.cats = shareList(QList<Category>{category("1", "Notícias"), category("2", "Esportes")});
-        cat->set(cats);
-        session.catalog = cat;
+        session.catalog = liveCatalog({stream("10", "Globo", "1"), stream("11", "Record", "1"), stream("12", "Band", "1"),
+                                       stream("20", "Sport Um", "2"), stream("21", "Sport Dois", "2")},
+                                      {category("1", "Notícias"), category("2", "Esportes")});
 
         c.setClock(&clock);
         c.remoteMode = [this] { return remote; };

@@ -3,38 +3,19 @@
 // and Back out of full screen and then out of the screen.
 #include "ui/screens/live/live_controller.h"
 
+#include "live_rows.h"
+
 #include "app/prefs/app_prefs.h"
 #include "app/session/app_session.h"
 #include "core/log/app_log.h"
 #include "support/fake_player.h"
+#include "support/live_catalog.h"
 #include "support/manual_clock.h"
 #include "ui/playback/playback_glue.h"
 #include "ui/nav/nav_fixture.h"
 #include "ui/session/session_face.h"
 
 #include <QtTest>
-
-namespace {
-
-LiveStream stream(const QString &id, const QString &name, const QString &cat, const QString &number)
-{
-    LiveStream s;
-    s.id = id;
-    s.name = name;
-    s.categoryId = cat;
-    s.number = number;
-    return s;
-}
-
-Category category(const QString &id, const QString &name)
-{
-    Category c;
-    c.id = id;
-    c.name = name;
-    return c;
-}
-
-}  // namespace
 
 class TestLiveScreen : public QObject
 {
@@ -55,19 +36,10 @@ private slots:
         session->client.emplace(XtreamLogin{QStringLiteral("http://127.0.0.1:9"), QStringLiteral("u"), QStringLiteral("p")},
                                 std::nullopt);
         newPlayer = [](const std::optional<PlayerConfig> &) { return std::make_unique<FakePlayer>(); };
-        auto cat = std::make_shared<Catalog>();
-        CatalogPart live;
-        live.name = QStringLiteral("live");
-        live.live = shareList(QList<LiveStream>{stream("10", "Globo", "1", "5"), stream("12", "Record", "1", "7"),
-                                                stream("13", "Band", "1", "8"), stream("20", "Hot One", "2", "90"),
-                                                stream("40", "Cultura", "5", "40")});
-        cat->set(live);
-        CatalogPart cats;
-        cats.name = QStringLiteral("live_cats");
-        cats.cats = shareList(QList<Category>{category("1", "Notícias"), category("2", "XXX Adultos"),
-                                              category("5", "Educativos")});
-        cat->set(cats);
-        session->catalog = cat;
+        session->catalog = liveCatalog({stream("10", "Globo", "1", "5"), stream("12", "Record", "1", "7"),
+                                        stream("13", "Band", "1", "8"), stream("20", "Hot One", "2", "90"),
+                                        stream("40", "Cultura", "5", "40")},
+                                       {category("1", "Notícias"), category("2", "XXX Adultos"), category("5", "Educativos")});
         SessionFace::setSession(session.get());
     }
 

@@ -9,13 +9,13 @@
 #include "app/prefs/key_value_store.h"
 #include "app/session/app_session.h"
 #include "core/log/app_log.h"
+#include "support/real_mpv.h"
 #include "ui/canvas/tav_env.h"
 #include "ui/keys/tv_focus.h"
 #include "ui/keys/tv_keys.h"
 #include "ui/nav/nav_ops.h"
 #include "ui/nav/nav_route.h"
 #include "ui/nav/navigator.h"
-#include "ui/playback/mpv_library.h"
 #include "ui/playback/playback_glue.h"
 #include "ui/session/session_face.h"
 #include "ui/ui_module.h"
@@ -26,7 +26,6 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <clocale>
 
 namespace {
 
@@ -80,11 +79,8 @@ class TestLiveVideo : public QObject
 private slots:
     void initTestCase()
     {
-        std::setlocale(LC_NUMERIC, "C");
-        if (QGuiApplication::platformName() != QLatin1String("xcb") || qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs a display (runs under xvfb-run)");
-        if (!MpvLibrary::load())
-            QSKIP("libmpv is not installed");
+        if (const QString why = RealMpv::missing(RealMpv::Display); !why.isEmpty())
+            QSKIP(qPrintable(why));
         QVERIFY(_dir.isValid());
         QString error;
         QVERIFY2(_demo.start(QStringLiteral(TAVLO_DEMO_EXE), _dir.path(), &error), qPrintable(error));
@@ -96,12 +92,7 @@ private slots:
         _session->catalog = loadDemoLive(*_session->client, &error);
         QVERIFY2(_session->catalog, qPrintable(error));
         SessionFace::setSession(_session.get());
-
-        newPlayer = [](const std::optional<PlayerConfig> &config) -> std::unique_ptr<Player> {
-            PlayerConfig c = config.value_or(PlayerConfig{});
-            c.extraOptions.append({QStringLiteral("ao"), QStringLiteral("null")});
-            return std::make_unique<MpvPlayer>(c);
-        };
+        RealMpv::useSilentPlayers();
         TvKeys::install(false);
         TvFocus::instance()->setRevealDuration(0);
     }

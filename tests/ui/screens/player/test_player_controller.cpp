@@ -2,6 +2,7 @@
 // stall and reopen, failures and their log lines, lifecycle, the controls' timer and keys, seeking, the
 // track sheet, the fit, the resume question, saving, the next episode and Back.
 #include "app/prefs/app_prefs.h"
+#include "history_entry.h"
 #include "core/log/app_log.h"
 #include "support/fake_player.h"
 #include "support/manual_clock.h"
@@ -12,15 +13,6 @@
 #include <QtTest>
 
 namespace {
-WatchEntry historyEntry(qint64 pos, qint64 dur)
-{
-    WatchEntry e;
-    e.kind = QStringLiteral("movie");
-    e.id = QStringLiteral("m1");
-    e.posMs = pos;
-    e.durMs = dur;
-    return e;
-}
 constexpr qint64 kMin = 60'000;
 
 struct Fixture

@@ -2,9 +2,10 @@
 // delays shortened: a hanging server fails after the error grace, a frozen HLS list reopens at the stall
 // delay, a cut MP4 keeps its resume point, and a resume starts at the saved position through Range.
 #include "app/prefs/app_prefs.h"
+#include "history_entry.h"
 #include "core/log/app_log.h"
+#include "support/real_mpv.h"
 #include "support/test_media.h"
-#include "ui/playback/mpv_library.h"
 #include "ui/playback/mpv_player.h"
 #include "ui/screens/player/player_controller.h"
 
@@ -12,18 +13,8 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
-#include <clocale>
 
 namespace {
-WatchEntry historyEntry(qint64 pos, qint64 dur)
-{
-    WatchEntry e;
-    e.kind = QStringLiteral("movie");
-    e.id = QStringLiteral("m1");
-    e.posMs = pos;
-    e.durMs = dur;
-    return e;
-}
 // A 60 s clip, small enough to cut and to seek in: where the resume rules need real lengths.
 QString longMp4()
 {
@@ -126,11 +117,8 @@ class TestPlayerMpv : public QObject
 private slots:
     void initTestCase()
     {
-        std::setlocale(LC_NUMERIC, "C");
-        if (!MpvLibrary::load())
-            QSKIP("libmpv is not installed");
-        if (!TestMedia::ffmpegAvailable())
-            QSKIP("ffmpeg is not installed");
+        if (const QString why = RealMpv::missing(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         _media = new MediaServer(this);
     }
 

@@ -2,6 +2,7 @@
 // the failure view taking the focus on retry, the resume question, and Back's precedence down to leaving.
 #include "nav_fixture.h"
 #include "app/prefs/app_prefs.h"
+#include "history_entry.h"
 #include "support/fake_player.h"
 #include "ui/playback/playback_glue.h"
 #include "ui/screens/player/player_controller.h"
@@ -10,15 +11,6 @@
 #include <QSignalSpy>
 
 namespace {
-WatchEntry historyEntry(qint64 pos, qint64 dur)
-{
-    WatchEntry e;
-    e.kind = QStringLiteral("movie");
-    e.id = QStringLiteral("m1");
-    e.posMs = pos;
-    e.durMs = dur;
-    return e;
-}
 QPointer<FakePlayer> g_player;
 
 const QByteArray kFirstPage = R"(
