@@ -1,5 +1,6 @@
 #include "core/catalog/list_cache.h"
 
+#include "core/catalog/row_ranges.h"
 #include "core/json/json_sim.h"
 #include "core/text/text.h"
 
@@ -19,6 +20,10 @@
 #include <charconv>
 #include <cstring>
 #include <cstdio>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <thread>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -480,6 +485,166 @@ void releaseParser()
     warmParser() = simdjson::dom::parser();
 }
 
+namespace {
+
+// A record from its row's texts, its computed texts (trimmed names, keys) moved into the arena; the
+// others are in it already. Folded search texts wait for the columns.
+void makeRecord(LiveStream &out, const QString *texts, catalogmem::TextArena &a)
+{
+    out = LiveStream::fromTexts(texts);
+    for (QString *f : {&out.foldedName, &out.nameKeys.squashed, &out.nameKeys.upper, &out.nameKeys.clean,
+                       &out.nameKeys.badge})
+        a.adopt(*f);
+}
+
+void makeRecord(VodItem &out, const QString *texts, catalogmem::TextArena &a)
+{
+    out = VodItem::fromTexts(texts);
+    for (QString *f : {&out.name, &out.tmdbId, &out.titleKey})
+        a.adopt(*f);
+}
+
+void makeRecord(SeriesItem &out, const QString *texts, catalogmem::TextArena &a)
+{
+    out = SeriesItem::fromTexts(texts);
+    for (QString *f : {&out.name, &out.tmdbId, &out.titleKey})
+        a.adopt(*f);
+}
+
+void makeRecord(Category &out, const QString *texts, catalogmem::TextArena &a)
+{
+    out = Category::fromTexts(texts);
+    a.adopt(out.name);
+}
+
+// A list's storage reserved at once and advised for huge pages: 150,000 records fill tens of MB.
+template <class T>
+void reserveList(QList<T> &list, qsizetype expected)
+{
+    list.reserve(expected);
+    catalogmem::adviseHuge(list.constData(), size_t(list.capacity()) * sizeof(T));
+}
+
+CatalogPart finishList(const QString &name, QList<LiveStream> &&list)
+{
+    CatalogPart p;
+    p.name = name;
+    p.live = shareList(std::move(list));
+    return p;
+}
+
+CatalogPart finishList(const QString &name, QList<VodItem> &&list)
+{
+    CatalogPart p;
+    p.name = name;
+    p.text = CatalogTextColumns::take(list);
+    p.vod = shareList(std::move(list));
+    return p;
+}
+
+CatalogPart finishList(const QString &name, QList<SeriesItem> &&list)
+{
+    CatalogPart p;
+    p.name = name;
+    p.text = CatalogTextColumns::take(list);
+    p.series = shareList(std::move(list));
+    return p;
+}
+
+CatalogPart finishList(const QString &name, QList<Category> &&list)
+{
+    CatalogPart p;
+    p.name = name;
+    p.cats = shareList(std::move(list));
+    return p;
+}
+
+// The object rows of a parsed array, in order; other elements are no rows.
+std::vector<element> objectRows(const simdjson::dom::array &items)
+{
+    std::vector<element> rows;
+    rows.reserve(items.size());
+    for (const element e : items)
+        if (e.is_object())
+            rows.push_back(e);
+    return rows;
+}
+
+// The records of a part's rows, and with cache set their slim rows as JSON. The rows of one document are
+// independent: ranges of them are built on several threads, each into its own arena and its own bytes,
+// straight into their places in the list; the bytes are joined in order.
+template <class T>
+CatalogPart buildRows(const QString &part, const FieldSet &fields, const std::vector<element> &rows,
+                      QByteArray *cache, qsizetype bytesHint)
+{
+    const qsizetype n = qsizetype(rows.size());
+    QList<T> list;
+    reserveList(list, n);
+    list.resize(n);
+    T *records = list.data();
+    const int ranges = rowranges::rangesFor(n);
+    std::vector<QByteArray> bytes(size_t(cache ? ranges : 0));
+    rowranges::run(ranges, [&](int r) {
+        const qsizetype begin = rowranges::rangeBegin(n, r, ranges), end = rowranges::rangeBegin(n, r + 1, ranges);
+        catalogmem::TextArena arena;
+        RowReader row(fields, part, arena);
+        std::optional<RowBytes> out;
+        if (cache)
+            out.emplace(std::max<qsizetype>(64, bytesHint / ranges));
+        for (qsizetype i = begin; i < end; ++i) {
+            const quint32 seen = row.read(rows[size_t(i)].get_object().value_unsafe());
+            if (out) {
+                if (i > begin)
+                    out->raw(',');
+                writeSlimRow(fields, row, seen, *out);
+            }
+            makeRecord(records[i], row.texts(seen), arena);
+        }
+        if (out)
+            bytes[size_t(r)] = out->take();
+    });
+    if (cache) {
+        qsizetype total = 2;
+        for (const QByteArray &b : bytes)
+            total += b.size() + 1;
+        QByteArray joined;
+        joined.reserve(total);
+        joined.append('[');
+        bool any = false;
+        for (QByteArray &b : bytes) {
+            if (b.isEmpty())
+                continue;
+            if (any)
+                joined.append(',');
+            any = true;
+            joined.append(b);
+            b = QByteArray();  // each range's bytes go as soon as they are joined
+        }
+        joined.append(']');
+        *cache = std::move(joined);
+    }
+    return finishList(part, std::move(list));
+}
+
+CatalogPart buildPart(const QString &part, const std::vector<element> &rows, QByteArray *cache, qsizetype bytesHint)
+{
+    const FieldSet &fields = fieldsFor(part);
+    if (part == u"live")
+        return buildRows<LiveStream>(part, fields, rows, cache, bytesHint);
+    if (part == u"vod")
+        return buildRows<VodItem>(part, fields, rows, cache, bytesHint);
+    if (part == u"series")
+        return buildRows<SeriesItem>(part, fields, rows, cache, bytesHint);
+    return buildRows<Category>(part, fields, rows, cache, bytesHint);
+}
+
+} // namespace
+
+void setBuildThreads(int threads, qsizetype minRows)
+{
+    rowranges::setThreads(threads, minRows);
+}
+
 std::optional<PartLoad> parsePart(QByteArray bytes, const QString &part)
 {
     parsedCount.fetch_add(1);
@@ -494,39 +659,12 @@ std::optional<PartLoad> parsePart(QByteArray bytes, const QString &part)
     bytes = QByteArray();  // the document holds what it needs
     if (parsed != simdjson::SUCCESS || !root.is_array())
         return std::nullopt;
-    const simdjson::dom::array items = root.get_array().value_unsafe();
-    const FieldSet &fields = fieldsFor(part);
-    PartBuilder builder(part, qsizetype(items.size()));
+    const std::vector<element> rows = objectRows(root.get_array().value_unsafe());
+    PartLoad load;
     // Slim rows keep about half of a real answer; the estimate saves most regrowth.
-    RowBytes out(std::max<qsizetype>(64, bodySize / 2));
-    out.raw('[');
-    bool first = true;
-    RowReader row(fields, part, builder.arena());
-    for (const element e : items) {
-        if (!e.is_object())
-            continue;
-        if (!first)
-            out.raw(',');
-        first = false;
-        const quint32 seen = row.read(e.get_object().value_unsafe());
-        writeSlimRow(fields, row, seen, out);
-        builder.addTexts(row.texts(seen));
-    }
-    out.raw(']');
-    return PartLoad{out.take(), builder.finish()};
+    load.models = buildPart(part, rows, &load.cache, bodySize / 2);
+    return load;
 }
-
-namespace {
-
-// A list's storage reserved at once and advised for huge pages: 150,000 records fill tens of MB.
-template <class T>
-void reserveList(QList<T> &list, qsizetype expected)
-{
-    list.reserve(expected);
-    catalogmem::adviseHuge(list.constData(), size_t(list.capacity()) * sizeof(T));
-}
-
-} // namespace
 
 PartBuilder::PartBuilder(const QString &part, qsizetype expected) : _part(part)
 {
@@ -557,58 +695,23 @@ void PartBuilder::add(const JsonObject &row)
 
 void PartBuilder::addTexts(const QString *texts)
 {
-    // The texts computed while building (trimmed names, keys) join the part's arena; the others are in it
-    // already. Folded search texts wait for finish(), which lays them out as columns.
-    catalogmem::TextArena &a = _arena;
     switch (_kind) {
-    case Kind::Live: {
-        LiveStream s = LiveStream::fromTexts(texts);
-        for (QString *f : {&s.foldedName, &s.nameKeys.squashed, &s.nameKeys.upper, &s.nameKeys.clean,
-                           &s.nameKeys.badge})
-            a.adopt(*f);
-        _live.append(std::move(s));
-        break;
-    }
-    case Kind::Vod: {
-        VodItem v = VodItem::fromTexts(texts);
-        for (QString *f : {&v.name, &v.tmdbId, &v.titleKey})
-            a.adopt(*f);
-        _vod.append(std::move(v));
-        break;
-    }
-    case Kind::Series: {
-        SeriesItem s = SeriesItem::fromTexts(texts);
-        for (QString *f : {&s.name, &s.tmdbId, &s.titleKey})
-            a.adopt(*f);
-        _series.append(std::move(s));
-        break;
-    }
-    case Kind::Cats: {
-        Category c = Category::fromTexts(texts);
-        a.adopt(c.name);
-        _cats.append(std::move(c));
-        break;
-    }
+    case Kind::Live: makeRecord(_live.emplace_back(), texts, _arena); break;
+    case Kind::Vod: makeRecord(_vod.emplace_back(), texts, _arena); break;
+    case Kind::Series: makeRecord(_series.emplace_back(), texts, _arena); break;
+    case Kind::Cats: makeRecord(_cats.emplace_back(), texts, _arena); break;
     }
 }
 
 CatalogPart PartBuilder::finish()
 {
-    CatalogPart p;
-    p.name = _part;
     switch (_kind) {
-    case Kind::Live: p.live = shareList(std::move(_live)); break;
-    case Kind::Vod:
-        p.text = CatalogTextColumns::take(_vod);
-        p.vod = shareList(std::move(_vod));
-        break;
-    case Kind::Series:
-        p.text = CatalogTextColumns::take(_series);
-        p.series = shareList(std::move(_series));
-        break;
-    case Kind::Cats: p.cats = shareList(std::move(_cats)); break;
+    case Kind::Live: return finishList(_part, std::move(_live));
+    case Kind::Vod: return finishList(_part, std::move(_vod));
+    case Kind::Series: return finishList(_part, std::move(_series));
+    case Kind::Cats: break;
     }
-    return p;
+    return finishList(_part, std::move(_cats));
 }
 
 QString CacheWrite::message() const
@@ -885,13 +988,7 @@ std::optional<CacheRead> readCacheDir(const QString &dir)
         const qint64 atMs = at->get_int64().value_unsafe();
         if (atMs > kMaxDateMs || atMs < -kMaxDateMs)
             return std::nullopt;
-        const simdjson::dom::array rows = items->get_array().value_unsafe();
-        PartBuilder builder(part, qsizetype(rows.size()));
-        RowReader row(fieldsFor(part), part, builder.arena());
-        for (const element e : rows)
-            if (e.is_object())
-                builder.addTexts(row.texts(row.read(e.get_object().value_unsafe())));
-        out.models.insert(part, builder.finish());
+        out.models.insert(part, buildPart(part, objectRows(items->get_array().value_unsafe()), nullptr, 0));
         out.atMs = first ? atMs : std::min(out.atMs, atMs);
         first = false;
     }

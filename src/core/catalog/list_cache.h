@@ -47,6 +47,11 @@ QList<JsonObject> slim(const QString &part, const JsonValue &value);
 // as they are copied into the parser's buffer.
 std::optional<PartLoad> parsePart(QByteArray bytes, const QString &part);
 
+// How many threads build the records of one large part: threads 0 takes one per CPU that the process
+// may run on; a range gets at least minRows rows (0: 4096). For tests and benchmarks, which compare
+// against one.
+void setBuildThreads(int threads, qsizetype minRows = 0);
+
 // Gives back the memory of this thread's parser, which parsePart and readCacheDir keep warm between
 // parts; the loader calls it in the worker once an opening, refresh or retry has parsed its parts.
 void releaseParser();

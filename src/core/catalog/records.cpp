@@ -1,6 +1,7 @@
 #include "core/catalog/records.h"
 
 #include "core/catalog/channel_names.h"
+#include "core/catalog/row_ranges.h"
 #include "core/catalog/titles.h"
 #include "core/text/text.h"
 
@@ -227,21 +228,28 @@ void fillColumn(TextColumn &col, QList<T> &items, QString T::*field)
         return;
     }
     col.text = QString(total, Qt::Uninitialized);
+    for (const T &item : std::as_const(items))
+        col.starts.push_back(col.starts.back() + quint32((item.*field).size() + 1));
+    // The texts are copied over ranges of the list on several threads: every place is known by now.
     char16_t *out = col.text.data_ptr().data();
     QTypedArrayData<char16_t> *block = col.text.data_ptr().d_ptr();
-    qsizetype at = 0;
-    for (T &item : items) {
-        QString &s = item.*field;
-        const qsizetype n = s.size();
-        std::copy_n(s.utf16(), n, out + at);
-        out[at + n] = 0;
-        if (n > 0) {
-            block->ref();
-            s = QString(QString::DataPointer(block, out + at, n));
+    T *records = items.data();
+    const qsizetype n = items.size();
+    const int ranges = rowranges::rangesFor(n);
+    rowranges::run(ranges, [&](int r) {
+        const qsizetype end = rowranges::rangeBegin(n, r + 1, ranges);
+        for (qsizetype i = rowranges::rangeBegin(n, r, ranges); i < end; ++i) {
+            QString &s = records[i].*field;
+            const qsizetype at = col.starts[size_t(i)];
+            const qsizetype len = s.size();
+            std::copy_n(s.utf16(), len, out + at);
+            out[at + len] = 0;
+            if (len > 0) {
+                block->ref();
+                s = QString(QString::DataPointer(block, out + at, len));
+            }
         }
-        at += n + 1;
-        col.starts.push_back(quint32(at));
-    }
+    });
 }
 
 template <class T>

@@ -1,0 +1,72 @@
+#include "core/catalog/row_ranges.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <thread>
+#include <vector>
+
+namespace rowranges {
+
+namespace {
+
+constexpr qsizetype kMinRows = 4096;
+std::atomic<int> forcedThreads{0};
+std::atomic<qsizetype> minRowsPerRange{kMinRows};
+
+// The CPUs this process may run on (its affinity, which taskset and containers narrow).
+int allowedCpus()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return std::max(1, CPU_COUNT(&set));
+}
+
+} // namespace
+
+int rangesFor(qsizetype n)
+{
+    static const int cpus = std::min(allowedCpus(), 8);
+    const int forced = forcedThreads.load();
+    const qsizetype threads = forced > 0 ? forced : cpus;
+    const qsizetype byRows = n / std::max<qsizetype>(1, minRowsPerRange.load());
+    return int(std::clamp<qsizetype>(std::min(threads, byRows), 1, 64));
+}
+
+void setThreads(int threads, qsizetype minRows)
+{
+    forcedThreads.store(std::max(0, threads));
+    minRowsPerRange.store(minRows > 0 ? minRows : kMinRows);
+}
+
+void run(int count, const std::function<void(int)> &fn)
+{
+    if (count <= 1) {
+        fn(0);
+        return;
+    }
+    std::vector<std::exception_ptr> errors(static_cast<size_t>(count));
+    auto guarded = [&](int i) {
+        try {
+            fn(i);
+        } catch (...) {
+            errors[size_t(i)] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(count - 1));
+    for (int i = 1; i < count; ++i)
+        threads.emplace_back(guarded, i);
+    guarded(0);
+    for (std::thread &t : threads)
+        t.join();
+    for (const std::exception_ptr &e : errors)
+        if (e)
+            std::rethrow_exception(e);
+}
+
+} // namespace rowranges
