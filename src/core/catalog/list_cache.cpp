@@ -11,10 +11,13 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <memory>
 #include <atomic>
 #include <bit>
 #include <charconv>
@@ -483,6 +486,8 @@ void prepare(simdjson::dom::parser &parser, size_t bytes)
 void releaseParser()
 {
     warmParser() = simdjson::dom::parser();
+    // The building threads' heaps keep what their temporaries freed; it goes back to the system here.
+    malloc_trim(0);
 }
 
 namespace {
@@ -940,56 +945,94 @@ void removeLeftovers(const QString &listsDir)
     }
 }
 
+namespace {
+
+// One part file parsed: its own parser holds the document until the part's records are built.
+struct FileParse
+{
+    QString part;
+    qint64 size = 0;
+    simdjson::dom::parser parser;
+    element items;
+    qint64 atMs = 0;
+    bool ok = false;
+};
+
+// Reads and parses one part file: strict UTF-8 (simdjson refuses malformed UTF-8 itself, and nothing
+// here repairs it), a JSON object whose "at" is an integer within the range of dates and whose "items"
+// is an array.
+void parseFile(const QString &dir, FileParse &f)
+{
+    QFile file(dir + u'/' + f.part + QStringLiteral(".json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const size_t room = size_t(f.size) + simdjson::SIMDJSON_PADDING;
+    std::unique_ptr<char[]> buffer(new char[room]);
+    catalogmem::adviseHuge(buffer.get(), room);
+    const qint64 length = file.read(buffer.get(), f.size);
+    // A file that grew since it was measured is a miss, never half a document.
+    if (length < 0 || !file.atEnd())
+        return;
+    file.close();
+    prepare(f.parser, size_t(length));
+    element root;
+    if (f.parser.parse(reinterpret_cast<const uint8_t *>(buffer.get()), size_t(length), false).get(root)
+            != simdjson::SUCCESS
+        || !root.is_object())
+        return;
+    buffer.reset();  // the document holds what it needs
+    std::optional<element> at, items;
+    const simdjson::dom::object top = root.get_object().value_unsafe();
+    for (const simdjson::dom::key_value_pair kv : top) {
+        if (kv.key == "at")
+            at = kv.value;
+        else if (kv.key == "items")
+            items = kv.value;
+    }
+    if (!at || at->type() != element_type::INT64 || !items || !items->is_array())
+        return;
+    f.atMs = at->get_int64().value_unsafe();
+    if (f.atMs > kMaxDateMs || f.atMs < -kMaxDateMs)
+        return;
+    f.items = *items;
+    f.ok = true;
+}
+
+} // namespace
+
 std::optional<CacheRead> readCacheDir(const QString &dir)
 {
     if (dir.isEmpty())
         return std::nullopt;
     const QStringList &parts = catalogParts();
-    for (const QString &part : parts)
-        if (!QFileInfo(dir + u'/' + part + QStringLiteral(".json")).isFile())
+    std::vector<std::unique_ptr<FileParse>> files;
+    for (const QString &part : parts) {
+        const QFileInfo info(dir + u'/' + part + QStringLiteral(".json"));
+        if (!info.isFile())
             return std::nullopt;
+        files.push_back(std::make_unique<FileParse>());
+        files.back()->part = part;
+        files.back()->size = info.size();
+    }
+    // The files are parsed side by side, the largest first, each thread taking the next file; then each
+    // part's records are built over its rows on every thread, and its document let go of at once.
+    std::vector<FileParse *> bySize;
+    for (const auto &f : files)
+        bySize.push_back(f.get());
+    std::sort(bySize.begin(), bySize.end(), [](const FileParse *a, const FileParse *b) { return a->size > b->size; });
+    std::atomic<size_t> next{0};
+    rowranges::run(std::min(rowranges::threads(), 3), [&](int) {
+        for (size_t i = next++; i < bySize.size(); i = next++)
+            parseFile(dir, *bySize[i]);
+    });
     CacheRead out;
     bool first = true;
-    // The warm parser for the six files, sized once for the largest; the caller releases it after.
-    simdjson::dom::parser &parser = warmParser();
-    qint64 largest = 0;
-    for (const QString &part : parts)
-        largest = std::max(largest, QFileInfo(dir + u'/' + part + QStringLiteral(".json")).size());
-    prepare(parser, size_t(largest));
-    // One read buffer for the six files too, with simdjson's padding.
-    const size_t room = size_t(largest) + simdjson::SIMDJSON_PADDING;
-    std::unique_ptr<char[]> buffer(new char[room]);
-    catalogmem::adviseHuge(buffer.get(), room);
-    for (const QString &part : parts) {
-        QFile file(dir + u'/' + part + QStringLiteral(".json"));
-        if (!file.open(QIODevice::ReadOnly))
+    for (const auto &f : files) {
+        if (!f->ok)
             return std::nullopt;
-        const qint64 length = file.read(buffer.get(), qint64(room - simdjson::SIMDJSON_PADDING));
-        // A file that grew since it was measured is a miss, never half a document.
-        if (length < 0 || !file.atEnd())
-            return std::nullopt;
-        file.close();
-        // Strict: simdjson refuses malformed UTF-8 itself, and nothing here repairs it.
-        element root;
-        if (parser.parse(reinterpret_cast<const uint8_t *>(buffer.get()), size_t(length), false).get(root)
-                != simdjson::SUCCESS
-            || !root.is_object())
-            return std::nullopt;
-        std::optional<element> at, items;
-        const simdjson::dom::object top = root.get_object().value_unsafe();
-        for (const simdjson::dom::key_value_pair kv : top) {
-            if (kv.key == "at")
-                at = kv.value;
-            else if (kv.key == "items")
-                items = kv.value;
-        }
-        if (!at || at->type() != element_type::INT64 || !items || !items->is_array())
-            return std::nullopt;
-        const qint64 atMs = at->get_int64().value_unsafe();
-        if (atMs > kMaxDateMs || atMs < -kMaxDateMs)
-            return std::nullopt;
-        out.models.insert(part, buildPart(part, objectRows(items->get_array().value_unsafe()), nullptr, 0));
-        out.atMs = first ? atMs : std::min(out.atMs, atMs);
+        out.models.insert(f->part, buildPart(f->part, objectRows(f->items.get_array().value_unsafe()), nullptr, 0));
+        f->parser = simdjson::dom::parser();
+        out.atMs = first ? f->atMs : std::min(out.atMs, f->atMs);
         first = false;
     }
     return out;

@@ -48,12 +48,11 @@ QList<JsonObject> slim(const QString &part, const JsonValue &value);
 std::optional<PartLoad> parsePart(QByteArray bytes, const QString &part);
 
 // How many threads build the records of one large part: threads 0 takes one per CPU that the process
-// may run on; a range gets at least minRows rows (0: 4096). For tests and benchmarks, which compare
-// against one.
+// may run on; a range gets at least minRows rows (0: 4096). A cache read parses that many files at once
+// (at most 3). For tests and benchmarks, which compare against one.
 void setBuildThreads(int threads, qsizetype minRows = 0);
 
-// Gives back the memory of this thread's parser, which parsePart and readCacheDir keep warm between
-// parts; the loader calls it in the worker once an opening, refresh or retry has parsed its parts.
+// Gives back the memory of this thread's parser, which parsePart keeps warm between parts; the loader calls it in the worker once an opening, refresh or retry has parsed its parts.
 void releaseParser();
 
 // How many downloaded parts were parsed since the process started (a figure for tests and benchmarks).
@@ -112,7 +111,8 @@ using WriteStepHook = void (*)(const char *step);
 void setWriteStepHook(WriteStepHook hook);
 
 // Reads the six part files of an account directory: strict UTF-8, a JSON object whose "at" is an
-// integer within the range of dates and whose "items" is an array. None when any part fails.
+// integer within the range of dates and whose "items" is an array. None when any part fails. The files
+// are parsed side by side, each with a parser of its own that goes once its part is built.
 std::optional<CacheRead> readCacheDir(const QString &dir);
 
 // Deletes the account directory with everything in it; failures are ignored.

@@ -28,13 +28,18 @@ int allowedCpus()
 
 } // namespace
 
+int threads()
+{
+    // Beyond two CPUs one is left to the GUI thread, whose frames must not wait for a time slice.
+    static const int cpus = std::min(allowedCpus() > 2 ? allowedCpus() - 1 : allowedCpus(), 8);
+    const int forced = forcedThreads.load();
+    return forced > 0 ? forced : cpus;
+}
+
 int rangesFor(qsizetype n)
 {
-    static const int cpus = std::min(allowedCpus(), 8);
-    const int forced = forcedThreads.load();
-    const qsizetype threads = forced > 0 ? forced : cpus;
     const qsizetype byRows = n / std::max<qsizetype>(1, minRowsPerRange.load());
-    return int(std::clamp<qsizetype>(std::min(threads, byRows), 1, 64));
+    return int(std::clamp<qsizetype>(std::min<qsizetype>(threads(), byRows), 1, 64));
 }
 
 void setThreads(int threads, qsizetype minRows)

@@ -8,9 +8,13 @@
 
 namespace rowranges {
 
-// How many ranges n rows are split into: one per CPU this process may run on (at most 8), each of at
-// least the minimum rows, since a thread costs more than building a few thousand records.
+// How many ranges n rows are split into: one per thread (threads()), each of at least the minimum
+// rows, since a thread costs more than building a few thousand records.
 int rangesFor(qsizetype n);
+
+// The threads a job may use at once, unless fixed: one per CPU this process may run on, less one for
+// the GUI thread beyond two, at most 8.
+int threads();
 
 // Fixes the threads (0: one per CPU) and the minimum rows per range (0: the default), for tests and
 // benchmarks that compare against one thread.
