@@ -19,11 +19,23 @@ struct RowTexts
     }
 };
 
+// text::trim as a view: these texts are only read.
+QStringView trimView(const QString &s)
+{
+    const char16_t *u = reinterpret_cast<const char16_t *>(s.constData());
+    qsizetype b = 0, e = s.size();
+    while (b < e && text::isSpace(u[b]))
+        ++b;
+    while (e > b && text::isSpace(u[e - 1]))
+        --e;
+    return QStringView(s).sliced(b, e - b);
+}
+
 // "tmdb", then "tmdb_id": the first that parses as a positive integer, in plain decimal digits.
 QString tmdbIdOf(const QString &tmdb, const QString &tmdbId)
 {
     for (const QString *v : {&tmdb, &tmdbId}) {
-        const qint64 n = text::intOf(text::trim(*v));
+        const qint64 n = text::intOf(trimView(*v));
         if (n > 0) return QString::number(n);
     }
     return {};
@@ -33,9 +45,9 @@ QString tmdbIdOf(const QString &tmdb, const QString &tmdbId)
 int yearOf(const QString &name, std::initializer_list<const QString *> texts)
 {
     for (const QString *t : texts) {
-        const QString v = text::trim(*t);
+        const QStringView v = trimView(*t);
         if (v.size() < 4) continue;
-        const qint64 y = text::intOf(QStringView(v).left(4));
+        const qint64 y = text::intOf(v.left(4));
         if (y >= 1900 && y <= 2035) return int(y);
     }
     return titleYear(name);
@@ -49,8 +61,38 @@ QString trimmed(const QString &s)
     return text::trim(s);
 }
 
+bool asciiOnly(const QString &s)
+{
+    const char16_t *u = reinterpret_cast<const char16_t *>(s.constData());
+    char16_t any = 0;
+    for (qsizetype i = 0, n = s.size(); i < n; ++i)
+        any |= u[i];
+    return any < 0x80;
+}
+
 QString creditsFold(const QString &cast, const QString &director)
 {
+    // foldText(cast + "," + director) without its blanks is the lowered text without its white space:
+    // for ASCII, one pass into one buffer.
+    if (asciiOnly(cast) && asciiOnly(director)) {
+        QString out(cast.size() + 1 + director.size(), Qt::Uninitialized);
+        char16_t *d = reinterpret_cast<char16_t *>(out.data());
+        char16_t *const begin = d;
+        auto put = [&d](const QString &s) {
+            const char16_t *u = reinterpret_cast<const char16_t *>(s.constData());
+            for (qsizetype i = 0, n = s.size(); i < n; ++i) {
+                const char16_t c = u[i];
+                if (text::isSpace(c))
+                    continue;
+                *d++ = c >= 'A' && c <= 'Z' ? char16_t(c + 32) : c;
+            }
+        };
+        put(cast);
+        *d++ = u',';
+        put(director);
+        out.truncate(d - begin);
+        return out;
+    }
     QString f = foldText(QString(cast + u',' + director));
     f.remove(u' ');
     return f;

@@ -1,6 +1,9 @@
 #include "core/catalog/row_ranges.h"
 
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -65,7 +68,11 @@ void run(int count, const std::function<void(int)> &fn)
     std::vector<std::thread> threads;
     threads.reserve(size_t(count - 1));
     for (int i = 1; i < count; ++i)
-        threads.emplace_back(guarded, i);
+        threads.emplace_back([&guarded, i] {
+            // Below the GUI thread's priority: on two CPUs the frames must not wait for these.
+            setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 10);
+            guarded(i);
+        });
     guarded(0);
     for (std::thread &t : threads)
         t.join();
