@@ -338,7 +338,11 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         t.start();
         whole.reset();
-        std::printf("%-12s letting go of the whole catalog %.1f ms\n", "release", double(t.nsecsElapsed()) / 1e6);
+        const double freed = double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        listcache::releaseParser();
+        std::printf("%-12s letting go of the whole catalog %.1f ms, then of the parser and the free heap %.1f ms\n",
+                    "release", freed, double(t.nsecsElapsed()) / 1e6);
     }
 
     // Full ingest against other readers of the same bytes: simdjson's warm parse, Node's JSON.parse and

@@ -2,6 +2,7 @@
 
 #include "core/catalog/channel_names.h"
 #include "core/catalog/row_ranges.h"
+#include "core/catalog/text_arena.h"
 #include "core/catalog/titles.h"
 #include "core/text/text.h"
 
@@ -258,20 +259,18 @@ namespace {
 template <class T>
 void fillColumn(TextColumn &col, QList<T> &items, QString T::*field)
 {
-    qsizetype total = 0;
-    for (const T &item : std::as_const(items))
-        total += (item.*field).size() + 1;
+    // The places of the texts first, in one pass over the records (they are large and many).
     col.starts.reserve(size_t(items.size()) + 1);
     col.starts.push_back(0);
+    for (const T &item : std::as_const(items))
+        col.starts.push_back(col.starts.back() + quint32((item.*field).size() + 1));
+    const qsizetype total = col.starts.back() - qsizetype(items.size());
     if (total == 0) {
-        for (qsizetype i = 0; i < items.size(); ++i)
-            col.starts.push_back(quint32(i + 1));
         col.text = QString(items.size(), QChar(0));
         return;
     }
-    col.text = QString(total, Qt::Uninitialized);
-    for (const T &item : std::as_const(items))
-        col.starts.push_back(col.starts.back() + quint32((item.*field).size() + 1));
+    col.text = QString(col.starts.back(), Qt::Uninitialized);
+    catalogmem::adviseHuge(col.text.constData(), size_t(col.text.size()) * sizeof(char16_t));
     // The texts are copied over ranges of the list on several threads: every place is known by now.
     char16_t *out = col.text.data_ptr().data();
     QTypedArrayData<char16_t> *block = col.text.data_ptr().d_ptr();
