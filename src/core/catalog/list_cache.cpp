@@ -19,6 +19,9 @@
 #include <array>
 #include <memory>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -1014,27 +1017,53 @@ std::optional<CacheRead> readCacheDir(const QString &dir)
         files.back()->part = part;
         files.back()->size = info.size();
     }
-    // The files are parsed side by side, the largest first, each thread taking the next file; then each
-    // part's records are built over its rows on every thread, and its document let go of at once.
+    // The files are parsed side by side, the largest first, each parsing thread taking the next file;
+    // this thread builds each part as soon as its file is parsed (over its rows on every thread), while
+    // the larger files still parse, and lets go of its document at once.
     std::vector<FileParse *> bySize;
     for (const auto &f : files)
         bySize.push_back(f.get());
     std::sort(bySize.begin(), bySize.end(), [](const FileParse *a, const FileParse *b) { return a->size > b->size; });
     std::atomic<size_t> next{0};
-    rowranges::run(std::min(rowranges::threads(), 3), [&](int) {
-        for (size_t i = next++; i < bySize.size(); i = next++)
-            parseFile(dir, *bySize[i]);
-    });
+    std::mutex mutex;
+    std::condition_variable parsedOne;
+    std::deque<FileParse *> parsed;
     CacheRead out;
+    bool failed = false;
     bool first = true;
-    for (const auto &f : files) {
-        if (!f->ok)
-            return std::nullopt;
-        out.models.insert(f->part, buildPart(f->part, objectRows(f->items.get_array().value_unsafe()), nullptr, 0));
-        f->parser = simdjson::dom::parser();
-        out.atMs = first ? f->atMs : std::min(out.atMs, f->atMs);
-        first = false;
-    }
+    rowranges::run(1 + std::min(rowranges::threads(), 3), [&](int i) {
+        if (i > 0) {
+            for (size_t k = next++; k < bySize.size(); k = next++) {
+                try {
+                    parseFile(dir, *bySize[k]);
+                } catch (...) {
+                    bySize[k]->ok = false;  // out of memory: a miss
+                }
+                std::lock_guard lock(mutex);
+                parsed.push_back(bySize[k]);
+                parsedOne.notify_one();
+            }
+            return;
+        }
+        for (size_t done = 0; done < bySize.size(); ++done) {
+            FileParse *f = nullptr;
+            {
+                std::unique_lock lock(mutex);
+                parsedOne.wait(lock, [&] { return !parsed.empty(); });
+                f = parsed.front();
+                parsed.pop_front();
+            }
+            failed = failed || !f->ok;
+            if (!failed) {
+                out.models.insert(f->part, buildPart(f->part, objectRows(f->items.get_array().value_unsafe()), nullptr, 0));
+                out.atMs = first ? f->atMs : std::min(out.atMs, f->atMs);
+                first = false;
+            }
+            f->parser = simdjson::dom::parser();
+        }
+    });
+    if (failed)
+        return std::nullopt;
     return out;
 }
 
