@@ -17,19 +17,16 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <bit>
 #include <charconv>
-#include <cstring>
+#include <condition_variable>
 #include <cstdio>
-#include <exception>
-#include <functional>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <optional>
-#include <thread>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -579,8 +576,8 @@ std::vector<element> objectRows(const simdjson::dom::array &items)
 }
 
 // The records of a part's rows, and with cache set their slim rows as JSON. The rows of one document are
-// independent: ranges of them are built on several threads, each into its own arena and its own bytes,
-// straight into their places in the list; the bytes are joined in order.
+// independent: chunks of them are built on several threads, each thread into its own arena and each
+// chunk into its own bytes, straight into their places in the list; the bytes are joined in order.
 template <class T>
 CatalogPart buildRows(const QString &part, const FieldSet &fields, const std::vector<element> &rows,
                       QByteArray *cache, qsizetype bytesHint)
@@ -590,26 +587,28 @@ CatalogPart buildRows(const QString &part, const FieldSet &fields, const std::ve
     reserveList(list, n);
     list.resize(n);
     T *records = list.data();
-    const int ranges = rowranges::rangesFor(n);
-    std::vector<QByteArray> bytes(size_t(cache ? ranges : 0));
-    rowranges::run(ranges, [&](int r) {
-        const qsizetype begin = rowranges::rangeBegin(n, r, ranges), end = rowranges::rangeBegin(n, r + 1, ranges);
+    rowranges::Chunks chunks(n);
+    std::vector<QByteArray> bytes(size_t(cache ? chunks.count() : 0));
+    rowranges::run(chunks.threads(), [&](int) {
         catalogmem::TextArena arena;
         RowReader row(fields, part, arena);
-        std::optional<RowBytes> out;
-        if (cache)
-            out.emplace(std::max<qsizetype>(64, bytesHint / ranges));
-        for (qsizetype i = begin; i < end; ++i) {
-            const quint32 seen = row.read(rows[size_t(i)].get_object().value_unsafe());
-            if (out) {
-                if (i > begin)
-                    out->raw(',');
-                writeSlimRow(fields, row, seen, *out);
+        for (qsizetype c = 0; chunks.next(c);) {
+            const qsizetype begin = chunks.begin(c), end = chunks.end(c);
+            std::optional<RowBytes> out;
+            if (cache)
+                out.emplace(std::max<qsizetype>(64, bytesHint * (end - begin) / std::max<qsizetype>(1, n)));
+            for (qsizetype i = begin; i < end; ++i) {
+                const quint32 seen = row.read(rows[size_t(i)].get_object().value_unsafe());
+                if (out) {
+                    if (i > begin)
+                        out->raw(',');
+                    writeSlimRow(fields, row, seen, *out);
+                }
+                makeRecord(records[i], row.texts(seen), arena);
             }
-            makeRecord(records[i], row.texts(seen), arena);
+            if (out)
+                bytes[size_t(c)] = out->take();
         }
-        if (out)
-            bytes[size_t(r)] = out->take();
     });
     if (cache) {
         qsizetype total = 2;
@@ -672,54 +671,6 @@ std::optional<PartLoad> parsePart(QByteArray bytes, const QString &part)
     // Slim rows keep about half of a real answer; the estimate saves most regrowth.
     load.models = buildPart(part, rows, &load.cache, bodySize / 2);
     return load;
-}
-
-PartBuilder::PartBuilder(const QString &part, qsizetype expected) : _part(part)
-{
-    if (part == u"live") {
-        _kind = Kind::Live;
-        reserveList(_live, expected);
-    } else if (part == u"vod") {
-        _kind = Kind::Vod;
-        reserveList(_vod, expected);
-    } else if (part == u"series") {
-        _kind = Kind::Series;
-        reserveList(_series, expected);
-    } else {
-        _kind = Kind::Cats;
-        reserveList(_cats, expected);
-    }
-}
-
-void PartBuilder::add(const JsonObject &row)
-{
-    switch (_kind) {
-    case Kind::Live: _live.append(LiveStream::fromXtream(row)); break;
-    case Kind::Vod: _vod.append(VodItem::fromJson(row)); break;
-    case Kind::Series: _series.append(SeriesItem::fromJson(row)); break;
-    case Kind::Cats: _cats.append(Category::fromJson(row)); break;
-    }
-}
-
-void PartBuilder::addTexts(const QString *texts)
-{
-    switch (_kind) {
-    case Kind::Live: makeRecord(_live.emplace_back(), texts, _arena); break;
-    case Kind::Vod: makeRecord(_vod.emplace_back(), texts, _arena); break;
-    case Kind::Series: makeRecord(_series.emplace_back(), texts, _arena); break;
-    case Kind::Cats: makeRecord(_cats.emplace_back(), texts, _arena); break;
-    }
-}
-
-CatalogPart PartBuilder::finish()
-{
-    switch (_kind) {
-    case Kind::Live: return finishList(_part, std::move(_live));
-    case Kind::Vod: return finishList(_part, std::move(_vod));
-    case Kind::Series: return finishList(_part, std::move(_series));
-    case Kind::Cats: break;
-    }
-    return finishList(_part, std::move(_cats));
 }
 
 QString CacheWrite::message() const

@@ -58,29 +58,6 @@ void releaseParser();
 // How many downloaded parts were parsed since the process started (a figure for tests and benchmarks).
 quint64 parsedParts();
 
-// Builds a part's records one row at a time (the same records Catalog::build gives for the rows).
-class PartBuilder
-{
-public:
-    explicit PartBuilder(const QString &part, qsizetype expected = 0);
-    void add(const JsonObject &row);
-    // The same from the texts of a row's values, in the order of the record's textKeys().
-    void addTexts(const QString *texts);
-    CatalogPart finish();
-    // Where the part's texts go; texts already in it are kept as they are.
-    catalogmem::TextArena &arena() { return _arena; }
-
-private:
-    catalogmem::TextArena _arena;
-    enum class Kind { Live, Vod, Series, Cats };
-    QString _part;
-    Kind _kind;
-    QList<LiveStream> _live;
-    QList<VodItem> _vod;
-    QList<SeriesItem> _series;
-    QList<Category> _cats;
-};
-
 // What a cache write did: nothing failed, or the step that failed ("folder", "file", "sync" or
 // "exchange"), the part whose file it was ("" for the folder's steps) and the system's error number.
 struct CacheWrite

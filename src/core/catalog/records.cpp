@@ -271,23 +271,23 @@ void fillColumn(TextColumn &col, QList<T> &items, QString T::*field)
     }
     col.text = QString(col.starts.back(), Qt::Uninitialized);
     catalogmem::adviseHuge(col.text.constData(), size_t(col.text.size()) * sizeof(char16_t));
-    // The texts are copied over ranges of the list on several threads: every place is known by now.
+    // The texts are copied over chunks of the list on several threads: every place is known by now.
     char16_t *out = col.text.data_ptr().data();
     QTypedArrayData<char16_t> *block = col.text.data_ptr().d_ptr();
     T *records = items.data();
-    const qsizetype n = items.size();
-    const int ranges = rowranges::rangesFor(n);
-    rowranges::run(ranges, [&](int r) {
-        const qsizetype end = rowranges::rangeBegin(n, r + 1, ranges);
-        for (qsizetype i = rowranges::rangeBegin(n, r, ranges); i < end; ++i) {
-            QString &s = records[i].*field;
-            const qsizetype at = col.starts[size_t(i)];
-            const qsizetype len = s.size();
-            std::copy_n(s.utf16(), len, out + at);
-            out[at + len] = 0;
-            if (len > 0) {
-                block->ref();
-                s = QString(QString::DataPointer(block, out + at, len));
+    rowranges::Chunks chunks(items.size());
+    rowranges::run(chunks.threads(), [&](int) {
+        for (qsizetype c = 0; chunks.next(c);) {
+            for (qsizetype i = chunks.begin(c), end = chunks.end(c); i < end; ++i) {
+                QString &s = records[i].*field;
+                const qsizetype at = col.starts[size_t(i)];
+                const qsizetype len = s.size();
+                std::copy_n(s.utf16(), len, out + at);
+                out[at + len] = 0;
+                if (len > 0) {
+                    block->ref();
+                    s = QString(QString::DataPointer(block, out + at, len));
+                }
             }
         }
     });

@@ -45,6 +45,14 @@ int rangesFor(qsizetype n)
     return int(std::clamp<qsizetype>(std::min<qsizetype>(threads(), byRows), 1, 64));
 }
 
+Chunks::Chunks(qsizetype n) : _n(n), _threads(rangesFor(n))
+{
+    // Some sixteen chunks a thread, and never more rows in one than a range's minimum.
+    _size = std::max<qsizetype>(1, std::min(minRowsPerRange.load(), n / (qsizetype(_threads) * 16)));
+    if (_threads == 1)
+        _size = std::max<qsizetype>(1, n);
+}
+
 void setThreads(int threads, qsizetype minRows)
 {
     forcedThreads.store(std::max(0, threads));
