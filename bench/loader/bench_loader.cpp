@@ -4,7 +4,7 @@
 // resident memory of each (VmHWM, reset before each), the longest stall of the GUI thread during each
 // (the worst gap of a 1 ms heartbeat timer), and the worker's parse of each part beside simdjson's raw
 // DOM parse of the same bytes, as a ratio.
-// Usage: bench_loader [live vod series]
+// Usage: bench_loader [--threads N] [live vod series | --part NAME]
 #include "core/catalog/list_cache.h"
 #include "core/catalog/list_sync.h"
 #include "core/xtream/xtream_client.h"
@@ -228,6 +228,12 @@ double otherReader(const QString &program, const QStringList &args)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // "--threads N" first: the records of a large part built by N threads (1: the serial path).
+    if (argc >= 3 && qstrcmp(argv[1], "--threads") == 0) {
+        listcache::setBuildThreads(atoi(argv[2]));
+        argv += 2;
+        argc -= 2;
+    }
     const int live = argc > 3 ? atoi(argv[1]) : 50000;
     const int vod = argc > 3 ? atoi(argv[2]) : 150000;
     const int series = argc > 3 ? atoi(argv[3]) : 30000;
@@ -332,7 +338,11 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         t.start();
         whole.reset();
-        std::printf("%-12s letting go of the whole catalog %.1f ms\n", "release", double(t.nsecsElapsed()) / 1e6);
+        const double freed = double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        listcache::releaseParser();
+        std::printf("%-12s letting go of the whole catalog %.1f ms, then of the parser and the free heap %.1f ms\n",
+                    "release", freed, double(t.nsecsElapsed()) / 1e6);
     }
 
     // Full ingest against other readers of the same bytes: simdjson's warm parse, Node's JSON.parse and

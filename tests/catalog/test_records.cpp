@@ -1,4 +1,5 @@
 #include "core/catalog/records.h"
+#include "core/catalog/titles.h"
 
 #include <QSignalSpy>
 #include <array>
@@ -131,6 +132,32 @@ private slots:
         QCOMPARE(VodItem::fromJson(r).cast, movieCast);
         QCOMPARE(VodItem::fromJson(r).director, movieDirector);
         QCOMPARE(SeriesItem::fromJson(r).cast, seriesCast);
+    }
+
+    // The folded credits are foldText(cast + "," + director) with every blank removed, whatever the
+    // white space, case and letters of the names.
+    void foldedCredits_data()
+    {
+        QTest::addColumn<QString>("cast");
+        QTest::addColumn<QString>("director");
+        QTest::newRow("ASCII with tabs and runs") << "  Zoe\tSaldana ,  Sam  W " << "James\nCameron";
+        QTest::newRow("both empty") << "" << "";
+        QTest::newRow("only blanks") << " \t " << "\r\n";
+        QTest::newRow("accents and case") << u"Ñoño ÉLAN"_qs << u"Ça Va"_qs;
+        QTest::newRow("other white space") << u"A\u00a0B\u2003C"_qs << u"D\u3000E"_qs;
+        QTest::newRow("letters that grow when lowered") << u"\u0130stanbul"_qs << "X";
+    }
+    void foldedCredits()
+    {
+        QFETCH(QString, cast);
+        QFETCH(QString, director);
+        const QString expected = foldText(QString(cast + u',' + director)).remove(u' ');
+        QString texts[16];
+        texts[7] = cast;  // "cast" and "director" in VodItem::textKeys()
+        texts[9] = director;
+        QCOMPARE(VodItem::textKeys().indexOf("cast"), 7);
+        QCOMPARE(VodItem::textKeys().indexOf("director"), 9);
+        QCOMPARE(VodItem::fromTexts(texts).foldedCredits, expected);
     }
 
     void tmdb_data()

@@ -98,6 +98,40 @@ constexpr char kChildFlag[] = "--write-killed-at";
 constexpr qint64 kOldAt = 1000;
 constexpr qint64 kNewAt = 2000;
 
+// Rows of odd shapes, as a cache file may hold them (not slimmed).
+struct OddRows
+{
+    const char *name;
+    QString part;
+    QByteArray rows;
+};
+
+const QList<OddRows> &oddRows()
+{
+    static const QList<OddRows> rows{
+        {"vod: years, ids, credits", QStringLiteral("vod"),
+         j("[{'name':'  Film (1999) ','stream_id':'12','tmdb':' 0 ','tmdb_id':'007','year':'19','release_date':"
+             "' 2001-02-03','cast':'','actors':'A  B','director':null,'directors':'D'},"
+             "{'name':'Other 2040','year':2005,'tmdb':-3,'tmdb_id':5.0,'added':'1700000000','rating':7.5},"
+             "{'name':'X','releasedate':'1899','added':'12a','cast':['a',1],'director':{'k':'v'},'tmdb':true},"
+             "{'name':['n'],'stream_id':9223372036854775808,'added':1e3,'container_extension':'mkv'},"
+             "{'name':'dup','name':' last ','stream_id':1,'stream_id':null,'year':null,'extra':[1,2]},{}]")},
+        {"series: backdrops and dates", QStringLiteral("series"),
+         j("[{'name':'S','series_id':3,'backdrop_path':['b1','b2'],'releaseDate':'2010','last_modified':'99'},"
+             "{'name':'T','backdrop_path':[],'release_date':'','year':'2011'},"
+             "{'name':'U','backdrop_path':5,'plot':'p\\n'},{'name':'V','backdrop_path':'u','cover':''},"
+             "{'name':'W','backdrop_path':[['x'],2],'tmdb':'15','cast':'C D','director':'E'},"
+             "{'name':'Y','backdrop_path':[null]}]")},
+        {"live: archive and numbers", QStringLiteral("live"),
+         j("[{'stream_id':7,'num':1,'name':' N ','tv_archive':1,'tv_archive_duration':'3','epg_channel_id':null},"
+             "{'stream_id':'8','tv_archive':'1','tv_archive_duration':4.5,'name':'Caf\\u00e9'},"
+             "{'tv_archive':true,'tv_archive_duration':-2,'category_id':[1]}]")},
+        {"categories", QStringLiteral("vod_cats"),
+         j("[{'category_id':1,'category_name':'  Drama '},{'category_name':null},5,{}]")},
+    };
+    return rows;
+}
+
 // Every part of a small generated catalog, parsed.
 QHash<QString, listcache::PartLoad> parsedCatalog()
 {
@@ -194,28 +228,8 @@ private slots:
     {
         QTest::addColumn<QString>("part");
         QTest::addColumn<QByteArray>("rows");
-        QTest::newRow("vod: years, ids, credits")
-            << "vod"
-            << j("[{'name':'  Film (1999) ','stream_id':'12','tmdb':' 0 ','tmdb_id':'007','year':'19','release_date':"
-                 "' 2001-02-03','cast':'','actors':'A  B','director':null,'directors':'D'},"
-                 "{'name':'Other 2040','year':2005,'tmdb':-3,'tmdb_id':5.0,'added':'1700000000','rating':7.5},"
-                 "{'name':'X','releasedate':'1899','added':'12a','cast':['a',1],'director':{'k':'v'},'tmdb':true},"
-                 "{'name':['n'],'stream_id':9223372036854775808,'added':1e3,'container_extension':'mkv'},"
-                 "{'name':'dup','name':' last ','stream_id':1,'stream_id':null,'year':null,'extra':[1,2]},{}]");
-        QTest::newRow("series: backdrops and dates")
-            << "series"
-            << j("[{'name':'S','series_id':3,'backdrop_path':['b1','b2'],'releaseDate':'2010','last_modified':'99'},"
-                 "{'name':'T','backdrop_path':[],'release_date':'','year':'2011'},"
-                 "{'name':'U','backdrop_path':5,'plot':'p\\n'},{'name':'V','backdrop_path':'u','cover':''},"
-                 "{'name':'W','backdrop_path':[['x'],2],'tmdb':'15','cast':'C D','director':'E'},"
-                 "{'name':'Y','backdrop_path':[null]}]");
-        QTest::newRow("live: archive and numbers")
-            << "live"
-            << j("[{'stream_id':7,'num':1,'name':' N ','tv_archive':1,'tv_archive_duration':'3','epg_channel_id':null},"
-                 "{'stream_id':'8','tv_archive':'1','tv_archive_duration':4.5,'name':'Caf\\u00e9'},"
-                 "{'tv_archive':true,'tv_archive_duration':-2,'category_id':[1]}]");
-        QTest::newRow("categories") << "vod_cats"
-                                    << j("[{'category_id':1,'category_name':'  Drama '},{'category_name':null},5,{}]");
+        for (const OddRows &o : oddRows())
+            QTest::newRow(o.name) << o.part << o.rows;
     }
     void oddRowsMatchTheBuilders()
     {
@@ -238,6 +252,88 @@ private slots:
         const std::optional<listcache::PartLoad> load = listcache::parsePart(rows, part);
         QVERIFY(load);
         QCOMPARE(dumpPart(load->models), dumpPart(Catalog::build(part, ListSync::slim(part, *decoded))));
+    }
+
+    // Records built over ranges of rows on several threads: the same records, cache bytes and search
+    // columns as one thread builds, from a download and from the cache, whatever the split.
+    void parallelMatchesSerial_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QByteArray>("rows");
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<int>("minRows");
+        const QHash<QString, QByteArray> bodies = FakeXtream::generate(300, 700, 250, 5);
+        for (const QString &part : catalogParts())
+            QTest::addRow("generated %s in 3", qPrintable(part))
+                << part << bodies.value(ListSync::actionFor(part)) << 3 << 7;
+        QTest::newRow("generated vod, more threads than rows")
+            << "vod" << FakeXtream::generate(1, 5, 1, 8).value("get_vod_streams") << 8 << 1;
+        for (const OddRows &o : oddRows()) {
+            // The odd rows again and again, so that every range starts and ends on another of them.
+            QByteArray many = o.rows;
+            for (int i = 0; i < 4; ++i)
+                many = many.chopped(1) + ',' + o.rows.mid(1);
+            QTest::addRow("%s, row by row", o.name) << o.part << many << 6 << 1;
+        }
+        QTest::newRow("no rows") << "vod" << QByteArray("[1,2,3]") << 4 << 1;
+    }
+    void parallelMatchesSerial()
+    {
+        QFETCH(QString, part);
+        QFETCH(QByteArray, rows);
+        QFETCH(int, threads);
+        QFETCH(int, minRows);
+        struct Built
+        {
+            QString records;
+            QByteArray cache;
+            QString read;  // the records read back from the serial path's cache file
+            QString columns;
+            bool readOk = false;
+        };
+        QTemporaryDir tmp;
+        const QString dir = tmp.path() + QStringLiteral("/k");
+        auto columns = [](const CatalogPart &p) {
+            QString out;
+            if (!p.text)
+                return out;
+            for (const TextColumn *c : {&p.text->names, &p.text->credits}) {
+                out += c->text + u'#';
+                for (quint32 at : c->starts)
+                    out += QString::number(at) + u',';
+                for (qsizetype i = 0; i < c->count(); ++i)
+                    out += c->at(i).toString() + u'|';
+            }
+            return out;
+        };
+        auto build = [&]() {
+            Built b;
+            const std::optional<listcache::PartLoad> load = listcache::parsePart(rows, part);
+            if (!load)
+                return b;
+            b.records = dumpPart(load->models).join(u'\n');
+            b.cache = load->cache;
+            b.columns = columns(load->models);
+            if (!QFileInfo::exists(dir) && !listcache::writeCacheDir(dir, {{part, load->cache}}, 1000))
+                return b;
+            const std::optional<listcache::CacheRead> read = listcache::readCacheDir(dir);
+            b.readOk = bool(read);
+            if (read)
+                b.read = dumpPart(read->models.value(part)).join(u'\n') + columns(read->models.value(part));
+            return b;
+        };
+        listcache::setBuildThreads(1);
+        const Built serial = build();
+        listcache::setBuildThreads(threads, minRows);
+        const Built parallel = build();
+        listcache::setBuildThreads(0);
+        QVERIFY(!serial.cache.isEmpty());
+        QVERIFY(serial.readOk && parallel.readOk);
+        QCOMPARE(parallel.cache, serial.cache);
+        QCOMPARE(parallel.records, serial.records);
+        QCOMPARE(parallel.columns, serial.columns);
+        QCOMPARE(parallel.read, serial.read);
+        QCOMPARE(parallel.read, serial.records + serial.columns);
     }
 
     void notAnArray_data()

@@ -742,6 +742,64 @@ private slots:
         QCOMPARE(read->models.value("vod").count(), 3);
     }
 
+    // Large parts built on several threads while the opening is dropped or overtaken by a refresh: the
+    // catalog ends with the records one thread builds from the same answers, and the cache as it should.
+    void parallelBuildDuringDropOrRefresh_data()
+    {
+        QTest::addColumn<bool>("refresh");
+        QTest::newRow("a drop while vod loads") << false;
+        QTest::newRow("a refresh while vod loads") << true;
+    }
+    void parallelBuildDuringDropOrRefresh()
+    {
+        QFETCH(bool, refresh);
+        const QHash<QString, QByteArray> first = FakeXtream::generate(120, 400, 90, 3);
+        const QHash<QString, QByteArray> second = FakeXtream::generate(150, 350, 110, 4);
+        const QHash<QString, QByteArray> &last = refresh ? second : first;
+        QHash<QString, QString> expected;
+        listcache::setBuildThreads(1);
+        for (const QString &part : catalogParts())
+            expected.insert(part, dumpPart(listcache::parsePart(last.value(ListSync::actionFor(part)), part)->models)
+                                      .join(u'\n'));
+        listcache::setBuildThreads(4, 8);
+        struct Reset
+        {
+            ~Reset() { listcache::setBuildThreads(0); }
+        } reset;
+
+        Env e;
+        e.fx.setCatalog(first);
+        TestReply slow = TestReply::json(first.value(kVodAction));
+        slow.delayMs = 150;
+        e.fx.script(kVodAction, slow);
+        Pending<Opened> r = e.open();
+        const ListSync::CatalogPtr cat = e.sync->catalog();
+        QTRY_VERIFY_WITH_TIMEOUT(cat->pending.contains("vod"), kBound);
+        if (refresh) {
+            e.fx.setCatalog(second);
+            e.clock.advance(60000);
+            Pending<bool> refreshed = start(e.sync->refresh(e.client()));
+            QTRY_VERIFY_WITH_TIMEOUT(refreshed.done() && r.done(), kBound);
+            QVERIFY(refreshed.get());
+        } else {
+            Pending<bool> dropped = startVoid(e.sync->drop(e.login()));
+            QTRY_VERIFY_WITH_TIMEOUT(dropped.done() && r.done() && !cat->pending.contains("vod"), kBound);
+        }
+        QVERIFY(e.settle());
+        QVERIFY(e.settle());  // a write the late vod might have queued
+        QVERIFY(r.get().error.isEmpty());
+        QVERIFY(cat->pending.isEmpty() && cat->failed.isEmpty());
+        for (const QString &part : catalogParts())
+            QCOMPARE(dumpPart(partOf(*cat, part)).join(u'\n'), expected.value(part));
+        const auto read = listcache::readCacheDir(e.cacheDir());
+        QCOMPARE(bool(read), refresh);
+        if (read) {
+            QCOMPARE(read->atMs, e.clock.wallMs());
+            for (const QString &part : catalogParts())
+                QCOMPARE(dumpPart(read->models.value(part)).join(u'\n'), expected.value(part));
+        }
+    }
+
     // Parse jobs queued for an opening that was stopped are skipped, not parsed.
     void stoppedJobsAreSkipped()
     {

@@ -1,5 +1,6 @@
 #include "core/catalog/list_cache.h"
 
+#include "core/catalog/row_ranges.h"
 #include "core/json/json_sim.h"
 #include "core/text/text.h"
 
@@ -10,15 +11,22 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
 #include <charconv>
-#include <cstring>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -478,6 +486,170 @@ void prepare(simdjson::dom::parser &parser, size_t bytes)
 void releaseParser()
 {
     warmParser() = simdjson::dom::parser();
+    // The building threads' heaps keep what their temporaries freed; it goes back to the system here.
+    malloc_trim(0);
+}
+
+namespace {
+
+// A record from its row's texts, its computed texts (trimmed names, keys) moved into the arena; the
+// others are in it already. Folded search texts wait for the columns.
+void makeRecord(LiveStream &out, const QString *texts, catalogmem::TextArena &a)
+{
+    out = LiveStream::fromTexts(texts);
+    for (QString *f : {&out.foldedName, &out.nameKeys.squashed, &out.nameKeys.upper, &out.nameKeys.clean,
+                       &out.nameKeys.badge})
+        a.adopt(*f);
+}
+
+void makeRecord(VodItem &out, const QString *texts, catalogmem::TextArena &a)
+{
+    out = VodItem::fromTexts(texts);
+    for (QString *f : {&out.name, &out.tmdbId, &out.titleKey})
+        a.adopt(*f);
+}
+
+void makeRecord(SeriesItem &out, const QString *texts, catalogmem::TextArena &a)
+{
+    out = SeriesItem::fromTexts(texts);
+    for (QString *f : {&out.name, &out.tmdbId, &out.titleKey})
+        a.adopt(*f);
+}
+
+void makeRecord(Category &out, const QString *texts, catalogmem::TextArena &a)
+{
+    out = Category::fromTexts(texts);
+    a.adopt(out.name);
+}
+
+// A list's storage reserved at once and advised for huge pages: 150,000 records fill tens of MB.
+template <class T>
+void reserveList(QList<T> &list, qsizetype expected)
+{
+    list.reserve(expected);
+    catalogmem::adviseHuge(list.constData(), size_t(list.capacity()) * sizeof(T));
+}
+
+CatalogPart finishList(const QString &name, QList<LiveStream> &&list)
+{
+    CatalogPart p;
+    p.name = name;
+    p.live = shareList(std::move(list));
+    return p;
+}
+
+CatalogPart finishList(const QString &name, QList<VodItem> &&list)
+{
+    CatalogPart p;
+    p.name = name;
+    p.text = CatalogTextColumns::take(list);
+    p.vod = shareList(std::move(list));
+    return p;
+}
+
+CatalogPart finishList(const QString &name, QList<SeriesItem> &&list)
+{
+    CatalogPart p;
+    p.name = name;
+    p.text = CatalogTextColumns::take(list);
+    p.series = shareList(std::move(list));
+    return p;
+}
+
+CatalogPart finishList(const QString &name, QList<Category> &&list)
+{
+    CatalogPart p;
+    p.name = name;
+    p.cats = shareList(std::move(list));
+    return p;
+}
+
+// The object rows of a parsed array, in order; other elements are no rows.
+std::vector<element> objectRows(const simdjson::dom::array &items)
+{
+    std::vector<element> rows;
+    rows.reserve(items.size());
+    for (const element e : items)
+        if (e.is_object())
+            rows.push_back(e);
+    return rows;
+}
+
+// The records of a part's rows, and with cache set their slim rows as JSON. The rows of one document are
+// independent: chunks of them are built on several threads, each thread into its own arena and each
+// chunk into its own bytes, straight into their places in the list; the bytes are joined in order.
+template <class T>
+CatalogPart buildRows(const QString &part, const FieldSet &fields, const std::vector<element> &rows,
+                      QByteArray *cache, qsizetype bytesHint)
+{
+    const qsizetype n = qsizetype(rows.size());
+    QList<T> list;
+    reserveList(list, n);
+    list.resize(n);
+    T *records = list.data();
+    rowranges::Chunks chunks(n);
+    std::vector<QByteArray> bytes(size_t(cache ? chunks.count() : 0));
+    rowranges::run(chunks.threads(), [&](int) {
+        catalogmem::TextArena arena;
+        RowReader row(fields, part, arena);
+        for (qsizetype c = 0; chunks.next(c);) {
+            const qsizetype begin = chunks.begin(c), end = chunks.end(c);
+            std::optional<RowBytes> out;
+            if (cache)
+                out.emplace(std::max<qsizetype>(64, bytesHint * (end - begin) / std::max<qsizetype>(1, n)));
+            for (qsizetype i = begin; i < end; ++i) {
+                const quint32 seen = row.read(rows[size_t(i)].get_object().value_unsafe());
+                if (out) {
+                    if (i > begin)
+                        out->raw(',');
+                    writeSlimRow(fields, row, seen, *out);
+                }
+                makeRecord(records[i], row.texts(seen), arena);
+            }
+            if (out)
+                bytes[size_t(c)] = out->take();
+        }
+    });
+    if (cache) {
+        qsizetype total = 2;
+        for (const QByteArray &b : bytes)
+            total += b.size() + 1;
+        QByteArray joined;
+        joined.reserve(total);
+        joined.append('[');
+        bool any = false;
+        for (QByteArray &b : bytes) {
+            if (b.isEmpty())
+                continue;
+            if (any)
+                joined.append(',');
+            any = true;
+            joined.append(b);
+            b = QByteArray();  // each range's bytes go as soon as they are joined
+        }
+        joined.append(']');
+        *cache = std::move(joined);
+    }
+    return finishList(part, std::move(list));
+}
+
+CatalogPart buildPart(const QString &part, const std::vector<element> &rows, QByteArray *cache, qsizetype bytesHint)
+{
+    const FieldSet &fields = fieldsFor(part);
+    if (part == u"live")
+        return buildRows<LiveStream>(part, fields, rows, cache, bytesHint);
+    if (part == u"vod")
+        return buildRows<VodItem>(part, fields, rows, cache, bytesHint);
+    if (part == u"series")
+        return buildRows<SeriesItem>(part, fields, rows, cache, bytesHint);
+    return buildRows<Category>(part, fields, rows, cache, bytesHint);
+}
+
+} // namespace
+
+void setBuildThreads(int threads, qsizetype minRows)
+{
+    rowranges::setThreads(threads, minRows);
 }
 
 std::optional<PartLoad> parsePart(QByteArray bytes, const QString &part)
@@ -494,121 +666,11 @@ std::optional<PartLoad> parsePart(QByteArray bytes, const QString &part)
     bytes = QByteArray();  // the document holds what it needs
     if (parsed != simdjson::SUCCESS || !root.is_array())
         return std::nullopt;
-    const simdjson::dom::array items = root.get_array().value_unsafe();
-    const FieldSet &fields = fieldsFor(part);
-    PartBuilder builder(part, qsizetype(items.size()));
+    const std::vector<element> rows = objectRows(root.get_array().value_unsafe());
+    PartLoad load;
     // Slim rows keep about half of a real answer; the estimate saves most regrowth.
-    RowBytes out(std::max<qsizetype>(64, bodySize / 2));
-    out.raw('[');
-    bool first = true;
-    RowReader row(fields, part, builder.arena());
-    for (const element e : items) {
-        if (!e.is_object())
-            continue;
-        if (!first)
-            out.raw(',');
-        first = false;
-        const quint32 seen = row.read(e.get_object().value_unsafe());
-        writeSlimRow(fields, row, seen, out);
-        builder.addTexts(row.texts(seen));
-    }
-    out.raw(']');
-    return PartLoad{out.take(), builder.finish()};
-}
-
-namespace {
-
-// A list's storage reserved at once and advised for huge pages: 150,000 records fill tens of MB.
-template <class T>
-void reserveList(QList<T> &list, qsizetype expected)
-{
-    list.reserve(expected);
-    catalogmem::adviseHuge(list.constData(), size_t(list.capacity()) * sizeof(T));
-}
-
-} // namespace
-
-PartBuilder::PartBuilder(const QString &part, qsizetype expected) : _part(part)
-{
-    if (part == u"live") {
-        _kind = Kind::Live;
-        reserveList(_live, expected);
-    } else if (part == u"vod") {
-        _kind = Kind::Vod;
-        reserveList(_vod, expected);
-    } else if (part == u"series") {
-        _kind = Kind::Series;
-        reserveList(_series, expected);
-    } else {
-        _kind = Kind::Cats;
-        reserveList(_cats, expected);
-    }
-}
-
-void PartBuilder::add(const JsonObject &row)
-{
-    switch (_kind) {
-    case Kind::Live: _live.append(LiveStream::fromXtream(row)); break;
-    case Kind::Vod: _vod.append(VodItem::fromJson(row)); break;
-    case Kind::Series: _series.append(SeriesItem::fromJson(row)); break;
-    case Kind::Cats: _cats.append(Category::fromJson(row)); break;
-    }
-}
-
-void PartBuilder::addTexts(const QString *texts)
-{
-    // The texts computed while building (trimmed names, keys) join the part's arena; the others are in it
-    // already. Folded search texts wait for finish(), which lays them out as columns.
-    catalogmem::TextArena &a = _arena;
-    switch (_kind) {
-    case Kind::Live: {
-        LiveStream s = LiveStream::fromTexts(texts);
-        for (QString *f : {&s.foldedName, &s.nameKeys.squashed, &s.nameKeys.upper, &s.nameKeys.clean,
-                           &s.nameKeys.badge})
-            a.adopt(*f);
-        _live.append(std::move(s));
-        break;
-    }
-    case Kind::Vod: {
-        VodItem v = VodItem::fromTexts(texts);
-        for (QString *f : {&v.name, &v.tmdbId, &v.titleKey})
-            a.adopt(*f);
-        _vod.append(std::move(v));
-        break;
-    }
-    case Kind::Series: {
-        SeriesItem s = SeriesItem::fromTexts(texts);
-        for (QString *f : {&s.name, &s.tmdbId, &s.titleKey})
-            a.adopt(*f);
-        _series.append(std::move(s));
-        break;
-    }
-    case Kind::Cats: {
-        Category c = Category::fromTexts(texts);
-        a.adopt(c.name);
-        _cats.append(std::move(c));
-        break;
-    }
-    }
-}
-
-CatalogPart PartBuilder::finish()
-{
-    CatalogPart p;
-    p.name = _part;
-    switch (_kind) {
-    case Kind::Live: p.live = shareList(std::move(_live)); break;
-    case Kind::Vod:
-        p.text = CatalogTextColumns::take(_vod);
-        p.vod = shareList(std::move(_vod));
-        break;
-    case Kind::Series:
-        p.text = CatalogTextColumns::take(_series);
-        p.series = shareList(std::move(_series));
-        break;
-    case Kind::Cats: p.cats = shareList(std::move(_cats)); break;
-    }
-    return p;
+    load.models = buildPart(part, rows, &load.cache, bodySize / 2);
+    return load;
 }
 
 QString CacheWrite::message() const
@@ -837,64 +899,122 @@ void removeLeftovers(const QString &listsDir)
     }
 }
 
+namespace {
+
+// One part file parsed: its own parser holds the document until the part's records are built.
+struct FileParse
+{
+    QString part;
+    qint64 size = 0;
+    simdjson::dom::parser parser;
+    element items;
+    qint64 atMs = 0;
+    bool ok = false;
+};
+
+// Reads and parses one part file: strict UTF-8 (simdjson refuses malformed UTF-8 itself, and nothing
+// here repairs it), a JSON object whose "at" is an integer within the range of dates and whose "items"
+// is an array.
+void parseFile(const QString &dir, FileParse &f)
+{
+    QFile file(dir + u'/' + f.part + QStringLiteral(".json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const size_t room = size_t(f.size) + simdjson::SIMDJSON_PADDING;
+    std::unique_ptr<char[]> buffer(new char[room]);
+    catalogmem::adviseHuge(buffer.get(), room);
+    const qint64 length = file.read(buffer.get(), f.size);
+    // A file that grew since it was measured is a miss, never half a document.
+    if (length < 0 || !file.atEnd())
+        return;
+    file.close();
+    prepare(f.parser, size_t(length));
+    element root;
+    if (f.parser.parse(reinterpret_cast<const uint8_t *>(buffer.get()), size_t(length), false).get(root)
+            != simdjson::SUCCESS
+        || !root.is_object())
+        return;
+    buffer.reset();  // the document holds what it needs
+    std::optional<element> at, items;
+    const simdjson::dom::object top = root.get_object().value_unsafe();
+    for (const simdjson::dom::key_value_pair kv : top) {
+        if (kv.key == "at")
+            at = kv.value;
+        else if (kv.key == "items")
+            items = kv.value;
+    }
+    if (!at || at->type() != element_type::INT64 || !items || !items->is_array())
+        return;
+    f.atMs = at->get_int64().value_unsafe();
+    if (f.atMs > kMaxDateMs || f.atMs < -kMaxDateMs)
+        return;
+    f.items = *items;
+    f.ok = true;
+}
+
+} // namespace
+
 std::optional<CacheRead> readCacheDir(const QString &dir)
 {
     if (dir.isEmpty())
         return std::nullopt;
     const QStringList &parts = catalogParts();
-    for (const QString &part : parts)
-        if (!QFileInfo(dir + u'/' + part + QStringLiteral(".json")).isFile())
-            return std::nullopt;
-    CacheRead out;
-    bool first = true;
-    // The warm parser for the six files, sized once for the largest; the caller releases it after.
-    simdjson::dom::parser &parser = warmParser();
-    qint64 largest = 0;
-    for (const QString &part : parts)
-        largest = std::max(largest, QFileInfo(dir + u'/' + part + QStringLiteral(".json")).size());
-    prepare(parser, size_t(largest));
-    // One read buffer for the six files too, with simdjson's padding.
-    const size_t room = size_t(largest) + simdjson::SIMDJSON_PADDING;
-    std::unique_ptr<char[]> buffer(new char[room]);
-    catalogmem::adviseHuge(buffer.get(), room);
+    std::vector<std::unique_ptr<FileParse>> files;
     for (const QString &part : parts) {
-        QFile file(dir + u'/' + part + QStringLiteral(".json"));
-        if (!file.open(QIODevice::ReadOnly))
+        const QFileInfo info(dir + u'/' + part + QStringLiteral(".json"));
+        if (!info.isFile())
             return std::nullopt;
-        const qint64 length = file.read(buffer.get(), qint64(room - simdjson::SIMDJSON_PADDING));
-        // A file that grew since it was measured is a miss, never half a document.
-        if (length < 0 || !file.atEnd())
-            return std::nullopt;
-        file.close();
-        // Strict: simdjson refuses malformed UTF-8 itself, and nothing here repairs it.
-        element root;
-        if (parser.parse(reinterpret_cast<const uint8_t *>(buffer.get()), size_t(length), false).get(root)
-                != simdjson::SUCCESS
-            || !root.is_object())
-            return std::nullopt;
-        std::optional<element> at, items;
-        const simdjson::dom::object top = root.get_object().value_unsafe();
-        for (const simdjson::dom::key_value_pair kv : top) {
-            if (kv.key == "at")
-                at = kv.value;
-            else if (kv.key == "items")
-                items = kv.value;
-        }
-        if (!at || at->type() != element_type::INT64 || !items || !items->is_array())
-            return std::nullopt;
-        const qint64 atMs = at->get_int64().value_unsafe();
-        if (atMs > kMaxDateMs || atMs < -kMaxDateMs)
-            return std::nullopt;
-        const simdjson::dom::array rows = items->get_array().value_unsafe();
-        PartBuilder builder(part, qsizetype(rows.size()));
-        RowReader row(fieldsFor(part), part, builder.arena());
-        for (const element e : rows)
-            if (e.is_object())
-                builder.addTexts(row.texts(row.read(e.get_object().value_unsafe())));
-        out.models.insert(part, builder.finish());
-        out.atMs = first ? atMs : std::min(out.atMs, atMs);
-        first = false;
+        files.push_back(std::make_unique<FileParse>());
+        files.back()->part = part;
+        files.back()->size = info.size();
     }
+    // The files are parsed side by side, the largest first, each parsing thread taking the next file;
+    // this thread builds each part as soon as its file is parsed (over its rows on every thread), while
+    // the larger files still parse, and lets go of its document at once.
+    std::vector<FileParse *> bySize;
+    for (const auto &f : files)
+        bySize.push_back(f.get());
+    std::sort(bySize.begin(), bySize.end(), [](const FileParse *a, const FileParse *b) { return a->size > b->size; });
+    std::atomic<size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable parsedOne;
+    std::deque<FileParse *> parsed;
+    CacheRead out;
+    bool failed = false;
+    bool first = true;
+    rowranges::run(1 + std::min(rowranges::threads(), 3), [&](int i) {
+        if (i > 0) {
+            for (size_t k = next++; k < bySize.size(); k = next++) {
+                try {
+                    parseFile(dir, *bySize[k]);
+                } catch (...) {
+                    bySize[k]->ok = false;  // out of memory: a miss
+                }
+                std::lock_guard lock(mutex);
+                parsed.push_back(bySize[k]);
+                parsedOne.notify_one();
+            }
+            return;
+        }
+        for (size_t done = 0; done < bySize.size(); ++done) {
+            FileParse *f = nullptr;
+            {
+                std::unique_lock lock(mutex);
+                parsedOne.wait(lock, [&] { return !parsed.empty(); });
+                f = parsed.front();
+                parsed.pop_front();
+            }
+            failed = failed || !f->ok;
+            if (!failed) {
+                out.models.insert(f->part, buildPart(f->part, objectRows(f->items.get_array().value_unsafe()), nullptr, 0));
+                out.atMs = first ? f->atMs : std::min(out.atMs, f->atMs);
+                first = false;
+            }
+            f->parser = simdjson::dom::parser();
+        }
+    });
+    if (failed)
+        return std::nullopt;
     return out;
 }
 

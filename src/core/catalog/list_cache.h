@@ -47,35 +47,16 @@ QList<JsonObject> slim(const QString &part, const JsonValue &value);
 // as they are copied into the parser's buffer.
 std::optional<PartLoad> parsePart(QByteArray bytes, const QString &part);
 
-// Gives back the memory of this thread's parser, which parsePart and readCacheDir keep warm between
-// parts; the loader calls it in the worker once an opening, refresh or retry has parsed its parts.
+// How many threads build the records of one large part: threads 0 takes one per CPU that the process
+// may run on; a range gets at least minRows rows (0: 4096). A cache read parses that many files at once
+// (at most 3). For tests and benchmarks, which compare against one.
+void setBuildThreads(int threads, qsizetype minRows = 0);
+
+// Gives back the memory of this thread's parser, which parsePart keeps warm between parts; the loader calls it in the worker once an opening, refresh or retry has parsed its parts.
 void releaseParser();
 
 // How many downloaded parts were parsed since the process started (a figure for tests and benchmarks).
 quint64 parsedParts();
-
-// Builds a part's records one row at a time (the same records Catalog::build gives for the rows).
-class PartBuilder
-{
-public:
-    explicit PartBuilder(const QString &part, qsizetype expected = 0);
-    void add(const JsonObject &row);
-    // The same from the texts of a row's values, in the order of the record's textKeys().
-    void addTexts(const QString *texts);
-    CatalogPart finish();
-    // Where the part's texts go; texts already in it are kept as they are.
-    catalogmem::TextArena &arena() { return _arena; }
-
-private:
-    catalogmem::TextArena _arena;
-    enum class Kind { Live, Vod, Series, Cats };
-    QString _part;
-    Kind _kind;
-    QList<LiveStream> _live;
-    QList<VodItem> _vod;
-    QList<SeriesItem> _series;
-    QList<Category> _cats;
-};
 
 // What a cache write did: nothing failed, or the step that failed ("folder", "file", "sync" or
 // "exchange"), the part whose file it was ("" for the folder's steps) and the system's error number.
@@ -107,7 +88,8 @@ using WriteStepHook = void (*)(const char *step);
 void setWriteStepHook(WriteStepHook hook);
 
 // Reads the six part files of an account directory: strict UTF-8, a JSON object whose "at" is an
-// integer within the range of dates and whose "items" is an array. None when any part fails.
+// integer within the range of dates and whose "items" is an array. None when any part fails. The files
+// are parsed side by side, each with a parser of its own that goes once its part is built.
 std::optional<CacheRead> readCacheDir(const QString &dir);
 
 // Deletes the account directory with everything in it; failures are ignored.

@@ -1,6 +1,8 @@
 #include "core/catalog/records.h"
 
 #include "core/catalog/channel_names.h"
+#include "core/catalog/row_ranges.h"
+#include "core/catalog/text_arena.h"
 #include "core/catalog/titles.h"
 #include "core/text/text.h"
 
@@ -18,11 +20,23 @@ struct RowTexts
     }
 };
 
+// text::trim as a view: these texts are only read.
+QStringView trimView(const QString &s)
+{
+    const char16_t *u = reinterpret_cast<const char16_t *>(s.constData());
+    qsizetype b = 0, e = s.size();
+    while (b < e && text::isSpace(u[b]))
+        ++b;
+    while (e > b && text::isSpace(u[e - 1]))
+        --e;
+    return QStringView(s).sliced(b, e - b);
+}
+
 // "tmdb", then "tmdb_id": the first that parses as a positive integer, in plain decimal digits.
 QString tmdbIdOf(const QString &tmdb, const QString &tmdbId)
 {
     for (const QString *v : {&tmdb, &tmdbId}) {
-        const qint64 n = text::intOf(text::trim(*v));
+        const qint64 n = text::intOf(trimView(*v));
         if (n > 0) return QString::number(n);
     }
     return {};
@@ -32,9 +46,9 @@ QString tmdbIdOf(const QString &tmdb, const QString &tmdbId)
 int yearOf(const QString &name, std::initializer_list<const QString *> texts)
 {
     for (const QString *t : texts) {
-        const QString v = text::trim(*t);
+        const QStringView v = trimView(*t);
         if (v.size() < 4) continue;
-        const qint64 y = text::intOf(QStringView(v).left(4));
+        const qint64 y = text::intOf(v.left(4));
         if (y >= 1900 && y <= 2035) return int(y);
     }
     return titleYear(name);
@@ -48,8 +62,38 @@ QString trimmed(const QString &s)
     return text::trim(s);
 }
 
+bool asciiOnly(const QString &s)
+{
+    const char16_t *u = reinterpret_cast<const char16_t *>(s.constData());
+    char16_t any = 0;
+    for (qsizetype i = 0, n = s.size(); i < n; ++i)
+        any |= u[i];
+    return any < 0x80;
+}
+
 QString creditsFold(const QString &cast, const QString &director)
 {
+    // foldText(cast + "," + director) without its blanks is the lowered text without its white space:
+    // for ASCII, one pass into one buffer.
+    if (asciiOnly(cast) && asciiOnly(director)) {
+        QString out(cast.size() + 1 + director.size(), Qt::Uninitialized);
+        char16_t *d = reinterpret_cast<char16_t *>(out.data());
+        char16_t *const begin = d;
+        auto put = [&d](const QString &s) {
+            const char16_t *u = reinterpret_cast<const char16_t *>(s.constData());
+            for (qsizetype i = 0, n = s.size(); i < n; ++i) {
+                const char16_t c = u[i];
+                if (text::isSpace(c))
+                    continue;
+                *d++ = c >= 'A' && c <= 'Z' ? char16_t(c + 32) : c;
+            }
+        };
+        put(cast);
+        *d++ = u',';
+        put(director);
+        out.truncate(d - begin);
+        return out;
+    }
     QString f = foldText(QString(cast + u',' + director));
     f.remove(u' ');
     return f;
@@ -215,33 +259,38 @@ namespace {
 template <class T>
 void fillColumn(TextColumn &col, QList<T> &items, QString T::*field)
 {
-    qsizetype total = 0;
-    for (const T &item : std::as_const(items))
-        total += (item.*field).size() + 1;
+    // The places of the texts first, in one pass over the records (they are large and many).
     col.starts.reserve(size_t(items.size()) + 1);
     col.starts.push_back(0);
+    for (const T &item : std::as_const(items))
+        col.starts.push_back(col.starts.back() + quint32((item.*field).size() + 1));
+    const qsizetype total = col.starts.back() - qsizetype(items.size());
     if (total == 0) {
-        for (qsizetype i = 0; i < items.size(); ++i)
-            col.starts.push_back(quint32(i + 1));
         col.text = QString(items.size(), QChar(0));
         return;
     }
-    col.text = QString(total, Qt::Uninitialized);
+    col.text = QString(col.starts.back(), Qt::Uninitialized);
+    catalogmem::adviseHuge(col.text.constData(), size_t(col.text.size()) * sizeof(char16_t));
+    // The texts are copied over chunks of the list on several threads: every place is known by now.
     char16_t *out = col.text.data_ptr().data();
     QTypedArrayData<char16_t> *block = col.text.data_ptr().d_ptr();
-    qsizetype at = 0;
-    for (T &item : items) {
-        QString &s = item.*field;
-        const qsizetype n = s.size();
-        std::copy_n(s.utf16(), n, out + at);
-        out[at + n] = 0;
-        if (n > 0) {
-            block->ref();
-            s = QString(QString::DataPointer(block, out + at, n));
+    T *records = items.data();
+    rowranges::Chunks chunks(items.size());
+    rowranges::run(chunks.threads(), [&](int) {
+        for (qsizetype c = 0; chunks.next(c);) {
+            for (qsizetype i = chunks.begin(c), end = chunks.end(c); i < end; ++i) {
+                QString &s = records[i].*field;
+                const qsizetype at = col.starts[size_t(i)];
+                const qsizetype len = s.size();
+                std::copy_n(s.utf16(), len, out + at);
+                out[at + len] = 0;
+                if (len > 0) {
+                    block->ref();
+                    s = QString(QString::DataPointer(block, out + at, len));
+                }
+            }
         }
-        at += n + 1;
-        col.starts.push_back(quint32(at));
-    }
+    });
 }
 
 template <class T>

@@ -3,6 +3,7 @@
 #include "core/text/text.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 #include <QLatin1StringView>
 #include <algorithm>
 #include <array>
@@ -132,24 +133,29 @@ QString blankGroups(QStringView s)
 {
     const qsizetype lastParen = s.lastIndexOf(u')');
     const qsizetype lastBracket = s.lastIndexOf(u']');
-    QString out;
-    out.reserve(s.size());
+    if (lastParen < 0 && lastBracket < 0)
+        return s.toString();
+    QString out(s.size(), Qt::Uninitialized);
+    char16_t *d = reinterpret_cast<char16_t *>(out.data());
+    char16_t *const begin = d;
+    const char16_t *u = s.utf16();
     qsizetype i = 0;
     while (i < s.size()) {
-        const QChar c = s[i];
+        const char16_t c = u[i];
         if (c == u'(' && i < lastParen) {
             i = s.indexOf(u')', i + 1) + 1;
-            out.append(u' ');
+            *d++ = u' ';
             continue;
         }
         if (c == u'[' && i < lastBracket) {
             i = s.indexOf(u']', i + 1) + 1;
-            out.append(u' ');
+            *d++ = u' ';
             continue;
         }
-        out.append(c);
+        *d++ = c;
         ++i;
     }
+    out.truncate(d - begin);
     return out;
 }
 
@@ -172,18 +178,30 @@ bool isNoise(QStringView w)
     return false;
 }
 
+using Words = QVarLengthArray<QStringView, 24>;
+
 // The words of a title as views into `folded` (which the caller keeps alive).
-void words(QStringView title, QString &folded, QList<QStringView> &out)
+void words(QStringView title, QString &folded, Words &out)
 {
     const QStringView t = trimmedView(title);
-    folded = lowerUnaccent(blankGroups(t.mid(skipPrefixes(t))));
+    folded = blankGroups(t.mid(skipPrefixes(t)));
+    // ASCII is lowered in place; anything else by the full mapping, which may change lengths.
+    if (isAscii(folded)) {
+        char16_t *d = reinterpret_cast<char16_t *>(folded.data());
+        for (qsizetype i = 0, n = folded.size(); i < n; ++i)
+            if (d[i] >= 'A' && d[i] <= 'Z')
+                d[i] = char16_t(d[i] + 32);
+    } else {
+        folded = lowerUnaccent(folded);
+    }
     const QStringView f = folded;
+    const char16_t *u = f.utf16();
     qsizetype i = 0;
     const qsizetype n = f.size();
     while (i < n) {
-        while (i < n && !keyChar(f[i].unicode())) ++i;
+        while (i < n && !keyChar(u[i])) ++i;
         const qsizetype b = i;
-        while (i < n && keyChar(f[i].unicode())) ++i;
+        while (i < n && keyChar(u[i])) ++i;
         if (i > b) {
             const QStringView w = f.mid(b, i - b);
             if (!isNoise(w)) out.append(w);
@@ -256,28 +274,37 @@ qsizetype cutSeps(QStringView s, qsizetype end)
 
 QString foldText(QStringView text)
 {
-    const QString lowered = lowerUnaccent(text);
-    QString out;
-    out.reserve(lowered.size());
+    const bool ascii = isAscii(text);
+    const QString lowered = ascii ? QString() : lowerUnaccent(text);
+    const QStringView in = ascii ? text : QStringView(lowered);
+    // Straight into a buffer of the input's size: folding only drops and merges units from here.
+    QString out(in.size(), Qt::Uninitialized);
+    char16_t *d = reinterpret_cast<char16_t *>(out.data());
+    char16_t *const begin = d;
+    const char16_t *u = in.utf16();
     bool pendingBlank = false;
-    for (QChar c : lowered) {
-        if (text::isSpace(c.unicode())) {
-            pendingBlank = !out.isEmpty();
+    for (qsizetype i = 0, n = in.size(); i < n; ++i) {
+        char16_t c = u[i];
+        if (text::isSpace(c)) {
+            pendingBlank = d != begin;
             continue;
         }
         if (pendingBlank) {
-            out.append(u' ');
+            *d++ = u' ';
             pendingBlank = false;
         }
-        out.append(c);
+        if (c >= 'A' && c <= 'Z')
+            c = char16_t(c + 32);  // already lowered when the text was not ASCII
+        *d++ = c;
     }
+    out.truncate(d - begin);
     return out;
 }
 
 QStringList titleWords(QStringView title)
 {
     QString folded;
-    QList<QStringView> ws;
+    Words ws;
     words(title, folded, ws);
     QStringList out;
     out.reserve(ws.size());
@@ -288,7 +315,7 @@ QStringList titleWords(QStringView title)
 QString titleKey(QStringView title)
 {
     QString folded;
-    QList<QStringView> ws;
+    Words ws;
     words(title, folded, ws);
     qsizetype n = ws.size();
     if (n >= 2 && yearOfWord(ws[n - 1])) --n;
@@ -314,7 +341,7 @@ int titleYear(QStringView title)
         if (const int y = yearOfWord(title.mid(i + 1, 4))) return y;
     }
     QString folded;
-    QList<QStringView> ws;
+    Words ws;
     words(title, folded, ws);
     if (ws.size() >= 2) return yearOfWord(ws.last());
     return 0;
