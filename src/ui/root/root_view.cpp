@@ -4,6 +4,8 @@
 #include "ui/root/session_scope.h"
 #include "ui/ui_module.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 
@@ -14,6 +16,16 @@ RootView::~RootView()
     // The page goes before the engine that made it.
     delete _root.data();
     _engine.reset();
+    // The page's images and their textures are freed only by a purge and the next frame, and no frame
+    // follows the last page: purge, and render that frame now.
+    if (_window) {
+        _window->releaseResources();
+        if (_window->isExposed()) {
+            _window->update();
+            QEvent frame(QEvent::UpdateRequest);
+            QCoreApplication::sendEvent(_window, &frame);
+        }
+    }
 }
 
 bool RootView::show(bool tvDevice)

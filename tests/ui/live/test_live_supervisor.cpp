@@ -9,6 +9,7 @@
 #include "ui/live/live_supervisor.h"
 #include "ui/playback/playback_glue.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -406,6 +407,8 @@ void TestLiveSupervisor::openInitial()
     QStringList selected;
     QList<LiveGroupPtr> focused;
     r.sup->afterFrame = [&](QObject *, std::function<void()> fn) { frames.append(std::move(fn)); };
+    // The supervisor closes again when the rig goes, after these lists: it must not queue into them then.
+    const auto detach = qScopeGuard([&] { r.sup->afterFrame = [](QObject *, std::function<void()>) {}; });
     r.sup->hooks.firstShownChannel = [&] { return build->byCategory.value("1").value(0); };
     r.sup->hooks.selectCategory = [&](const QString &id) { selected << id; };
     r.sup->hooks.focusRow = [&](const LiveGroupPtr &g) { focused << g; };

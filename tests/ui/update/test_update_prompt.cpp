@@ -226,6 +226,8 @@ private slots:
         p.prompt->press(QStringLiteral("go"));
         QCOMPARE(p.prompt->buttonIds(), QStringList{"later"});
         emit gate.opened();
+        // The download resumes from the event loop: let it end before the prompt goes.
+        QTRY_VERIFY_WITH_TIMEOUT(!p.prompt->running(), 1000);
     }
 
     void goTwiceStartsOneDownload()
@@ -258,6 +260,7 @@ private slots:
         p.download.progress(std::nan(""));
         QCOMPARE(p.prompt->percent(), 0);
         emit gate.opened();
+        QTRY_VERIFY_WITH_TIMEOUT(!p.prompt->running(), 1000);
     }
 
     void openSettings_data()
@@ -409,11 +412,13 @@ private slots:
         Frames frames;
         Gate gate;
         int shown = 0;
+        int ended = 0;
         UpdateHostController host(
             &holder, [](const AppUpdate &) { return UpdateActions{}; },
             [&](AppUpdate, UpdateActions) -> QCoro::Task<void> {
                 ++shown;
                 co_await qCoro(&gate, &Gate::opened);
+                ++ended;
             });
         host.setAfterFrame(held(frames));
         holder.set(offer());
@@ -429,6 +434,8 @@ private slots:
         QCOMPARE(shown, 2);
         holder.set(std::nullopt);
         emit gate.opened();
+        // Each prompt resumes from the event loop: both end before the host goes.
+        QTRY_COMPARE_WITH_TIMEOUT(ended, 2, 1000);
     }
 
     void hostVideoOpenedBeforeTheFrame()
