@@ -1,0 +1,484 @@
+#include "core/person/column_scan.h"
+
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace colscan {
+namespace {
+
+struct Needle
+{
+    const char16_t *units;
+    size_t size;
+};
+
+bool sameUnits(const char16_t *a, const char16_t *b, size_t n)
+{
+    return std::memcmp(a, b, n * sizeof(char16_t)) == 0;
+}
+
+// The texts [from, to) of col that hold n, appended in order. Candidates are the places where n's
+// first, second and last units are, found a vector at a time; once a text is found the scan goes on
+// at the next text, so a text is looked at only up to its first match.
+void scanTexts(const TextColumn &col, size_t from, size_t to, Needle n, Hits &out)
+{
+    const char16_t *h = QStringView(col.text).utf16();
+    const quint32 *starts = col.starts.data();
+    const size_t m = n.size;
+    const size_t end = starts[to];
+    size_t p = starts[from];
+    if (end < p + m)
+        return;
+    const size_t last = end - m;  // the last place n may start
+    size_t e = from;  // the text of the last candidate; candidates come in order
+    const auto take = [&](size_t q) -> size_t {
+        while (starts[e + 1] <= q)
+            ++e;
+        const size_t next = starts[e + 1];
+        // Past its text's end (into the 0 after it) is no match, here or later in the text.
+        if (q + m >= next)
+            return next;
+        if (m > 3 && !sameUnits(h + q + 2, n.units + 2, m - 3))
+            return q + 1;
+        out.push_back(Hit{qint32(e), quint32(q)});
+        return next;
+    };
+#ifdef __SSE2__
+    const __m128i first = _mm_set1_epi16(short(n.units[0]));
+    const __m128i second = _mm_set1_epi16(short(n.units[m > 1 ? 1 : 0]));
+    const __m128i lastUnit = _mm_set1_epi16(short(n.units[m - 1]));
+    while (p + 8 <= last + 1) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(h + p));
+        __m128i eq = _mm_cmpeq_epi16(a, first);
+        if (m > 1) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(h + p + m - 1));
+            eq = _mm_and_si128(eq, _mm_cmpeq_epi16(b, lastUnit));
+        }
+        if (m > 2) {
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(h + p + 1));
+            eq = _mm_and_si128(eq, _mm_cmpeq_epi16(c, second));
+        }
+        const unsigned mask = unsigned(_mm_movemask_epi8(eq));
+        p = mask ? take(p + size_t(std::countr_zero(mask)) / 2) : p + 8;
+    }
+#endif
+    while (p <= last) {
+        if (h[p] == n.units[0] && h[p + m - 1] == n.units[m - 1] && (m < 3 || h[p + 1] == n.units[1]))
+            p = take(p);
+        else
+            ++p;
+    }
+}
+
+// The hits among [b, e) whose texts hold n, appended in order. Each of n's places is k before one of
+// the earlier needle's, so a text is looked at from k before its earlier hit, and mostly only there.
+void narrowHits(const TextColumn &col, const Hit *b, const Hit *e, Needle n, size_t k, Hits &out)
+{
+    const char16_t *h = QStringView(col.text).utf16();
+    const quint32 *starts = col.starts.data();
+    const size_t m = n.size;
+    const std::u16string_view needle(n.units, m);
+    for (const Hit *hit = b; hit != e; ++hit) {
+        const size_t start = starts[hit->text];
+        const size_t textEnd = starts[hit->text + 1] - 1;
+        const size_t from = hit->at >= start + k ? hit->at - k : start;
+        if (from + m > textEnd)
+            continue;
+        if (sameUnits(h + from, n.units, m)) {
+            out.push_back(Hit{hit->text, quint32(from)});
+            continue;
+        }
+        const size_t at = std::u16string_view(h + from + 1, textEnd - from - 1).find(needle);
+        if (at != std::u16string_view::npos)
+            out.push_back(Hit{hit->text, quint32(from + 1 + at)});
+    }
+}
+
+// Whether the column's byte copy finds exactly n's places: n's units are all below 0xff, so each of its
+// bytes comes from that unit alone.
+bool bytesExact(const TextColumn &col, Needle n)
+{
+    if (col.bytes.size() < col.text.size() + TextColumn::kBytePadding)
+        return false;
+    for (size_t i = 0; i < n.size; ++i)
+        if (n.units[i] >= 0xff)
+            return false;
+    return true;
+}
+
+// n as bytes (its units are below 0xff), in a buffer of the thread's own.
+std::string_view asBytes(Needle n)
+{
+    thread_local std::string bytes;
+    bytes.resize(n.size);
+    for (size_t i = 0; i < n.size; ++i)
+        bytes[i] = char(n.units[i]);
+    return bytes;
+}
+
+// scanTexts over the byte copy: first a bit per place where n's first, second and last bytes are (a
+// stream through the bytes, no branch per candidate), then the candidates text by text, the first match
+// of a text ending its turn.
+void scanBytes(const TextColumn &col, size_t from, size_t to, Needle n, Hits &out)
+{
+    const quint8 *b = reinterpret_cast<const quint8 *>(col.bytes.constData());
+    const quint32 *starts = col.starts.data();
+    const size_t m = n.size;
+    const size_t p0 = starts[from];
+    const size_t span = starts[to] - p0;
+    if (span < m)
+        return;
+    const std::string_view nbytes = asBytes(n);
+    const quint8 nb[3] = {quint8(n.units[0]), quint8(n.units[m > 1 ? 1 : 0]), quint8(n.units[m - 1])};
+    const size_t words = (span + 63) / 64;
+    thread_local std::vector<quint64> bitsBuffer;
+    if (bitsBuffer.size() < words)
+        bitsBuffer.resize(words);
+    quint64 *bits = bitsBuffer.data();
+    // The vector loads read up to m + 62 bytes past a word's start: the padding covers short needles.
+    const size_t readable = size_t(col.bytes.size());
+    size_t w = 0;
+#ifdef __SSE2__
+    const __m128i first = _mm_set1_epi8(char(nb[0]));
+    const __m128i second = _mm_set1_epi8(char(nb[1]));
+    const __m128i lastByte = _mm_set1_epi8(char(nb[2]));
+    for (; w < words && p0 + w * 64 + 64 + m <= readable; ++w) {
+        const quint8 *at = b + p0 + w * 64;
+        quint64 word = 0;
+        for (int part = 0; part < 4; ++part) {
+            const quint8 *p = at + part * 16;
+            __m128i eq = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), first);
+            if (m > 1)
+                eq = _mm_and_si128(eq, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + m - 1)),
+                                                      lastByte));
+            if (m > 2)
+                eq = _mm_and_si128(eq, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 1)), second));
+            word |= quint64(quint16(_mm_movemask_epi8(eq))) << (part * 16);
+        }
+        bits[w] = word;
+    }
+#endif
+    for (; w < words; ++w) {
+        quint64 word = 0;
+        for (size_t i = 0; i < 64; ++i) {
+            const size_t q = p0 + w * 64 + i;
+            if (q + m > readable)
+                break;
+            if (b[q] == nb[0] && b[q + m - 1] == nb[2] && (m < 3 || b[q + 1] == nb[1]))
+                word |= quint64(1) << i;
+        }
+        bits[w] = word;
+    }
+    if (span % 64)
+        bits[words - 1] &= (quint64(1) << (span % 64)) - 1;
+
+    size_t e = from;  // the text of the last candidate; candidates come in order
+    size_t rel = 0;  // where the next candidate is looked for, from p0
+    for (;;) {
+        size_t i = rel / 64;
+        if (i >= words)
+            return;
+        quint64 word = bits[i] & (~quint64(0) << (rel % 64));
+        while (!word) {
+            if (++i >= words)
+                return;
+            word = bits[i];
+        }
+        const size_t q = p0 + i * 64 + size_t(std::countr_zero(word));
+        while (starts[e + 1] <= q)
+            ++e;
+        const size_t next = starts[e + 1];
+        // Past its text's end (into the 0 after it) is no match, here or later in the text.
+        if (q + m >= next) {
+            rel = next - p0;
+            continue;
+        }
+        if (m > 3 && std::memcmp(b + q + 2, nbytes.data() + 2, m - 3) != 0) {
+            rel = q - p0 + 1;
+            continue;
+        }
+        out.push_back(Hit{qint32(e), quint32(q)});
+        rel = next - p0;
+    }
+}
+
+// narrowHits over the byte copy.
+void narrowBytes(const TextColumn &col, const Hit *b, const Hit *e, Needle n, size_t k, Hits &out)
+{
+    const char *bytes = col.bytes.constData();
+    const quint32 *starts = col.starts.data();
+    const size_t m = n.size;
+    const std::string_view needle = asBytes(n);
+    for (const Hit *hit = b; hit != e; ++hit) {
+        const size_t start = starts[hit->text];
+        const size_t textEnd = starts[hit->text + 1] - 1;
+        const size_t from = hit->at >= start + k ? hit->at - k : start;
+        if (from + m > textEnd)
+            continue;
+        if (std::memcmp(bytes + from, needle.data(), m) == 0) {
+            out.push_back(Hit{hit->text, quint32(from)});
+            continue;
+        }
+        const size_t at = std::string_view(bytes + from + 1, textEnd - from - 1).find(needle);
+        if (at != std::string_view::npos)
+            out.push_back(Hit{hit->text, quint32(from + 1 + at)});
+    }
+}
+
+// A job's chunks are at least this large: smaller ones cost more in hand-offs than they save.
+constexpr size_t kUnitsPerChunk = size_t(1) << 16;
+constexpr size_t kHitsPerChunk = size_t(1) << 12;
+constexpr size_t kMaxChunks = 64;
+constexpr int kHelpers = 3;
+
+// One search's chunks, run by the caller and by whichever helpers are free; it holds what it reads, so a
+// helper that comes late, after the caller went on, reads nothing freed. The caller never waits long for
+// a helper: a chunk a helper still holds past a bound it scans itself, and the helper's copy is dropped.
+struct Job
+{
+    SharedColumns columns;
+    Column column;
+    QString needle;
+    SharedHits earlier;  // null for a scan of the whole column
+    size_t k = 0;
+    bool bytes = false;  // the byte copy finds the needle's places
+    std::vector<size_t> bounds;  // chunk j: texts (or earlier hits) [bounds[j], bounds[j + 1])
+
+    enum : int { Open, Helper, HelperDone, CallerDone };
+    std::unique_ptr<std::atomic<int>[]> state;
+    std::atomic<size_t> next{0};
+    std::vector<Hits> helperOut;
+    std::vector<Hits> callerOut;
+
+    size_t chunks() const { return bounds.size() - 1; }
+
+    void run(size_t j, Hits &out) const
+    {
+        const TextColumn &col = (*columns).*column;
+        const Needle n{QStringView(needle).utf16(), size_t(needle.size())};
+        if (earlier) {
+            out.reserve(bounds[j + 1] - bounds[j]);
+            const Hit *b = earlier->data() + bounds[j], *e = earlier->data() + bounds[j + 1];
+            if (bytes)
+                narrowBytes(col, b, e, n, k, out);
+            else
+                narrowHits(col, b, e, n, k, out);
+        } else if (bytes) {
+            scanBytes(col, bounds[j], bounds[j + 1], n, out);
+        } else {
+            scanTexts(col, bounds[j], bounds[j + 1], n, out);
+        }
+    }
+
+    void help()
+    {
+        for (;;) {
+            const size_t j = next.fetch_add(1, std::memory_order_relaxed);
+            if (j >= chunks())
+                return;
+            int open = Open;
+            if (!state[j].compare_exchange_strong(open, Helper, std::memory_order_acq_rel))
+                continue;
+            run(j, helperOut[j]);
+            int held = Helper;
+            state[j].compare_exchange_strong(held, HelperDone, std::memory_order_acq_rel);
+        }
+    }
+};
+
+// The search's own threads, started on the first large search and kept: they only ever run chunks, so
+// a key press never waits behind other work in a shared pool.
+class Helpers
+{
+public:
+    static Helpers &instance()
+    {
+        static Helpers helpers;
+        return helpers;
+    }
+
+    int count() const { return int(_threads.size()); }
+
+    void post(const std::shared_ptr<Job> &job, int helpers)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(_mutex);
+            for (int i = 0; i < helpers; ++i)
+                _jobs.push_back(job);
+        }
+        if (helpers == 1)
+            _wake.notify_one();
+        else
+            _wake.notify_all();
+    }
+
+    ~Helpers()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(_mutex);
+            _stop = true;
+        }
+        _wake.notify_all();
+        for (std::thread &t : _threads)
+            t.join();
+    }
+
+private:
+    Helpers()
+    {
+        const int n = std::clamp(QThread::idealThreadCount() - 1, 0, kHelpers);
+        for (int i = 0; i < n; ++i)
+            _threads.emplace_back([this] { loop(); });
+    }
+
+    void loop()
+    {
+        for (;;) {
+            std::shared_ptr<Job> job;
+            {
+                std::unique_lock<std::mutex> lock(_mutex);
+                _wake.wait(lock, [this] { return _stop || !_jobs.empty(); });
+                if (_stop)
+                    return;
+                job = std::move(_jobs.front());
+                _jobs.pop_front();
+            }
+            job->help();
+        }
+    }
+
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::deque<std::shared_ptr<Job>> _jobs;
+    bool _stop = false;
+    std::vector<std::thread> _threads;
+};
+
+void pause()
+{
+#ifdef __SSE2__
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+SharedHits runJob(const std::shared_ptr<Job> &job)
+{
+    const size_t n = job->chunks();
+    auto out = std::make_shared<Hits>();
+    if (n == 1) {
+        job->run(0, *out);
+        return out;
+    }
+    job->state = std::make_unique<std::atomic<int>[]>(n);
+    for (size_t j = 0; j < n; ++j)
+        job->state[j].store(Job::Open, std::memory_order_relaxed);
+    job->helperOut.resize(n);
+    job->callerOut.resize(n);
+    Helpers &helpers = Helpers::instance();
+    helpers.post(job, std::min(helpers.count(), int(n) - 1));
+
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point began = Clock::now();
+    size_t own = 0;
+    for (;;) {
+        const size_t j = job->next.fetch_add(1, std::memory_order_relaxed);
+        if (j >= n)
+            break;
+        int open = Job::Open;
+        if (!job->state[j].compare_exchange_strong(open, Job::CallerDone, std::memory_order_acq_rel))
+            continue;
+        job->run(j, job->callerOut[j]);
+        ++own;
+    }
+    // The chunks helpers hold are awaited about as long as two of the caller's own took, then redone here.
+    const Clock::duration perChunk = own ? (Clock::now() - began) / own : std::chrono::microseconds(100);
+    const Clock::time_point bound = Clock::now() + 2 * perChunk + std::chrono::microseconds(20);
+    size_t total = 0;
+    for (size_t j = 0; j < n; ++j) {
+        int s = job->state[j].load(std::memory_order_acquire);
+        while (s != Job::HelperDone && s != Job::CallerDone && Clock::now() < bound) {
+            pause();
+            s = job->state[j].load(std::memory_order_acquire);
+        }
+        if (s != Job::HelperDone && s != Job::CallerDone) {
+            job->run(j, job->callerOut[j]);
+            job->state[j].exchange(Job::CallerDone, std::memory_order_acq_rel);
+            s = Job::CallerDone;
+        }
+        total += (s == Job::HelperDone ? job->helperOut[j] : job->callerOut[j]).size();
+    }
+    out->reserve(total);
+    for (size_t j = 0; j < n; ++j) {
+        const Hits &part =
+            job->state[j].load(std::memory_order_acquire) == Job::HelperDone ? job->helperOut[j] : job->callerOut[j];
+        out->insert(out->end(), part.begin(), part.end());
+    }
+    return out;
+}
+
+} // namespace
+
+SharedHits scan(const SharedColumns &columns, Column column, const QString &needle)
+{
+    const TextColumn &col = (*columns).*column;
+    const size_t count = size_t(col.count());
+    if (count == 0 || needle.isEmpty())
+        return std::make_shared<const Hits>();
+    auto job = std::make_shared<Job>();
+    job->columns = columns;
+    job->column = column;
+    job->needle = needle;
+    job->bytes = bytesExact(col, Needle{QStringView(needle).utf16(), size_t(needle.size())});
+    const size_t units = size_t(col.text.size());
+    const size_t chunks = std::clamp<size_t>(units / kUnitsPerChunk, 1, kMaxChunks);
+    // Chunk j starts at the first text that starts at or after j / chunks of the units.
+    job->bounds.reserve(chunks + 1);
+    job->bounds.push_back(0);
+    for (size_t j = 1; j < chunks; ++j) {
+        const quint32 at = quint32(units * j / chunks);
+        const size_t b = size_t(std::lower_bound(col.starts.begin(), col.starts.end() - 1, at) - col.starts.begin());
+        if (b > job->bounds.back() && b < count)
+            job->bounds.push_back(b);
+    }
+    job->bounds.push_back(count);
+    return runJob(job);
+}
+
+SharedHits narrow(const SharedColumns &columns, Column column, const QString &needle, const SharedHits &earlier,
+                  qsizetype k)
+{
+    if (!earlier || earlier->empty())
+        return std::make_shared<const Hits>();
+    auto job = std::make_shared<Job>();
+    job->columns = columns;
+    job->column = column;
+    job->needle = needle;
+    job->earlier = earlier;
+    job->k = size_t(k);
+    job->bytes = bytesExact((*columns).*column, Needle{QStringView(needle).utf16(), size_t(needle.size())});
+    const size_t hits = earlier->size();
+    const size_t chunks = std::clamp<size_t>(hits / kHitsPerChunk, 1, kMaxChunks);
+    job->bounds.reserve(chunks + 1);
+    for (size_t j = 0; j < chunks; ++j)
+        job->bounds.push_back(hits * j / chunks);
+    job->bounds.push_back(hits);
+    return runJob(job);
+}
+
+} // namespace colscan
