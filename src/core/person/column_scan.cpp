@@ -16,6 +16,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define TAVLO_SCAN_AVX2 1
+#include <immintrin.h>
+#endif
 
 namespace colscan {
 namespace {
@@ -92,7 +96,12 @@ void narrowHits(const TextColumn &col, const Hit *b, const Hit *e, Needle n, siz
     const quint32 *starts = col.starts.data();
     const size_t m = n.size;
     const std::u16string_view needle(n.units, m);
+    constexpr ptrdiff_t ahead = 16;
     for (const Hit *hit = b; hit != e; ++hit) {
+        if (e - hit > ahead) {
+            __builtin_prefetch(h + hit[ahead].at);
+            __builtin_prefetch(starts + hit[ahead].text);
+        }
         const size_t start = starts[hit->text];
         const size_t textEnd = starts[hit->text + 1] - 1;
         const size_t from = hit->at >= start + k ? hit->at - k : start;
@@ -130,6 +139,94 @@ std::string_view asBytes(Needle n)
     return bytes;
 }
 
+// Candidate bits for whole 64-byte words of a byte column: bit i of word w is set when the needle's
+// first, second and last bytes are at w * 64 + i. The caller makes sure every load is readable.
+struct CandidateBits
+{
+    const quint8 *from;
+    size_t words;
+    size_t m;
+    quint8 first, second, last;
+    quint64 *bits;
+};
+
+#ifdef __SSE2__
+template <int Units>  // 1, 2, or 3 for three and more
+size_t candidateBitsSse2(const CandidateBits &a, size_t &busy)
+{
+    const __m128i first = _mm_set1_epi8(char(a.first));
+    const __m128i second = _mm_set1_epi8(char(a.second));
+    const __m128i last = _mm_set1_epi8(char(a.last));
+    for (size_t w = 0; w < a.words; ++w) {
+        const quint8 *at = a.from + w * 64;
+        quint64 word = 0;
+        for (int part = 0; part < 4; ++part) {
+            const quint8 *p = at + part * 16;
+            __m128i eq = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), first);
+            if (Units > 1)
+                eq = _mm_and_si128(
+                    eq, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + a.m - 1)), last));
+            if (Units > 2)
+                eq = _mm_and_si128(eq, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 1)), second));
+            word |= quint64(quint16(_mm_movemask_epi8(eq))) << (part * 16);
+        }
+        a.bits[w] = word;
+        busy += word != 0;
+    }
+    return a.words;
+}
+#endif
+
+#ifdef TAVLO_SCAN_AVX2
+template <int Units>
+__attribute__((target("avx2"))) size_t candidateBitsAvx2(const CandidateBits &a, size_t &busy)
+{
+    const __m256i first = _mm256_set1_epi8(char(a.first));
+    const __m256i second = _mm256_set1_epi8(char(a.second));
+    const __m256i last = _mm256_set1_epi8(char(a.last));
+    for (size_t w = 0; w < a.words; ++w) {
+        const quint8 *at = a.from + w * 64;
+        quint64 word = 0;
+        for (int part = 0; part < 2; ++part) {
+            const quint8 *p = at + part * 32;
+            __m256i eq = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)), first);
+            if (Units > 1)
+                eq = _mm256_and_si256(
+                    eq, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + a.m - 1)), last));
+            if (Units > 2)
+                eq = _mm256_and_si256(
+                    eq, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 1)), second));
+            word |= quint64(quint32(_mm256_movemask_epi8(eq))) << (part * 32);
+        }
+        a.bits[w] = word;
+        busy += word != 0;
+    }
+    return a.words;
+}
+#endif
+
+// The words done by a vector kernel, the widest this processor has; the rest are the caller's.
+size_t candidateBits(const CandidateBits &a, size_t &busy)
+{
+    const int units = int(std::min<size_t>(a.m, 3));
+#ifdef TAVLO_SCAN_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        return units == 1 ? candidateBitsAvx2<1>(a, busy)
+            : units == 2  ? candidateBitsAvx2<2>(a, busy)
+                          : candidateBitsAvx2<3>(a, busy);
+#endif
+#ifdef __SSE2__
+    return units == 1 ? candidateBitsSse2<1>(a, busy)
+        : units == 2  ? candidateBitsSse2<2>(a, busy)
+                      : candidateBitsSse2<3>(a, busy);
+#else
+    (void)units;
+    (void)busy;
+    return 0;
+#endif
+}
+
 // scanTexts over the byte copy: first a bit per place where n's first, second and last bytes are (a
 // stream through the bytes, no branch per candidate), then the candidates text by text, the first match
 // of a text ending its turn.
@@ -146,32 +243,15 @@ void scanBytes(const TextColumn &col, size_t from, size_t to, Needle n, Hits &ou
     const quint8 nb[3] = {quint8(n.units[0]), quint8(n.units[m > 1 ? 1 : 0]), quint8(n.units[m - 1])};
     const size_t words = (span + 63) / 64;
     thread_local std::vector<quint64> bitsBuffer;
-    if (bitsBuffer.size() < words)
-        bitsBuffer.resize(words);
+    if (bitsBuffer.size() < words + 1)
+        bitsBuffer.resize(words + 1);
     quint64 *bits = bitsBuffer.data();
     // The vector loads read up to m + 62 bytes past a word's start: the padding covers short needles.
     const size_t readable = size_t(col.bytes.size());
-    size_t w = 0;
-#ifdef __SSE2__
-    const __m128i first = _mm_set1_epi8(char(nb[0]));
-    const __m128i second = _mm_set1_epi8(char(nb[1]));
-    const __m128i lastByte = _mm_set1_epi8(char(nb[2]));
-    for (; w < words && p0 + w * 64 + 64 + m <= readable; ++w) {
-        const quint8 *at = b + p0 + w * 64;
-        quint64 word = 0;
-        for (int part = 0; part < 4; ++part) {
-            const quint8 *p = at + part * 16;
-            __m128i eq = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), first);
-            if (m > 1)
-                eq = _mm_and_si128(eq, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + m - 1)),
-                                                      lastByte));
-            if (m > 2)
-                eq = _mm_and_si128(eq, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 1)), second));
-            word |= quint64(quint16(_mm_movemask_epi8(eq))) << (part * 16);
-        }
-        bits[w] = word;
-    }
-#endif
+    size_t busy = 0;  // words with a candidate
+    const CandidateBits args{b + p0, std::min(words, readable >= m + 64 + p0 ? (readable - m - 64 - p0) / 64 + 1 : 0), m,
+                             nb[0], nb[1], nb[2], bits};
+    size_t w = candidateBits(args, busy);
     for (; w < words; ++w) {
         quint64 word = 0;
         for (size_t i = 0; i < 64; ++i) {
@@ -182,10 +262,63 @@ void scanBytes(const TextColumn &col, size_t from, size_t to, Needle n, Hits &ou
                 word |= quint64(1) << i;
         }
         bits[w] = word;
+        busy += word != 0;
     }
     if (span % 64)
         bits[words - 1] &= (quint64(1) << (span % 64)) - 1;
 
+    bits[words] = 0;
+
+    // The first match in the text's places [s, s + len), from p0: a candidate whose middle bytes agree.
+    const auto firstMatch = [&](size_t s, size_t len) -> size_t {
+        for (size_t q = s; q < s + len;) {
+            quint64 word = bits[q / 64] >> (q % 64);
+            if (!word) {
+                q = (q / 64 + 1) * 64;
+                continue;
+            }
+            q += size_t(std::countr_zero(word));
+            if (q >= s + len)
+                break;
+            if (m <= 3 || std::memcmp(b + p0 + q + 2, nbytes.data() + 2, m - 3) == 0)
+                return q;
+            ++q;
+        }
+        return size_t(-1);
+    };
+
+    const size_t texts = to - from;
+    if (busy * 4 >= texts) {
+        // Candidates in many texts: each text's places are read off the bits at once, and written
+        // whether found or not, so a text costs no branch on its answer.
+        const size_t base = out.size();
+        out.resize(base + texts);
+        Hit *o = out.data() + base;
+        size_t found = 0;
+        for (size_t t = from; t < to; ++t) {
+            const size_t s = starts[t] - p0;
+            const size_t next = starts[t + 1] - p0;
+            if (next <= s + m)
+                continue;  // shorter than the needle
+            const size_t len = next - m - s;  // the needle may start at [s, s + len); the 0 ends the text
+            if (len <= 64 && m <= 3) {
+                const size_t sh = s % 64;
+                quint64 r = bits[s / 64] >> sh;
+                if (sh)
+                    r |= bits[s / 64 + 1] << (64 - sh);
+                if (len < 64)
+                    r &= (quint64(1) << len) - 1;
+                o[found] = Hit{qint32(t), quint32(p0 + s + size_t(std::countr_zero(r)))};
+                found += r != 0;
+            } else if (const size_t q = firstMatch(s, len); q != size_t(-1)) {
+                o[found++] = Hit{qint32(t), quint32(p0 + q)};
+            }
+        }
+        out.resize(base + found);
+        return;
+    }
+
+    // Few candidates: from one to the next, the texts between them untouched.
     size_t e = from;  // the text of the last candidate; candidates come in order
     size_t rel = 0;  // where the next candidate is looked for, from p0
     for (;;) {
@@ -223,7 +356,13 @@ void narrowBytes(const TextColumn &col, const Hit *b, const Hit *e, Needle n, si
     const quint32 *starts = col.starts.data();
     const size_t m = n.size;
     const std::string_view needle = asBytes(n);
+    // The hits are far apart in the column: their bytes are fetched a few hits ahead.
+    constexpr ptrdiff_t ahead = 16;
     for (const Hit *hit = b; hit != e; ++hit) {
+        if (e - hit > ahead) {
+            __builtin_prefetch(bytes + hit[ahead].at);
+            __builtin_prefetch(starts + hit[ahead].text);
+        }
         const size_t start = starts[hit->text];
         const size_t textEnd = starts[hit->text + 1] - 1;
         const size_t from = hit->at >= start + k ? hit->at - k : start;
@@ -465,13 +604,20 @@ SharedHits narrow(const SharedColumns &columns, Column column, const QString &ne
 {
     if (!earlier || earlier->empty())
         return std::make_shared<const Hits>();
+    // A hit costs a fetch from far in the column, about what a scan spends on a hundred bytes (twice as
+    // many units) and on a dozen texts: past that a scan of the whole column is quicker.
+    const TextColumn &col = (*columns).*column;
+    const bool bytes = bytesExact(col, Needle{QStringView(needle).utf16(), size_t(needle.size())});
+    const size_t scanCost = size_t(col.text.size()) * (bytes ? 1 : 2) + size_t(col.count()) * 12;
+    if (earlier->size() * 100 > scanCost)
+        return scan(columns, column, needle);
     auto job = std::make_shared<Job>();
     job->columns = columns;
     job->column = column;
     job->needle = needle;
     job->earlier = earlier;
     job->k = size_t(k);
-    job->bytes = bytesExact((*columns).*column, Needle{QStringView(needle).utf16(), size_t(needle.size())});
+    job->bytes = bytes;
     const size_t hits = earlier->size();
     const size_t chunks = std::clamp<size_t>(hits / kHitsPerChunk, 1, kMaxChunks);
     job->bounds.reserve(chunks + 1);

@@ -28,6 +28,7 @@ SharedHits scan(const SharedColumns &columns, Column column, const QString &need
 
 // The texts among earlier that hold needle, in order. earlier are the hits of a needle that needle
 // holds, first at offset k: each of needle's places in a text is then k before one of the earlier needle's.
+// Scans the whole column instead when earlier are so many that a scan is quicker.
 SharedHits narrow(const SharedColumns &columns, Column column, const QString &needle, const SharedHits &earlier,
                   qsizetype k);
 
