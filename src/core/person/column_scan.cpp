@@ -30,6 +30,14 @@ struct Needle
     size_t size;
 };
 
+// Where a chunk writes its hits: room for one per text (or earlier hit) it looks at.
+struct Out
+{
+    Hit *p;
+    size_t n = 0;
+    void push(Hit h) { p[n++] = h; }
+};
+
 bool sameUnits(const char16_t *a, const char16_t *b, size_t n)
 {
     return std::memcmp(a, b, n * sizeof(char16_t)) == 0;
@@ -38,7 +46,7 @@ bool sameUnits(const char16_t *a, const char16_t *b, size_t n)
 // The texts [from, to) of col that hold n, appended in order. Candidates are the places where n's
 // first, second and last units are, found a vector at a time; once a text is found the scan goes on
 // at the next text, so a text is looked at only up to its first match.
-void scanTexts(const TextColumn &col, size_t from, size_t to, Needle n, Hits &out)
+void scanTexts(const TextColumn &col, size_t from, size_t to, Needle n, Out &out)
 {
     const char16_t *h = QStringView(col.text).utf16();
     const quint32 *starts = col.starts.data();
@@ -58,7 +66,7 @@ void scanTexts(const TextColumn &col, size_t from, size_t to, Needle n, Hits &ou
             return next;
         if (m > 3 && !sameUnits(h + q + 2, n.units + 2, m - 3))
             return q + 1;
-        out.push_back(Hit{qint32(e), quint32(q)});
+        out.push(Hit{qint32(e), quint32(q)});
         return next;
     };
 #ifdef __SSE2__
@@ -90,7 +98,7 @@ void scanTexts(const TextColumn &col, size_t from, size_t to, Needle n, Hits &ou
 
 // The hits among [b, e) whose texts hold n, appended in order. Each of n's places is k before one of
 // the earlier needle's, so a text is looked at from k before its earlier hit, and mostly only there.
-void narrowHits(const TextColumn &col, const Hit *b, const Hit *e, Needle n, size_t k, Hits &out)
+void narrowHits(const TextColumn &col, const Hit *b, const Hit *e, Needle n, size_t k, Out &out)
 {
     const char16_t *h = QStringView(col.text).utf16();
     const quint32 *starts = col.starts.data();
@@ -108,12 +116,12 @@ void narrowHits(const TextColumn &col, const Hit *b, const Hit *e, Needle n, siz
         if (from + m > textEnd)
             continue;
         if (sameUnits(h + from, n.units, m)) {
-            out.push_back(Hit{hit->text, quint32(from)});
+            out.push(Hit{hit->text, quint32(from)});
             continue;
         }
         const size_t at = std::u16string_view(h + from + 1, textEnd - from - 1).find(needle);
         if (at != std::u16string_view::npos)
-            out.push_back(Hit{hit->text, quint32(from + 1 + at)});
+            out.push(Hit{hit->text, quint32(from + 1 + at)});
     }
 }
 
@@ -230,7 +238,7 @@ size_t candidateBits(const CandidateBits &a, size_t &busy)
 // scanTexts over the byte copy: first a bit per place where n's first, second and last bytes are (a
 // stream through the bytes, no branch per candidate), then the candidates text by text, the first match
 // of a text ending its turn.
-void scanBytes(const TextColumn &col, size_t from, size_t to, Needle n, Hits &out)
+void scanBytes(const TextColumn &col, size_t from, size_t to, Needle n, Out &out)
 {
     const quint8 *b = reinterpret_cast<const quint8 *>(col.bytes.constData());
     const quint32 *starts = col.starts.data();
@@ -291,9 +299,7 @@ void scanBytes(const TextColumn &col, size_t from, size_t to, Needle n, Hits &ou
     if (busy * 4 >= texts) {
         // Candidates in many texts: each text's places are read off the bits at once, and written
         // whether found or not, so a text costs no branch on its answer.
-        const size_t base = out.size();
-        out.resize(base + texts);
-        Hit *o = out.data() + base;
+        Hit *o = out.p + out.n;
         size_t found = 0;
         for (size_t t = from; t < to; ++t) {
             const size_t s = starts[t] - p0;
@@ -314,7 +320,7 @@ void scanBytes(const TextColumn &col, size_t from, size_t to, Needle n, Hits &ou
                 o[found++] = Hit{qint32(t), quint32(p0 + q)};
             }
         }
-        out.resize(base + found);
+        out.n += found;
         return;
     }
 
@@ -344,13 +350,13 @@ void scanBytes(const TextColumn &col, size_t from, size_t to, Needle n, Hits &ou
             rel = q - p0 + 1;
             continue;
         }
-        out.push_back(Hit{qint32(e), quint32(q)});
+        out.push(Hit{qint32(e), quint32(q)});
         rel = next - p0;
     }
 }
 
 // narrowHits over the byte copy.
-void narrowBytes(const TextColumn &col, const Hit *b, const Hit *e, Needle n, size_t k, Hits &out)
+void narrowBytes(const TextColumn &col, const Hit *b, const Hit *e, Needle n, size_t k, Out &out)
 {
     const char *bytes = col.bytes.constData();
     const quint32 *starts = col.starts.data();
@@ -369,12 +375,12 @@ void narrowBytes(const TextColumn &col, const Hit *b, const Hit *e, Needle n, si
         if (from + m > textEnd)
             continue;
         if (std::memcmp(bytes + from, needle.data(), m) == 0) {
-            out.push_back(Hit{hit->text, quint32(from)});
+            out.push(Hit{hit->text, quint32(from)});
             continue;
         }
         const size_t at = std::string_view(bytes + from + 1, textEnd - from - 1).find(needle);
         if (at != std::string_view::npos)
-            out.push_back(Hit{hit->text, quint32(from + 1 + at)});
+            out.push(Hit{hit->text, quint32(from + 1 + at)});
     }
 }
 
@@ -385,8 +391,9 @@ constexpr size_t kMaxChunks = 64;
 constexpr int kHelpers = 3;
 
 // One search's chunks, run by the caller and by whichever helpers are free; it holds what it reads, so a
-// helper that comes late, after the caller went on, reads nothing freed. The caller never waits long for
-// a helper: a chunk a helper still holds past a bound it scans itself, and the helper's copy is dropped.
+// helper that comes late, after the caller went on, reads nothing freed. Chunk j writes its hits into the
+// job's buffer from bounds[j] on: a text or an earlier hit gives one hit at most. The caller never waits
+// long for a helper: a chunk a helper still holds past a bound it does again itself, apart.
 struct Job
 {
     SharedColumns columns;
@@ -399,28 +406,30 @@ struct Job
 
     enum : int { Open, Helper, HelperDone, CallerDone };
     std::unique_ptr<std::atomic<int>[]> state;
+    std::unique_ptr<size_t[]> found;  // each chunk's hits, set before its state says done
     std::atomic<size_t> next{0};
-    std::vector<Hits> helperOut;
-    std::vector<Hits> callerOut;
+    Hits buffer;
+    Hit *out = nullptr;  // buffer's units, fixed before helpers start
 
     size_t chunks() const { return bounds.size() - 1; }
 
-    void run(size_t j, Hits &out) const
+    size_t run(size_t j, Hit *to) const
     {
         const TextColumn &col = (*columns).*column;
         const Needle n{QStringView(needle).utf16(), size_t(needle.size())};
+        Out o{to};
         if (earlier) {
-            out.reserve(bounds[j + 1] - bounds[j]);
             const Hit *b = earlier->data() + bounds[j], *e = earlier->data() + bounds[j + 1];
             if (bytes)
-                narrowBytes(col, b, e, n, k, out);
+                narrowBytes(col, b, e, n, k, o);
             else
-                narrowHits(col, b, e, n, k, out);
+                narrowHits(col, b, e, n, k, o);
         } else if (bytes) {
-            scanBytes(col, bounds[j], bounds[j + 1], n, out);
+            scanBytes(col, bounds[j], bounds[j + 1], n, o);
         } else {
-            scanTexts(col, bounds[j], bounds[j + 1], n, out);
+            scanTexts(col, bounds[j], bounds[j + 1], n, o);
         }
+        return o.n;
     }
 
     void help()
@@ -432,7 +441,7 @@ struct Job
             int open = Open;
             if (!state[j].compare_exchange_strong(open, Helper, std::memory_order_acq_rel))
                 continue;
-            run(j, helperOut[j]);
+            found[j] = run(j, out + bounds[j]);
             int held = Helper;
             state[j].compare_exchange_strong(held, HelperDone, std::memory_order_acq_rel);
         }
@@ -516,19 +525,25 @@ void pause()
 #endif
 }
 
-SharedHits runJob(const std::shared_ptr<Job> &job)
+// Made mutable, so Spare::give may take its room back.
+SharedHits share(Hits hits)
+{
+    return std::make_shared<Hits>(std::move(hits));
+}
+
+SharedHits runJob(const std::shared_ptr<Job> &job, Spare &spare)
 {
     const size_t n = job->chunks();
-    auto out = std::make_shared<Hits>();
+    job->buffer = spare.take(job->bounds.back());
+    job->out = job->buffer.data();
     if (n == 1) {
-        job->run(0, *out);
-        return out;
+        job->buffer.resize(job->run(0, job->out));
+        return share(std::move(job->buffer));
     }
     job->state = std::make_unique<std::atomic<int>[]>(n);
     for (size_t j = 0; j < n; ++j)
         job->state[j].store(Job::Open, std::memory_order_relaxed);
-    job->helperOut.resize(n);
-    job->callerOut.resize(n);
+    job->found = std::make_unique<size_t[]>(n);
     Helpers &helpers = Helpers::instance();
     helpers.post(job, std::min(helpers.count(), int(n) - 1));
 
@@ -542,12 +557,13 @@ SharedHits runJob(const std::shared_ptr<Job> &job)
         int open = Job::Open;
         if (!job->state[j].compare_exchange_strong(open, Job::CallerDone, std::memory_order_acq_rel))
             continue;
-        job->run(j, job->callerOut[j]);
+        job->found[j] = job->run(j, job->out + job->bounds[j]);
         ++own;
     }
     // The chunks helpers hold are awaited about as long as two of the caller's own took, then redone here.
     const Clock::duration perChunk = own ? (Clock::now() - began) / own : std::chrono::microseconds(100);
     const Clock::time_point bound = Clock::now() + 2 * perChunk + std::chrono::microseconds(20);
+    std::vector<std::pair<size_t, Hits>> redone;
     size_t total = 0;
     for (size_t j = 0; j < n; ++j) {
         int s = job->state[j].load(std::memory_order_acquire);
@@ -555,30 +571,54 @@ SharedHits runJob(const std::shared_ptr<Job> &job)
             pause();
             s = job->state[j].load(std::memory_order_acquire);
         }
-        if (s != Job::HelperDone && s != Job::CallerDone) {
-            job->run(j, job->callerOut[j]);
-            job->state[j].exchange(Job::CallerDone, std::memory_order_acq_rel);
-            s = Job::CallerDone;
+        if (s == Job::HelperDone || s == Job::CallerDone) {
+            total += job->found[j];
+            continue;
         }
-        total += (s == Job::HelperDone ? job->helperOut[j] : job->callerOut[j]).size();
+        // A helper may still write this chunk's room: the caller's copy goes apart, and the buffer stays
+        // with the job.
+        Hits mine(job->bounds[j + 1] - job->bounds[j]);
+        mine.resize(job->run(j, mine.data()));
+        job->state[j].exchange(Job::CallerDone, std::memory_order_acq_rel);
+        total += mine.size();
+        redone.emplace_back(j, std::move(mine));
     }
-    out->reserve(total);
+    if (redone.empty()) {
+        // Every chunk is done and no helper writes any more: the hits close up in place.
+        size_t at = 0;
+        for (size_t j = 0; j < n; ++j) {
+            std::memmove(job->out + at, job->out + job->bounds[j], job->found[j] * sizeof(Hit));
+            at += job->found[j];
+        }
+        job->buffer.resize(at);
+        return share(std::move(job->buffer));
+    }
+    Hits all = spare.take(total);
+    size_t at = 0;
+    auto r = redone.begin();
     for (size_t j = 0; j < n; ++j) {
-        const Hits &part =
-            job->state[j].load(std::memory_order_acquire) == Job::HelperDone ? job->helperOut[j] : job->callerOut[j];
-        out->insert(out->end(), part.begin(), part.end());
+        const Hit *from = job->out + job->bounds[j];
+        size_t count = job->found[j];
+        if (r != redone.end() && r->first == j) {
+            from = r->second.data();
+            count = r->second.size();
+            ++r;
+        }
+        std::copy_n(from, count, all.data() + at);
+        at += count;
     }
-    return out;
+    all.resize(at);
+    return share(std::move(all));
 }
 
 } // namespace
 
-SharedHits scan(const SharedColumns &columns, Column column, const QString &needle)
+SharedHits scan(const SharedColumns &columns, Column column, const QString &needle, Spare &spare)
 {
     const TextColumn &col = (*columns).*column;
     const size_t count = size_t(col.count());
     if (count == 0 || needle.isEmpty())
-        return std::make_shared<const Hits>();
+        return share({});
     auto job = std::make_shared<Job>();
     job->columns = columns;
     job->column = column;
@@ -596,21 +636,21 @@ SharedHits scan(const SharedColumns &columns, Column column, const QString &need
             job->bounds.push_back(b);
     }
     job->bounds.push_back(count);
-    return runJob(job);
+    return runJob(job, spare);
 }
 
 SharedHits narrow(const SharedColumns &columns, Column column, const QString &needle, const SharedHits &earlier,
-                  qsizetype k)
+                  qsizetype k, Spare &spare)
 {
     if (!earlier || earlier->empty())
-        return std::make_shared<const Hits>();
+        return share({});
     // A hit costs a fetch from far in the column, about what a scan spends on a hundred bytes (twice as
     // many units) and on a dozen texts: past that a scan of the whole column is quicker.
     const TextColumn &col = (*columns).*column;
     const bool bytes = bytesExact(col, Needle{QStringView(needle).utf16(), size_t(needle.size())});
     const size_t scanCost = size_t(col.text.size()) * (bytes ? 1 : 2) + size_t(col.count()) * 12;
     if (earlier->size() * 100 > scanCost)
-        return scan(columns, column, needle);
+        return scan(columns, column, needle, spare);
     auto job = std::make_shared<Job>();
     job->columns = columns;
     job->column = column;
@@ -624,7 +664,64 @@ SharedHits narrow(const SharedColumns &columns, Column column, const QString &ne
     for (size_t j = 0; j < chunks; ++j)
         job->bounds.push_back(hits * j / chunks);
     job->bounds.push_back(hits);
-    return runJob(job);
+    return runJob(job, spare);
+}
+
+Hits Spare::take(size_t size)
+{
+    // The smallest that fits, else a new one.
+    auto best = _kept.end();
+    for (auto it = _kept.begin(); it != _kept.end(); ++it)
+        if (it->capacity() >= size && (best == _kept.end() || it->capacity() < best->capacity()))
+            best = it;
+    Hits out;
+    if (best != _kept.end()) {
+        out = std::move(*best);
+        _kept.erase(best);
+    } else {
+        out.reserve(size);
+    }
+    out.resize(size);  // a Hit is left as it was: nothing is written
+    return out;
+}
+
+SharedHits Spare::fit(SharedHits &&hits)
+{
+    if (!hits || hits->capacity() <= 2 * hits->size() + 512)
+        return std::move(hits);
+    const size_t size = hits->size();
+    auto best = _kept.end();
+    for (auto it = _kept.begin(); it != _kept.end(); ++it)
+        if (it->capacity() >= size && it->capacity() <= 2 * size + 512
+            && (best == _kept.end() || it->capacity() < best->capacity()))
+            best = it;
+    Hits out;
+    if (best != _kept.end()) {
+        out = std::move(*best);
+        _kept.erase(best);
+    }
+    out.assign(hits->begin(), hits->end());
+    give(std::move(hits));
+    return share(std::move(out));
+}
+
+void Spare::give(SharedHits &&hits)
+{
+    if (!hits || hits.use_count() != 1 || hits->capacity() == 0) {
+        hits.reset();
+        return;
+    }
+    // Nobody else holds it, and it was made mutable: its room can serve again.
+    Hits h = std::move(*std::const_pointer_cast<Hits>(hits));
+    hits.reset();
+    h.clear();
+    _kept.push_back(std::move(h));
+    if (_kept.size() > kKept) {
+        const auto smallest = std::min_element(_kept.begin(), _kept.end(), [](const Hits &a, const Hits &b) {
+            return a.capacity() < b.capacity();
+        });
+        _kept.erase(smallest);
+    }
 }
 
 } // namespace colscan

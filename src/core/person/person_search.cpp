@@ -81,9 +81,9 @@ bool matchesCatalogText(QStringView query, QStringView name, QStringView cast, Q
 
 // --- CatalogTextSearch -------------------------------------------------------------------------------
 
-// The needles looked for lately in one column, with their hits, the latest used last. A needle that holds
-// one of them is found among that one's hits alone; typing forward narrows the last one, deleting finds an
-// earlier one again.
+// The needles looked for lately in each column, with their hits, the latest used last. A needle that
+// holds one of them is found among that one's hits alone: typing forward narrows the last one, deleting
+// finds an earlier one again.
 struct CatalogTextSearch::_Recent
 {
     struct Step
@@ -92,12 +92,22 @@ struct CatalogTextSearch::_Recent
         colscan::SharedHits hits;
     };
     static constexpr size_t kSteps = 32;
-    std::vector<Step> steps;
+    std::vector<Step> names;
+    std::vector<Step> credits;
+    colscan::Spare spare;
 
-    void clear() { steps.clear(); }
+    void clear()
+    {
+        for (std::vector<Step> *steps : {&names, &credits}) {
+            for (Step &s : *steps)
+                spare.give(std::move(s.hits));
+            steps->clear();
+        }
+    }
 
     colscan::SharedHits find(const SharedColumns &columns, colscan::Column column, const QString &needle)
     {
+        std::vector<Step> &steps = column == &CatalogTextColumns::names ? names : credits;
         for (size_t i = steps.size(); i-- > 0;) {
             if (steps[i].needle == needle) {
                 std::rotate(steps.begin() + qsizetype(i), steps.begin() + qsizetype(i) + 1, steps.end());
@@ -108,26 +118,28 @@ struct CatalogTextSearch::_Recent
         for (const Step &s : steps)
             if ((!best || s.hits->size() < best->hits->size()) && needle.contains(s.needle))
                 best = &s;
-        colscan::SharedHits hits = best
-            ? colscan::narrow(columns, column, needle, best->hits, needle.indexOf(best->needle))
-            : colscan::scan(columns, column, needle);
+        colscan::SharedHits hits = spare.fit(
+            best ? colscan::narrow(columns, column, needle, best->hits, needle.indexOf(best->needle), spare)
+                 : colscan::scan(columns, column, needle, spare));
         steps.push_back(Step{needle, hits});
-        // Bounded: a few whole-list answers at most.
-        const size_t cap = 4 * size_t(((*columns).*column).count()) + 4096;
+        // Bounded: the room of a few whole-list answers at most.
+        const size_t cap = 3 * size_t(((*columns).*column).count()) + 4096;
         size_t total = 0;
         for (const Step &s : steps)
-            total += s.hits->size();
+            total += s.hits->capacity();
         size_t drop = 0;
-        while (steps.size() - drop > 1 && (steps.size() - drop > kSteps || total > cap))
-            total -= steps[drop++].hits->size();
+        while (steps.size() - drop > 1 && (steps.size() - drop > kSteps || total > cap)) {
+            total -= steps[drop].hits->capacity();
+            spare.give(std::move(steps[drop].hits));
+            ++drop;
+        }
         steps.erase(steps.begin(), steps.begin() + qsizetype(drop));
         return hits;
     }
 };
 
 CatalogTextSearch::CatalogTextSearch()
-    : _names(std::make_unique<_Recent>())
-    , _credits(std::make_unique<_Recent>())
+    : _recent(std::make_unique<_Recent>())
 {
 }
 
@@ -137,8 +149,7 @@ const std::vector<qint32> &CatalogTextSearch::search(const SharedColumns &column
 {
     const CatalogTextQuery q(query);
     if (columns != _columns) {
-        _names->clear();
-        _credits->clear();
+        _recent->clear();
         _columns = columns;
     }
     _matches.clear();
@@ -151,14 +162,14 @@ const std::vector<qint32> &CatalogTextSearch::search(const SharedColumns &column
             _matches[size_t(i)] = qint32(i);  // the empty text is in every name
         return _matches;
     }
-    const colscan::SharedHits byName = _names->find(columns, &CatalogTextColumns::names, q.folded());
+    const colscan::SharedHits byName = _recent->find(columns, &CatalogTextColumns::names, q.folded());
     if (q.compact().isEmpty()) {
         _matches.reserve(byName->size());
         for (const colscan::Hit &h : *byName)
             _matches.push_back(h.text);
         return _matches;
     }
-    const colscan::SharedHits byCredits = _credits->find(columns, &CatalogTextColumns::credits, q.compact());
+    const colscan::SharedHits byCredits = _recent->find(columns, &CatalogTextColumns::credits, q.compact());
     // Both in list order: their union, in order.
     _matches.reserve(std::max(byName->size(), byCredits->size()));
     auto a = byName->begin(), aEnd = byName->end();

@@ -66,8 +66,7 @@ private:
     struct _Recent;
 
     SharedColumns _columns;
-    std::unique_ptr<_Recent> _names;
-    std::unique_ptr<_Recent> _credits;
+    std::unique_ptr<_Recent> _recent;
     std::vector<qint32> _matches;
 };
 
