@@ -71,16 +71,26 @@ struct TypedFigures
     double first = 0;  // ms, the slowest first key's median
     double mean = 0;  // ms, over every key's median
     bool same = true;
+    double takeMs = 0;  // the search columns taken from the records
 };
 
 // Each query typed key by key and then deleted key by key down to one unit, by one search per text as a
 // search field makes; rounds of that with a fresh search each, and each key's median time.
 TypedFigures typedSearch(const QList<VodItem> &list, const QStringList &queries, bool listKeys)
 {
-    QList<VodItem> columnItems = list;
-    const SharedColumns columns = CatalogTextColumns::take(columnItems);
-    constexpr int rounds = 7;
     TypedFigures f;
+    // The columns as the catalog worker takes them from the built records, best of three.
+    SharedColumns columns;
+    f.takeMs = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        QList<VodItem> columnItems = list;
+        columnItems.detach();
+        QElapsedTimer t;
+        t.start();
+        columns = CatalogTextColumns::take(columnItems);
+        f.takeMs = std::min(f.takeMs, double(t.nsecsElapsed()) / 1e6);
+    }
+    constexpr int rounds = 7;
     double sum = 0;
     int keys = 0;
     for (const QString &q : queries) {
@@ -156,6 +166,7 @@ int main(int argc, char **argv)
         std::printf("  typed search, per key press         worst %.2f ms (\"%s\")   first key worst %.2f ms   mean %.2f ms   %s\n",
                     typed.worst, qPrintable(typed.worstTyped), typed.first, typed.mean,
                     typed.same ? "same results" : "RESULTS DIFFER");
+        std::printf("  search columns taken from the records %.1f ms\n", typed.takeMs);
         return 0;
     }
     const double versionsPlain = bestSeconds(3, [&] {
@@ -222,5 +233,6 @@ int main(int argc, char **argv)
                 typed.worst, qPrintable(typed.worstTyped), typed.first, typed.mean,
                 typed.same ? "same results" : "RESULTS DIFFER");
     std::printf("  typed search worst key / walk of keys and ids = %.2fx\n", typed.worst / 1e3 / baseline);
+    std::printf("  search columns taken from the records %.1f ms\n", typed.takeMs);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "core/catalog/records.h"
 
 #include "core/catalog/channel_names.h"
+#include "core/catalog/text_arena.h"
 #include "core/catalog/titles.h"
 #include "core/text/text.h"
 
@@ -249,13 +250,17 @@ void fillColumn(TextColumn &col, QList<T> &items, QString T::*field)
     }
 }
 
-// The column's byte copy for searches, in bulk.
-void fillBytes(TextColumn &col)
+} // namespace
+
+void TextColumn::fillBytes()
 {
+    TextColumn &col = *this;
     const qsizetype n = col.text.size();
-    col.bytes = QByteArray(n + TextColumn::kBytePadding, '\0');
+    col.bytes = QByteArray(n + TextColumn::kBytePadding, Qt::Uninitialized);
+    catalogmem::adviseHuge(col.bytes.constData(), size_t(col.bytes.size()));
     const char16_t *in = QStringView(col.text).utf16();
     auto *out = reinterpret_cast<quint8 *>(col.bytes.data());
+    std::fill_n(out + n, TextColumn::kBytePadding, quint8(0));
     qsizetype i = 0;
 #ifdef __SSE2__
     const __m128i top = _mm_set1_epi16(0xff);
@@ -271,14 +276,16 @@ void fillBytes(TextColumn &col)
         out[i] = quint8(std::min<char16_t>(in[i], 0xff));
 }
 
+namespace {
+
 template <class T>
 SharedColumns takeColumns(QList<T> &items)
 {
     auto c = std::make_shared<CatalogTextColumns>();
     fillColumn(c->names, items, &T::foldedName);
     fillColumn(c->credits, items, &T::foldedCredits);
-    fillBytes(c->names);
-    fillBytes(c->credits);
+    c->names.fillBytes();
+    c->credits.fillBytes();
     return c;
 }
 

@@ -142,6 +142,7 @@ struct TextColumn
     // units below 0xff finds the same places in half the memory. Empty in a column built by hand.
     QByteArray bytes;
     static constexpr qsizetype kBytePadding = 64;
+    void fillBytes();  // from text, in bulk
     qsizetype count() const { return starts.empty() ? 0 : qsizetype(starts.size()) - 1; }
     QStringView at(qsizetype i) const
     {

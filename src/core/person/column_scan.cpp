@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -396,8 +397,7 @@ constexpr int kHelpers = 3;
 // long for a helper: a chunk a helper still holds past a bound it does again itself, apart.
 struct Job
 {
-    SharedColumns columns;
-    Column column;
+    Source source;
     QString needle;
     SharedHits earlier;  // null for a scan of the whole column
     size_t k = 0;
@@ -415,7 +415,7 @@ struct Job
 
     size_t run(size_t j, Hit *to) const
     {
-        const TextColumn &col = (*columns).*column;
+        const TextColumn &col = *source.column;
         const Needle n{QStringView(needle).utf16(), size_t(needle.size())};
         Out o{to};
         if (earlier) {
@@ -461,17 +461,29 @@ public:
 
     int count() const { return int(_threads.size()); }
 
+    // Helpers for chunks: none on a single processor, where they would only take the caller's time.
+    int forChunks() const { return std::min(int(_threads.size()), QThread::idealThreadCount() - 1); }
+
     void post(const std::shared_ptr<Job> &job, int helpers)
     {
         {
             const std::lock_guard<std::mutex> lock(_mutex);
             for (int i = 0; i < helpers; ++i)
-                _jobs.push_back(job);
+                _jobs.push_back([job] { job->help(); });
         }
         if (helpers == 1)
             _wake.notify_one();
         else
             _wake.notify_all();
+    }
+
+    void post(std::function<void()> work)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(_mutex);
+            _jobs.push_back(std::move(work));
+        }
+        _wake.notify_one();
     }
 
     ~Helpers()
@@ -488,7 +500,7 @@ public:
 private:
     Helpers()
     {
-        const int n = std::clamp(QThread::idealThreadCount() - 1, 0, kHelpers);
+        const int n = std::clamp(QThread::idealThreadCount() - 1, 1, kHelpers);
         for (int i = 0; i < n; ++i)
             _threads.emplace_back([this] { loop(); });
     }
@@ -496,22 +508,22 @@ private:
     void loop()
     {
         for (;;) {
-            std::shared_ptr<Job> job;
+            std::function<void()> work;
             {
                 std::unique_lock<std::mutex> lock(_mutex);
                 _wake.wait(lock, [this] { return _stop || !_jobs.empty(); });
                 if (_stop)
                     return;
-                job = std::move(_jobs.front());
+                work = std::move(_jobs.front());
                 _jobs.pop_front();
             }
-            job->help();
+            work();
         }
     }
 
     std::mutex _mutex;
     std::condition_variable _wake;
-    std::deque<std::shared_ptr<Job>> _jobs;
+    std::deque<std::function<void()>> _jobs;
     bool _stop = false;
     std::vector<std::thread> _threads;
 };
@@ -545,7 +557,7 @@ SharedHits runJob(const std::shared_ptr<Job> &job, Spare &spare)
         job->state[j].store(Job::Open, std::memory_order_relaxed);
     job->found = std::make_unique<size_t[]>(n);
     Helpers &helpers = Helpers::instance();
-    helpers.post(job, std::min(helpers.count(), int(n) - 1));
+    helpers.post(job, std::min(helpers.forChunks(), int(n) - 1));
 
     using Clock = std::chrono::steady_clock;
     const Clock::time_point began = Clock::now();
@@ -613,15 +625,14 @@ SharedHits runJob(const std::shared_ptr<Job> &job, Spare &spare)
 
 } // namespace
 
-SharedHits scan(const SharedColumns &columns, Column column, const QString &needle, Spare &spare)
+SharedHits scan(const Source &source, const QString &needle, Spare &spare)
 {
-    const TextColumn &col = (*columns).*column;
+    const TextColumn &col = *source.column;
     const size_t count = size_t(col.count());
     if (count == 0 || needle.isEmpty())
         return share({});
     auto job = std::make_shared<Job>();
-    job->columns = columns;
-    job->column = column;
+    job->source = source;
     job->needle = needle;
     job->bytes = bytesExact(col, Needle{QStringView(needle).utf16(), size_t(needle.size())});
     const size_t units = size_t(col.text.size());
@@ -639,21 +650,19 @@ SharedHits scan(const SharedColumns &columns, Column column, const QString &need
     return runJob(job, spare);
 }
 
-SharedHits narrow(const SharedColumns &columns, Column column, const QString &needle, const SharedHits &earlier,
-                  qsizetype k, Spare &spare)
+SharedHits narrow(const Source &source, const QString &needle, const SharedHits &earlier, qsizetype k, Spare &spare)
 {
     if (!earlier || earlier->empty())
         return share({});
     // A hit costs a fetch from far in the column, about what a scan spends on a hundred bytes (twice as
     // many units) and on a dozen texts: past that a scan of the whole column is quicker.
-    const TextColumn &col = (*columns).*column;
+    const TextColumn &col = *source.column;
     const bool bytes = bytesExact(col, Needle{QStringView(needle).utf16(), size_t(needle.size())});
     const size_t scanCost = size_t(col.text.size()) * (bytes ? 1 : 2) + size_t(col.count()) * 12;
     if (earlier->size() * 100 > scanCost)
-        return scan(columns, column, needle, spare);
+        return scan(source, needle, spare);
     auto job = std::make_shared<Job>();
-    job->columns = columns;
-    job->column = column;
+    job->source = source;
     job->needle = needle;
     job->earlier = earlier;
     job->k = size_t(k);
@@ -665,6 +674,183 @@ SharedHits narrow(const SharedColumns &columns, Column column, const QString &ne
         job->bounds.push_back(hits * j / chunks);
     job->bounds.push_back(hits);
     return runJob(job, spare);
+}
+
+// The credits' parts between commas, each once (told apart by a hash of their units), and each part's
+// texts. One vector pass finds the commas and the texts' ends.
+CreditParts buildCreditParts(const TextColumn &credits)
+{
+    CreditParts out;
+    const char16_t *u = QStringView(credits.text).utf16();
+    const qsizetype count = credits.count();
+    const size_t total = size_t(credits.text.size());
+    struct Part
+    {
+        quint32 at, size;  // its first place in the credits
+        quint64 hash;
+    };
+    std::vector<Part> parts;
+    std::vector<qint32> table(64, -1);  // open addressing, at most half full
+    std::vector<qint32> lastText;  // per part, so a part twice in a text counts once
+    std::vector<qint32> seen;  // per text in order, its parts
+    seen.reserve(size_t(count) * 6);
+    std::vector<quint32> seenStart;
+    seenStart.reserve(size_t(count) + 1);
+    seenStart.push_back(0);
+
+    const auto add = [&](quint32 a, quint32 size, qint32 text) {
+        quint64 h = 0x9e3779b97f4a7c15ull ^ size;
+        quint32 i = 0;
+        for (; i + 4 <= size; i += 4) {
+            quint64 w;
+            std::memcpy(&w, u + a + i, 8);
+            h = (h ^ w) * 0xff51afd7ed558ccdull;
+            h ^= h >> 32;
+        }
+        for (; i < size; ++i)
+            h = (h ^ u[a + i]) * 0xc4ceb9fe1a85ec53ull;
+        h ^= h >> 29;
+        size_t mask = table.size() - 1, slot = size_t(h) & mask;
+        qint32 id = -1;
+        for (; table[slot] >= 0; slot = (slot + 1) & mask) {
+            const Part &p = parts[size_t(table[slot])];
+            if (p.hash == h && p.size == size && std::memcmp(u + p.at, u + a, size * 2) == 0) {
+                id = table[slot];
+                break;
+            }
+        }
+        if (id < 0) {
+            id = qint32(parts.size());
+            parts.push_back(Part{a, size, h});
+            lastText.push_back(-1);
+            table[slot] = id;
+            if (parts.size() * 2 > table.size()) {
+                table.assign(table.size() * 2, -1);
+                mask = table.size() - 1;
+                for (size_t p = 0; p < parts.size(); ++p) {
+                    size_t j = size_t(parts[p].hash) & mask;
+                    while (table[j] >= 0)
+                        j = (j + 1) & mask;
+                    table[j] = qint32(p);
+                }
+            }
+        }
+        if (lastText[size_t(id)] != text) {
+            lastText[size_t(id)] = text;
+            seen.push_back(id);
+        }
+    };
+
+    // Each comma or 0 unit ends a part; a 0 at a text's end ends the text too (one inside a text is a unit
+    // like any other).
+    qint32 t = 0;
+    quint32 partStart = 0;
+    const auto boundary = [&](quint32 q) {
+        const bool textEnd = t < count && q + 1 == credits.starts[size_t(t) + 1];
+        if (u[q] == 0 && !textEnd)
+            return;
+        if (q > partStart)
+            add(partStart, q - partStart, t);
+        partStart = q + 1;
+        if (textEnd) {
+            seenStart.push_back(quint32(seen.size()));
+            ++t;
+        }
+    };
+    size_t q = 0;
+#ifdef __SSE2__
+    const __m128i comma = _mm_set1_epi16(short(u','));
+    const __m128i zero = _mm_setzero_si128();
+    for (; q + 8 <= total; q += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(u + q));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, comma), _mm_cmpeq_epi16(v, zero))));
+        for (; mask; mask &= mask - 1, mask &= mask - 1)
+            boundary(quint32(q + size_t(std::countr_zero(mask)) / 2));
+    }
+#endif
+    for (; q < total; ++q)
+        if (u[q] == u',' || u[q] == 0)
+            boundary(quint32(q));
+
+    // The parts' texts, one column like the others.
+    qsizetype units = 0;
+    for (const Part &p : parts)
+        units += p.size + 1;
+    out.parts.text = QString(units, Qt::Uninitialized);
+    char16_t *to = out.parts.text.data_ptr().data();
+    out.parts.starts.reserve(parts.size() + 1);
+    out.parts.starts.push_back(0);
+    quint32 at = 0;
+    for (const Part &p : parts) {
+        std::copy_n(u + p.at, p.size, to + at);
+        to[at + p.size] = 0;
+        at += p.size + 1;
+        out.parts.starts.push_back(at);
+    }
+    // Each part's texts, in list order: counted, then placed.
+    out.firstText.assign(parts.size() + 1, 0);
+    for (const qint32 id : seen)
+        ++out.firstText[size_t(id) + 1];
+    for (size_t p = 0; p < parts.size(); ++p)
+        out.firstText[p + 1] += out.firstText[p];
+    out.texts.resize(seen.size());
+    std::vector<quint32> next(out.firstText.begin(), out.firstText.end() - 1);
+    for (qsizetype i = 0; i < count; ++i)
+        for (quint32 k = seenStart[size_t(i)]; k < seenStart[size_t(i) + 1]; ++k)
+            out.texts[next[size_t(seen[k])]++] = qint32(i);
+    out.parts.fillBytes();
+    return out;
+}
+
+
+namespace {
+
+struct PartsEntry
+{
+    std::weak_ptr<const CatalogTextColumns> columns;
+    const CatalogTextColumns *key;
+    SharedParts parts;  // null while built
+};
+
+std::mutex partsMutex;
+std::condition_variable partsBuilt;
+std::vector<PartsEntry> partsEntries;
+
+} // namespace
+
+SharedParts creditParts(const SharedColumns &columns)
+{
+    if (!columns)
+        return {};
+    const std::lock_guard<std::mutex> lock(partsMutex);
+    std::erase_if(partsEntries, [](const PartsEntry &e) { return e.columns.expired(); });
+    for (const PartsEntry &e : partsEntries)
+        if (e.key == columns.get())
+            return e.parts;
+    partsEntries.push_back(PartsEntry{columns, columns.get(), nullptr});
+    Helpers::instance().post([columns] {
+        auto parts = std::make_shared<const CreditParts>(buildCreditParts(columns->credits));
+        const std::lock_guard<std::mutex> lock(partsMutex);
+        for (PartsEntry &e : partsEntries)
+            if (e.key == columns.get())
+                e.parts = std::move(parts);
+        partsBuilt.notify_all();
+    });
+    return {};
+}
+
+SharedParts awaitCreditParts(const SharedColumns &columns, int ms)
+{
+    creditParts(columns);
+    std::unique_lock<std::mutex> lock(partsMutex);
+    SharedParts out;
+    partsBuilt.wait_for(lock, std::chrono::milliseconds(ms), [&] {
+        for (const PartsEntry &e : partsEntries)
+            if (e.key == columns.get())
+                out = e.parts;
+        return out != nullptr;
+    });
+    return out;
 }
 
 Hits Spare::take(size_t size)

@@ -44,15 +44,37 @@ private:
     std::vector<Hits> _kept;
 };
 
-using Column = TextColumn CatalogTextColumns::*;
+// A column to search, and what keeps it alive while helpers read it.
+struct Source
+{
+    std::shared_ptr<const void> owner;
+    const TextColumn *column = nullptr;
+};
 
 // Every text of the column holding needle (not empty), in order.
-SharedHits scan(const SharedColumns &columns, Column column, const QString &needle, Spare &spare);
+SharedHits scan(const Source &source, const QString &needle, Spare &spare);
 
 // The texts among earlier that hold needle, in order. earlier are the hits of a needle that needle
 // holds, first at offset k: each of needle's places in a text is then k before one of the earlier needle's.
 // Scans the whole column instead when earlier are so many that a scan is quicker.
-SharedHits narrow(const SharedColumns &columns, Column column, const QString &needle, const SharedHits &earlier,
-                  qsizetype k, Spare &spare);
+SharedHits narrow(const Source &source, const QString &needle, const SharedHits &earlier, qsizetype k, Spare &spare);
+
+// The parts of a credits column between its commas (the people), each once, with the titles holding
+// each: a search for a text without a comma looks through the people once, not through every title.
+struct CreditParts
+{
+    TextColumn parts;
+    std::vector<quint32> firstText;  // part p is in texts[firstText[p], firstText[p + 1]), ascending
+    std::vector<qint32> texts;
+};
+using SharedParts = std::shared_ptr<const CreditParts>;
+
+CreditParts buildCreditParts(const TextColumn &credits);
+
+// The credit parts of columns, built once per list on the search's own threads: null until they are
+// ready (the first call starts them). They live while the columns do, and are dropped on a later call.
+SharedParts creditParts(const SharedColumns &columns);
+// Waits for them, up to ms (for the tests).
+SharedParts awaitCreditParts(const SharedColumns &columns, int ms);
 
 } // namespace colscan

@@ -4,6 +4,7 @@
 #include "core/person/column_scan.h"
 
 #include <algorithm>
+#include <bit>
 #include <coroutine>
 #include <string_view>
 #include <vector>
@@ -94,20 +95,22 @@ struct CatalogTextSearch::_Recent
     static constexpr size_t kSteps = 32;
     std::vector<Step> names;
     std::vector<Step> credits;
+    std::vector<Step> creditParts;
+    colscan::SharedParts parts;  // whose parts creditParts are from
     colscan::Spare spare;
 
     void clear()
     {
-        for (std::vector<Step> *steps : {&names, &credits}) {
+        for (std::vector<Step> *steps : {&names, &credits, &creditParts}) {
             for (Step &s : *steps)
                 spare.give(std::move(s.hits));
             steps->clear();
         }
+        parts.reset();
     }
 
-    colscan::SharedHits find(const SharedColumns &columns, colscan::Column column, const QString &needle)
+    colscan::SharedHits find(const colscan::Source &source, std::vector<Step> &steps, const QString &needle)
     {
-        std::vector<Step> &steps = column == &CatalogTextColumns::names ? names : credits;
         for (size_t i = steps.size(); i-- > 0;) {
             if (steps[i].needle == needle) {
                 std::rotate(steps.begin() + qsizetype(i), steps.begin() + qsizetype(i) + 1, steps.end());
@@ -119,11 +122,11 @@ struct CatalogTextSearch::_Recent
             if ((!best || s.hits->size() < best->hits->size()) && needle.contains(s.needle))
                 best = &s;
         colscan::SharedHits hits = spare.fit(
-            best ? colscan::narrow(columns, column, needle, best->hits, needle.indexOf(best->needle), spare)
-                 : colscan::scan(columns, column, needle, spare));
+            best ? colscan::narrow(source, needle, best->hits, needle.indexOf(best->needle), spare)
+                 : colscan::scan(source, needle, spare));
         steps.push_back(Step{needle, hits});
         // Bounded: the room of a few whole-list answers at most.
-        const size_t cap = 3 * size_t(((*columns).*column).count()) + 4096;
+        const size_t cap = 3 * size_t(source.column->count()) + 4096;
         size_t total = 0;
         for (const Step &s : steps)
             total += s.hits->capacity();
@@ -162,14 +165,36 @@ const std::vector<qint32> &CatalogTextSearch::search(const SharedColumns &column
             _matches[size_t(i)] = qint32(i);  // the empty text is in every name
         return _matches;
     }
-    const colscan::SharedHits byName = _recent->find(columns, &CatalogTextColumns::names, q.folded());
+    const colscan::SharedHits byName = _recent->find({columns, &columns->names}, _recent->names, q.folded());
     if (q.compact().isEmpty()) {
         _matches.reserve(byName->size());
         for (const colscan::Hit &h : *byName)
             _matches.push_back(h.text);
         return _matches;
     }
-    const colscan::SharedHits byCredits = _recent->find(columns, &CatalogTextColumns::credits, q.compact());
+    if (const colscan::SharedParts parts = _useParts ? colscan::creditParts(columns) : nullptr;
+        parts && !q.compact().contains(u',')) {
+        // Without a comma the text is in a title's credits when it is in one of their parts: the parts
+        // are looked through, and their titles joined with the names' on a bit per title.
+        if (parts != _recent->parts) {
+            _recent->creditParts.clear();
+            _recent->parts = parts;
+        }
+        const colscan::SharedHits byPart = _recent->find({parts, &parts->parts}, _recent->creditParts, q.compact());
+        _marks.assign(size_t(count + 63) / 64, 0);
+        const auto mark = [this](qint32 i) { _marks[size_t(i) / 64] |= quint64(1) << (i % 64); };
+        for (const colscan::Hit &h : *byName)
+            mark(h.text);
+        for (const colscan::Hit &h : *byPart)
+            for (quint32 k = parts->firstText[size_t(h.text)]; k < parts->firstText[size_t(h.text) + 1]; ++k)
+                mark(parts->texts[k]);
+        for (size_t w = 0; w < _marks.size(); ++w)
+            for (quint64 bits = _marks[w]; bits; bits &= bits - 1)
+                _matches.push_back(qint32(w * 64 + size_t(std::countr_zero(bits))));
+        return _matches;
+    }
+    const colscan::SharedHits byCredits =
+        _recent->find({columns, &columns->credits}, _recent->credits, q.compact());
     // Both in list order: their union, in order.
     _matches.reserve(std::max(byName->size(), byCredits->size()));
     auto a = byName->begin(), aEnd = byName->end();

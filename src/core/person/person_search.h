@@ -62,12 +62,17 @@ public:
     // The positions, ascending, of the titles that CatalogTextQuery(query) matches.
     const std::vector<qint32> &search(const SharedColumns &columns, QStringView query);
 
+    // Whether the credits are looked through by their parts once these are built (for the tests).
+    void _useCreditParts(bool use) { _useParts = use; }
+
 private:
     struct _Recent;
 
     SharedColumns _columns;
     std::unique_ptr<_Recent> _recent;
     std::vector<qint32> _matches;
+    std::vector<quint64> _marks;  // a bit per title, to join matches
+    bool _useParts = true;
 };
 
 // The titles of one person, per catalog kind ("movie", "series"; both always present): their TMDB ids as
