@@ -853,8 +853,15 @@ SharedParts awaitCreditParts(const SharedColumns &columns, int ms)
     return out;
 }
 
+std::vector<Hits> &Spare::kept()
+{
+    thread_local std::vector<Hits> buffers;
+    return buffers;
+}
+
 Hits Spare::take(size_t size)
 {
+    std::vector<Hits> &_kept = kept();
     // The smallest that fits, else a new one.
     auto best = _kept.end();
     for (auto it = _kept.begin(); it != _kept.end(); ++it)
@@ -876,6 +883,7 @@ SharedHits Spare::fit(SharedHits &&hits)
     if (!hits || hits->capacity() <= 2 * hits->size() + 512)
         return std::move(hits);
     const size_t size = hits->size();
+    std::vector<Hits> &_kept = kept();
     auto best = _kept.end();
     for (auto it = _kept.begin(); it != _kept.end(); ++it)
         if (it->capacity() >= size && it->capacity() <= 2 * size + 512
@@ -901,6 +909,7 @@ void Spare::give(SharedHits &&hits)
     Hits h = std::move(*std::const_pointer_cast<Hits>(hits));
     hits.reset();
     h.clear();
+    std::vector<Hits> &_kept = kept();
     _kept.push_back(std::move(h));
     if (_kept.size() > kKept) {
         const auto smallest = std::min_element(_kept.begin(), _kept.end(), [](const Hits &a, const Hits &b) {

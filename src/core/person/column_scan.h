@@ -28,7 +28,8 @@ using Hits = std::vector<Hit>;
 using SharedHits = std::shared_ptr<const Hits>;
 
 // A few hit buffers kept for the next searches: fresh memory costs a page fault per 4 KiB on first
-// touch, far more than a search of the column. Used by one thread.
+// touch, far more than a search of the column. The buffers are the thread's own, shared by its searches,
+// so a search started anew (a search page opened again) finds them too.
 class Spare
 {
 public:
@@ -41,7 +42,7 @@ public:
 
 private:
     static constexpr size_t kKept = 4;
-    std::vector<Hits> _kept;
+    static std::vector<Hits> &kept();
 };
 
 // A column to search, and what keeps it alive while helpers read it.

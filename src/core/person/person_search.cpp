@@ -99,6 +99,8 @@ struct CatalogTextSearch::_Recent
     colscan::SharedParts parts;  // whose parts creditParts are from
     colscan::Spare spare;
 
+    ~_Recent() { clear(); }  // the buffers serve the next search
+
     void clear()
     {
         for (std::vector<Step> *steps : {&names, &credits, &creditParts}) {
