@@ -10,7 +10,10 @@
 
 #include <QElapsedTimer>
 #include <QStringList>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -61,10 +64,89 @@ QList<VodItem> makeMovies(int count)
 
 volatile qsizetype sink = 0;
 
+struct TypedFigures
+{
+    double worst = 0;  // ms, the slowest key's median
+    QString worstTyped;
+    double first = 0;  // ms, the slowest first key's median
+    double mean = 0;  // ms, over every key's median
+    bool same = true;
+    double takeMs = 0;  // the search columns taken from the records
+};
+
+// Each query typed key by key and then deleted key by key down to one unit, by one search per text as a
+// search field makes; rounds of that with a fresh search each, and each key's median time.
+TypedFigures typedSearch(const QList<VodItem> &list, const QStringList &queries, bool listKeys)
+{
+    TypedFigures f;
+    // The columns as the catalog worker takes them from the built records, best of three.
+    SharedColumns columns;
+    f.takeMs = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        QList<VodItem> columnItems = list;
+        columnItems.detach();
+        QElapsedTimer t;
+        t.start();
+        columns = CatalogTextColumns::take(columnItems);
+        f.takeMs = std::min(f.takeMs, double(t.nsecsElapsed()) / 1e6);
+    }
+    constexpr int rounds = 7;
+    double sum = 0;
+    int keys = 0;
+    for (const QString &q : queries) {
+        QStringList texts;
+        for (qsizetype n = 1; n <= q.size(); ++n)
+            texts << q.left(n);
+        for (qsizetype n = q.size() - 1; n >= 1; --n)
+            texts << q.left(n);
+        std::vector<std::vector<double>> times(size_t(texts.size()));
+        for (int round = 0; round < rounds; ++round) {
+            CatalogTextSearch typing;
+            for (qsizetype k = 0; k < texts.size(); ++k) {
+                QElapsedTimer t;
+                t.start();
+                const std::vector<qint32> &found = typing.search(columns, texts[k]);
+                times[size_t(k)].push_back(double(t.nsecsElapsed()) / 1e6);
+                if (round == 0) {
+                    const CatalogTextQuery query(texts[k]);
+                    std::vector<qint32> expected;
+                    for (qsizetype i = 0; i < list.size(); ++i)
+                        if (query.matches(list[i]))
+                            expected.push_back(qint32(i));
+                    f.same = f.same && expected == found;
+                }
+            }
+        }
+        for (qsizetype k = 0; k < texts.size(); ++k) {
+            std::vector<double> &t = times[size_t(k)];
+            std::nth_element(t.begin(), t.begin() + rounds / 2, t.end());
+            const double ms = t[rounds / 2];
+            if (listKeys)
+                std::printf("    %-16s %7.3f ms\n", qPrintable(QString(u'"' + texts[k] + u'"')), ms);
+            if (ms > f.worst) {
+                f.worst = ms;
+                f.worstTyped = texts[k];
+            }
+            if (k == 0)
+                f.first = std::max(f.first, ms);
+            sum += ms;
+            ++keys;
+        }
+    }
+    f.mean = sum / keys;
+    return f;
+}
+
 } // namespace
 
-int main()
+// --typed: only the typed search; --keys: each key's time too.
+int main(int argc, char **argv)
 {
+    bool typedOnly = false, listKeys = false;
+    for (int i = 1; i < argc; ++i) {
+        typedOnly = typedOnly || std::strcmp(argv[i], "--typed") == 0;
+        listKeys = listKeys || std::strcmp(argv[i], "--keys") == 0;
+    }
     const int count = 150000;
     const SharedList<VodItem> movies = shareList(makeMovies(count));
     const QList<VodItem> &list = *movies;
@@ -78,6 +160,15 @@ int main()
     const double baseline = bestSeconds(3, [&] {
         for (const VodItem &v : list) sink = sink + v.titleKey.size() + v.id.size();
     });
+    const QStringList queries{"ana lima", "azul", "bruno", "x", "Sly Stallone", "noite perdida", "helenacruz"};
+    if (typedOnly) {
+        const TypedFigures typed = typedSearch(list, queries, listKeys);
+        std::printf("  typed search, per key press         worst %.2f ms (\"%s\")   first key worst %.2f ms   mean %.2f ms   %s\n",
+                    typed.worst, qPrintable(typed.worstTyped), typed.first, typed.mean,
+                    typed.same ? "same results" : "RESULTS DIFFER");
+        std::printf("  search columns taken from the records %.1f ms\n", typed.takeMs);
+        return 0;
+    }
     const double versionsPlain = bestSeconds(3, [&] {
         for (const VodItem &s : subjects)
             sink = sink + otherVersions(s, list, movieFields, allowAll, versionsNoLimit).size();
@@ -105,7 +196,6 @@ int main()
             sink = sink + similarItems(s, movies, movieFields, QSet<QString>{}, CatalogOrder::newest).size();
     }) / perSubject;
 
-    const QStringList queries{"ana lima", "azul", "bruno", "x", "Sly Stallone", "noite perdida", "helenacruz"};
     const double textRaw = bestSeconds(3, [&] {
         for (const QString &q : queries)
             for (const VodItem &v : list) sink = sink + matchesCatalogText(q, v.name, v.cast, v.director);
@@ -117,42 +207,10 @@ int main()
         }
     }) / double(queries.size());
 
-    // Typing: one search per key press of each query, over the list's search columns, narrowing as the
-    // query grows; the worst key press of each query, and the results checked against the per-title match.
-    QList<VodItem> columnItems = list;
-    const SharedColumns columns = CatalogTextColumns::take(columnItems);
-    double worstKey = 0, firstKey = 0, sumKeys = 0;
-    QString worstTyped;
-    int keys = 0;
-    bool same = true;
-    for (const QString &q : queries) {
-        for (int round = 0; round < 3; ++round) {
-            CatalogTextSearch typing;
-            for (qsizetype n = 1; n <= q.size(); ++n) {
-                const QString typed = q.left(n);
-                QElapsedTimer t;
-                t.start();
-                const std::vector<qint32> &found = typing.search(columns, typed);
-                const double ms = double(t.nsecsElapsed()) / 1e6;
-                if (round == 2) {
-                    if (ms > worstKey)
-                        worstTyped = typed;
-                    worstKey = std::max(worstKey, ms);
-                    if (n == 1)
-                        firstKey = std::max(firstKey, ms);
-                    sumKeys += ms;
-                    ++keys;
-                    const CatalogTextQuery query(typed);
-                    std::vector<qint32> expected;
-                    for (qsizetype i = 0; i < list.size(); ++i)
-                        if (query.matches(list[i]))
-                            expected.push_back(qint32(i));
-                    same = same && expected == found;
-                }
-            }
-        }
-    }
-
+    // Typing: one search per key press of each query, over the list's search columns, as the query grows
+    // and then as it is deleted key by key; each key's median over a few rounds (the machines are noisy),
+    // and every result checked against the per-title match.
+    const TypedFigures typed = typedSearch(list, queries, listKeys);
     std::printf("%d movies, %lld subjects, %lld queries\n", count, qint64(subjects.size()), qint64(queries.size()));
     std::printf("  walk of keys and ids (baseline)     %12.0f walks/s\n", 1 / baseline);
     std::printf("  otherVersions, plain list           %12.0f calls/s   %6.2fx baseline  %.2f ms\n", 1 / versionsPlain,
@@ -172,7 +230,9 @@ int main()
     std::printf("  matchesCatalogText (folded fields)  %12.0f calls/s   %6.2fx baseline  %.2f ms per catalog\n",
                 count / textPrepared, textPrepared / baseline, textPrepared * 1e3);
     std::printf("  typed search, per key press         worst %.2f ms (\"%s\")   first key worst %.2f ms   mean %.2f ms   %s\n",
-                worstKey, qPrintable(worstTyped), firstKey, sumKeys / keys, same ? "same results" : "RESULTS DIFFER");
-    std::printf("  typed search worst key / walk of keys and ids = %.2fx\n", worstKey / 1e3 / baseline);
+                typed.worst, qPrintable(typed.worstTyped), typed.first, typed.mean,
+                typed.same ? "same results" : "RESULTS DIFFER");
+    std::printf("  typed search worst key / walk of keys and ids = %.2fx\n", typed.worst / 1e3 / baseline);
+    std::printf("  search columns taken from the records %.1f ms\n", typed.takeMs);
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "core/catalog/titles.h"
+#include "core/person/column_scan.h"
 #include "core/person/person_search.h"
 #include "core/catalog/list_cache.h"
 #include "support/await_task.h"
@@ -101,6 +102,7 @@ private slots:
     void typedSearch();
     void typedSearchOverGeneratedCatalog_data();
     void typedSearchOverGeneratedCatalog();
+    void creditParts();
     void creditsFromPicks();
     void matches_data();
     void matches();
@@ -220,6 +222,15 @@ void TestPersonSearch::typedSearch_data()
     QTest::newRow("credits without blanks") << QStringList{"he", "hel", "helenacruz", "helena cruz", "helena  cruz"};
     QTest::newRow("a control unit in a name") << QStringList{QString(QChar(0)), QStringLiteral("x") + QChar(0)};
     QTest::newRow("unrelated queries in a row") << QStringList{"mar", "xyz", "mar", "m", "mare"};
+    QTest::newRow("the credits join at the third unit of a narrow name")
+        << QStringList{"l", "li", "lim", "lima", "lim", "li", "lim"};
+    QTest::newRow("blanks") << QStringList{" ", "  a", "ana  lima", "ana lima ", " ana", "ana l ima"};
+    QTest::newRow("accents and case in the credits") << QStringList{"Á", "Ána", "ÁNA LÍMA", "ana lima"};
+    QTest::newRow("edits that do not narrow") << QStringList{"lima", "lime", "lima", "ima", "xlima", "lima"};
+    QTest::newRow("empty queries between") << QStringList{"", "a", "", "ana", "", "ana"};
+    QTest::newRow("a comma reaches across people")
+        << QStringList{"lima,", "lima,b", "lima,bruno", "analima,brunoreis", "lima", ","};
+    QTest::newRow("a person twice in one title") << QStringList{"dav", "davi", "daviluz"};
 }
 
 void TestPersonSearch::typedSearch()
@@ -232,7 +243,10 @@ void TestPersonSearch::typedSearch()
                         movie(QStringLiteral("x") + QChar(0) + QChar(u'y')),
                         movie("Mar", "Davi Luz"),
                         movie(""),
-                        movie("O Mar (2010) [4K]", "Ana", "Lima")};
+                        movie("O Mar (2010) [4K]", "Ana", "Lima"),
+                        movie("Luz", "Davi Luz, Davi Luz", "Davi Luz"),
+                        movie("Vazio", ",, ,", ""),
+                        movie("Lá", QStringLiteral("Zé") + QChar(0) + "Lima, Eva")};
     const SharedColumns columns = CatalogTextColumns::take(list);
     // The records' folded texts are the columns'.
     QCOMPARE(columns->names.count(), list.size());
@@ -240,9 +254,15 @@ void TestPersonSearch::typedSearch()
         QCOMPARE(columns->names.at(i), QStringView(list[i].foldedName));
         QCOMPARE(columns->credits.at(i), QStringView(list[i].foldedCredits));
     }
-    CatalogTextSearch search;
-    for (const QString &q : typed)
-        QCOMPARE(join(search.search(columns, q)), join(matchedOneByOne(list, q)));
+    // Through the credits themselves, and through their parts once these are built.
+    for (const bool parts : {false, true}) {
+        if (parts)
+            QVERIFY(colscan::awaitCreditParts(columns, 5000));
+        CatalogTextSearch search;
+        search._useCreditParts(parts);
+        for (const QString &q : typed)
+            QCOMPARE(join(search.search(columns, q)), join(matchedOneByOne(list, q)));
+    }
 }
 
 void TestPersonSearch::typedSearchOverGeneratedCatalog_data()
@@ -268,19 +288,49 @@ void TestPersonSearch::typedSearchOverGeneratedCatalog()
     for (qsizetype i = 0; i < list.size(); i += 577 * (movies / 3000)) {
         queries << list[i].name.left(6) << list[i].cast.left(7) << list[i].director;
     }
-    CatalogTextSearch search;
-    for (const QString &q : queries) {
-        for (qsizetype n = 1; n <= q.size(); ++n) {
-            const QString typed = q.left(n);
-            if (join(search.search(load->models.text, typed)) != join(matchedOneByOne(list, typed)))
-                QFAIL(qPrintable("differs for " + typed));
+    for (const bool parts : {false, true}) {
+        if (parts)
+            QVERIFY(colscan::awaitCreditParts(load->models.text, 5000));
+        CatalogTextSearch search;
+        search._useCreditParts(parts);
+        for (const QString &q : queries) {
+            for (qsizetype n = 1; n <= q.size(); ++n) {
+                const QString typed = q.left(n);
+                if (join(search.search(load->models.text, typed)) != join(matchedOneByOne(list, typed)))
+                    QFAIL(qPrintable("differs for " + typed));
+            }
         }
     }
+    CatalogTextSearch search;
     // Another list is never narrowed from the previous one's matches.
     QList<VodItem> other{movie("a"), movie("b")};
     const SharedColumns otherColumns = CatalogTextColumns::take(other);
     search.search(load->models.text, u"b");
     QCOMPARE(join(search.search(otherColumns, u"b")), QStringLiteral("1"));
+}
+
+void TestPersonSearch::creditParts()
+{
+    QList<VodItem> list{movie("A", "Ana Lima, Bruno Reis", "Ana Lima"),
+                        movie("B"),
+                        movie("C", ",Bruno Reis,,", ""),
+                        movie("D", QStringLiteral("Zé") + QChar(0) + "Lima", "Eva"),
+                        movie("E", "ana lima", "")};
+    const SharedColumns columns = CatalogTextColumns::take(list);
+    const colscan::CreditParts parts = colscan::buildCreditParts(columns->credits);
+    // Each part once, in the order first met; a part twice in a title lists the title once.
+    QStringList texts;
+    QStringList titles;
+    for (qsizetype p = 0; p < parts.parts.count(); ++p) {
+        texts << parts.parts.at(p).toString();
+        QStringList of;
+        for (quint32 k = parts.firstText[size_t(p)]; k < parts.firstText[size_t(p) + 1]; ++k)
+            of << QString::number(parts.texts[k]);
+        titles << of.join(u' ');
+    }
+    QCOMPARE(texts, (QStringList{"analima", "brunoreis", QStringLiteral("ze") + QChar(0) + "lima", "eva"}));
+    QCOMPARE(titles, (QStringList{"0 4", "0 2", "3", "3"}));
+    QCOMPARE(parts.parts.bytes.size(), parts.parts.text.size() + TextColumn::kBytePadding);
 }
 
 void TestPersonSearch::creditsFromPicks()

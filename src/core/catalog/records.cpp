@@ -6,6 +6,11 @@
 #include "core/catalog/titles.h"
 #include "core/text/text.h"
 
+#include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The texts of a row's values, one per key, as the builders take them.
@@ -293,12 +298,42 @@ void fillColumn(TextColumn &col, QList<T> &items, QString T::*field)
     });
 }
 
+} // namespace
+
+void TextColumn::fillBytes()
+{
+    TextColumn &col = *this;
+    const qsizetype n = col.text.size();
+    col.bytes = QByteArray(n + TextColumn::kBytePadding, Qt::Uninitialized);
+    catalogmem::adviseHuge(col.bytes.constData(), size_t(col.bytes.size()));
+    const char16_t *in = QStringView(col.text).utf16();
+    auto *out = reinterpret_cast<quint8 *>(col.bytes.data());
+    std::fill_n(out + n, TextColumn::kBytePadding, quint8(0));
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i top = _mm_set1_epi16(0xff);
+    for (; i + 16 <= n; i += 16) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i + 8));
+        a = _mm_sub_epi16(a, _mm_subs_epu16(a, top));  // min(unit, 0xff), unsigned
+        b = _mm_sub_epi16(b, _mm_subs_epu16(b, top));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(a, b));
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = quint8(std::min<char16_t>(in[i], 0xff));
+}
+
+namespace {
+
 template <class T>
 SharedColumns takeColumns(QList<T> &items)
 {
     auto c = std::make_shared<CatalogTextColumns>();
     fillColumn(c->names, items, &T::foldedName);
     fillColumn(c->credits, items, &T::foldedCredits);
+    c->names.fillBytes();
+    c->credits.fillBytes();
     return c;
 }
 

@@ -5,6 +5,8 @@
 
 #include "core/json/json.h"
 
+#include <QByteArray>
+
 #include <QDateTime>
 #include <QList>
 #include <QObject>
@@ -136,6 +138,11 @@ struct TextColumn
 {
     QString text;
     std::vector<quint32> starts;  // one more than the texts
+    // The same units one byte each (min(unit, 0xff)), then kBytePadding zeros: a search for a text of
+    // units below 0xff finds the same places in half the memory. Empty in a column built by hand.
+    QByteArray bytes;
+    static constexpr qsizetype kBytePadding = 64;
+    void fillBytes();  // from text, in bulk
     qsizetype count() const { return starts.empty() ? 0 : qsizetype(starts.size()) - 1; }
     QStringView at(qsizetype i) const
     {

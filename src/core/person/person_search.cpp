@@ -1,24 +1,11 @@
 #include "core/person/person_search.h"
 
+#include "core/catalog/titles.h"
+#include "core/person/column_scan.h"
+
 #include <algorithm>
 #include <bit>
-#include <cstring>
-#include <iterator>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
-#include "core/catalog/titles.h"
-
-#include <QThread>
-
-#include <condition_variable>
 #include <coroutine>
-#include <deque>
-#include <functional>
-#include <latch>
-#include <mutex>
-#include <thread>
 #include <string_view>
 #include <vector>
 
@@ -95,256 +82,140 @@ bool matchesCatalogText(QStringView query, QStringView name, QStringView cast, Q
 
 // --- CatalogTextSearch -------------------------------------------------------------------------------
 
-namespace {
-
-// Every position where needle starts in hay, in order; onHit(position) gives the position to go on from
-// (greater than the hit). Candidates are found by the needle's first and last units, a vector at a time.
-struct Finder
+// The needles looked for lately in each column, with their hits, the latest used last. A needle that
+// holds one of them is found among that one's hits alone: typing forward narrows the last one, deleting
+// finds an earlier one again.
+struct CatalogTextSearch::_Recent
 {
-    const char16_t *h;
-    const char16_t *n;
-    size_t m;
-    size_t last;  // the last possible start
-    bool isHit(size_t q) const { return m < 3 || std::memcmp(h + q + 1, n + 1, (m - 2) * sizeof(char16_t)) == 0; }
-};
-
-// One vector of candidates at p: mask has two bits per unit. Returns where the scan goes on.
-template <class OnHit>
-size_t takeHits(const Finder &f, size_t p, size_t width, unsigned mask, OnHit &onHit)
-{
-    while (mask) {
-        const size_t q = p + size_t(std::countr_zero(mask)) / 2;
-        mask &= mask - 1;
-        mask &= mask - 1;
-        if (!f.isHit(q))
-            continue;
-        const size_t after = onHit(q);
-        if (after >= p + width)
-            return after;
-        mask &= ~((1u << ((after - p) * 2)) - 1);
-    }
-    return p + width;
-}
-
-
-template <class OnHit>
-void findEach(QStringView hay, QStringView needle, OnHit onHit)
-{
-    const size_t hn = size_t(hay.size()), m = size_t(needle.size());
-    if (m == 0 || m > hn)
-        return;
-    const Finder f{hay.utf16(), needle.utf16(), m, hn - m};
-    size_t p = 0;
-#ifdef __SSE2__
-    const __m128i first = _mm_set1_epi16(short(f.n[0]));
-    const __m128i lastUnit = _mm_set1_epi16(short(f.n[m - 1]));
-    while (p + 8 <= f.last + 1) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(f.h + p));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(f.h + p + m - 1));
-        const unsigned mask =
-            unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(a, first), _mm_cmpeq_epi16(b, lastUnit))));
-        p = mask ? takeHits(f, p, 8, mask, onHit) : p + 8;
-    }
-#endif
-    while (p <= f.last) {
-        if (f.h[p] == f.n[0] && f.h[p + m - 1] == f.n[m - 1] && f.isHit(p))
-            p = onHit(p);
-        else
-            ++p;
-    }
-}
-
-// Whether text holds needle, by the column scan's finder on the one text.
-bool holdsFast(QStringView text, QStringView needle)
-{
-    if (needle.isEmpty())
-        return true;
-    bool found = false;
-    findEach(text, needle, [&found, &text](size_t) -> size_t {
-        found = true;
-        return size_t(text.size());
-    });
-    return found;
-}
-
-// The texts [from, to) of a column that hold needle, ascending, appended to out.
-void scanTexts(const TextColumn &col, size_t from, size_t to, QStringView needle, std::vector<qint32> &out)
-{
-    const std::vector<quint32> &starts = col.starts;
-    const size_t base = starts[from];
-    size_t e = from;  // the text the last candidate fell in; candidates come in order
-    findEach(QStringView(col.text).sliced(qsizetype(base), qsizetype(starts[to] - base)), needle,
-             [&](size_t local) -> size_t {
-                 const size_t q = local + base;
-                 while (starts[e + 1] <= q)
-                     ++e;
-                 // A candidate that runs past its text's end into the next is no match of either.
-                 if (q + size_t(needle.size()) > starts[e + 1] - 1)
-                     return local + 1;
-                 out.push_back(qint32(e));
-                 return starts[e + 1] - base;
-             });
-}
-
-// A whole column's scan is split into runs of whole texts of at least this many units, at most four, and
-// the runs past the first are scanned on the search's own threads: a typed key over 150,000 titles then
-// waits for a quarter of the scan. The columns are immutable and each run writes its own list.
-constexpr qsizetype kUnitsPerRun = qsizetype(1) << 18;
-constexpr int kMaxRuns = 4;
-
-// The search's own threads, started on the first split scan and kept: they only ever run scan runs, so
-// a key press never waits behind other work in a shared pool.
-class ScanThreads
-{
-public:
-    static ScanThreads &instance()
+    struct Step
     {
-        static ScanThreads threads;
-        return threads;
-    }
+        QString needle;
+        colscan::SharedHits hits;
+    };
+    static constexpr size_t kSteps = 32;
+    std::vector<Step> names;
+    std::vector<Step> credits;
+    std::vector<Step> creditParts;
+    colscan::SharedParts parts;  // whose parts creditParts are from
+    colscan::Spare spare;
 
-    void run(std::function<void()> job)
+    ~_Recent() { clear(); }  // the buffers serve the next search
+
+    void clear()
     {
-        {
-            const std::lock_guard<std::mutex> lock(_mutex);
-            _jobs.push_back(std::move(job));
+        for (std::vector<Step> *steps : {&names, &credits, &creditParts}) {
+            for (Step &s : *steps)
+                spare.give(std::move(s.hits));
+            steps->clear();
         }
-        _wake.notify_one();
+        parts.reset();
     }
 
-    ~ScanThreads()
+    colscan::SharedHits find(const colscan::Source &source, std::vector<Step> &steps, const QString &needle)
     {
-        {
-            const std::lock_guard<std::mutex> lock(_mutex);
-            _stop = true;
-        }
-        _wake.notify_all();
-        for (std::thread &t : _threads)
-            t.join();
-    }
-
-private:
-    ScanThreads()
-    {
-        for (int i = 0; i < kMaxRuns - 1; ++i)
-            _threads.emplace_back([this] { loop(); });
-    }
-
-    void loop()
-    {
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock<std::mutex> lock(_mutex);
-                _wake.wait(lock, [this] { return _stop || !_jobs.empty(); });
-                if (_jobs.empty())
-                    return;
-                job = std::move(_jobs.front());
-                _jobs.pop_front();
+        for (size_t i = steps.size(); i-- > 0;) {
+            if (steps[i].needle == needle) {
+                std::rotate(steps.begin() + qsizetype(i), steps.begin() + qsizetype(i) + 1, steps.end());
+                return steps.back().hits;
             }
-            job();
         }
+        const Step *best = nullptr;
+        for (const Step &s : steps)
+            if ((!best || s.hits->size() < best->hits->size()) && needle.contains(s.needle))
+                best = &s;
+        colscan::SharedHits hits = spare.fit(
+            best ? colscan::narrow(source, needle, best->hits, needle.indexOf(best->needle), spare)
+                 : colscan::scan(source, needle, spare));
+        steps.push_back(Step{needle, hits});
+        // Bounded: the room of a few whole-list answers at most.
+        const size_t cap = 3 * size_t(source.column->count()) + 4096;
+        size_t total = 0;
+        for (const Step &s : steps)
+            total += s.hits->capacity();
+        size_t drop = 0;
+        while (steps.size() - drop > 1 && (steps.size() - drop > kSteps || total > cap)) {
+            total -= steps[drop].hits->capacity();
+            spare.give(std::move(steps[drop].hits));
+            ++drop;
+        }
+        steps.erase(steps.begin(), steps.begin() + qsizetype(drop));
+        return hits;
     }
-
-    std::mutex _mutex;
-    std::condition_variable _wake;
-    std::deque<std::function<void()>> _jobs;
-    bool _stop = false;
-    std::vector<std::thread> _threads;
 };
 
-// The texts of a column that hold needle, ascending, appended to out.
-void scanColumn(const TextColumn &col, QStringView needle, std::vector<qint32> &out)
+CatalogTextSearch::CatalogTextSearch()
+    : _recent(std::make_unique<_Recent>())
 {
-    const qsizetype count = col.count();
-    if (count == 0)
-        return;
-    const qsizetype units = col.text.size();
-    const int runs = int(std::clamp<qsizetype>(units / kUnitsPerRun, 1,
-                                               std::min<qsizetype>(kMaxRuns, QThread::idealThreadCount())));
-    if (runs == 1) {
-        scanTexts(col, 0, size_t(count), needle, out);
-        return;
-    }
-    // Run r starts at the first text that starts at or after r / runs of the units.
-    size_t bounds[kMaxRuns + 1];
-    bounds[0] = 0;
-    bounds[runs] = size_t(count);
-    for (int r = 1; r < runs; ++r) {
-        const quint32 at = quint32(units * r / runs);
-        bounds[r] = size_t(std::lower_bound(col.starts.begin(), col.starts.end() - 1, at) - col.starts.begin());
-        bounds[r] = std::clamp(bounds[r], bounds[r - 1], size_t(count));
-    }
-    std::vector<qint32> found[kMaxRuns];
-    std::latch done(runs - 1);
-    for (int r = 1; r < runs; ++r) {
-        found[r].reserve((bounds[r + 1] - bounds[r]) / 4);
-        ScanThreads::instance().run([&col, needle, &found, &bounds, &done, r] {
-            scanTexts(col, bounds[r], bounds[r + 1], needle, found[r]);
-            done.count_down();
-        });
-    }
-    scanTexts(col, bounds[0], bounds[1], needle, out);
-    done.wait();
-    for (int r = 1; r < runs; ++r)
-        out.insert(out.end(), found[r].begin(), found[r].end());
 }
 
-} // namespace
+CatalogTextSearch::~CatalogTextSearch() = default;
 
 const std::vector<qint32> &CatalogTextSearch::search(const SharedColumns &columns, QStringView query)
 {
     const CatalogTextQuery q(query);
-    const qsizetype count = columns ? columns->names.count() : 0;
-    // A narrower query's matches are among the previous ones: its folded text holds the previous
-    // folded text, and it looks at the credits only when the previous one did, with a text that holds
-    // the previous one's.
-    // Narrowing checks each previous match on its own; past a quarter of the list one scan of the whole
-    // column is quicker.
-    const bool sameList = columns && columns == _columns && qsizetype(_matches.size()) <= count / 4;
-    const bool namesNarrow = sameList && q.folded().contains(_folded);
-    const bool narrows = namesNarrow
-        && (q.compact().isEmpty() || (!_compact.isEmpty() && q.compact().contains(_compact)));
-    std::vector<qint32> out;
-    out.reserve(size_t(sameList ? _matches.size() : count / 4));
-    if (!columns) {
-    } else if (namesNarrow && !narrows) {
-        // The credits are looked at for the first time (the query just grew past two units): the name
-        // matches are still among the previous ones, only the credits need the whole column.
-        for (const qint32 i : _matches)
-            if (holdsFast(columns->names.at(i), q.folded()))
-                out.push_back(i);
-        std::vector<qint32> byCredits;
-        scanColumn(columns->credits, q.compact(), byCredits);
-        std::vector<qint32> both;
-        both.reserve(out.size() + byCredits.size());
-        std::set_union(out.begin(), out.end(), byCredits.begin(), byCredits.end(), std::back_inserter(both));
-        out = std::move(both);
-    } else if (narrows) {
-        out.reserve(_matches.size());
-        for (const qint32 i : _matches)
-            if (holdsFast(columns->names.at(i), q.folded())
-                || (!q.compact().isEmpty() && holdsFast(columns->credits.at(i), q.compact())))
-                out.push_back(i);
-    } else if (q.folded().isEmpty()) {
-        out.resize(size_t(count));
+    if (columns != _columns) {
+        _recent->clear();
+        _columns = columns;
+    }
+    _matches.clear();
+    if (!columns)
+        return _matches;
+    const qsizetype count = columns->names.count();
+    if (q.folded().isEmpty()) {
+        _matches.resize(size_t(count));
         for (qsizetype i = 0; i < count; ++i)
-            out[size_t(i)] = qint32(i);  // the empty text is in every name
-    } else {
-        scanColumn(columns->names, q.folded(), out);
-        if (!q.compact().isEmpty()) {
-            std::vector<qint32> byCredits;
-            scanColumn(columns->credits, q.compact(), byCredits);
-            std::vector<qint32> both;
-            both.reserve(out.size() + byCredits.size());
-            std::set_union(out.begin(), out.end(), byCredits.begin(), byCredits.end(), std::back_inserter(both));
-            out = std::move(both);
+            _matches[size_t(i)] = qint32(i);  // the empty text is in every name
+        return _matches;
+    }
+    const colscan::SharedHits byName = _recent->find({columns, &columns->names}, _recent->names, q.folded());
+    if (q.compact().isEmpty()) {
+        _matches.reserve(byName->size());
+        for (const colscan::Hit &h : *byName)
+            _matches.push_back(h.text);
+        return _matches;
+    }
+    if (const colscan::SharedParts parts = _useParts ? colscan::creditParts(columns) : nullptr;
+        parts && !q.compact().contains(u',')) {
+        // Without a comma the text is in a title's credits when it is in one of their parts: the parts
+        // are looked through, and their titles joined with the names' on a bit per title.
+        if (parts != _recent->parts) {
+            _recent->creditParts.clear();
+            _recent->parts = parts;
+        }
+        const colscan::SharedHits byPart = _recent->find({parts, &parts->parts}, _recent->creditParts, q.compact());
+        _marks.assign(size_t(count + 63) / 64, 0);
+        const auto mark = [this](qint32 i) { _marks[size_t(i) / 64] |= quint64(1) << (i % 64); };
+        for (const colscan::Hit &h : *byName)
+            mark(h.text);
+        for (const colscan::Hit &h : *byPart)
+            for (quint32 k = parts->firstText[size_t(h.text)]; k < parts->firstText[size_t(h.text) + 1]; ++k)
+                mark(parts->texts[k]);
+        for (size_t w = 0; w < _marks.size(); ++w)
+            for (quint64 bits = _marks[w]; bits; bits &= bits - 1)
+                _matches.push_back(qint32(w * 64 + size_t(std::countr_zero(bits))));
+        return _matches;
+    }
+    const colscan::SharedHits byCredits =
+        _recent->find({columns, &columns->credits}, _recent->credits, q.compact());
+    // Both in list order: their union, in order.
+    _matches.reserve(std::max(byName->size(), byCredits->size()));
+    auto a = byName->begin(), aEnd = byName->end();
+    auto b = byCredits->begin(), bEnd = byCredits->end();
+    while (a != aEnd && b != bEnd) {
+        if (a->text < b->text) {
+            _matches.push_back((a++)->text);
+        } else if (b->text < a->text) {
+            _matches.push_back((b++)->text);
+        } else {
+            _matches.push_back(a->text);
+            ++a;
+            ++b;
         }
     }
-    _columns = columns;
-    _folded = q.folded();
-    _compact = q.compact();
-    _matches = std::move(out);
+    for (; a != aEnd; ++a)
+        _matches.push_back(a->text);
+    for (; b != bEnd; ++b)
+        _matches.push_back(b->text);
     return _matches;
 }
 

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 // A person query made ready for the panel and for matching: folded, and a few common misspellings of a
 // well-known name mapped to that name.
@@ -48,19 +49,30 @@ private:
 };
 
 // The same match over a whole movie or series list, as the user types: one pass over the list's search
-// columns, and a query that narrows the previous one (each of its texts holds the previous one's) looks
-// only at the previous matches.
+// columns, and a query whose name or credits text holds one looked for lately looks only at that one's
+// matches, so each key typed (or deleted) mostly costs a look at the titles already found.
 class CatalogTextSearch
 {
 public:
+    CatalogTextSearch();
+    ~CatalogTextSearch();
+    CatalogTextSearch(const CatalogTextSearch &) = delete;
+    CatalogTextSearch &operator=(const CatalogTextSearch &) = delete;
+
     // The positions, ascending, of the titles that CatalogTextQuery(query) matches.
     const std::vector<qint32> &search(const SharedColumns &columns, QStringView query);
 
+    // Whether the credits are looked through by their parts once these are built (for the tests).
+    void _useCreditParts(bool use) { _useParts = use; }
+
 private:
+    struct _Recent;
+
     SharedColumns _columns;
-    QString _folded;
-    QString _compact;
+    std::unique_ptr<_Recent> _recent;
     std::vector<qint32> _matches;
+    std::vector<quint64> _marks;  // a bit per title, to join matches
+    bool _useParts = true;
 };
 
 // The titles of one person, per catalog kind ("movie", "series"; both always present): their TMDB ids as
