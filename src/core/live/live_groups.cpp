@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -61,37 +62,123 @@ qsizetype sourceLength(const QString &s, qsizetype sUpperLen, qsizetype upperLen
 // writable until the build is handed out.
 using Mutables = std::vector<LiveVariant>;
 
-void applyLabels(const QList<LiveVariantPtr> &variants, Mutables &all)
+// A run of a build's variant pointers, writable while the build is made.
+struct Run
+{
+    LiveVariantPtr *begin;
+    LiveVariantPtr *end;
+    qsizetype size() const { return end - begin; }
+};
+
+// LiveGroups::distinctLabels over a run's tags, written straight into the variants. The same result with
+// less work: a repeat numbered "x n" can only meet one of the given labels (what was handed out before
+// is either a given label or "y m" with y != x, or with a smaller m for the same x), so the given labels
+// that end in " <number>" are all that is looked up, and texts are only made for the renumbered repeats.
+void applyLabels(Run run, Mutables &all, catalogmem::TextArena &arena)
 {
     // Mostly the tags differ already and are the labels as they stand.
-    if (variants.size() <= 16) {
+    const qsizetype n = run.size();
+    if (n <= 16) {
         bool distinct = true;
-        for (qsizetype i = 1; distinct && i < variants.size(); ++i) {
+        for (qsizetype i = 1; distinct && i < n; ++i) {
             for (qsizetype j = 0; distinct && j < i; ++j)
-                distinct = variants[i]->tag != variants[j]->tag;
+                distinct = run.begin[i]->tag != run.begin[j]->tag;
         }
         if (distinct) {
-            for (const auto &v : variants)
-                all[size_t(v->sourceIndex)].label = v->tag;
+            for (const LiveVariantPtr *v = run.begin; v != run.end; ++v)
+                all[size_t((*v)->sourceIndex)].label = (*v)->tag;
             return;
         }
     }
-    QStringList tags;
-    tags.reserve(variants.size());
-    for (const auto &v : variants)
-        tags.append(v->tag);
-    const QStringList labels = LiveGroups::distinctLabels(tags);
-    for (qsizetype i = 0; i < variants.size(); ++i)
-        all[size_t(variants[i]->sourceIndex)].label = labels[i];
+    // The distinct labels given, with the count handed out so far (0: not met yet).
+    struct Given
+    {
+        QStringView text;
+        int counter = 0;
+    };
+    QVarLengthArray<Given, 32> given;
+    QHash<QStringView, qsizetype> byText;  // only once there are many
+    const auto find = [&](QStringView t) -> qsizetype {
+        if (!byText.isEmpty())
+            return byText.value(t, -1);
+        for (qsizetype k = 0; k < given.size(); ++k)
+            if (given[k].text == t)
+                return k;
+        return -1;
+    };
+    QVarLengthArray<qsizetype, 64> idOf(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const QStringView t = run.begin[i]->tag;
+        qsizetype k = find(t);
+        if (k < 0) {
+            k = given.size();
+            given.append(Given{t, 0});
+            if (!byText.isEmpty())
+                byText.insert(t, k);
+            else if (given.size() > 32)
+                for (qsizetype j = 0; j < given.size(); ++j)
+                    byText.insert(given[j].text, j);
+        }
+        idOf[i] = k;
+    }
+    // Given labels of the form "<text> <number>" (the number as QString::number writes it).
+    struct Numbered
+    {
+        QStringView prefix;
+        int number;
+    };
+    QVarLengthArray<Numbered, 16> numbered;
+    for (const Given &g : given) {
+        const QStringView t = g.text;
+        qsizetype d = t.size();
+        while (d > 0 && isDigit(t[d - 1]))
+            --d;
+        const qsizetype digits = t.size() - d;
+        if (digits == 0 || digits > 9 || d == 0 || t[d - 1] != u' ' || (digits > 1 && t[d] == u'0'))
+            continue;
+        int value = 0;
+        for (qsizetype j = d; j < t.size(); ++j)
+            value = value * 10 + (t[j].unicode() - u'0');
+        numbered.append(Numbered{t.first(d - 1), value});
+    }
+    const auto isGiven = [&numbered](QStringView prefix, int number) {
+        for (const Numbered &m : numbered)
+            if (m.number == number && m.prefix == prefix)
+                return true;
+        return false;
+    };
+    QVarLengthArray<char16_t, 64> buf;
+    for (qsizetype i = 0; i < n; ++i) {
+        Given &g = given[idOf[i]];
+        LiveVariant &v = all[size_t(run.begin[i]->sourceIndex)];
+        if (g.counter == 0) {
+            g.counter = 1;
+            v.label = v.tag;
+            continue;
+        }
+        int c = g.counter;
+        do
+            ++c;
+        while (isGiven(g.text, c));
+        g.counter = c;
+        char digits[12];
+        const int len = std::snprintf(digits, sizeof digits, "%d", c);
+        buf.clear();
+        buf.append(g.text.utf16(), g.text.size());
+        buf.append(u' ');
+        for (int j = 0; j < len; ++j)
+            buf.append(char16_t(digits[j]));
+        v.label = arena.copy(QStringView(buf.constData(), buf.size()));
+    }
 }
 
 // The variant order is total (source indexes differ within a build), so any sort gives the one stable
 // result; std::sort does it without the temporary buffer a stable sort takes for every channel.
-void sortVariants(QList<LiveVariantPtr> &variants)
+void sortVariants(Run run)
 {
-    if (variants.size() < 2)
+    if (run.size() < 2)
         return;
-    std::sort(variants.begin(), variants.end(), [](const LiveVariantPtr &a, const LiveVariantPtr &b) {
+    std::sort(run.begin, run.end, [](const LiveVariantPtr &a, const LiveVariantPtr &b) {
         return LiveGroups::_variantOrder(*a, *b);
     });
 }
@@ -114,42 +201,16 @@ QString cleanBase(const QString &base, catalogmem::TextArena &arena)
     return (b == 0 && cut == base.size()) ? base : arena.copy(QStringView(base).sliced(b, cut - b));
 }
 
-void finishGroup(LiveGroup &g, Mutables &all, catalogmem::TextArena &arena)
-{
-    g.first = g.variants.first()->stream;
-    sortVariants(g.variants);
-    g.best = g.variants.first()->stream;
-    for (const auto &v : std::as_const(g.variants)) {
-        if (g.icon.isEmpty() && !v->stream->icon.isEmpty())
-            g.icon = v->stream->icon;
-        if (v->stream->hasArchive)
-            g.hasArchive = true;
-    }
-    if (g.variants.size() == 1) {
-        if (g.qualityKey)
-            g.title = cleanBase(g.base, arena);
-        else if (g.raw)
-            g.title = g.base;  // the first stream's name squashed: that stream made the group
-        else
-            g.title = cleanOf(*g.first);
-        g.badge = badgeOf(*g.first);
-        all[size_t(g.variants.first()->sourceIndex)].label = g.badge;
-    } else {
-        g.title = cleanBase(g.base, arena);
-        applyLabels(g.variants, all);
-        const QString &tag = g.variants.first()->tag;
-        const QString word = LiveGroups::qualityWord(tag);
-        g.badge = word.isEmpty() ? tag : word;
-    }
-}
-
-// The split of a squashed name s with its upper case up: the base's length in s and in up, and the tag.
+// The split of a squashed name s with its upper case up: the base's length in s and in up, and the tag
+// (tags[tag], or with numbered set, the quality name tags[tag] with its source number: the rest of up).
 struct Cut
 {
     qsizetype base = 0;
     qsizetype upperBase = 0;
-    QString tag;
-    qsizetype tagIndex = -1;  // the position in the tag list of a tag taken as it stands
+    qsizetype tag = -1;
+    bool numbered = false;
+    // The tag's text within up.
+    QStringView text(QStringView up) const { return up.sliced(upperBase + 1); }
 };
 
 // quality: which tags are one of the six quality names (none given: each tag is looked at).
@@ -175,16 +236,15 @@ Cut cutTag(const QString &s, QStringView up, const QStringList &tags, const std:
         const QString &t = tags[k];
         if (endsWithBlankTag(up, lenT, t)) {
             const qsizetype ub = lenT - t.size() - 1;
-            return {sourceLength(s, lenT, ub), ub, t, k};
+            return {sourceLength(s, lenT, ub), ub, k, false};
         }
         if (lenS > 0 && (quality ? (*quality)[size_t(k)] != 0 : isQualityName(t)) && endsWithBlankTag(up, lenS, t)) {
             const qsizetype ub = lenS - t.size() - 1;
-            return {sourceLength(s, lenT, ub), ub, up.sliced(lenS - t.size()).toString()};
+            return {sourceLength(s, lenT, ub), ub, k, true};
         }
     }
-    return {s.size(), lenT, QString()};
+    return {s.size(), lenT, -1, false};
 }
-
 } // namespace
 
 // --- Variants --------------------------------------------------------------------------------------------
@@ -197,6 +257,12 @@ LiveVariant::LiveVariant(std::shared_ptr<const LiveStream> stream_, QString tag_
 
 LiveVariant::LiveVariant(const LiveStream &stream_, QString tag_, qsizetype sourceIndex_)
     : LiveVariant(std::make_shared<const LiveStream>(stream_), std::move(tag_), sourceIndex_)
+{
+}
+
+LiveVariant::LiveVariant(std::shared_ptr<const LiveStream> stream_, QString tag_, int rank_, bool alt_,
+                         qsizetype sourceIndex_)
+    : stream(std::move(stream_)), tag(std::move(tag_)), label(tag), rank(rank_), alt(alt_), sourceIndex(sourceIndex_)
 {
 }
 
@@ -247,8 +313,11 @@ std::pair<QString, QString> LiveGroups::split(const QString &name, const QString
         return {s, QString()};
     QVarLengthArray<char16_t, 256> buf;
     QString owned;
-    const Cut cut = cutTag(s, channelnames::upperOf(s, buf, owned), tags);
-    return {cut.base == s.size() ? s : s.left(cut.base), cut.tag};
+    const QStringView up = channelnames::upperOf(s, buf, owned);
+    const Cut cut = cutTag(s, up, tags);
+    if (cut.tag < 0)
+        return {s, QString()};
+    return {s.left(cut.base), cut.numbered ? cut.text(up).toString() : tags[cut.tag]};
 }
 
 int LiveGroups::rank(const QString &tag)
@@ -379,6 +448,18 @@ LiveSet LiveBuild::setOf(const LiveGroup &group) const
     return LiveSet{group.variants};
 }
 
+namespace {
+
+// What a build keeps besides its maps: the channels, and one block of variant pointers that every channel
+// and set views a run of (channels' runs first, then the sets').
+struct Storage
+{
+    std::vector<LiveGroup> groups;
+    std::vector<LiveVariantPtr> runs;
+};
+
+} // namespace
+
 LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList &tags, bool grouping)
 {
     if (!streams)
@@ -389,30 +470,56 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
 
     auto out = std::make_shared<LiveBuild>();
     out->streams = streams;
+    LiveIdMap &ids = out->byId;
+    ids._streams = &list;
+
+    // What depends on the tag alone, once per tag rather than once per stream. A source number after a
+    // quality name changes neither its rank nor its quality word, and always makes it an alternative.
+    const qsizetype tagCount = tags.size();
+    std::vector<char> qualityTag(static_cast<size_t>(tagCount));
+    std::vector<int> tagRank(static_cast<size_t>(tagCount));
+    std::vector<char> tagAlt(static_cast<size_t>(tagCount));
+    std::vector<QString> tagWord(static_cast<size_t>(tagCount));
+    for (qsizetype k = 0; k < tagCount; ++k) {
+        qualityTag[size_t(k)] = isQualityName(tags[k]);
+        tagRank[size_t(k)] = rank(tags[k]);
+        tagAlt[size_t(k)] = isAlt(tags[k]);
+        const QString word = qualityWord(tags[k]);
+        tagWord[size_t(k)] = word.isEmpty() ? tags[k] : word;
+    }
 
     // First walk: which group every stream joins, in the order the groups are created.
     struct Seed
     {
         QString key;
         QString base;
-        QString categoryId;
-        QString qualityKey;
+        qsizetype stream = 0;  // the stream that made the group
         qsizetype set = -1;  // position in sets, or -1
         qsizetype count = 0;
-        qsizetype stream = 0;  // the stream that made the group
+    };
+    struct Walked
+    {
+        qsizetype group = 0;
+        qsizetype tag = -1;  // into tags, -1 for none
+        qsizetype numbered = -1;  // into numberedTags when the tag carries a source number
     };
     std::vector<Seed> seeds;
-    std::vector<qsizetype> groupOf(static_cast<size_t>(n));
-    std::vector<QString> tagOf(static_cast<size_t>(n));
-    // "g|" keys and "id|" keys never meet, so the two kinds look up apart: untagged streams by bare id,
-    // tagged ones by a key written into a reused buffer (the map's views point into the seeds' keys).
+    std::vector<Walked> walked(static_cast<size_t>(n));
+    std::vector<QString> numberedTags;
+    // Per distinct id: the group made for its untagged streams, or -1. Untagged streams are grouped by id,
+    // so the id lookup byId needs anyway finds their group as well.
+    std::vector<qsizetype> untaggedSeed;
+    // Tagged streams look up by a key written into a reused buffer (the index's views point into the
+    // seeds' keys); "g|" keys and "id|" keys never meet.
     TextIndex tagged;
-    TextIndex untagged;
     const auto taggedKey = [&seeds](qsizetype at) { return QStringView(seeds[size_t(at)].key); };
-    const auto untaggedKey = [&seeds, &list](qsizetype at) { return QStringView(list[seeds[size_t(at)].stream].id); };
-    seeds.reserve(size_t(n / 2));
+    const auto idKey = [&ids, &list](qsizetype at) { return QStringView(list[ids._first[size_t(at)]].id); };
+    seeds.reserve(size_t(useTags ? n / 2 : n));
+    ids._first.reserve(size_t(n));
+    ids._group.reserve(size_t(n));
+    untaggedSeed.reserve(size_t(n));
+    ids._index.reserve(n, idKey);
     tagged.reserve(useTags ? n / 2 : 0, taggedKey);
-    untagged.reserve(useTags ? n / 2 : n, untaggedKey);
     QVarLengthArray<char16_t, 256> upperBuf;
     QVarLengthArray<char16_t, 256> keyBuf;
     QString upperOwned;
@@ -424,19 +531,17 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
         nameUnits += st.name.size() + st.categoryId.size() + st.id.size();
     catalogmem::TextArena arena(std::clamp<qsizetype>(nameUnits * 2 + 64, 256, qsizetype(1) << 20));
 
-    // What depends on the tag alone, once per tag rather than once per stream.
-    std::vector<char> qualityTag(size_t(tags.size()));
-    std::vector<int> tagRank(size_t(tags.size()));
-    std::vector<char> tagAlt(size_t(tags.size()));
-    for (qsizetype k = 0; k < tags.size(); ++k) {
-        qualityTag[size_t(k)] = isQualityName(tags[k]);
-        tagRank[size_t(k)] = rank(tags[k]);
-        tagAlt[size_t(k)] = isAlt(tags[k]);
-    }
-    std::vector<qsizetype> tagIndexOf(static_cast<size_t>(n), -1);
-
     for (qsizetype i = 0; i < n; ++i) {
         const LiveStream &st = list[i];
+        const size_t idHash = TextIndex::hashOf(st.id);
+        qsizetype id = ids._index.find(st.id, idHash, idKey);
+        if (id < 0) {
+            id = qsizetype(ids._first.size());
+            ids._first.push_back(quint32(i));
+            ids._group.push_back(0);
+            untaggedSeed.push_back(-1);
+            ids._index.insert(idHash, id, idKey);
+        }
         // The worker did the tag-independent name work already, unless the record was built by hand.
         const LiveNameKeys &keys = st.nameKeys;
         const QString &s = keys.ready ? keys.squashed : (squashedOwned = channelnames::squashed(st.name));
@@ -446,8 +551,9 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
             up = keys.ready ? QStringView(keys.upper) : channelnames::upperOf(s, upperBuf, upperOwned);
             cut = cutTag(s, up, tags, &qualityTag);
         }
+        Walked &w = walked[size_t(i)];
         qsizetype at;
-        if (!cut.tag.isEmpty()) {
+        if (cut.tag >= 0) {
             const QStringView upperBase = up.first(cut.upperBase);
             keyBuf.clear();
             keyBuf.append(u"g|", 2);
@@ -459,111 +565,166 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
             at = tagged.find(key, hash, taggedKey);
             if (at < 0) {
                 at = qsizetype(seeds.size());
-                Seed seed;
+                Seed &seed = seeds.emplace_back();
                 seed.key = arena.copy(key);
-                seed.base = cut.base == s.size() ? s : arena.copy(QStringView(s).first(cut.base));
-                seed.categoryId = st.categoryId;
+                seed.base = arena.copy(QStringView(s).first(cut.base));
+                seed.stream = i;
                 keyBuf.clear();
                 keyBuf.append(u"q|", 2);
                 keyBuf.append(upperBase.utf16(), upperBase.size());
-                seed.qualityKey = arena.copy(QStringView(keyBuf.constData(), keyBuf.size()));
-                seed.set = out->sets.indexFor(seed.qualityKey);
-                seed.stream = i;
-                seeds.push_back(std::move(seed));
+                const QStringView qualityKey(keyBuf.constData(), keyBuf.size());
+                seed.set = out->sets.indexFor(qualityKey, [&] { return arena.copy(qualityKey); });
                 tagged.insert(hash, at, taggedKey);
             }
+            w.tag = cut.tag;
+            if (cut.numbered) {
+                w.numbered = qsizetype(numberedTags.size());
+                numberedTags.push_back(arena.copy(cut.text(up)));
+            }
         } else {
-            const size_t hash = TextIndex::hashOf(st.id);
-            at = untagged.find(st.id, hash, untaggedKey);
+            at = untaggedSeed[size_t(id)];
             if (at < 0) {
                 at = qsizetype(seeds.size());
-                Seed seed;
+                Seed &seed = seeds.emplace_back();
                 keyBuf.clear();
                 keyBuf.append(u"id|", 3);
                 keyBuf.append(reinterpret_cast<const char16_t *>(st.id.constData()), st.id.size());
                 seed.key = arena.copy(QStringView(keyBuf.constData(), keyBuf.size()));
                 seed.base = s;
-                seed.categoryId = st.categoryId;
                 seed.stream = i;
-                seeds.push_back(std::move(seed));
-                untagged.insert(hash, at, untaggedKey);
+                untaggedSeed[size_t(id)] = at;
             }
         }
-        groupOf[size_t(i)] = at;
-        tagOf[size_t(i)] = std::move(cut.tag);
-        tagIndexOf[size_t(i)] = cut.tagIndex;
+        w.group = at;
+        ids._group[size_t(id)] = quint32(at);
         ++seeds[size_t(at)].count;
     }
 
-    // The variants and groups live in one block each; every pointer handed out shares its block.
+    // The variants, in stream order.
     auto variantBlock = std::make_shared<Mutables>();
     Mutables &variants = *variantBlock;
     variants.reserve(size_t(n));
     for (qsizetype i = 0; i < n; ++i) {
-        const qsizetype k = tagIndexOf[size_t(i)];
-        if (k < 0) {
-            variants.emplace_back(std::shared_ptr<const LiveStream>(streams, &list[i]), std::move(tagOf[size_t(i)]), i);
-            continue;
-        }
-        LiveVariant &v = variants.emplace_back(std::shared_ptr<const LiveStream>(streams, &list[i]), QString(), i);
-        v.tag = std::move(tagOf[size_t(i)]);
-        v.label = v.tag;
-        v.rank = tagRank[size_t(k)];
-        v.alt = tagAlt[size_t(k)];
+        const Walked &w = walked[size_t(i)];
+        std::shared_ptr<const LiveStream> stream(streams, &list[i]);
+        if (w.tag < 0)
+            variants.emplace_back(std::move(stream), QString(), 0, false, i);
+        else if (w.numbered < 0)
+            variants.emplace_back(std::move(stream), tags[w.tag], tagRank[size_t(w.tag)], tagAlt[size_t(w.tag)] != 0, i);
+        else
+            variants.emplace_back(std::move(stream), std::move(numberedTags[size_t(w.numbered)]),
+                                  tagRank[size_t(w.tag)], true, i);
     }
 
-    auto groupBlock = std::make_shared<std::vector<LiveGroup>>(seeds.size());
-    std::vector<LiveGroup> &groups = *groupBlock;
-    std::vector<LiveGroupPtr> groupPtrs;
-    groupPtrs.reserve(seeds.size());
-    QString lastCategory;
-    qsizetype category = 0;
+    // Runs: each group's variants, then each set's, in stream order; sorted below.
+    const qsizetype setCount = out->sets.size();
+    std::vector<qsizetype> groupAt(seeds.size());
+    std::vector<qsizetype> setAt(size_t(setCount) + 1, 0);
+    qsizetype total = 0;
+    for (size_t k = 0; k < seeds.size(); ++k) {
+        groupAt[k] = total;
+        total += seeds[k].count;
+        if (seeds[k].set >= 0)
+            setAt[size_t(seeds[k].set) + 1] += seeds[k].count;
+    }
+    setAt[0] = total;
+    for (qsizetype k = 0; k < setCount; ++k)
+        setAt[size_t(k) + 1] += setAt[size_t(k)];
+    auto storage = std::make_shared<Storage>();
+    std::vector<LiveVariantPtr> &runs = storage->runs;
+    runs.resize(size_t(setAt[size_t(setCount)]));
+    {
+        std::vector<qsizetype> groupFill(groupAt);
+        std::vector<qsizetype> setFill(setAt.begin(), setAt.end() - 1);
+        for (qsizetype i = 0; i < n; ++i) {
+            const qsizetype g = walked[size_t(i)].group;
+            LiveVariantPtr v(variantBlock, &variants[size_t(i)]);
+            const qsizetype set = seeds[size_t(g)].set;
+            if (set >= 0)
+                runs[size_t(setFill[size_t(set)]++)] = v;
+            runs[size_t(groupFill[size_t(g)]++)] = std::move(v);
+        }
+    }
+
+    // The groups, in creation order; a category's groups are entered as they come.
+    std::vector<LiveGroup> &groups = storage->groups;
+    groups.reserve(seeds.size());
+    ids._groups.reserve(seeds.size());
+    QStringView lastCategory;
+    qsizetype category = -1;
     for (size_t k = 0; k < seeds.size(); ++k) {
         Seed &seed = seeds[k];
-        LiveGroup &g = groups[k];
-        g.key = std::move(seed.key);
-        g.base = std::move(seed.base);
-        g.raw = !grouping;
-        if (seed.set >= 0)
-            g.qualityKey = std::move(seed.qualityKey);
-        g.variants.reserve(seed.count);
-        groupPtrs.emplace_back(groupBlock, &g);
-        // Lists give a category's streams mostly one after another: look the category up only when it changes.
-        if (k == 0 || seed.categoryId != lastCategory) {
-            category = out->byCategory.indexFor(seed.categoryId);
-            lastCategory = seed.categoryId;
+        LiveVariantPtr *const begin = runs.data() + groupAt[k];
+        const Run run{begin, begin + seed.count};
+        const LiveStream &firstStream = list[seed.stream];
+        std::shared_ptr<const LiveStream> first = run.begin[0]->stream;
+        sortVariants(run);
+        const LiveVariant &lead = *run.begin[0];
+        QString icon;
+        bool hasArchive = false;
+        for (const LiveVariantPtr *v = run.begin; v != run.end; ++v) {
+            const LiveStream &s = *(*v)->stream;
+            if (icon.isEmpty() && !s.icon.isEmpty())
+                icon = s.icon;
+            hasArchive = hasArchive || s.hasArchive;
         }
-        out->byCategory.valueAt(category).append(groupPtrs.back());
+        QString title;
+        QString badge;
+        if (seed.count == 1) {
+            if (seed.set >= 0)
+                title = cleanBase(seed.base, arena);
+            else if (!grouping)
+                title = seed.base;  // the first stream's name squashed: that stream made the group
+            else
+                title = cleanOf(firstStream);
+            badge = badgeOf(firstStream);
+            variants[size_t(lead.sourceIndex)].label = badge;
+        } else {
+            title = cleanBase(seed.base, arena);
+            applyLabels(run, variants, arena);
+            const qsizetype t = walked[size_t(lead.sourceIndex)].tag;
+            badge = t < 0 ? QString() : tagWord[size_t(t)];
+        }
+        groups.push_back(LiveGroup{
+            .key = std::move(seed.key),
+            .base = std::move(seed.base),
+            .raw = !grouping,
+            .variants = LiveVariantList(run.begin, run.size()),
+            .qualityKey = seed.set >= 0 ? std::optional<QString>(out->sets.keyAt(seed.set)) : std::nullopt,
+            .title = std::move(title),
+            .badge = std::move(badge),
+            .first = std::move(first),
+            .best = lead.stream,
+            .icon = std::move(icon),
+            .hasArchive = hasArchive,
+        });
+        LiveGroupPtr &ptr = ids._groups.emplace_back(storage, &groups.back());
+        // Lists give a category's streams mostly one after another: look the category up only when it changes.
+        if (category < 0 || firstStream.categoryId != lastCategory) {
+            category = out->byCategory.indexFor(firstStream.categoryId);
+            lastCategory = firstStream.categoryId;
+        }
+        out->byCategory.valueAt(category).append(ptr);
     }
-
-    out->byId.reserve(n);
-    for (qsizetype i = 0; i < n; ++i) {
-        const size_t at = size_t(groupOf[size_t(i)]);
-        LiveVariantPtr v(variantBlock, &variants[size_t(i)]);
-        groups[at].variants.append(v);
-        if (seeds[at].set >= 0)
-            out->sets.valueAt(seeds[at].set).variants.append(std::move(v));
-        out->byId.insert(list[i].id, groupPtrs[at]);
-    }
-
-    for (LiveGroup &g : groups)
-        finishGroup(g, variants, arena);
 
     // After the groups, so the set's labels are the ones that stay.
-    for (qsizetype k = 0; k < out->sets.size(); ++k) {
-        QList<LiveVariantPtr> &vs = out->sets.valueAt(k).variants;
-        sortVariants(vs);
-        if (vs.size() > 1)
-            applyLabels(vs, variants);
-        else if (vs.size() == 1)
-            variants[size_t(vs.first()->sourceIndex)].label = badgeOf(*vs.first()->stream);
+    for (qsizetype k = 0; k < setCount; ++k) {
+        LiveVariantPtr *const begin = runs.data() + setAt[size_t(k)];
+        const Run run{begin, runs.data() + setAt[size_t(k) + 1]};
+        sortVariants(run);
+        if (run.size() > 1)
+            applyLabels(run, variants, arena);
+        else if (run.size() == 1)
+            variants[size_t((*begin)->sourceIndex)].label = badgeOf(*(*begin)->stream);
+        out->sets.valueAt(k).variants = LiveVariantList(begin, run.size());
     }
+    out->storage = std::move(storage);
     return out;
 }
 
 // --- Families and play order -----------------------------------------------------------------------------
 
-QList<LiveFamily> LiveGroups::families(const QList<LiveVariantPtr> &variants)
+QList<LiveFamily> LiveGroups::families(const LiveVariantList &variants)
 {
     QList<LiveFamily> out;
     QHash<QString, qsizetype> byKey;
@@ -636,7 +797,7 @@ LiveVariantPtr LiveGroups::nextSource(const LiveFamily &family, const QString &s
 
 namespace {
 // The first variant whose label, else whose tag, equals the choice.
-LiveVariantPtr byChoice(const QList<LiveVariantPtr> &variants, const QString &choice)
+LiveVariantPtr byChoice(const LiveVariantList &variants, const QString &choice)
 {
     for (const auto &v : variants) {
         if (v->label == choice)
@@ -664,7 +825,7 @@ QString LiveGroups::rememberKey(const QString &name)
     return QStringLiteral("q|") + text::trim(name).toUpper();
 }
 
-QList<LiveVariantPtr> LiveGroups::playOrder(const QList<LiveVariantPtr> &variants, const LiveVariantPtr &preferred,
+QList<LiveVariantPtr> LiveGroups::playOrder(const LiveVariantList &variants, const LiveVariantPtr &preferred,
                                             const QString &remembered)
 {
     LiveVariantPtr lead = preferred;

@@ -128,6 +128,20 @@ public:
         return _keys.size() - 1;
     }
 
+    // The same, for a key given as a view: makeKey() gives the text to keep when the key is new.
+    template <class MakeKey>
+    qsizetype indexFor(QStringView key, MakeKey makeKey)
+    {
+        const size_t hash = TextIndex::hashOf(key);
+        const qsizetype i = _index.find(key, hash, keyAt());
+        if (i >= 0)
+            return i;
+        _keys.append(makeKey());
+        _values.append(V());
+        _index.insert(hash, _keys.size() - 1, keyAt());
+        return _keys.size() - 1;
+    }
+
     // Sets the value; an existing key keeps its position.
     void insert(const QString &key, V value) { (*this)[key] = std::move(value); }
 
