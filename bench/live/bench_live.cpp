@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -73,7 +74,7 @@ double medianMs(std::vector<double> v)
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
     const int count = 50000;
     const int runs = 11;
@@ -84,6 +85,15 @@ int main()
         s.nameKeys = LiveNameKeys::of(s.name);
     const auto prepared = shareList(std::move(preparedList));
     const QStringList tags = defaultTags();
+
+    // "--only prepared|raw": that build alone, over and over, for a profiler.
+    if (argc == 3 && std::string_view(argv[1]) == "--only") {
+        const bool grouping = std::string_view(argv[2]) != "raw";
+        qsizetype sink = 0;
+        for (int k = 0; k < 100; ++k)
+            sink += LiveGroups::build(prepared, tags, grouping)->byId.size();
+        return sink > 0 ? 0 : 1;
+    }
 
     // Warm-up, and the shape of the result.
     auto b = LiveGroups::build(streams, tags, true);

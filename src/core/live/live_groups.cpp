@@ -62,127 +62,6 @@ qsizetype sourceLength(const QString &s, qsizetype sUpperLen, qsizetype upperLen
 // writable until the build is handed out.
 using Mutables = std::vector<LiveVariant>;
 
-// A run of a build's variant pointers, writable while the build is made.
-struct Run
-{
-    LiveVariantPtr *begin;
-    LiveVariantPtr *end;
-    qsizetype size() const { return end - begin; }
-};
-
-// LiveGroups::distinctLabels over a run's tags, written straight into the variants. The same result with
-// less work: a repeat numbered "x n" can only meet one of the given labels (what was handed out before
-// is either a given label or "y m" with y != x, or with a smaller m for the same x), so the given labels
-// that end in " <number>" are all that is looked up, and texts are only made for the renumbered repeats.
-void applyLabels(Run run, Mutables &all, catalogmem::TextArena &arena)
-{
-    // Mostly the tags differ already and are the labels as they stand.
-    const qsizetype n = run.size();
-    if (n <= 16) {
-        bool distinct = true;
-        for (qsizetype i = 1; distinct && i < n; ++i) {
-            for (qsizetype j = 0; distinct && j < i; ++j)
-                distinct = run.begin[i]->tag != run.begin[j]->tag;
-        }
-        if (distinct) {
-            for (const LiveVariantPtr *v = run.begin; v != run.end; ++v)
-                all[size_t((*v)->sourceIndex)].label = (*v)->tag;
-            return;
-        }
-    }
-    // The distinct labels given, with the count handed out so far (0: not met yet).
-    struct Given
-    {
-        QStringView text;
-        int counter = 0;
-    };
-    QVarLengthArray<Given, 32> given;
-    QHash<QStringView, qsizetype> byText;  // only once there are many
-    const auto find = [&](QStringView t) -> qsizetype {
-        if (!byText.isEmpty())
-            return byText.value(t, -1);
-        for (qsizetype k = 0; k < given.size(); ++k)
-            if (given[k].text == t)
-                return k;
-        return -1;
-    };
-    QVarLengthArray<qsizetype, 64> idOf(n);
-    for (qsizetype i = 0; i < n; ++i) {
-        const QStringView t = run.begin[i]->tag;
-        qsizetype k = find(t);
-        if (k < 0) {
-            k = given.size();
-            given.append(Given{t, 0});
-            if (!byText.isEmpty())
-                byText.insert(t, k);
-            else if (given.size() > 32)
-                for (qsizetype j = 0; j < given.size(); ++j)
-                    byText.insert(given[j].text, j);
-        }
-        idOf[i] = k;
-    }
-    // Given labels of the form "<text> <number>" (the number as QString::number writes it).
-    struct Numbered
-    {
-        QStringView prefix;
-        int number;
-    };
-    QVarLengthArray<Numbered, 16> numbered;
-    for (const Given &g : given) {
-        const QStringView t = g.text;
-        qsizetype d = t.size();
-        while (d > 0 && isDigit(t[d - 1]))
-            --d;
-        const qsizetype digits = t.size() - d;
-        if (digits == 0 || digits > 9 || d == 0 || t[d - 1] != u' ' || (digits > 1 && t[d] == u'0'))
-            continue;
-        int value = 0;
-        for (qsizetype j = d; j < t.size(); ++j)
-            value = value * 10 + (t[j].unicode() - u'0');
-        numbered.append(Numbered{t.first(d - 1), value});
-    }
-    const auto isGiven = [&numbered](QStringView prefix, int number) {
-        for (const Numbered &m : numbered)
-            if (m.number == number && m.prefix == prefix)
-                return true;
-        return false;
-    };
-    QVarLengthArray<char16_t, 64> buf;
-    for (qsizetype i = 0; i < n; ++i) {
-        Given &g = given[idOf[i]];
-        LiveVariant &v = all[size_t(run.begin[i]->sourceIndex)];
-        if (g.counter == 0) {
-            g.counter = 1;
-            v.label = v.tag;
-            continue;
-        }
-        int c = g.counter;
-        do
-            ++c;
-        while (isGiven(g.text, c));
-        g.counter = c;
-        char digits[12];
-        const int len = std::snprintf(digits, sizeof digits, "%d", c);
-        buf.clear();
-        buf.append(g.text.utf16(), g.text.size());
-        buf.append(u' ');
-        for (int j = 0; j < len; ++j)
-            buf.append(char16_t(digits[j]));
-        v.label = arena.copy(QStringView(buf.constData(), buf.size()));
-    }
-}
-
-// The variant order is total (source indexes differ within a build), so any sort gives the one stable
-// result; std::sort does it without the temporary buffer a stable sort takes for every channel.
-void sortVariants(Run run)
-{
-    if (run.size() < 2)
-        return;
-    std::sort(run.begin, run.end, [](const LiveVariantPtr &a, const LiveVariantPtr &b) {
-        return LiveGroups::_variantOrder(*a, *b);
-    });
-}
-
 // The stream's name work as the worker prepared it, or the same work done here for a record built by hand.
 QString cleanOf(const LiveStream &s)
 {
@@ -458,6 +337,167 @@ struct Storage
     std::vector<LiveVariantPtr> runs;
 };
 
+// The distinct tag texts of a build, each with what depends on the text alone. Id 0 is the empty tag;
+// equal ids are equal texts, so runs are labelled by comparing numbers.
+struct TagTable
+{
+    struct Tag
+    {
+        QString text;
+        int rank = 0;
+        bool alt = false;
+        QString badge;  // a group led by this tag shows its quality word, else the tag
+        qsizetype prefix = -1;  // "<prefix> <number>": the prefix's id, once parsed (-1: not of that form)
+        int number = 0;
+    };
+    std::vector<Tag> tags;
+    QHash<QStringView, qsizetype> byText;  // views into the texts
+
+    qsizetype add(QString text)
+    {
+        if (const auto it = byText.constFind(text); it != byText.cend())
+            return *it;
+        Tag t;
+        t.text = std::move(text);
+        t.rank = LiveGroups::rank(t.text);
+        t.alt = LiveGroups::isAlt(t.text);
+        const QString word = LiveGroups::qualityWord(t.text);
+        t.badge = word.isEmpty() ? t.text : word;
+        tags.push_back(std::move(t));
+        const qsizetype id = qsizetype(tags.size()) - 1;
+        byText.insert(QStringView(tags.back().text), id);
+        return id;
+    }
+    qsizetype find(QStringView text) const { return byText.value(text, -1); }
+
+    // Once every text is in: which texts read "<another text> <number>" (the number as QString::number
+    // writes it), the only given labels a renumbered repeat can meet.
+    void parseNumbers()
+    {
+        for (Tag &t : tags) {
+            const QStringView s = t.text;
+            qsizetype d = s.size();
+            while (d > 0 && isDigit(s[d - 1]))
+                --d;
+            const qsizetype digits = s.size() - d;
+            if (digits == 0 || digits > 9 || d == 0 || s[d - 1] != u' ' || (digits > 1 && s[d] == u'0'))
+                continue;
+            t.prefix = find(s.first(d - 1));
+            for (qsizetype j = d; j < s.size(); ++j)
+                t.number = t.number * 10 + (s[j].unicode() - u'0');
+        }
+    }
+};
+
+// How a variant's label is made: its tag, its own stream's badge, or a renumbered repeat (kRenumbered + n,
+// into the build's list of those).
+enum : quint32 { kLabelTag = 0, kLabelBadge = 1, kRenumbered = 2 };
+
+// Labels of a run (stream indices, sorted) as LiveGroups::distinctLabels gives them for the run's tags.
+// A repeat numbered "x n" can only meet one of the given labels (what was handed out before is a given
+// label, or "y m" with y != x, or with a smaller m for the same x), so no text is made for a candidate.
+struct Labeller
+{
+    const TagTable &table;
+    catalogmem::TextArena &arena;
+    std::vector<QString> renumbered;
+    QHash<quint64, quint32> renumberedIds;  // (tag id, number) -> code
+
+    void label(const quint32 *run, qsizetype n, const std::vector<qsizetype> &tagOf, std::vector<quint32> &code)
+    {
+        if (n <= 16) {
+            bool distinct = true;
+            for (qsizetype i = 1; distinct && i < n; ++i) {
+                for (qsizetype j = 0; distinct && j < i; ++j)
+                    distinct = tagOf[run[i]] != tagOf[run[j]];
+            }
+            if (distinct) {
+                for (qsizetype i = 0; i < n; ++i)
+                    code[run[i]] = kLabelTag;
+                return;
+            }
+        }
+        struct Given
+        {
+            qsizetype tag;
+            int counter;
+        };
+        QVarLengthArray<Given, 32> given;
+        QHash<qsizetype, qsizetype> at;  // only once there are many
+        QVarLengthArray<qsizetype, 64> idOf(n);
+        for (qsizetype i = 0; i < n; ++i) {
+            const qsizetype t = tagOf[run[i]];
+            qsizetype k = -1;
+            if (!at.isEmpty()) {
+                k = at.value(t, -1);
+            } else {
+                for (qsizetype j = 0; j < given.size() && k < 0; ++j)
+                    if (given[j].tag == t)
+                        k = j;
+            }
+            if (k < 0) {
+                k = given.size();
+                given.append(Given{t, 0});
+                if (!at.isEmpty())
+                    at.insert(t, k);
+                else if (given.size() > 32)
+                    for (qsizetype j = 0; j < given.size(); ++j)
+                        at.insert(given[j].tag, j);
+            }
+            idOf[i] = k;
+        }
+        QVarLengthArray<qsizetype, 16> numbered;  // the given tags of the form "<tag> <number>"
+        for (const Given &g : given)
+            if (table.tags[size_t(g.tag)].prefix >= 0)
+                numbered.append(g.tag);
+        const auto isGiven = [&](qsizetype prefix, int number) {
+            for (qsizetype t : numbered)
+                if (table.tags[size_t(t)].number == number && table.tags[size_t(t)].prefix == prefix)
+                    return true;
+            return false;
+        };
+        for (qsizetype i = 0; i < n; ++i) {
+            Given &g = given[idOf[i]];
+            if (g.counter == 0) {
+                g.counter = 1;
+                code[run[i]] = kLabelTag;
+                continue;
+            }
+            int c = g.counter;
+            do
+                ++c;
+            while (isGiven(g.tag, c));
+            g.counter = c;
+            code[run[i]] = renumber(g.tag, c);
+        }
+    }
+
+    quint32 renumber(qsizetype tag, int number)
+    {
+        const quint64 key = (quint64(tag) << 32) | quint32(number);
+        if (const auto it = renumberedIds.constFind(key); it != renumberedIds.cend())
+            return *it;
+        const QString &x = table.tags[size_t(tag)].text;
+        char digits[12];
+        const int len = std::snprintf(digits, sizeof digits, "%d", number);
+        QVarLengthArray<char16_t, 64> buf;
+        buf.append(reinterpret_cast<const char16_t *>(x.constData()), x.size());
+        buf.append(u' ');
+        for (int j = 0; j < len; ++j)
+            buf.append(char16_t(digits[j]));
+        renumbered.push_back(arena.copy(QStringView(buf.constData(), buf.size())));
+        const quint32 code = kRenumbered + quint32(renumbered.size() - 1);
+        renumberedIds.insert(key, code);
+        return code;
+    }
+};
+
+// Sort keys of a run: higher rank, then not alternative, then lower source index (the variant order).
+quint64 orderKey(const TagTable::Tag &tag, qsizetype stream)
+{
+    return (quint64(4 - tag.rank) << 33) | (quint64(tag.alt) << 32) | quint64(stream);
+}
+
 } // namespace
 
 LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList &tags, bool grouping)
@@ -473,22 +513,24 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
     LiveIdMap &ids = out->byId;
     ids._streams = &list;
 
-    // What depends on the tag alone, once per tag rather than once per stream. A source number after a
-    // quality name changes neither its rank nor its quality word, and always makes it an alternative.
-    const qsizetype tagCount = tags.size();
-    std::vector<char> qualityTag(static_cast<size_t>(tagCount));
-    std::vector<int> tagRank(static_cast<size_t>(tagCount));
-    std::vector<char> tagAlt(static_cast<size_t>(tagCount));
-    std::vector<QString> tagWord(static_cast<size_t>(tagCount));
-    for (qsizetype k = 0; k < tagCount; ++k) {
+    // The texts the build makes (keys, bases, titles, labels) in a few blocks: one allocation for thousands
+    // of channels, and as few frees when the build goes.
+    qsizetype nameUnits = 0;
+    for (const LiveStream &st : list)
+        nameUnits += st.name.size() + st.categoryId.size() + st.id.size();
+    catalogmem::TextArena arena(std::clamp<qsizetype>(nameUnits * 2 + 64, 256, qsizetype(1) << 20));
+
+    // The tags: once per tag rather than once per stream.
+    TagTable table;
+    table.add(QString());
+    std::vector<char> qualityTag(static_cast<size_t>(tags.size()));
+    std::vector<qsizetype> tagId(static_cast<size_t>(tags.size()));
+    for (qsizetype k = 0; k < tags.size(); ++k) {
         qualityTag[size_t(k)] = isQualityName(tags[k]);
-        tagRank[size_t(k)] = rank(tags[k]);
-        tagAlt[size_t(k)] = isAlt(tags[k]);
-        const QString word = qualityWord(tags[k]);
-        tagWord[size_t(k)] = word.isEmpty() ? tags[k] : word;
+        tagId[size_t(k)] = table.add(tags[k]);
     }
 
-    // First walk: which group every stream joins, in the order the groups are created.
+    // First walk: which group every stream joins, in the order the groups are created, and its tag.
     struct Seed
     {
         QString key;
@@ -496,18 +538,13 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
         qsizetype stream = 0;  // the stream that made the group
         qsizetype set = -1;  // position in sets, or -1
         qsizetype count = 0;
-    };
-    struct Walked
-    {
-        qsizetype group = 0;
-        qsizetype tag = -1;  // into tags, -1 for none
-        qsizetype numbered = -1;  // into numberedTags when the tag carries a source number
+        bool hasArchive = false;
     };
     std::vector<Seed> seeds;
-    std::vector<Walked> walked(static_cast<size_t>(n));
-    std::vector<QString> numberedTags;
+    std::vector<quint32> groupOf(static_cast<size_t>(n));
+    std::vector<qsizetype> tagOf(static_cast<size_t>(n), 0);
     // Per distinct id: the group made for its untagged streams, or -1. Untagged streams are grouped by id,
-    // so the id lookup byId needs anyway finds their group as well.
+    // so the lookup byId needs anyway finds their group as well.
     std::vector<qsizetype> untaggedSeed;
     // Tagged streams look up by a key written into a reused buffer (the index's views point into the
     // seeds' keys); "g|" keys and "id|" keys never meet.
@@ -524,12 +561,6 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
     QVarLengthArray<char16_t, 256> keyBuf;
     QString upperOwned;
     QString squashedOwned;
-    // The texts the build makes (keys, bases, titles) in a few blocks: one allocation for thousands of
-    // channels, and as few frees when the build goes.
-    qsizetype nameUnits = 0;
-    for (const LiveStream &st : list)
-        nameUnits += st.name.size() + st.categoryId.size() + st.id.size();
-    catalogmem::TextArena arena(std::clamp<qsizetype>(nameUnits * 2 + 64, 256, qsizetype(1) << 20));
 
     for (qsizetype i = 0; i < n; ++i) {
         const LiveStream &st = list[i];
@@ -551,7 +582,6 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
             up = keys.ready ? QStringView(keys.upper) : channelnames::upperOf(s, upperBuf, upperOwned);
             cut = cutTag(s, up, tags, &qualityTag);
         }
-        Walked &w = walked[size_t(i)];
         qsizetype at;
         if (cut.tag >= 0) {
             const QStringView upperBase = up.first(cut.upperBase);
@@ -576,10 +606,14 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
                 seed.set = out->sets.indexFor(qualityKey, [&] { return arena.copy(qualityKey); });
                 tagged.insert(hash, at, taggedKey);
             }
-            w.tag = cut.tag;
-            if (cut.numbered) {
-                w.numbered = qsizetype(numberedTags.size());
-                numberedTags.push_back(arena.copy(cut.text(up)));
+            if (!cut.numbered) {
+                tagOf[size_t(i)] = tagId[size_t(cut.tag)];
+            } else {
+                const QStringView text = cut.text(up);
+                qsizetype t = table.find(text);
+                if (t < 0)
+                    t = table.add(arena.copy(text));
+                tagOf[size_t(i)] = t;
             }
         } else {
             at = untaggedSeed[size_t(id)];
@@ -595,28 +629,16 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
                 untaggedSeed[size_t(id)] = at;
             }
         }
-        w.group = at;
+        groupOf[size_t(i)] = quint32(at);
         ids._group[size_t(id)] = quint32(at);
-        ++seeds[size_t(at)].count;
+        Seed &seed = seeds[size_t(at)];
+        ++seed.count;
+        seed.hasArchive = seed.hasArchive || st.hasArchive;
     }
+    table.parseNumbers();
 
-    // The variants, in stream order.
-    auto variantBlock = std::make_shared<Mutables>();
-    Mutables &variants = *variantBlock;
-    variants.reserve(size_t(n));
-    for (qsizetype i = 0; i < n; ++i) {
-        const Walked &w = walked[size_t(i)];
-        std::shared_ptr<const LiveStream> stream(streams, &list[i]);
-        if (w.tag < 0)
-            variants.emplace_back(std::move(stream), QString(), 0, false, i);
-        else if (w.numbered < 0)
-            variants.emplace_back(std::move(stream), tags[w.tag], tagRank[size_t(w.tag)], tagAlt[size_t(w.tag)] != 0, i);
-        else
-            variants.emplace_back(std::move(stream), std::move(numberedTags[size_t(w.numbered)]),
-                                  tagRank[size_t(w.tag)], true, i);
-    }
-
-    // Runs: each group's variants, then each set's, in stream order; sorted below.
+    // Runs of stream indices, each group's and then each set's, in stream order; then sorted into the
+    // variant order. The variant pointers laid out the same way follow once the labels are known.
     const qsizetype setCount = out->sets.size();
     std::vector<qsizetype> groupAt(seeds.size());
     std::vector<qsizetype> setAt(size_t(setCount) + 1, 0);
@@ -630,21 +652,34 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
     setAt[0] = total;
     for (qsizetype k = 0; k < setCount; ++k)
         setAt[size_t(k) + 1] += setAt[size_t(k)];
-    auto storage = std::make_shared<Storage>();
-    std::vector<LiveVariantPtr> &runs = storage->runs;
-    runs.resize(size_t(setAt[size_t(setCount)]));
+    const qsizetype runUnits = setAt[size_t(setCount)];
+    std::vector<quint64> order(static_cast<size_t>(runUnits));
     {
         std::vector<qsizetype> groupFill(groupAt);
         std::vector<qsizetype> setFill(setAt.begin(), setAt.end() - 1);
         for (qsizetype i = 0; i < n; ++i) {
-            const qsizetype g = walked[size_t(i)].group;
-            LiveVariantPtr v(variantBlock, &variants[size_t(i)]);
-            const qsizetype set = seeds[size_t(g)].set;
+            const quint32 g = groupOf[size_t(i)];
+            const quint64 key = orderKey(table.tags[size_t(tagOf[size_t(i)])], i);
+            const qsizetype set = seeds[g].set;
             if (set >= 0)
-                runs[size_t(setFill[size_t(set)]++)] = v;
-            runs[size_t(groupFill[size_t(g)]++)] = std::move(v);
+                order[size_t(setFill[size_t(set)]++)] = key;
+            order[size_t(groupFill[g]++)] = key;
         }
     }
+    // The stream indices of the runs, in the same layout.
+    std::vector<quint32> runOf(static_cast<size_t>(runUnits));
+    const auto sortRun = [&](qsizetype from, qsizetype to) {
+        if (to - from > 1)
+            std::sort(order.begin() + from, order.begin() + to);
+        for (qsizetype p = from; p < to; ++p)
+            runOf[size_t(p)] = quint32(order[size_t(p)]);
+    };
+
+    auto storage = std::make_shared<Storage>();
+    std::vector<LiveVariantPtr> &runs = storage->runs;
+    runs.resize(size_t(runUnits));
+    std::vector<quint32> labelCode(static_cast<size_t>(n), kLabelTag);
+    Labeller labeller{table, arena, {}, {}};
 
     // The groups, in creation order; a category's groups are entered as they come.
     std::vector<LiveGroup> &groups = storage->groups;
@@ -654,19 +689,18 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
     qsizetype category = -1;
     for (size_t k = 0; k < seeds.size(); ++k) {
         Seed &seed = seeds[k];
-        LiveVariantPtr *const begin = runs.data() + groupAt[k];
-        const Run run{begin, begin + seed.count};
+        const qsizetype from = groupAt[k];
+        sortRun(from, from + seed.count);
+        const quint32 *run = runOf.data() + from;
         const LiveStream &firstStream = list[seed.stream];
-        std::shared_ptr<const LiveStream> first = run.begin[0]->stream;
-        sortVariants(run);
-        const LiveVariant &lead = *run.begin[0];
+        const qsizetype lead = run[0];
         QString icon;
-        bool hasArchive = false;
-        for (const LiveVariantPtr *v = run.begin; v != run.end; ++v) {
-            const LiveStream &s = *(*v)->stream;
-            if (icon.isEmpty() && !s.icon.isEmpty())
+        for (qsizetype p = 0; p < seed.count; ++p) {
+            const LiveStream &s = list[run[p]];
+            if (!s.icon.isEmpty()) {
                 icon = s.icon;
-            hasArchive = hasArchive || s.hasArchive;
+                break;
+            }
         }
         QString title;
         QString badge;
@@ -678,25 +712,24 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
             else
                 title = cleanOf(firstStream);
             badge = badgeOf(firstStream);
-            variants[size_t(lead.sourceIndex)].label = badge;
+            labelCode[size_t(lead)] = kLabelBadge;
         } else {
             title = cleanBase(seed.base, arena);
-            applyLabels(run, variants, arena);
-            const qsizetype t = walked[size_t(lead.sourceIndex)].tag;
-            badge = t < 0 ? QString() : tagWord[size_t(t)];
+            labeller.label(run, seed.count, tagOf, labelCode);
+            badge = table.tags[size_t(tagOf[size_t(lead)])].badge;
         }
         groups.push_back(LiveGroup{
             .key = std::move(seed.key),
             .base = std::move(seed.base),
             .raw = !grouping,
-            .variants = LiveVariantList(run.begin, run.size()),
+            .variants = LiveVariantList(runs.data() + from, seed.count),
             .qualityKey = seed.set >= 0 ? std::optional<QString>(out->sets.keyAt(seed.set)) : std::nullopt,
             .title = std::move(title),
             .badge = std::move(badge),
-            .first = std::move(first),
-            .best = lead.stream,
+            .first = std::shared_ptr<const LiveStream>(streams, &firstStream),
+            .best = std::shared_ptr<const LiveStream>(streams, &list[lead]),
             .icon = std::move(icon),
-            .hasArchive = hasArchive,
+            .hasArchive = seed.hasArchive,
         });
         LiveGroupPtr &ptr = ids._groups.emplace_back(storage, &groups.back());
         // Lists give a category's streams mostly one after another: look the category up only when it changes.
@@ -709,15 +742,33 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
 
     // After the groups, so the set's labels are the ones that stay.
     for (qsizetype k = 0; k < setCount; ++k) {
-        LiveVariantPtr *const begin = runs.data() + setAt[size_t(k)];
-        const Run run{begin, runs.data() + setAt[size_t(k) + 1]};
-        sortVariants(run);
-        if (run.size() > 1)
-            applyLabels(run, variants, arena);
-        else if (run.size() == 1)
-            variants[size_t((*begin)->sourceIndex)].label = badgeOf(*(*begin)->stream);
-        out->sets.valueAt(k).variants = LiveVariantList(begin, run.size());
+        const qsizetype from = setAt[size_t(k)];
+        const qsizetype count = setAt[size_t(k) + 1] - from;
+        sortRun(from, from + count);
+        const quint32 *run = runOf.data() + from;
+        if (count > 1)
+            labeller.label(run, count, tagOf, labelCode);
+        else if (count == 1)
+            labelCode[run[0]] = kLabelBadge;
+        out->sets.valueAt(k).variants = LiveVariantList(runs.data() + from, count);
     }
+
+    // The variants, in stream order, each with the label that stays; then the runs' pointers to them.
+    auto variantBlock = std::make_shared<Mutables>();
+    Mutables &variants = *variantBlock;
+    variants.reserve(size_t(n));
+    for (qsizetype i = 0; i < n; ++i) {
+        const TagTable::Tag &tag = table.tags[size_t(tagOf[size_t(i)])];
+        LiveVariant &v = variants.emplace_back(std::shared_ptr<const LiveStream>(streams, &list[i]), tag.text,
+                                               tag.rank, tag.alt, i);
+        const quint32 code = labelCode[size_t(i)];
+        if (code == kLabelBadge)
+            v.label = groups[groupOf[size_t(i)]].badge;  // only a channel of one source labels by badge
+        else if (code >= kRenumbered)
+            v.label = labeller.renumbered[code - kRenumbered];
+    }
+    for (qsizetype p = 0; p < runUnits; ++p)
+        runs[size_t(p)] = LiveVariantPtr(variantBlock, &variants[runOf[size_t(p)]]);
     out->storage = std::move(storage);
     return out;
 }
