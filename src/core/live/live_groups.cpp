@@ -139,9 +139,9 @@ LiveVariant::LiveVariant(const LiveStream &stream_, QString tag_, qsizetype sour
 {
 }
 
-LiveVariant::LiveVariant(std::shared_ptr<const LiveStream> stream_, QString tag_, int rank_, bool alt_,
-                         qsizetype sourceIndex_)
-    : stream(std::move(stream_)), tag(std::move(tag_)), label(tag), rank(rank_), alt(alt_), sourceIndex(sourceIndex_)
+LiveVariant::LiveVariant(std::shared_ptr<const LiveStream> stream_, const QString &tag_, const QString &label_,
+                         int rank_, bool alt_, qsizetype sourceIndex_)
+    : stream(std::move(stream_)), tag(tag_), label(label_), rank(rank_), alt(alt_), sourceIndex(sourceIndex_)
 {
 }
 
@@ -403,7 +403,7 @@ struct Labeller
     std::vector<QString> renumbered;
     QHash<quint64, quint32> renumberedIds;  // (tag id, number) -> code
 
-    void label(const quint32 *run, qsizetype n, const std::vector<qsizetype> &tagOf, std::vector<quint32> &code)
+    void label(const quint32 *run, qsizetype n, const std::vector<quint32> &tagOf, std::vector<quint32> &code)
     {
         if (n <= 16) {
             bool distinct = true;
@@ -492,6 +492,14 @@ struct Labeller
     }
 };
 
+// Room for n items in memory advised for huge pages: a build fills tens of MiB it has just allocated.
+template <class T>
+void reserveHuge(std::vector<T> &v, qsizetype n)
+{
+    v.reserve(size_t(n));
+    catalogmem::adviseHuge(v.data(), v.capacity() * sizeof(T));
+}
+
 // Sort keys of a run: higher rank, then not alternative, then lower source index (the variant order).
 quint64 orderKey(const TagTable::Tag &tag, qsizetype stream)
 {
@@ -542,16 +550,16 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
     };
     std::vector<Seed> seeds;
     std::vector<quint32> groupOf(static_cast<size_t>(n));
-    std::vector<qsizetype> tagOf(static_cast<size_t>(n), 0);
+    std::vector<quint32> tagOf(static_cast<size_t>(n), 0);
     // Per distinct id: the group made for its untagged streams, or -1. Untagged streams are grouped by id,
     // so the lookup byId needs anyway finds their group as well.
-    std::vector<qsizetype> untaggedSeed;
+    std::vector<qint32> untaggedSeed;
     // Tagged streams look up by a key written into a reused buffer (the index's views point into the
     // seeds' keys); "g|" keys and "id|" keys never meet.
     TextIndex tagged;
     const auto taggedKey = [&seeds](qsizetype at) { return QStringView(seeds[size_t(at)].key); };
     const auto idKey = [&ids, &list](qsizetype at) { return QStringView(list[ids._first[size_t(at)]].id); };
-    seeds.reserve(size_t(useTags ? n / 2 : n));
+    reserveHuge(seeds, useTags ? n / 2 : n);
     ids._first.reserve(size_t(n));
     ids._group.reserve(size_t(n));
     untaggedSeed.reserve(size_t(n));
@@ -607,13 +615,13 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
                 tagged.insert(hash, at, taggedKey);
             }
             if (!cut.numbered) {
-                tagOf[size_t(i)] = tagId[size_t(cut.tag)];
+                tagOf[size_t(i)] = quint32(tagId[size_t(cut.tag)]);
             } else {
                 const QStringView text = cut.text(up);
                 qsizetype t = table.find(text);
                 if (t < 0)
                     t = table.add(arena.copy(text));
-                tagOf[size_t(i)] = t;
+                tagOf[size_t(i)] = quint32(t);
             }
         } else {
             at = untaggedSeed[size_t(id)];
@@ -626,7 +634,7 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
                 seed.key = arena.copy(QStringView(keyBuf.constData(), keyBuf.size()));
                 seed.base = s;
                 seed.stream = i;
-                untaggedSeed[size_t(id)] = at;
+                untaggedSeed[size_t(id)] = qint32(at);
             }
         }
         groupOf[size_t(i)] = quint32(at);
@@ -677,13 +685,14 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
 
     auto storage = std::make_shared<Storage>();
     std::vector<LiveVariantPtr> &runs = storage->runs;
+    reserveHuge(runs, runUnits);
     runs.resize(size_t(runUnits));
     std::vector<quint32> labelCode(static_cast<size_t>(n), kLabelTag);
     Labeller labeller{table, arena, {}, {}};
 
     // The groups, in creation order; a category's groups are entered as they come.
     std::vector<LiveGroup> &groups = storage->groups;
-    groups.reserve(seeds.size());
+    reserveHuge(groups, qsizetype(seeds.size()));
     ids._groups.reserve(seeds.size());
     QStringView lastCategory;
     qsizetype category = -1;
@@ -756,16 +765,16 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
     // The variants, in stream order, each with the label that stays; then the runs' pointers to them.
     auto variantBlock = std::make_shared<Mutables>();
     Mutables &variants = *variantBlock;
-    variants.reserve(size_t(n));
+    reserveHuge(variants, n);
     for (qsizetype i = 0; i < n; ++i) {
         const TagTable::Tag &tag = table.tags[size_t(tagOf[size_t(i)])];
-        LiveVariant &v = variants.emplace_back(std::shared_ptr<const LiveStream>(streams, &list[i]), tag.text,
-                                               tag.rank, tag.alt, i);
         const quint32 code = labelCode[size_t(i)];
-        if (code == kLabelBadge)
-            v.label = groups[groupOf[size_t(i)]].badge;  // only a channel of one source labels by badge
-        else if (code >= kRenumbered)
-            v.label = labeller.renumbered[code - kRenumbered];
+        // Only a channel of one source labels its variant by badge: the channel's own.
+        const QString &label = code == kLabelTag ? tag.text
+            : code == kLabelBadge                ? groups[groupOf[size_t(i)]].badge
+                                                 : labeller.renumbered[code - kRenumbered];
+        variants.emplace_back(std::shared_ptr<const LiveStream>(streams, &list[i]), tag.text, label, tag.rank,
+                              tag.alt, i);
     }
     for (qsizetype p = 0; p < runUnits; ++p)
         runs[size_t(p)] = LiveVariantPtr(variantBlock, &variants[runOf[size_t(p)]]);

@@ -24,8 +24,9 @@ struct LiveVariant
     // Label = tag; rank and alternative flag computed from the tag.
     LiveVariant(std::shared_ptr<const LiveStream> stream, QString tag, qsizetype sourceIndex);
     LiveVariant(const LiveStream &stream, QString tag, qsizetype sourceIndex);
-    // Rank and alternative flag already known for the tag.
-    LiveVariant(std::shared_ptr<const LiveStream> stream, QString tag, int rank, bool alt, qsizetype sourceIndex);
+    // Label, rank and alternative flag already known for the tag.
+    LiveVariant(std::shared_ptr<const LiveStream> stream, const QString &tag, const QString &label, int rank, bool alt,
+                qsizetype sourceIndex);
 
     std::shared_ptr<const LiveStream> stream;  // shares the catalog's list
     QString tag;  // quality tag cut from the name, "" for none

@@ -3,6 +3,8 @@
 // the key list (each key is held once; a live build enters 50,000 stream ids).
 #pragma once
 
+#include "core/catalog/text_arena.h"
+
 #include <QHashFunctions>
 #include <QList>
 #include <QString>
@@ -73,7 +75,10 @@ private:
     template <class KeyAt>
     void grow(size_t size, KeyAt keyAt)
     {
-        std::vector<Slot> old(size);
+        std::vector<Slot> old;
+        old.reserve(size);
+        catalogmem::adviseHuge(old.data(), size * sizeof(Slot));  // a large index is filled at once
+        old.resize(size);
         old.swap(_slots);
         for (const Slot &s : old)
             if (s.position != 0) {
