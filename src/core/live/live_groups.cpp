@@ -546,7 +546,11 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
         qsizetype stream = 0;  // the stream that made the group
         qsizetype set = -1;  // position in sets, or -1
         qsizetype count = 0;
+        qsizetype category = 0;  // position in byCategory
         bool hasArchive = false;
+        bool named = false;  // clean and badge copied from the worker's name work
+        QString clean;
+        QString badge;
     };
     std::vector<Seed> seeds;
     std::vector<quint32> groupOf(static_cast<size_t>(n));
@@ -569,10 +573,69 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
     QVarLengthArray<char16_t, 256> keyBuf;
     QString upperOwned;
     QString squashedOwned;
+    std::vector<char> hasIcon(static_cast<size_t>(n));
+    QStringView lastCategory;
+    qsizetype category = -1;
+    // A new group: what it needs of the stream that makes it, read while that record is at hand.
+    const auto newSeed = [&](qsizetype i, const LiveStream &st) -> Seed & {
+        Seed &seed = seeds.emplace_back();
+        seed.stream = i;
+        // Lists give a category's streams mostly one after another: look the category up only when it changes.
+        if (category < 0 || st.categoryId != lastCategory) {
+            category = out->byCategory.indexFor(st.categoryId);
+            lastCategory = st.categoryId;
+        }
+        seed.category = category;
+        if (st.nameKeys.ready) {
+            seed.named = true;
+            seed.clean = st.nameKeys.clean;
+            seed.badge = st.nameKeys.badge;
+        }
+        return seed;
+    };
+    const auto writeKey = [&keyBuf](const QString &categoryId, QStringView upperBase) {
+        keyBuf.clear();
+        keyBuf.append(u"g|", 2);
+        keyBuf.append(reinterpret_cast<const char16_t *>(categoryId.constData()), categoryId.size());
+        keyBuf.append(u'|');
+        keyBuf.append(upperBase.utf16(), upperBase.size());
+        return QStringView(keyBuf.constData(), keyBuf.size());
+    };
+    // The hashes and (for the worker's records) the cut of a few streams ahead, so the index slots they
+    // look up are on their way from memory by the time their turn comes.
+    struct Ahead
+    {
+        size_t idHash = 0;
+        size_t keyHash = 0;
+        Cut cut;
+        bool cutDone = false;
+    };
+    constexpr qsizetype kAhead = 8;
+    Ahead ahead[kAhead];
+    const auto lookAhead = [&](qsizetype j) {
+        Ahead &a = ahead[j % kAhead];
+        const LiveStream &st = list[j];
+        a.idHash = TextIndex::hashOf(st.id);
+        ids._index.prefetch(a.idHash);
+        a.cutDone = useTags && st.nameKeys.ready;
+        if (a.cutDone) {
+            const LiveNameKeys &keys = st.nameKeys;
+            a.cut = cutTag(keys.squashed, keys.upper, tags, &qualityTag);
+            if (a.cut.tag >= 0) {
+                a.keyHash = TextIndex::hashOf(writeKey(st.categoryId, QStringView(keys.upper).first(a.cut.upperBase)));
+                tagged.prefetch(a.keyHash);
+            }
+        }
+    };
+    for (qsizetype j = 0; j < std::min(n, kAhead); ++j)
+        lookAhead(j);
 
     for (qsizetype i = 0; i < n; ++i) {
         const LiveStream &st = list[i];
-        const size_t idHash = TextIndex::hashOf(st.id);
+        const Ahead a = ahead[i % kAhead];
+        if (i + kAhead < n)
+            lookAhead(i + kAhead);
+        const size_t idHash = a.idHash;
         qsizetype id = ids._index.find(st.id, idHash, idKey);
         if (id < 0) {
             id = qsizetype(ids._first.size());
@@ -584,29 +647,24 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
         // The worker did the tag-independent name work already, unless the record was built by hand.
         const LiveNameKeys &keys = st.nameKeys;
         const QString &s = keys.ready ? keys.squashed : (squashedOwned = channelnames::squashed(st.name));
-        Cut cut;
+        Cut cut = a.cut;
         QStringView up;
         if (useTags) {
             up = keys.ready ? QStringView(keys.upper) : channelnames::upperOf(s, upperBuf, upperOwned);
-            cut = cutTag(s, up, tags, &qualityTag);
+            if (!a.cutDone)
+                cut = cutTag(s, up, tags, &qualityTag);
         }
         qsizetype at;
         if (cut.tag >= 0) {
             const QStringView upperBase = up.first(cut.upperBase);
-            keyBuf.clear();
-            keyBuf.append(u"g|", 2);
-            keyBuf.append(reinterpret_cast<const char16_t *>(st.categoryId.constData()), st.categoryId.size());
-            keyBuf.append(u'|');
-            keyBuf.append(upperBase.utf16(), upperBase.size());
-            const QStringView key(keyBuf.constData(), keyBuf.size());
-            const size_t hash = TextIndex::hashOf(key);
+            const QStringView key = writeKey(st.categoryId, upperBase);
+            const size_t hash = a.cutDone ? a.keyHash : TextIndex::hashOf(key);
             at = tagged.find(key, hash, taggedKey);
             if (at < 0) {
                 at = qsizetype(seeds.size());
-                Seed &seed = seeds.emplace_back();
+                Seed &seed = newSeed(i, st);
                 seed.key = arena.copy(key);
                 seed.base = arena.copy(QStringView(s).first(cut.base));
-                seed.stream = i;
                 keyBuf.clear();
                 keyBuf.append(u"q|", 2);
                 keyBuf.append(upperBase.utf16(), upperBase.size());
@@ -627,13 +685,12 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
             at = untaggedSeed[size_t(id)];
             if (at < 0) {
                 at = qsizetype(seeds.size());
-                Seed &seed = seeds.emplace_back();
+                Seed &seed = newSeed(i, st);
                 keyBuf.clear();
                 keyBuf.append(u"id|", 3);
                 keyBuf.append(reinterpret_cast<const char16_t *>(st.id.constData()), st.id.size());
                 seed.key = arena.copy(QStringView(keyBuf.constData(), keyBuf.size()));
                 seed.base = s;
-                seed.stream = i;
                 untaggedSeed[size_t(id)] = qint32(at);
             }
         }
@@ -642,6 +699,7 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
         Seed &seed = seeds[size_t(at)];
         ++seed.count;
         seed.hasArchive = seed.hasArchive || st.hasArchive;
+        hasIcon[size_t(i)] = !st.icon.isEmpty();
     }
     table.parseNumbers();
 
@@ -694,8 +752,6 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
     std::vector<LiveGroup> &groups = storage->groups;
     reserveHuge(groups, qsizetype(seeds.size()));
     ids._groups.reserve(seeds.size());
-    QStringView lastCategory;
-    qsizetype category = -1;
     for (size_t k = 0; k < seeds.size(); ++k) {
         Seed &seed = seeds[k];
         const qsizetype from = groupAt[k];
@@ -705,9 +761,8 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
         const qsizetype lead = run[0];
         QString icon;
         for (qsizetype p = 0; p < seed.count; ++p) {
-            const LiveStream &s = list[run[p]];
-            if (!s.icon.isEmpty()) {
-                icon = s.icon;
+            if (hasIcon[run[p]]) {
+                icon = list[run[p]].icon;
                 break;
             }
         }
@@ -719,8 +774,8 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
             else if (!grouping)
                 title = seed.base;  // the first stream's name squashed: that stream made the group
             else
-                title = cleanOf(firstStream);
-            badge = badgeOf(firstStream);
+                title = seed.named ? std::move(seed.clean) : cleanOf(firstStream);
+            badge = seed.named ? std::move(seed.badge) : badgeOf(firstStream);
             labelCode[size_t(lead)] = kLabelBadge;
         } else {
             title = cleanBase(seed.base, arena);
@@ -741,12 +796,7 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
             .hasArchive = seed.hasArchive,
         });
         LiveGroupPtr &ptr = ids._groups.emplace_back(storage, &groups.back());
-        // Lists give a category's streams mostly one after another: look the category up only when it changes.
-        if (category < 0 || firstStream.categoryId != lastCategory) {
-            category = out->byCategory.indexFor(firstStream.categoryId);
-            lastCategory = firstStream.categoryId;
-        }
-        out->byCategory.valueAt(category).append(ptr);
+        out->byCategory.valueAt(seed.category).append(ptr);
     }
 
     // After the groups, so the set's labels are the ones that stay.

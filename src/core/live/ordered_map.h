@@ -36,6 +36,13 @@ public:
         }
     }
 
+    // Starts loading the slot a lookup of hash begins at: a large index misses the caches on every lookup.
+    void prefetch(size_t hash) const
+    {
+        if (!_slots.empty())
+            __builtin_prefetch(&_slots[hash & (_slots.size() - 1)]);
+    }
+
     // Enters position for a key known to be absent.
     template <class KeyAt>
     void insert(size_t hash, qsizetype position, KeyAt keyAt)
