@@ -2,7 +2,8 @@
 // codec, alternative and source-number suffixes real lists use, with the 24 built-in tags; over records
 // made by hand (the build does the per-name work) and over records as the catalog worker makes them. Prints builds
 // per second, ms per 10,000 channels, and the ratio to a baseline pass (trim, collapse and upper-case every
-// name once) measured in the same run.
+// name once) measured in the same run. "bench_live --only prepared" (or "raw") repeats one build over the
+// worker's records, for a profiler.
 #include "bench_util.h"
 #include "core/live/live_groups.h"
 #include "core/text/text.h"

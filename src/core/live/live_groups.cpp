@@ -33,13 +33,31 @@ bool isQualityName(QStringView t)
     return false;
 }
 
-// The first len units of text end with a blank and then t, and something precedes the blank.
-bool endsWithBlankTag(QStringView text, qsizetype len, const QString &t)
+// The tags as a name's end is compared with them, with what rules most of them out at a glance.
+struct TagProbe
 {
-    if (t.size() + 1 >= len || t.isEmpty() || text[len - 1] != t.back())
+    const char16_t *data;
+    qsizetype size;
+    char16_t last;
+    bool quality;  // one of the six quality names
+};
+using TagProbes = QVarLengthArray<TagProbe, 32>;
+
+TagProbes probesOf(const QStringList &tags)
+{
+    TagProbes out;
+    for (const QString &t : tags)
+        out.append(TagProbe{reinterpret_cast<const char16_t *>(t.constData()), t.size(),
+                            t.isEmpty() ? char16_t(0) : char16_t(t.back().unicode()), isQualityName(t)});
+    return out;
+}
+
+// The first len units of text end with a blank and then t, and something precedes the blank.
+bool endsWithBlankTag(QStringView text, qsizetype len, const TagProbe &t)
+{
+    if (t.size == 0 || t.size + 1 >= len || text[len - 1].unicode() != t.last || text[len - t.size - 1] != u' ')
         return false;
-    const QStringView head = text.first(len);
-    return head.endsWith(t) && head[len - t.size() - 1] == u' ';
+    return std::equal(t.data, t.data + t.size, text.utf16() + (len - t.size));
 }
 
 // Upper-casing may lengthen a text ("ß" -> "SS"): the number of units of s whose upper case spans the
@@ -92,8 +110,7 @@ struct Cut
     QStringView text(QStringView up) const { return up.sliced(upperBase + 1); }
 };
 
-// quality: which tags are one of the six quality names (none given: each tag is looked at).
-Cut cutTag(const QString &s, QStringView up, const QStringList &tags, const std::vector<char> *quality = nullptr)
+Cut cutTag(const QString &s, QStringView up, const TagProbes &tags)
 {
     const qsizetype lenT = up.size();
     // The source-number stem: up to two trailing digits and the white space before them cut off.
@@ -112,13 +129,13 @@ Cut cutTag(const QString &s, QStringView up, const QStringList &tags, const std:
         }
     }
     for (qsizetype k = 0; k < tags.size(); ++k) {
-        const QString &t = tags[k];
+        const TagProbe &t = tags[k];
         if (endsWithBlankTag(up, lenT, t)) {
-            const qsizetype ub = lenT - t.size() - 1;
+            const qsizetype ub = lenT - t.size - 1;
             return {sourceLength(s, lenT, ub), ub, k, false};
         }
-        if (lenS > 0 && (quality ? (*quality)[size_t(k)] != 0 : isQualityName(t)) && endsWithBlankTag(up, lenS, t)) {
-            const qsizetype ub = lenS - t.size() - 1;
+        if (lenS > 0 && t.quality && endsWithBlankTag(up, lenS, t)) {
+            const qsizetype ub = lenS - t.size - 1;
             return {sourceLength(s, lenT, ub), ub, k, true};
         }
     }
@@ -193,7 +210,7 @@ std::pair<QString, QString> LiveGroups::split(const QString &name, const QString
     QVarLengthArray<char16_t, 256> buf;
     QString owned;
     const QStringView up = channelnames::upperOf(s, buf, owned);
-    const Cut cut = cutTag(s, up, tags);
+    const Cut cut = cutTag(s, up, probesOf(tags));
     if (cut.tag < 0)
         return {s, QString()};
     return {s.left(cut.base), cut.numbered ? cut.text(up).toString() : tags[cut.tag]};
@@ -531,12 +548,10 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
     // The tags: once per tag rather than once per stream.
     TagTable table;
     table.add(QString());
-    std::vector<char> qualityTag(static_cast<size_t>(tags.size()));
+    const TagProbes probes = probesOf(tags);
     std::vector<qsizetype> tagId(static_cast<size_t>(tags.size()));
-    for (qsizetype k = 0; k < tags.size(); ++k) {
-        qualityTag[size_t(k)] = isQualityName(tags[k]);
+    for (qsizetype k = 0; k < tags.size(); ++k)
         tagId[size_t(k)] = table.add(tags[k]);
-    }
 
     // First walk: which group every stream joins, in the order the groups are created, and its tag.
     struct Seed
@@ -620,7 +635,7 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
         a.cutDone = useTags && st.nameKeys.ready;
         if (a.cutDone) {
             const LiveNameKeys &keys = st.nameKeys;
-            a.cut = cutTag(keys.squashed, keys.upper, tags, &qualityTag);
+            a.cut = cutTag(keys.squashed, keys.upper, probes);
             if (a.cut.tag >= 0) {
                 a.keyHash = TextIndex::hashOf(writeKey(st.categoryId, QStringView(keys.upper).first(a.cut.upperBase)));
                 tagged.prefetch(a.keyHash);
@@ -652,7 +667,7 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
         if (useTags) {
             up = keys.ready ? QStringView(keys.upper) : channelnames::upperOf(s, upperBuf, upperOwned);
             if (!a.cutDone)
-                cut = cutTag(s, up, tags, &qualityTag);
+                cut = cutTag(s, up, probes);
         }
         qsizetype at;
         if (cut.tag >= 0) {

@@ -135,7 +135,8 @@ private:
 
 // The grouping of one catalog's live list. Immutable once built; a refresh makes a new one. Every group and
 // variant pointer it hands out shares the build's storage and its stream list, so a screen may keep them
-// after the build is replaced.
+// after the build is replaced. The variant lists of channels and sets are views of that storage: read them
+// while holding the build or the channel.
 struct LiveBuild
 {
     OrderedMap<QList<LiveGroupPtr>> byCategory;  // category id -> its channels in creation order
