@@ -592,21 +592,22 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
     QStringView lastCategory;
     qsizetype category = -1;
     // A new group: what it needs of the stream that makes it, read while that record is at hand.
-    const auto newSeed = [&](qsizetype i, const LiveStream &st) -> Seed & {
-        Seed &seed = seeds.emplace_back();
-        seed.stream = i;
+    const auto newSeed = [&](qsizetype i, const LiveStream &st, QString key, const QString &base) -> Seed & {
         // Lists give a category's streams mostly one after another: look the category up only when it changes.
         if (category < 0 || st.categoryId != lastCategory) {
             category = out->byCategory.indexFor(st.categoryId);
             lastCategory = st.categoryId;
         }
-        seed.category = category;
-        if (st.nameKeys.ready) {
-            seed.named = true;
-            seed.clean = st.nameKeys.clean;
-            seed.badge = st.nameKeys.badge;
-        }
-        return seed;
+        const bool named = st.nameKeys.ready;
+        return seeds.emplace_back(Seed{
+            .key = std::move(key),
+            .base = base,
+            .stream = i,
+            .category = category,
+            .named = named,
+            .clean = named ? st.nameKeys.clean : QString(),
+            .badge = named ? st.nameKeys.badge : QString(),
+        });
     };
     const auto writeKey = [&keyBuf](const QString &categoryId, QStringView upperBase) {
         keyBuf.clear();
@@ -677,9 +678,7 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
             at = tagged.find(key, hash, taggedKey);
             if (at < 0) {
                 at = qsizetype(seeds.size());
-                Seed &seed = newSeed(i, st);
-                seed.key = arena.copy(key);
-                seed.base = arena.copy(QStringView(s).first(cut.base));
+                Seed &seed = newSeed(i, st, arena.copy(key), arena.copy(QStringView(s).first(cut.base)));
                 keyBuf.clear();
                 keyBuf.append(u"q|", 2);
                 keyBuf.append(upperBase.utf16(), upperBase.size());
@@ -700,12 +699,10 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
             at = untaggedSeed[size_t(id)];
             if (at < 0) {
                 at = qsizetype(seeds.size());
-                Seed &seed = newSeed(i, st);
                 keyBuf.clear();
                 keyBuf.append(u"id|", 3);
                 keyBuf.append(reinterpret_cast<const char16_t *>(st.id.constData()), st.id.size());
-                seed.key = arena.copy(QStringView(keyBuf.constData(), keyBuf.size()));
-                seed.base = s;
+                newSeed(i, st, arena.copy(QStringView(keyBuf.constData(), keyBuf.size())), s);
                 untaggedSeed[size_t(id)] = qint32(at);
             }
         }
@@ -774,29 +771,24 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
         const quint32 *run = runOf.data() + from;
         const LiveStream &firstStream = list[seed.stream];
         const qsizetype lead = run[0];
-        QString icon;
-        for (qsizetype p = 0; p < seed.count; ++p) {
-            if (hasIcon[run[p]]) {
-                icon = list[run[p]].icon;
-                break;
-            }
+        const QString *icon = nullptr;
+        for (qsizetype p = 0; p < seed.count && !icon; ++p) {
+            if (hasIcon[run[p]])
+                icon = &list[run[p]].icon;
         }
-        QString title;
-        QString badge;
-        if (seed.count == 1) {
-            if (seed.set >= 0)
-                title = cleanBase(seed.base, arena);
-            else if (!grouping)
-                title = seed.base;  // the first stream's name squashed: that stream made the group
-            else
-                title = seed.named ? std::move(seed.clean) : cleanOf(firstStream);
-            badge = seed.named ? std::move(seed.badge) : badgeOf(firstStream);
+        // A raw channel's title is the first stream's name squashed: that stream made the group.
+        const bool single = seed.count == 1;
+        QString title = !single || seed.set >= 0 ? cleanBase(seed.base, arena)
+            : !grouping                          ? seed.base
+            : seed.named                         ? std::move(seed.clean)
+                                                 : cleanOf(firstStream);
+        QString badge = !single      ? table.tags[size_t(tagOf[size_t(lead)])].badge
+            : seed.named             ? std::move(seed.badge)
+                                     : badgeOf(firstStream);
+        if (single)
             labelCode[size_t(lead)] = kLabelBadge;
-        } else {
-            title = cleanBase(seed.base, arena);
+        else
             labeller.label(run, seed.count, tagOf, labelCode);
-            badge = table.tags[size_t(tagOf[size_t(lead)])].badge;
-        }
         groups.push_back(LiveGroup{
             .key = std::move(seed.key),
             .base = std::move(seed.base),
@@ -807,7 +799,7 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
             .badge = std::move(badge),
             .first = std::shared_ptr<const LiveStream>(streams, &firstStream),
             .best = std::shared_ptr<const LiveStream>(streams, &list[lead]),
-            .icon = std::move(icon),
+            .icon = icon ? *icon : QString(),
             .hasArchive = seed.hasArchive,
         });
         LiveGroupPtr &ptr = ids._groups.emplace_back(storage, &groups.back());
