@@ -39,8 +39,15 @@ public:
     // Starts loading the slot a lookup of hash begins at: a large index misses the caches on every lookup.
     void prefetch(size_t hash) const
     {
-        if (!_slots.empty())
-            __builtin_prefetch(&_slots[hash & (_slots.size() - 1)]);
+        if (_slots.empty())
+            return;
+        const Slot *at = &_slots[hash & (_slots.size() - 1)];
+#if defined(__x86_64__) || defined(__i386__)
+        // GCC 12 drops __builtin_prefetch inside member functions.
+        asm volatile("prefetcht0 %0" : : "m"(*reinterpret_cast<const char *>(at)));
+#else
+        __builtin_prefetch(at);
+#endif
     }
 
     // Enters position for a key known to be absent.
