@@ -2,15 +2,22 @@
 // codec, alternative and source-number suffixes real lists use, with the 24 built-in tags; over records
 // made by hand (the build does the per-name work) and over records as the catalog worker makes them. Prints builds
 // per second, ms per 10,000 channels, and the ratio to a baseline pass (trim, collapse and upper-case every
-// name once) measured in the same run.
+// name once) measured in the same run; and over the same streams as the catalog loader makes them from a
+// server's answer. "bench_live --only prepared" (or "raw") repeats one build over the loader's records, for
+// a profiler.
 #include "bench_util.h"
+#include "core/catalog/list_cache.h"
 #include "core/live/live_groups.h"
 #include "core/text/text.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -65,6 +72,23 @@ QList<LiveStream> makeStreams(int count)
     return out;
 }
 
+// The same streams as the catalog loader makes them from a server's answer: texts in the part's blocks,
+// name work done in the worker.
+SharedList<LiveStream> parsedByLoader(const QList<LiveStream> &streams)
+{
+    QJsonArray rows;
+    for (const LiveStream &s : streams)
+        rows.append(QJsonObject{{"num", s.number},
+                                {"name", s.name},
+                                {"stream_id", s.id},
+                                {"stream_icon", s.icon},
+                                {"epg_channel_id", QJsonValue()},
+                                {"category_id", s.categoryId},
+                                {"tv_archive", s.hasArchive ? 1 : 0}});
+    const auto load = listcache::parsePart(QJsonDocument(rows).toJson(QJsonDocument::Compact), QStringLiteral("live"));
+    return load && load->models.live ? load->models.live : shareList(QList<LiveStream>());
+}
+
 double medianMs(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -73,7 +97,7 @@ double medianMs(std::vector<double> v)
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
     const int count = 50000;
     const int runs = 11;
@@ -83,7 +107,18 @@ int main()
     for (LiveStream &s : preparedList)
         s.nameKeys = LiveNameKeys::of(s.name);
     const auto prepared = shareList(std::move(preparedList));
+    const SharedList<LiveStream> loaded = parsedByLoader(*streams);
     const QStringList tags = defaultTags();
+
+    // "--only prepared|raw": that build alone, over and over, for a profiler.
+    if (argc == 3 && std::string_view(argv[1]) == "--only") {
+        const bool grouping = std::string_view(argv[2]) != "raw";
+        qsizetype sink = 0;
+        const SharedList<LiveStream> loaded = parsedByLoader(*streams);
+        for (int k = 0; k < 100; ++k)
+            sink += LiveGroups::build(loaded, tags, grouping)->byId.size();
+        return sink > 0 ? 0 : 1;
+    }
 
     // Warm-up, and the shape of the result.
     auto b = LiveGroups::build(streams, tags, true);
@@ -91,7 +126,7 @@ int main()
     for (const auto &list : b->byCategory.values())
         groups += list.size();
 
-    std::vector<double> buildMs, baseMs, rawMs, releaseMs, preparedMs, preparedRawMs;
+    std::vector<double> buildMs, baseMs, rawMs, releaseMs, preparedMs, preparedRawMs, loadedMs, loadedRawMs;
     for (int k = 0; k < runs; ++k) {
         QElapsedTimer t;
         t.start();
@@ -118,6 +153,14 @@ int main()
         auto fromWorkerRaw = LiveGroups::build(prepared, tags, false);
         preparedRawMs.push_back(double(t.nsecsElapsed()) / 1e6);
 
+        t.restart();
+        auto fromLoader = LiveGroups::build(loaded, tags, true);
+        loadedMs.push_back(double(t.nsecsElapsed()) / 1e6);
+
+        t.restart();
+        auto fromLoaderRaw = LiveGroups::build(loaded, tags, false);
+        loadedRawMs.push_back(double(t.nsecsElapsed()) / 1e6);
+
         // A refresh drops the previous build on the same thread.
         t.restart();
         built.reset();
@@ -137,6 +180,12 @@ int main()
     std::printf("build, worker's records (grouping on):  %8.2f ms  %6.2f ms per 10,000 channels  %.1fx baseline\n",
                 fromWorker, fromWorker * 10000.0 / count, fromWorker / base);
     std::printf("build, worker's records (grouping off): %8.2f ms\n", medianMs(preparedRawMs));
+    const double fromLoader = medianMs(loadedMs);
+    std::printf("build, loader's records (grouping on):  %8.2f ms  %6.2f ms per 10,000 channels  %.1fx baseline"
+                " (%lld records)\n",
+                fromLoader, fromLoader * 10000.0 / count, fromLoader / base, qlonglong(loaded->size()));
+    std::printf("build, loader's records (grouping off): %8.2f ms  %.1fx baseline\n", medianMs(loadedRawMs),
+                medianMs(loadedRawMs) / base);
     std::printf("release of a build:   %8.2f ms\n", medianMs(releaseMs));
     std::printf("baseline (squash + upper-case each name): %.2f ms; build / baseline = %.1fx\n", base, ms / base);
     std::printf("one frame is 16.7 ms: grouping uses %.0f %% of a frame per 10,000 channels\n",

@@ -233,6 +233,30 @@ QList<LiveStream> oddRows()
             odd("32", "Rede  hd  alt  02", "a"), odd("33", "Max\u00a0HD", "a"),       odd("34", "Max HD\u2079", "a")};
 }
 
+// One channel in many categories with repeated and numbered quality tags: the labels of its set are
+// renumbered around the numbered ones given, in sets of a few labels and of more than a few dozen.
+QList<LiveStream> repeatRows()
+{
+    const QStringList suffixes{" HD", " HD", " HD 2", " HD", " HD 3", " FHD", " HD 5", " FHD", " HD²", " HD 4", " fhd 2"};
+    QList<LiveStream> out;
+    int id = 1;
+    for (int round = 0; round < 3; ++round) {
+        for (const QString &suffix : suffixes) {
+            out << odd(QString::number(id), "Max" + suffix, QString::number(id % 7));
+            ++id;
+        }
+    }
+    for (int k = 1; k <= 40; ++k, ++id)
+        out << odd(QString::number(id), "Max HD " + QString::number(k), QString::number(k % 5));
+    for (int k = 0; k < 5; ++k, ++id)
+        out << odd(QString::number(id), "Max HD", "x");
+    for (const char *name : {"Rede HD", "Rede HD", "Rede HD 2", "Rede HD", "Rede HD 3"}) {
+        out << odd(QString::number(id), name, "r" + QString::number(id));
+        ++id;
+    }
+    return out;
+}
+
 QList<LiveStream> withoutNameKeys(QList<LiveStream> streams)
 {
     for (LiveStream &s : streams)
@@ -273,6 +297,8 @@ private slots:
             QTest::addRow("odd rows, by hand, %s", g) << oddRows() << defaultTags() << grouping;
             QTest::addRow("odd rows, few tags, %s", g) << withNameKeys(oddRows()) << fewTags << grouping;
             QTest::addRow("odd rows, no tags, %s", g) << withNameKeys(oddRows()) << QStringList() << grouping;
+            QTest::addRow("repeated tags, prepared, %s", g) << withNameKeys(repeatRows()) << defaultTags() << grouping;
+            QTest::addRow("repeated tags, by hand, %s", g) << repeatRows() << defaultTags() << grouping;
         }
     }
     void sameAsPerName()

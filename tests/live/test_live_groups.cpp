@@ -26,7 +26,7 @@ LiveStream stream(const QString &id, const QString &name, const QString &cat = "
     return s;
 }
 
-QStringList labelsOf(const QList<LiveVariantPtr> &vs)
+QStringList labelsOf(const LiveVariantList &vs)
 {
     QStringList out;
     for (const auto &v : vs)
@@ -34,7 +34,7 @@ QStringList labelsOf(const QList<LiveVariantPtr> &vs)
     return out;
 }
 
-QStringList idsOf(const QList<LiveVariantPtr> &vs)
+QStringList idsOf(const LiveVariantList &vs)
 {
     QStringList out;
     for (const auto &v : vs)

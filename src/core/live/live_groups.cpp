@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -32,13 +33,31 @@ bool isQualityName(QStringView t)
     return false;
 }
 
-// The first len units of text end with a blank and then t, and something precedes the blank.
-bool endsWithBlankTag(QStringView text, qsizetype len, const QString &t)
+// The tags as a name's end is compared with them, with what rules most of them out at a glance.
+struct TagProbe
 {
-    if (t.size() + 1 >= len || t.isEmpty() || text[len - 1] != t.back())
+    const char16_t *data;
+    qsizetype size;
+    char16_t last;
+    bool quality;  // one of the six quality names
+};
+using TagProbes = QVarLengthArray<TagProbe, 32>;
+
+TagProbes probesOf(const QStringList &tags)
+{
+    TagProbes out;
+    for (const QString &t : tags)
+        out.append(TagProbe{reinterpret_cast<const char16_t *>(t.constData()), t.size(),
+                            t.isEmpty() ? char16_t(0) : char16_t(t.back().unicode()), isQualityName(t)});
+    return out;
+}
+
+// The first len units of text end with a blank and then t, and something precedes the blank.
+bool endsWithBlankTag(QStringView text, qsizetype len, const TagProbe &t)
+{
+    if (t.size == 0 || t.size + 1 >= len || text[len - 1].unicode() != t.last || text[len - t.size - 1] != u' ')
         return false;
-    const QStringView head = text.first(len);
-    return head.endsWith(t) && head[len - t.size() - 1] == u' ';
+    return std::equal(t.data, t.data + t.size, text.utf16() + (len - t.size));
 }
 
 // Upper-casing may lengthen a text ("ß" -> "SS"): the number of units of s whose upper case spans the
@@ -61,41 +80,6 @@ qsizetype sourceLength(const QString &s, qsizetype sUpperLen, qsizetype upperLen
 // writable until the build is handed out.
 using Mutables = std::vector<LiveVariant>;
 
-void applyLabels(const QList<LiveVariantPtr> &variants, Mutables &all)
-{
-    // Mostly the tags differ already and are the labels as they stand.
-    if (variants.size() <= 16) {
-        bool distinct = true;
-        for (qsizetype i = 1; distinct && i < variants.size(); ++i) {
-            for (qsizetype j = 0; distinct && j < i; ++j)
-                distinct = variants[i]->tag != variants[j]->tag;
-        }
-        if (distinct) {
-            for (const auto &v : variants)
-                all[size_t(v->sourceIndex)].label = v->tag;
-            return;
-        }
-    }
-    QStringList tags;
-    tags.reserve(variants.size());
-    for (const auto &v : variants)
-        tags.append(v->tag);
-    const QStringList labels = LiveGroups::distinctLabels(tags);
-    for (qsizetype i = 0; i < variants.size(); ++i)
-        all[size_t(variants[i]->sourceIndex)].label = labels[i];
-}
-
-// The variant order is total (source indexes differ within a build), so any sort gives the one stable
-// result; std::sort does it without the temporary buffer a stable sort takes for every channel.
-void sortVariants(QList<LiveVariantPtr> &variants)
-{
-    if (variants.size() < 2)
-        return;
-    std::sort(variants.begin(), variants.end(), [](const LiveVariantPtr &a, const LiveVariantPtr &b) {
-        return LiveGroups::_variantOrder(*a, *b);
-    });
-}
-
 // The stream's name work as the worker prepared it, or the same work done here for a record built by hand.
 QString cleanOf(const LiveStream &s)
 {
@@ -114,46 +98,19 @@ QString cleanBase(const QString &base, catalogmem::TextArena &arena)
     return (b == 0 && cut == base.size()) ? base : arena.copy(QStringView(base).sliced(b, cut - b));
 }
 
-void finishGroup(LiveGroup &g, Mutables &all, catalogmem::TextArena &arena)
-{
-    g.first = g.variants.first()->stream;
-    sortVariants(g.variants);
-    g.best = g.variants.first()->stream;
-    for (const auto &v : std::as_const(g.variants)) {
-        if (g.icon.isEmpty() && !v->stream->icon.isEmpty())
-            g.icon = v->stream->icon;
-        if (v->stream->hasArchive)
-            g.hasArchive = true;
-    }
-    if (g.variants.size() == 1) {
-        if (g.qualityKey)
-            g.title = cleanBase(g.base, arena);
-        else if (g.raw)
-            g.title = g.base;  // the first stream's name squashed: that stream made the group
-        else
-            g.title = cleanOf(*g.first);
-        g.badge = badgeOf(*g.first);
-        all[size_t(g.variants.first()->sourceIndex)].label = g.badge;
-    } else {
-        g.title = cleanBase(g.base, arena);
-        applyLabels(g.variants, all);
-        const QString &tag = g.variants.first()->tag;
-        const QString word = LiveGroups::qualityWord(tag);
-        g.badge = word.isEmpty() ? tag : word;
-    }
-}
-
-// The split of a squashed name s with its upper case up: the base's length in s and in up, and the tag.
+// The split of a squashed name s with its upper case up: the base's length in s and in up, and the tag
+// (tags[tag], or with numbered set, the quality name tags[tag] with its source number: the rest of up).
 struct Cut
 {
     qsizetype base = 0;
     qsizetype upperBase = 0;
-    QString tag;
-    qsizetype tagIndex = -1;  // the position in the tag list of a tag taken as it stands
+    qsizetype tag = -1;
+    bool numbered = false;
+    // The tag's text within up.
+    QStringView text(QStringView up) const { return up.sliced(upperBase + 1); }
 };
 
-// quality: which tags are one of the six quality names (none given: each tag is looked at).
-Cut cutTag(const QString &s, QStringView up, const QStringList &tags, const std::vector<char> *quality = nullptr)
+Cut cutTag(const QString &s, QStringView up, const TagProbes &tags)
 {
     const qsizetype lenT = up.size();
     // The source-number stem: up to two trailing digits and the white space before them cut off.
@@ -172,19 +129,18 @@ Cut cutTag(const QString &s, QStringView up, const QStringList &tags, const std:
         }
     }
     for (qsizetype k = 0; k < tags.size(); ++k) {
-        const QString &t = tags[k];
+        const TagProbe &t = tags[k];
         if (endsWithBlankTag(up, lenT, t)) {
-            const qsizetype ub = lenT - t.size() - 1;
-            return {sourceLength(s, lenT, ub), ub, t, k};
+            const qsizetype ub = lenT - t.size - 1;
+            return {sourceLength(s, lenT, ub), ub, k, false};
         }
-        if (lenS > 0 && (quality ? (*quality)[size_t(k)] != 0 : isQualityName(t)) && endsWithBlankTag(up, lenS, t)) {
-            const qsizetype ub = lenS - t.size() - 1;
-            return {sourceLength(s, lenT, ub), ub, up.sliced(lenS - t.size()).toString()};
+        if (lenS > 0 && t.quality && endsWithBlankTag(up, lenS, t)) {
+            const qsizetype ub = lenS - t.size - 1;
+            return {sourceLength(s, lenT, ub), ub, k, true};
         }
     }
-    return {s.size(), lenT, QString()};
+    return {s.size(), lenT, -1, false};
 }
-
 } // namespace
 
 // --- Variants --------------------------------------------------------------------------------------------
@@ -197,6 +153,12 @@ LiveVariant::LiveVariant(std::shared_ptr<const LiveStream> stream_, QString tag_
 
 LiveVariant::LiveVariant(const LiveStream &stream_, QString tag_, qsizetype sourceIndex_)
     : LiveVariant(std::make_shared<const LiveStream>(stream_), std::move(tag_), sourceIndex_)
+{
+}
+
+LiveVariant::LiveVariant(std::shared_ptr<const LiveStream> stream_, const QString &tag_, const QString &label_,
+                         int rank_, bool alt_, qsizetype sourceIndex_)
+    : stream(std::move(stream_)), tag(tag_), label(label_), rank(rank_), alt(alt_), sourceIndex(sourceIndex_)
 {
 }
 
@@ -247,8 +209,11 @@ std::pair<QString, QString> LiveGroups::split(const QString &name, const QString
         return {s, QString()};
     QVarLengthArray<char16_t, 256> buf;
     QString owned;
-    const Cut cut = cutTag(s, channelnames::upperOf(s, buf, owned), tags);
-    return {cut.base == s.size() ? s : s.left(cut.base), cut.tag};
+    const QStringView up = channelnames::upperOf(s, buf, owned);
+    const Cut cut = cutTag(s, up, probesOf(tags));
+    if (cut.tag < 0)
+        return {s, QString()};
+    return {s.left(cut.base), cut.numbered ? cut.text(up).toString() : tags[cut.tag]};
 }
 
 int LiveGroups::rank(const QString &tag)
@@ -379,6 +344,187 @@ LiveSet LiveBuild::setOf(const LiveGroup &group) const
     return LiveSet{group.variants};
 }
 
+namespace {
+
+// What a build keeps besides its maps: the channels, and one block of variant pointers that every channel
+// and set views a run of (channels' runs first, then the sets').
+struct Storage
+{
+    std::vector<LiveGroup> groups;
+    std::vector<LiveVariantPtr> runs;
+};
+
+// The distinct tag texts of a build, each with what depends on the text alone. Id 0 is the empty tag;
+// equal ids are equal texts, so runs are labelled by comparing numbers.
+struct TagTable
+{
+    struct Tag
+    {
+        QString text;
+        int rank = 0;
+        bool alt = false;
+        QString badge;  // a group led by this tag shows its quality word, else the tag
+        qsizetype prefix = -1;  // "<prefix> <number>": the prefix's id, once parsed (-1: not of that form)
+        int number = 0;
+    };
+    std::vector<Tag> tags;
+    QHash<QStringView, qsizetype> byText;  // views into the texts
+
+    qsizetype add(QString text)
+    {
+        if (const auto it = byText.constFind(text); it != byText.cend())
+            return *it;
+        Tag t;
+        t.text = std::move(text);
+        t.rank = LiveGroups::rank(t.text);
+        t.alt = LiveGroups::isAlt(t.text);
+        const QString word = LiveGroups::qualityWord(t.text);
+        t.badge = word.isEmpty() ? t.text : word;
+        tags.push_back(std::move(t));
+        const qsizetype id = qsizetype(tags.size()) - 1;
+        byText.insert(QStringView(tags.back().text), id);
+        return id;
+    }
+    qsizetype find(QStringView text) const { return byText.value(text, -1); }
+
+    // Once every text is in: which texts read "<another text> <number>" (the number as QString::number
+    // writes it), the only given labels a renumbered repeat can meet.
+    void parseNumbers()
+    {
+        for (Tag &t : tags) {
+            const QStringView s = t.text;
+            qsizetype d = s.size();
+            while (d > 0 && isDigit(s[d - 1]))
+                --d;
+            const qsizetype digits = s.size() - d;
+            if (digits == 0 || digits > 9 || d == 0 || s[d - 1] != u' ' || (digits > 1 && s[d] == u'0'))
+                continue;
+            t.prefix = find(s.first(d - 1));
+            for (qsizetype j = d; j < s.size(); ++j)
+                t.number = t.number * 10 + (s[j].unicode() - u'0');
+        }
+    }
+};
+
+// How a variant's label is made: its tag, its own stream's badge, or a renumbered repeat (kRenumbered + n,
+// into the build's list of those).
+enum : quint32 { kLabelTag = 0, kLabelBadge = 1, kRenumbered = 2 };
+
+// Labels of a run (stream indices, sorted) as LiveGroups::distinctLabels gives them for the run's tags.
+// A repeat numbered "x n" can only meet one of the given labels (what was handed out before is a given
+// label, or "y m" with y != x, or with a smaller m for the same x), so no text is made for a candidate.
+struct Labeller
+{
+    const TagTable &table;
+    catalogmem::TextArena &arena;
+    std::vector<QString> renumbered;
+    QHash<quint64, quint32> renumberedIds;  // (tag id, number) -> code
+
+    void label(const quint32 *run, qsizetype n, const std::vector<quint32> &tagOf, std::vector<quint32> &code)
+    {
+        if (n <= 16) {
+            bool distinct = true;
+            for (qsizetype i = 1; distinct && i < n; ++i) {
+                for (qsizetype j = 0; distinct && j < i; ++j)
+                    distinct = tagOf[run[i]] != tagOf[run[j]];
+            }
+            if (distinct) {
+                for (qsizetype i = 0; i < n; ++i)
+                    code[run[i]] = kLabelTag;
+                return;
+            }
+        }
+        struct Given
+        {
+            qsizetype tag;
+            int counter;
+        };
+        QVarLengthArray<Given, 32> given;
+        QHash<qsizetype, qsizetype> at;  // only once there are many
+        QVarLengthArray<qsizetype, 64> idOf(n);
+        for (qsizetype i = 0; i < n; ++i) {
+            const qsizetype t = tagOf[run[i]];
+            qsizetype k = -1;
+            if (!at.isEmpty()) {
+                k = at.value(t, -1);
+            } else {
+                for (qsizetype j = 0; j < given.size() && k < 0; ++j)
+                    if (given[j].tag == t)
+                        k = j;
+            }
+            if (k < 0) {
+                k = given.size();
+                given.append(Given{t, 0});
+                if (!at.isEmpty())
+                    at.insert(t, k);
+                else if (given.size() > 32)
+                    for (qsizetype j = 0; j < given.size(); ++j)
+                        at.insert(given[j].tag, j);
+            }
+            idOf[i] = k;
+        }
+        QVarLengthArray<qsizetype, 16> numbered;  // the given tags of the form "<tag> <number>"
+        for (const Given &g : given)
+            if (table.tags[size_t(g.tag)].prefix >= 0)
+                numbered.append(g.tag);
+        const auto isGiven = [&](qsizetype prefix, int number) {
+            for (qsizetype t : numbered)
+                if (table.tags[size_t(t)].number == number && table.tags[size_t(t)].prefix == prefix)
+                    return true;
+            return false;
+        };
+        for (qsizetype i = 0; i < n; ++i) {
+            Given &g = given[idOf[i]];
+            if (g.counter == 0) {
+                g.counter = 1;
+                code[run[i]] = kLabelTag;
+                continue;
+            }
+            int c = g.counter;
+            do
+                ++c;
+            while (isGiven(g.tag, c));
+            g.counter = c;
+            code[run[i]] = renumber(g.tag, c);
+        }
+    }
+
+    quint32 renumber(qsizetype tag, int number)
+    {
+        const quint64 key = (quint64(tag) << 32) | quint32(number);
+        if (const auto it = renumberedIds.constFind(key); it != renumberedIds.cend())
+            return *it;
+        const QString &x = table.tags[size_t(tag)].text;
+        char digits[12];
+        const int len = std::snprintf(digits, sizeof digits, "%d", number);
+        QVarLengthArray<char16_t, 64> buf;
+        buf.append(reinterpret_cast<const char16_t *>(x.constData()), x.size());
+        buf.append(u' ');
+        for (int j = 0; j < len; ++j)
+            buf.append(char16_t(digits[j]));
+        renumbered.push_back(arena.copy(QStringView(buf.constData(), buf.size())));
+        const quint32 code = kRenumbered + quint32(renumbered.size() - 1);
+        renumberedIds.insert(key, code);
+        return code;
+    }
+};
+
+// Room for n items in memory advised for huge pages: a build fills tens of MiB it has just allocated.
+template <class T>
+void reserveHuge(std::vector<T> &v, qsizetype n)
+{
+    v.reserve(size_t(n));
+    catalogmem::adviseHuge(v.data(), v.capacity() * sizeof(T));
+}
+
+// Sort keys of a run: higher rank, then not alternative, then lower source index (the variant order).
+quint64 orderKey(const TagTable::Tag &tag, qsizetype stream)
+{
+    return (quint64(4 - tag.rank) << 33) | (quint64(tag.alt) << 32) | quint64(stream);
+}
+
+} // namespace
+
 LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList &tags, bool grouping)
 {
     if (!streams)
@@ -389,181 +535,313 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
 
     auto out = std::make_shared<LiveBuild>();
     out->streams = streams;
+    LiveIdMap &ids = out->byId;
+    ids._streams = &list;
 
-    // First walk: which group every stream joins, in the order the groups are created.
-    struct Seed
-    {
-        QString key;
-        QString base;
-        QString categoryId;
-        QString qualityKey;
-        qsizetype set = -1;  // position in sets, or -1
-        qsizetype count = 0;
-        qsizetype stream = 0;  // the stream that made the group
-    };
-    std::vector<Seed> seeds;
-    std::vector<qsizetype> groupOf(static_cast<size_t>(n));
-    std::vector<QString> tagOf(static_cast<size_t>(n));
-    // "g|" keys and "id|" keys never meet, so the two kinds look up apart: untagged streams by bare id,
-    // tagged ones by a key written into a reused buffer (the map's views point into the seeds' keys).
-    TextIndex tagged;
-    TextIndex untagged;
-    const auto taggedKey = [&seeds](qsizetype at) { return QStringView(seeds[size_t(at)].key); };
-    const auto untaggedKey = [&seeds, &list](qsizetype at) { return QStringView(list[seeds[size_t(at)].stream].id); };
-    seeds.reserve(size_t(n / 2));
-    tagged.reserve(useTags ? n / 2 : 0, taggedKey);
-    untagged.reserve(useTags ? n / 2 : n, untaggedKey);
-    QVarLengthArray<char16_t, 256> upperBuf;
-    QVarLengthArray<char16_t, 256> keyBuf;
-    QString upperOwned;
-    QString squashedOwned;
-    // The texts the build makes (keys, bases, titles) in a few blocks: one allocation for thousands of
-    // channels, and as few frees when the build goes.
+    // The texts the build makes (keys, bases, titles, labels) in a few blocks: one allocation for thousands
+    // of channels, and as few frees when the build goes.
     qsizetype nameUnits = 0;
     for (const LiveStream &st : list)
         nameUnits += st.name.size() + st.categoryId.size() + st.id.size();
     catalogmem::TextArena arena(std::clamp<qsizetype>(nameUnits * 2 + 64, 256, qsizetype(1) << 20));
 
-    // What depends on the tag alone, once per tag rather than once per stream.
-    std::vector<char> qualityTag(size_t(tags.size()));
-    std::vector<int> tagRank(size_t(tags.size()));
-    std::vector<char> tagAlt(size_t(tags.size()));
-    for (qsizetype k = 0; k < tags.size(); ++k) {
-        qualityTag[size_t(k)] = isQualityName(tags[k]);
-        tagRank[size_t(k)] = rank(tags[k]);
-        tagAlt[size_t(k)] = isAlt(tags[k]);
-    }
-    std::vector<qsizetype> tagIndexOf(static_cast<size_t>(n), -1);
+    // The tags: once per tag rather than once per stream.
+    TagTable table;
+    table.add(QString());
+    const TagProbes probes = probesOf(tags);
+    std::vector<qsizetype> tagId(static_cast<size_t>(tags.size()));
+    for (qsizetype k = 0; k < tags.size(); ++k)
+        tagId[size_t(k)] = table.add(tags[k]);
+
+    // First walk: which group every stream joins, in the order the groups are created, and its tag.
+    struct Seed
+    {
+        QString key;
+        QString base;
+        qsizetype stream = 0;  // the stream that made the group
+        qsizetype set = -1;  // position in sets, or -1
+        qsizetype count = 0;
+        qsizetype category = 0;  // position in byCategory
+        bool hasArchive = false;
+        bool named = false;  // clean and badge copied from the worker's name work
+        QString clean;
+        QString badge;
+    };
+    std::vector<Seed> seeds;
+    std::vector<quint32> groupOf(static_cast<size_t>(n));
+    std::vector<quint32> tagOf(static_cast<size_t>(n), 0);
+    // Per distinct id: the group made for its untagged streams, or -1. Untagged streams are grouped by id,
+    // so the lookup byId needs anyway finds their group as well.
+    std::vector<qint32> untaggedSeed;
+    // Tagged streams look up by a key written into a reused buffer (the index's views point into the
+    // seeds' keys); "g|" keys and "id|" keys never meet.
+    TextIndex tagged;
+    const auto taggedKey = [&seeds](qsizetype at) { return QStringView(seeds[size_t(at)].key); };
+    const auto idKey = [&ids, &list](qsizetype at) { return QStringView(list[ids._first[size_t(at)]].id); };
+    reserveHuge(seeds, useTags ? n / 2 : n);
+    ids._first.reserve(size_t(n));
+    ids._group.reserve(size_t(n));
+    untaggedSeed.reserve(size_t(n));
+    ids._index.reserve(n, idKey);
+    tagged.reserve(useTags ? n / 2 : 0, taggedKey);
+    QVarLengthArray<char16_t, 256> upperBuf;
+    QVarLengthArray<char16_t, 256> keyBuf;
+    QString upperOwned;
+    QString squashedOwned;
+    std::vector<char> hasIcon(static_cast<size_t>(n));
+    QStringView lastCategory;
+    qsizetype category = -1;
+    // A new group: what it needs of the stream that makes it, read while that record is at hand.
+    const auto newSeed = [&](qsizetype i, const LiveStream &st, QString key, const QString &base) -> Seed & {
+        // Lists give a category's streams mostly one after another: look the category up only when it changes.
+        if (category < 0 || st.categoryId != lastCategory) {
+            category = out->byCategory.indexFor(st.categoryId);
+            lastCategory = st.categoryId;
+        }
+        const bool named = st.nameKeys.ready;
+        return seeds.emplace_back(Seed{
+            .key = std::move(key),
+            .base = base,
+            .stream = i,
+            .category = category,
+            .named = named,
+            .clean = named ? st.nameKeys.clean : QString(),
+            .badge = named ? st.nameKeys.badge : QString(),
+        });
+    };
+    const auto writeKey = [&keyBuf](const QString &categoryId, QStringView upperBase) {
+        keyBuf.clear();
+        keyBuf.append(u"g|", 2);
+        keyBuf.append(reinterpret_cast<const char16_t *>(categoryId.constData()), categoryId.size());
+        keyBuf.append(u'|');
+        keyBuf.append(upperBase.utf16(), upperBase.size());
+        return QStringView(keyBuf.constData(), keyBuf.size());
+    };
+    // The hashes and (for the worker's records) the cut of a few streams ahead, so the index slots they
+    // look up are on their way from memory by the time their turn comes.
+    struct Ahead
+    {
+        size_t idHash = 0;
+        size_t keyHash = 0;
+        Cut cut;
+        bool cutDone = false;
+    };
+    constexpr qsizetype kAhead = 8;
+    Ahead ahead[kAhead];
+    const auto lookAhead = [&](qsizetype j) {
+        Ahead &a = ahead[j % kAhead];
+        const LiveStream &st = list[j];
+        a.idHash = TextIndex::hashOf(st.id);
+        ids._index.prefetch(a.idHash);
+        a.cutDone = useTags && st.nameKeys.ready;
+        if (a.cutDone) {
+            const LiveNameKeys &keys = st.nameKeys;
+            a.cut = cutTag(keys.squashed, keys.upper, probes);
+            if (a.cut.tag >= 0) {
+                a.keyHash = TextIndex::hashOf(writeKey(st.categoryId, QStringView(keys.upper).first(a.cut.upperBase)));
+                tagged.prefetch(a.keyHash);
+            }
+        }
+    };
+    for (qsizetype j = 0; j < std::min(n, kAhead); ++j)
+        lookAhead(j);
 
     for (qsizetype i = 0; i < n; ++i) {
         const LiveStream &st = list[i];
+        const Ahead a = ahead[i % kAhead];
+        if (i + kAhead < n)
+            lookAhead(i + kAhead);
+        const size_t idHash = a.idHash;
+        qsizetype id = ids._index.find(st.id, idHash, idKey);
+        if (id < 0) {
+            id = qsizetype(ids._first.size());
+            ids._first.push_back(quint32(i));
+            ids._group.push_back(0);
+            untaggedSeed.push_back(-1);
+            ids._index.insert(idHash, id, idKey);
+        }
         // The worker did the tag-independent name work already, unless the record was built by hand.
         const LiveNameKeys &keys = st.nameKeys;
         const QString &s = keys.ready ? keys.squashed : (squashedOwned = channelnames::squashed(st.name));
-        Cut cut;
+        Cut cut = a.cut;
         QStringView up;
         if (useTags) {
             up = keys.ready ? QStringView(keys.upper) : channelnames::upperOf(s, upperBuf, upperOwned);
-            cut = cutTag(s, up, tags, &qualityTag);
+            if (!a.cutDone)
+                cut = cutTag(s, up, probes);
         }
         qsizetype at;
-        if (!cut.tag.isEmpty()) {
+        if (cut.tag >= 0) {
             const QStringView upperBase = up.first(cut.upperBase);
-            keyBuf.clear();
-            keyBuf.append(u"g|", 2);
-            keyBuf.append(reinterpret_cast<const char16_t *>(st.categoryId.constData()), st.categoryId.size());
-            keyBuf.append(u'|');
-            keyBuf.append(upperBase.utf16(), upperBase.size());
-            const QStringView key(keyBuf.constData(), keyBuf.size());
-            const size_t hash = TextIndex::hashOf(key);
+            const QStringView key = writeKey(st.categoryId, upperBase);
+            const size_t hash = a.cutDone ? a.keyHash : TextIndex::hashOf(key);
             at = tagged.find(key, hash, taggedKey);
             if (at < 0) {
                 at = qsizetype(seeds.size());
-                Seed seed;
-                seed.key = arena.copy(key);
-                seed.base = cut.base == s.size() ? s : arena.copy(QStringView(s).first(cut.base));
-                seed.categoryId = st.categoryId;
+                Seed &seed = newSeed(i, st, arena.copy(key), arena.copy(QStringView(s).first(cut.base)));
                 keyBuf.clear();
                 keyBuf.append(u"q|", 2);
                 keyBuf.append(upperBase.utf16(), upperBase.size());
-                seed.qualityKey = arena.copy(QStringView(keyBuf.constData(), keyBuf.size()));
-                seed.set = out->sets.indexFor(seed.qualityKey);
-                seed.stream = i;
-                seeds.push_back(std::move(seed));
+                const QStringView qualityKey(keyBuf.constData(), keyBuf.size());
+                seed.set = out->sets.indexFor(qualityKey, [&] { return arena.copy(qualityKey); });
                 tagged.insert(hash, at, taggedKey);
             }
+            if (!cut.numbered) {
+                tagOf[size_t(i)] = quint32(tagId[size_t(cut.tag)]);
+            } else {
+                const QStringView text = cut.text(up);
+                qsizetype t = table.find(text);
+                if (t < 0)
+                    t = table.add(arena.copy(text));
+                tagOf[size_t(i)] = quint32(t);
+            }
         } else {
-            const size_t hash = TextIndex::hashOf(st.id);
-            at = untagged.find(st.id, hash, untaggedKey);
+            at = untaggedSeed[size_t(id)];
             if (at < 0) {
                 at = qsizetype(seeds.size());
-                Seed seed;
                 keyBuf.clear();
                 keyBuf.append(u"id|", 3);
                 keyBuf.append(reinterpret_cast<const char16_t *>(st.id.constData()), st.id.size());
-                seed.key = arena.copy(QStringView(keyBuf.constData(), keyBuf.size()));
-                seed.base = s;
-                seed.categoryId = st.categoryId;
-                seed.stream = i;
-                seeds.push_back(std::move(seed));
-                untagged.insert(hash, at, untaggedKey);
+                newSeed(i, st, arena.copy(QStringView(keyBuf.constData(), keyBuf.size())), s);
+                untaggedSeed[size_t(id)] = qint32(at);
             }
         }
-        groupOf[size_t(i)] = at;
-        tagOf[size_t(i)] = std::move(cut.tag);
-        tagIndexOf[size_t(i)] = cut.tagIndex;
-        ++seeds[size_t(at)].count;
+        groupOf[size_t(i)] = quint32(at);
+        ids._group[size_t(id)] = quint32(at);
+        Seed &seed = seeds[size_t(at)];
+        ++seed.count;
+        seed.hasArchive = seed.hasArchive || st.hasArchive;
+        hasIcon[size_t(i)] = !st.icon.isEmpty();
     }
+    table.parseNumbers();
 
-    // The variants and groups live in one block each; every pointer handed out shares its block.
-    auto variantBlock = std::make_shared<Mutables>();
-    Mutables &variants = *variantBlock;
-    variants.reserve(size_t(n));
-    for (qsizetype i = 0; i < n; ++i) {
-        const qsizetype k = tagIndexOf[size_t(i)];
-        if (k < 0) {
-            variants.emplace_back(std::shared_ptr<const LiveStream>(streams, &list[i]), std::move(tagOf[size_t(i)]), i);
-            continue;
+    // Runs of stream indices, each group's and then each set's, in stream order; then sorted into the
+    // variant order. The variant pointers laid out the same way follow once the labels are known.
+    const qsizetype setCount = out->sets.size();
+    std::vector<qsizetype> groupAt(seeds.size());
+    std::vector<qsizetype> setAt(size_t(setCount) + 1, 0);
+    qsizetype total = 0;
+    for (size_t k = 0; k < seeds.size(); ++k) {
+        groupAt[k] = total;
+        total += seeds[k].count;
+        if (seeds[k].set >= 0)
+            setAt[size_t(seeds[k].set) + 1] += seeds[k].count;
+    }
+    setAt[0] = total;
+    for (qsizetype k = 0; k < setCount; ++k)
+        setAt[size_t(k) + 1] += setAt[size_t(k)];
+    const qsizetype runUnits = setAt[size_t(setCount)];
+    std::vector<quint64> order(static_cast<size_t>(runUnits));
+    {
+        std::vector<qsizetype> groupFill(groupAt);
+        std::vector<qsizetype> setFill(setAt.begin(), setAt.end() - 1);
+        for (qsizetype i = 0; i < n; ++i) {
+            const quint32 g = groupOf[size_t(i)];
+            const quint64 key = orderKey(table.tags[size_t(tagOf[size_t(i)])], i);
+            const qsizetype set = seeds[g].set;
+            if (set >= 0)
+                order[size_t(setFill[size_t(set)]++)] = key;
+            order[size_t(groupFill[g]++)] = key;
         }
-        LiveVariant &v = variants.emplace_back(std::shared_ptr<const LiveStream>(streams, &list[i]), QString(), i);
-        v.tag = std::move(tagOf[size_t(i)]);
-        v.label = v.tag;
-        v.rank = tagRank[size_t(k)];
-        v.alt = tagAlt[size_t(k)];
     }
+    // The stream indices of the runs, in the same layout.
+    std::vector<quint32> runOf(static_cast<size_t>(runUnits));
+    const auto sortRun = [&](qsizetype from, qsizetype to) {
+        if (to - from > 1)
+            std::sort(order.begin() + from, order.begin() + to);
+        for (qsizetype p = from; p < to; ++p)
+            runOf[size_t(p)] = quint32(order[size_t(p)]);
+    };
 
-    auto groupBlock = std::make_shared<std::vector<LiveGroup>>(seeds.size());
-    std::vector<LiveGroup> &groups = *groupBlock;
-    std::vector<LiveGroupPtr> groupPtrs;
-    groupPtrs.reserve(seeds.size());
-    QString lastCategory;
-    qsizetype category = 0;
+    auto storage = std::make_shared<Storage>();
+    std::vector<LiveVariantPtr> &runs = storage->runs;
+    reserveHuge(runs, runUnits);
+    runs.resize(size_t(runUnits));
+    std::vector<quint32> labelCode(static_cast<size_t>(n), kLabelTag);
+    Labeller labeller{table, arena, {}, {}};
+
+    // The groups, in creation order; a category's groups are entered as they come.
+    std::vector<LiveGroup> &groups = storage->groups;
+    reserveHuge(groups, qsizetype(seeds.size()));
+    ids._groups.reserve(seeds.size());
     for (size_t k = 0; k < seeds.size(); ++k) {
         Seed &seed = seeds[k];
-        LiveGroup &g = groups[k];
-        g.key = std::move(seed.key);
-        g.base = std::move(seed.base);
-        g.raw = !grouping;
-        if (seed.set >= 0)
-            g.qualityKey = std::move(seed.qualityKey);
-        g.variants.reserve(seed.count);
-        groupPtrs.emplace_back(groupBlock, &g);
-        // Lists give a category's streams mostly one after another: look the category up only when it changes.
-        if (k == 0 || seed.categoryId != lastCategory) {
-            category = out->byCategory.indexFor(seed.categoryId);
-            lastCategory = seed.categoryId;
+        const qsizetype from = groupAt[k];
+        sortRun(from, from + seed.count);
+        const quint32 *run = runOf.data() + from;
+        const LiveStream &firstStream = list[seed.stream];
+        const qsizetype lead = run[0];
+        const QString *icon = nullptr;
+        for (qsizetype p = 0; p < seed.count && !icon; ++p) {
+            if (hasIcon[run[p]])
+                icon = &list[run[p]].icon;
         }
-        out->byCategory.valueAt(category).append(groupPtrs.back());
+        // A raw channel's title is the first stream's name squashed: that stream made the group.
+        const bool single = seed.count == 1;
+        QString title = !single || seed.set >= 0 ? cleanBase(seed.base, arena)
+            : !grouping                          ? seed.base
+            : seed.named                         ? std::move(seed.clean)
+                                                 : cleanOf(firstStream);
+        QString badge = !single      ? table.tags[size_t(tagOf[size_t(lead)])].badge
+            : seed.named             ? std::move(seed.badge)
+                                     : badgeOf(firstStream);
+        if (single)
+            labelCode[size_t(lead)] = kLabelBadge;
+        else
+            labeller.label(run, seed.count, tagOf, labelCode);
+        groups.push_back(LiveGroup{
+            .key = std::move(seed.key),
+            .base = std::move(seed.base),
+            .raw = !grouping,
+            .variants = LiveVariantList(runs.data() + from, seed.count),
+            .qualityKey = seed.set >= 0 ? std::optional<QString>(out->sets.keyAt(seed.set)) : std::nullopt,
+            .title = std::move(title),
+            .badge = std::move(badge),
+            .first = std::shared_ptr<const LiveStream>(streams, &firstStream),
+            .best = std::shared_ptr<const LiveStream>(streams, &list[lead]),
+            .icon = icon ? *icon : QString(),
+            .hasArchive = seed.hasArchive,
+        });
+        LiveGroupPtr &ptr = ids._groups.emplace_back(storage, &groups.back());
+        out->byCategory.valueAt(seed.category).append(ptr);
     }
-
-    out->byId.reserve(n);
-    for (qsizetype i = 0; i < n; ++i) {
-        const size_t at = size_t(groupOf[size_t(i)]);
-        LiveVariantPtr v(variantBlock, &variants[size_t(i)]);
-        groups[at].variants.append(v);
-        if (seeds[at].set >= 0)
-            out->sets.valueAt(seeds[at].set).variants.append(std::move(v));
-        out->byId.insert(list[i].id, groupPtrs[at]);
-    }
-
-    for (LiveGroup &g : groups)
-        finishGroup(g, variants, arena);
 
     // After the groups, so the set's labels are the ones that stay.
-    for (qsizetype k = 0; k < out->sets.size(); ++k) {
-        QList<LiveVariantPtr> &vs = out->sets.valueAt(k).variants;
-        sortVariants(vs);
-        if (vs.size() > 1)
-            applyLabels(vs, variants);
-        else if (vs.size() == 1)
-            variants[size_t(vs.first()->sourceIndex)].label = badgeOf(*vs.first()->stream);
+    for (qsizetype k = 0; k < setCount; ++k) {
+        const qsizetype from = setAt[size_t(k)];
+        const qsizetype count = setAt[size_t(k) + 1] - from;
+        sortRun(from, from + count);
+        const quint32 *run = runOf.data() + from;
+        if (count > 1)
+            labeller.label(run, count, tagOf, labelCode);
+        else if (count == 1)
+            labelCode[run[0]] = kLabelBadge;
+        out->sets.valueAt(k).variants = LiveVariantList(runs.data() + from, count);
     }
+
+    // The variants, in stream order, each with the label that stays; then the runs' pointers to them.
+    auto variantBlock = std::make_shared<Mutables>();
+    Mutables &variants = *variantBlock;
+    reserveHuge(variants, n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const TagTable::Tag &tag = table.tags[size_t(tagOf[size_t(i)])];
+        const quint32 code = labelCode[size_t(i)];
+        // Only a channel of one source labels its variant by badge: the channel's own.
+        const QString &label = code == kLabelTag ? tag.text
+            : code == kLabelBadge                ? groups[groupOf[size_t(i)]].badge
+                                                 : labeller.renumbered[code - kRenumbered];
+        variants.emplace_back(std::shared_ptr<const LiveStream>(streams, &list[i]), tag.text, label, tag.rank,
+                              tag.alt, i);
+    }
+    for (qsizetype p = 0; p < runUnits; ++p)
+        runs[size_t(p)] = LiveVariantPtr(variantBlock, &variants[runOf[size_t(p)]]);
+    out->storage = std::move(storage);
     return out;
 }
 
 // --- Families and play order -----------------------------------------------------------------------------
 
-QList<LiveFamily> LiveGroups::families(const QList<LiveVariantPtr> &variants)
+QList<LiveFamily> LiveGroups::families(const LiveVariantList &variants)
 {
     QList<LiveFamily> out;
     QHash<QString, qsizetype> byKey;
@@ -636,7 +914,7 @@ LiveVariantPtr LiveGroups::nextSource(const LiveFamily &family, const QString &s
 
 namespace {
 // The first variant whose label, else whose tag, equals the choice.
-LiveVariantPtr byChoice(const QList<LiveVariantPtr> &variants, const QString &choice)
+LiveVariantPtr byChoice(const LiveVariantList &variants, const QString &choice)
 {
     for (const auto &v : variants) {
         if (v->label == choice)
@@ -664,7 +942,7 @@ QString LiveGroups::rememberKey(const QString &name)
     return QStringLiteral("q|") + text::trim(name).toUpper();
 }
 
-QList<LiveVariantPtr> LiveGroups::playOrder(const QList<LiveVariantPtr> &variants, const LiveVariantPtr &preferred,
+QList<LiveVariantPtr> LiveGroups::playOrder(const LiveVariantList &variants, const LiveVariantPtr &preferred,
                                             const QString &remembered)
 {
     LiveVariantPtr lead = preferred;

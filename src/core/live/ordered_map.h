@@ -3,6 +3,8 @@
 // the key list (each key is held once; a live build enters 50,000 stream ids).
 #pragma once
 
+#include "core/catalog/text_arena.h"
+
 #include <QHashFunctions>
 #include <QList>
 #include <QString>
@@ -32,6 +34,20 @@ public:
             if (s.tag == tag && keyAt(qsizetype(s.position - 1)) == key)
                 return qsizetype(s.position - 1);
         }
+    }
+
+    // Starts loading the slot a lookup of hash begins at: a large index misses the caches on every lookup.
+    void prefetch(size_t hash) const
+    {
+        if (_slots.empty())
+            return;
+        const Slot *at = &_slots[hash & (_slots.size() - 1)];
+#if defined(__x86_64__) || defined(__i386__)
+        // GCC 12 drops __builtin_prefetch inside member functions.
+        asm volatile("prefetcht0 %0" : : "m"(*reinterpret_cast<const char *>(at)));
+#else
+        __builtin_prefetch(at);
+#endif
     }
 
     // Enters position for a key known to be absent.
@@ -73,7 +89,10 @@ private:
     template <class KeyAt>
     void grow(size_t size, KeyAt keyAt)
     {
-        std::vector<Slot> old(size);
+        std::vector<Slot> old;
+        old.reserve(size);
+        catalogmem::adviseHuge(old.data(), size * sizeof(Slot));  // a large index is filled at once
+        old.resize(size);
         old.swap(_slots);
         for (const Slot &s : old)
             if (s.position != 0) {
@@ -123,6 +142,20 @@ public:
         if (i >= 0)
             return i;
         _keys.append(key);
+        _values.append(V());
+        _index.insert(hash, _keys.size() - 1, keyAt());
+        return _keys.size() - 1;
+    }
+
+    // The same, for a key given as a view: makeKey() gives the text to keep when the key is new.
+    template <class MakeKey>
+    qsizetype indexFor(QStringView key, MakeKey makeKey)
+    {
+        const size_t hash = TextIndex::hashOf(key);
+        const qsizetype i = _index.find(key, hash, keyAt());
+        if (i >= 0)
+            return i;
+        _keys.append(makeKey());
         _values.append(V());
         _index.insert(hash, _keys.size() - 1, keyAt());
         return _keys.size() - 1;

@@ -194,7 +194,7 @@ void LiveSupervisor::play(const LiveGroupPtr &group, const LiveVariantPtr &v)
 
     QList<LiveVariantPtr> order;
     const LiveBuildPtr build = _session->liveBuild();
-    const QList<LiveVariantPtr> variants = build ? build->setOf(*group).variants : group->variants;
+    const LiveVariantList variants = build ? build->setOf(*group).variants : group->variants;  // views kept alive by build and group
     if (!variants.isEmpty()) {
         const QString remembered = prefs.qualityChoices().value(LiveGroups::rememberKey(group->base));
         order = LiveGroups::playOrder(variants, v, remembered);
