@@ -4,7 +4,7 @@
 // resident memory of each (VmHWM, reset before each), the longest stall of the GUI thread during each
 // (the worst gap of a 1 ms heartbeat timer), and the worker's parse of each part beside simdjson's raw
 // DOM parse of the same bytes, as a ratio.
-// Usage: bench_loader [--threads N] [live vod series | --part NAME]
+// Usage: bench_loader [--threads N] [--whole] [live vod series | --part NAME | --opens]
 #include "core/catalog/list_cache.h"
 #include "core/catalog/list_sync.h"
 #include "core/xtream/xtream_client.h"
@@ -229,11 +229,20 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     // "--threads N" first: the records of a large part built by N threads (1: the serial path).
+    // "--whole" then: every document parsed whole, not in runs of its elements.
+    int threads = 0;
+    qsizetype runBytes = 0;
     if (argc >= 3 && qstrcmp(argv[1], "--threads") == 0) {
-        listcache::setBuildThreads(atoi(argv[2]));
+        threads = atoi(argv[2]);
         argv += 2;
         argc -= 2;
     }
+    if (argc >= 2 && qstrcmp(argv[1], "--whole") == 0) {
+        runBytes = -1;
+        argv += 1;
+        argc -= 1;
+    }
+    listcache::setBuildThreads(threads, 0, runBytes);
     const int live = argc > 3 ? atoi(argv[1]) : 50000;
     const int vod = argc > 3 ? atoi(argv[2]) : 150000;
     const int series = argc > 3 ? atoi(argv[3]) : 30000;
@@ -256,6 +265,8 @@ int main(int argc, char **argv)
         }
         return 0;
     }
+    // "--opens": only the two openings, from the server and then from the cache (for a profiler).
+    const bool opensOnly = argc == 2 && qstrcmp(argv[1], "--opens") == 0;
     qint64 total = 0;
     for (const QByteArray &b : bodies)
         total += b.size();
@@ -290,6 +301,12 @@ int main(int argc, char **argv)
         ListSync sync(lists);
         const Phase cache = measureOpen(sync, client, true);
         printPhase("from the cache", cache);
+    }
+    if (opensOnly) {
+        QMetaObject::invokeMethod(&anchor, [&] { delete fx; }, Qt::BlockingQueuedConnection);
+        serverThread.quit();
+        serverThread.wait();
+        return 0;
     }
 
     // The worker's step for each part beside simdjson's raw DOM parse of the same bytes.

@@ -146,6 +146,10 @@ private slots:
         QTest::newRow("accents and case") << u"Ñoño ÉLAN"_qs << u"Ça Va"_qs;
         QTest::newRow("other white space") << u"A\u00a0B\u2003C"_qs << u"D\u3000E"_qs;
         QTest::newRow("letters that grow when lowered") << u"\u0130stanbul"_qs << "X";
+        QTest::newRow("one name ASCII, the other not") << "Ana  Lu" << u"J\u00d3 S\u00c9"_qs;
+        QTest::newRow("the other ASCII") << u"\u00c1LVARO\tS"_qs << " Bob Day ";
+        QTest::newRow("Greek capitals and a final sigma") << u"\u039f\u0394\u03a5\u03a3\u03a3\u0395\u03a5\u03a3"_qs << "";
+        QTest::newRow("a pair and lone halves at the comma") << u"\U0001F600 X\xd83d"_qs << u"\xde00Y"_qs;
     }
     void foldedCredits()
     {

@@ -254,28 +254,56 @@ private slots:
         QCOMPARE(dumpPart(load->models), dumpPart(Catalog::build(part, ListSync::slim(part, *decoded))));
     }
 
-    // Records built over ranges of rows on several threads: the same records, cache bytes and search
-    // columns as one thread builds, from a download and from the cache, whatever the split.
+    // Records built over ranges of rows on several threads, and over runs of the array that each thread
+    // parses on its own: the same records, cache bytes and search columns as one thread builds from the
+    // whole document, from a download and from the cache, whatever the split. Runs cut inside a text or
+    // a nested value, or around elements that are no objects, fall back to the whole document.
     void parallelMatchesSerial_data()
     {
         QTest::addColumn<QString>("part");
         QTest::addColumn<QByteArray>("rows");
         QTest::addColumn<int>("threads");
         QTest::addColumn<int>("minRows");
+        QTest::addColumn<int>("runBytes");  // 0: by the document's size, which reads these whole
         const QHash<QString, QByteArray> bodies = FakeXtream::generate(300, 700, 250, 5);
-        for (const QString &part : catalogParts())
+        for (const QString &part : catalogParts()) {
             QTest::addRow("generated %s in 3", qPrintable(part))
-                << part << bodies.value(ListSync::actionFor(part)) << 3 << 7;
+                << part << bodies.value(ListSync::actionFor(part)) << 3 << 7 << 0;
+            QTest::addRow("generated %s in runs of one row", qPrintable(part))
+                << part << bodies.value(ListSync::actionFor(part)) << 3 << 7 << 1;
+            QTest::addRow("generated %s in runs of some rows", qPrintable(part))
+                << part << bodies.value(ListSync::actionFor(part)) << 5 << 1 << 3000;
+        }
         QTest::newRow("generated vod, more threads than rows")
-            << "vod" << FakeXtream::generate(1, 5, 1, 8).value("get_vod_streams") << 8 << 1;
+            << "vod" << FakeXtream::generate(1, 5, 1, 8).value("get_vod_streams") << 8 << 1 << 0;
+        QTest::newRow("generated vod, more threads than runs")
+            << "vod" << FakeXtream::generate(1, 2, 1, 8).value("get_vod_streams") << 8 << 1 << 1;
         for (const OddRows &o : oddRows()) {
             // The odd rows again and again, so that every range starts and ends on another of them.
             QByteArray many = o.rows;
             for (int i = 0; i < 4; ++i)
                 many = many.chopped(1) + ',' + o.rows.mid(1);
-            QTest::addRow("%s, row by row", o.name) << o.part << many << 6 << 1;
+            QTest::addRow("%s, row by row", o.name) << o.part << many << 6 << 1 << 0;
+            QTest::addRow("%s, run by run", o.name) << o.part << many << 6 << 1 << 1;
         }
-        QTest::newRow("no rows") << "vod" << QByteArray("[1,2,3]") << 4 << 1;
+        QTest::newRow("no rows") << "vod" << QByteArray("[1,2,3]") << 4 << 1 << 0;
+        QTest::newRow("no rows, in runs") << "vod" << QByteArray("[1,2,3]") << 4 << 1 << 1;
+        // Texts and nested values that hold what a cut looks for, at and between the cuts.
+        QByteArray cuts = "[";
+        for (int i = 0; i < 40; ++i)
+            cuts += QByteArray(i ? "," : "") + "{\"name\":\"A" + QByteArray::number(i) + "},{\\\"x\\\":1} }, {\","
+                + "\"plot\":\"p},\\n{q\",\"backdrop_path\":[{\"u\":1},{\"v\":2}],\"series_id\":" + QByteArray::number(i)
+                + "}";
+        cuts += "]";
+        for (const int bytes : {1, 20, 90})
+            QTest::addRow("cut patterns in texts, runs of %d", bytes) << "series" << cuts << 4 << 1 << bytes;
+        QTest::newRow("blanks around cuts and brackets, a byte order mark")
+            << "vod" << QByteArray("\xEF\xBB\xBF \n[ {\"name\":\"a\"}\t,\r\n {\"name\":\"b\"} ,{\"name\":\"c\"}\n] \n") << 3 << 1
+            << 1;
+        QTest::newRow("objects after elements that are none")
+            << "vod" << j("[{'name':'a'},5,{'name':'b'},'x',{'name':'c'},{'name':'d'}]") << 3 << 1 << 1;
+        QTest::newRow("repairs: malformed UTF-8 and controls in texts")
+            << "live" << QByteArray("[{\"name\":\"Caf\xE9\"},{\"name\":\"tab\there\"},{\"name\":\"ok\"}]") << 3 << 1 << 1;
     }
     void parallelMatchesSerial()
     {
@@ -283,6 +311,7 @@ private slots:
         QFETCH(QByteArray, rows);
         QFETCH(int, threads);
         QFETCH(int, minRows);
+        QFETCH(int, runBytes);
         struct Built
         {
             QString records;
@@ -322,9 +351,9 @@ private slots:
                 b.read = dumpPart(read->models.value(part)).join(u'\n') + columns(read->models.value(part));
             return b;
         };
-        listcache::setBuildThreads(1);
+        listcache::setBuildThreads(1, 0, -1);
         const Built serial = build();
-        listcache::setBuildThreads(threads, minRows);
+        listcache::setBuildThreads(threads, minRows, runBytes);
         const Built parallel = build();
         listcache::setBuildThreads(0);
         QVERIFY(!serial.cache.isEmpty());
@@ -508,6 +537,12 @@ private slots:
         QTest::newRow("invalid UTF-8") << "vod" << QByteArray("{\"at\":1000,\"items\":[{\"name\":\"Caf\xE9\"}]}") << false;
         QTest::newRow("items with a number") << "vod" << j("{'at':1000,'items':[{'name':'a'},5,{'name':'b'}]}") << true;
         QTest::newRow("at before the epoch") << "live" << j("{'at':-5000,'items':[]}") << true;
+        QTest::newRow("at with a leading zero") << "live" << j("{'at':01000,'items':[]}") << false;
+        QTest::newRow("at as minus zero") << "live" << j("{'at':-0,'items':[]}") << true;
+        QTest::newRow("at past 64 bits") << "live" << j("{'at':99999999999999999999,'items':[]}") << false;
+        QTest::newRow("text after the object") << "live" << j("{'at':1000,'items':[]}x") << false;
+        QTest::newRow("items closed early") << "vod" << j("{'at':1000,'items':[{'name':'a'}],{'name':'b'}]}") << false;
+        QTest::newRow("another order and blanks") << "live" << j("{ 'items' : [ ] , 'at' : 1700000000000 }\n") << true;
     }
     void readFaults()
     {
@@ -521,12 +556,19 @@ private slots:
             QVERIFY(QFile::remove(partFile(dir, part)));
         else
             QVERIFY(writeFile(partFile(dir, part), content));
-        const std::optional<listcache::CacheRead> read = listcache::readCacheDir(dir);
-        QCOMPARE(bool(read), hit);
-        if (read && part == u"vod") {
-            const SharedList<VodItem> vod = read->models.value(part).vod;
-            QCOMPARE(vod->size(), 2);
-            QCOMPARE(vod->at(1).name, QStringLiteral("b"));
+        // Read whole, and in runs of one item.
+        for (const int runBytes : {-1, 1}) {
+            listcache::setBuildThreads(3, 1, runBytes);
+            const std::optional<listcache::CacheRead> read = listcache::readCacheDir(dir);
+            listcache::setBuildThreads(0);
+            QCOMPARE(bool(read), hit);
+            if (read && part == u"vod") {
+                const SharedList<VodItem> vod = read->models.value(part).vod;
+                QCOMPARE(vod->size(), 2);
+                QCOMPARE(vod->at(1).name, QStringLiteral("b"));
+            }
+            if (read && part == u"live")
+                QCOMPARE(read->atMs, content.contains("-5000") ? -5000 : content.contains("-0") ? 0 : 1'700'000'000'000);
         }
     }
 

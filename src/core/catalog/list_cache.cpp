@@ -1,5 +1,6 @@
 #include "core/catalog/list_cache.h"
 
+#include "core/catalog/array_runs.h"
 #include "core/catalog/row_ranges.h"
 #include "core/json/json_sim.h"
 #include "core/text/text.h"
@@ -522,12 +523,58 @@ void makeRecord(Category &out, const QString *texts, catalogmem::TextArena &a)
     a.adopt(out.name);
 }
 
-// A list's storage reserved at once and advised for huge pages: 150,000 records fill tens of MB.
+// A list of n empty records, its storage reserved at once and advised for huge pages (150,000 records
+// fill tens of MB), the records made on several threads: first touches of fresh memory are the cost, and
+// they do not wait on each other.
 template <class T>
-void reserveList(QList<T> &list, qsizetype expected)
+void sizeList(QList<T> &list, qsizetype n)
 {
-    list.reserve(expected);
-    catalogmem::adviseHuge(list.constData(), size_t(list.capacity()) * sizeof(T));
+    if (n <= 0)
+        return;
+    auto [header, records] = QTypedArrayData<T>::allocate(n);
+    if (!header)
+        qBadAlloc();
+    catalogmem::adviseHuge(records, size_t(n) * sizeof(T));
+    rowranges::Chunks chunks(n);
+    rowranges::run(chunks.threads(), [&, records = records](int) {
+        for (qsizetype c = 0; chunks.next(c);)
+            for (qsizetype i = chunks.begin(c), end = chunks.end(c); i < end; ++i)
+                new (records + i) T();
+    });
+    list = QList<T>(QArrayDataPointer<T>(header, records, n));  // every record up to n is made
+}
+
+// The slim rows of a part's chunks, in order, as one JSON array; the chunks are copied into their places
+// on several threads (the joined array is tens of MB of fresh memory) and each goes once copied.
+QByteArray joinRows(std::vector<QByteArray> &bytes)
+{
+    std::vector<qsizetype> at(bytes.size(), -1);
+    qsizetype total = 1;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i].isEmpty())
+            continue;
+        if (total > 1)
+            ++total;  // the comma before it
+        at[i] = total;
+        total += bytes[i].size();
+    }
+    QByteArray joined(total + 1, Qt::Uninitialized);
+    char *out = joined.data();
+    catalogmem::adviseHuge(out, size_t(joined.size()));
+    out[0] = '[';
+    out[total] = ']';
+    std::atomic<size_t> next{0};
+    rowranges::run(int(std::min<size_t>(size_t(rowranges::threads()), std::max<size_t>(1, bytes.size()))), [&](int) {
+        for (size_t i = next++; i < bytes.size(); i = next++) {
+            if (at[i] < 0)
+                continue;
+            if (at[i] > 1)
+                out[at[i] - 1] = ',';
+            std::memcpy(out + at[i], bytes[i].constData(), size_t(bytes[i].size()));
+            bytes[i] = QByteArray();
+        }
+    });
+    return joined;
 }
 
 CatalogPart finishList(const QString &name, QList<LiveStream> &&list)
@@ -584,8 +631,7 @@ CatalogPart buildRows(const QString &part, const FieldSet &fields, const std::ve
 {
     const qsizetype n = qsizetype(rows.size());
     QList<T> list;
-    reserveList(list, n);
-    list.resize(n);
+    sizeList(list, n);
     T *records = list.data();
     rowranges::Chunks chunks(n);
     std::vector<QByteArray> bytes(size_t(cache ? chunks.count() : 0));
@@ -610,27 +656,167 @@ CatalogPart buildRows(const QString &part, const FieldSet &fields, const std::ve
                 bytes[size_t(c)] = out->take();
         }
     });
-    if (cache) {
-        qsizetype total = 2;
-        for (const QByteArray &b : bytes)
-            total += b.size() + 1;
-        QByteArray joined;
-        joined.reserve(total);
-        joined.append('[');
-        bool any = false;
-        for (QByteArray &b : bytes) {
-            if (b.isEmpty())
-                continue;
-            if (any)
-                joined.append(',');
-            any = true;
-            joined.append(b);
-            b = QByteArray();  // each range's bytes go as soon as they are joined
-        }
-        joined.append(']');
-        *cache = std::move(joined);
-    }
+    if (cache)
+        *cache = joinRows(bytes);
     return finishList(part, std::move(list));
+}
+
+// How many bytes of an array's inside one run holds: 0 chooses by the document's size, less than 0 reads
+// every document whole (for tests, which compare against it).
+std::atomic<qsizetype> runBytesSetting{0};
+
+size_t runBytesFor(size_t inside)
+{
+    const qsizetype fixed = runBytesSetting.load();
+    if (fixed > 0)
+        return size_t(fixed);
+    // Some sixteen runs a thread, so that a thread held back delays one run; a run's parser stays small.
+    return std::clamp(inside / (size_t(rowranges::threads()) * 16), size_t(64) << 10, size_t(1) << 20);
+}
+
+// Whether an array's inside is worth cutting into runs.
+bool cutsPay(size_t inside)
+{
+    const qsizetype fixed = runBytesSetting.load();
+    if (fixed < 0)
+        return false;
+    return fixed > 0 || inside >= (size_t(256) << 10);
+}
+
+// The records of an array's elements (its inside), and with cache set their slim rows as JSON, with the
+// array cut into runs that the threads parse each on its own and build straight into their places in the
+// list. None when a run is not a valid array by itself: a cut fell inside a text or a nested value, or
+// the document is not valid as it stands (malformed UTF-8, controls in texts); the caller then reads the
+// document whole, which also repairs it.
+template <class T>
+std::optional<CatalogPart> buildRuns(const QString &part, const FieldSet &fields, std::string_view inside,
+                                     QByteArray *cache, qsizetype bytesHint)
+{
+    std::vector<arrayruns::Run> runs = arrayruns::cut(inside, runBytesFor(inside.size()));
+    const int threads = int(std::min<size_t>(size_t(rowranges::threads()), runs.size()));
+    {
+        std::atomic<size_t> next{0};
+        rowranges::run(threads, [&](int) {
+            for (size_t r = next++; r < runs.size(); r = next++)
+                arrayruns::countRows(inside, runs[r]);
+        });
+    }
+    // Each run's records start where the runs before it could end; a run holding fewer (a cut inside a
+    // text that still parses, elements that are no objects) leaves a gap, closed at the end.
+    std::vector<qsizetype> first(runs.size() + 1, 0);
+    size_t longest = 0;
+    for (size_t r = 0; r < runs.size(); ++r) {
+        first[r + 1] = first[r] + runs[r].rows;
+        longest = std::max(longest, runs[r].end - runs[r].begin);
+    }
+    const qsizetype places = first.back();
+    // The records are made in place by the threads that build them, so that the list's fresh memory is
+    // first touched by them all at once and only once.
+    std::vector<qsizetype> made(runs.size(), 0);
+    struct Storage
+    {
+        QTypedArrayData<T> *header = nullptr;
+        T *records = nullptr;
+        const std::vector<qsizetype> &first;
+        const std::vector<qsizetype> &made;
+        ~Storage()
+        {
+            if (!header)
+                return;
+            for (size_t r = 0; r < made.size(); ++r)
+                std::destroy_n(records + first[r], made[r]);
+            QTypedArrayData<T>::deallocate(header);
+        }
+    } storage{nullptr, nullptr, first, made};
+    std::tie(storage.header, storage.records) = QTypedArrayData<T>::allocate(std::max<qsizetype>(places, 1));
+    if (!storage.header)
+        qBadAlloc();
+    T *const records = storage.records;
+    catalogmem::adviseHuge(records, size_t(places) * sizeof(T));
+    std::vector<QByteArray> bytes(cache ? runs.size() : 0);
+    std::atomic<bool> failed{false};
+    std::atomic<size_t> next{0};
+    rowranges::run(threads, [&](int) {
+        // The parser and its buffer serve every run this thread takes: their memory is touched once.
+        simdjson::dom::parser parser;
+        const size_t room = longest + 2;
+        if (parser.allocate(room) != simdjson::SUCCESS) {
+            failed = true;
+            return;
+        }
+        std::unique_ptr<char[]> buffer(new char[room + simdjson::SIMDJSON_PADDING]);
+        catalogmem::TextArena arena;
+        RowReader row(fields, part, arena);
+        for (size_t r = next++; r < runs.size() && !failed.load(std::memory_order_relaxed); r = next++) {
+            const arrayruns::Run &run = runs[r];
+            const size_t length = run.end - run.begin;
+            buffer[0] = '[';
+            std::memcpy(buffer.get() + 1, inside.data() + run.begin, length);
+            buffer[length + 1] = ']';
+            element root;
+            if (parser.parse(reinterpret_cast<const uint8_t *>(buffer.get()), length + 2, false).get(root)
+                != simdjson::SUCCESS) {
+                failed = true;
+                return;
+            }
+            std::optional<RowBytes> out;
+            if (cache)
+                out.emplace(std::max<qsizetype>(64, qsizetype(double(bytesHint) * double(length)
+                                                               / double(std::max<size_t>(1, inside.size())))));
+            T *at = records + first[r];
+            const simdjson::dom::array elements = root.get_array().value_unsafe();
+            for (const element e : elements) {
+                if (!e.is_object())
+                    continue;
+                if (made[r] == run.rows) {
+                    failed = true;  // more objects than cuts: elements that are no objects stood between
+                    return;
+                }
+                const quint32 seen = row.read(e.get_object().value_unsafe());
+                if (out) {
+                    if (made[r] > 0)
+                        out->raw(',');
+                    writeSlimRow(fields, row, seen, *out);
+                }
+                T *record = new (at + made[r]) T();
+                ++made[r];
+                makeRecord(*record, row.texts(seen), arena);
+            }
+            if (out)
+                bytes[r] = out->take();
+        }
+    });
+    if (failed)
+        return std::nullopt;
+    // Every slot holds a record from here: the gaps get empty ones, then the list owns them all.
+    for (size_t r = 0; r < runs.size(); ++r)
+        for (qsizetype i = first[r] + made[r]; i < first[r + 1]; ++i)
+            new (records + i) T();
+    QList<T> list(QArrayDataPointer<T>(storage.header, records, places));
+    storage.header = nullptr;
+    qsizetype to = 0;
+    for (size_t r = 0; r < runs.size(); ++r) {
+        if (to != first[r])
+            std::move(records + first[r], records + first[r] + made[r], records + to);
+        to += made[r];
+    }
+    list.resize(to);
+    if (cache)
+        *cache = joinRows(bytes);
+    return finishList(part, std::move(list));
+}
+
+std::optional<CatalogPart> buildPartRuns(const QString &part, std::string_view inside, QByteArray *cache,
+                                         qsizetype bytesHint)
+{
+    const FieldSet &fields = fieldsFor(part);
+    if (part == u"live")
+        return buildRuns<LiveStream>(part, fields, inside, cache, bytesHint);
+    if (part == u"vod")
+        return buildRuns<VodItem>(part, fields, inside, cache, bytesHint);
+    if (part == u"series")
+        return buildRuns<SeriesItem>(part, fields, inside, cache, bytesHint);
+    return buildRuns<Category>(part, fields, inside, cache, bytesHint);
 }
 
 CatalogPart buildPart(const QString &part, const std::vector<element> &rows, QByteArray *cache, qsizetype bytesHint)
@@ -647,15 +833,28 @@ CatalogPart buildPart(const QString &part, const std::vector<element> &rows, QBy
 
 } // namespace
 
-void setBuildThreads(int threads, qsizetype minRows)
+void setBuildThreads(int threads, qsizetype minRows, qsizetype runBytes)
 {
     rowranges::setThreads(threads, minRows);
+    runBytesSetting.store(runBytes);
 }
 
 std::optional<PartLoad> parsePart(QByteArray bytes, const QString &part)
 {
     parsedCount.fetch_add(1);
     const qsizetype bodySize = bytes.size();
+    std::string_view doc(bytes.constData(), size_t(bodySize));
+    if (doc.size() >= 3 && std::memcmp(doc.data(), "\xEF\xBB\xBF", 3) == 0)
+        doc.remove_prefix(3);  // a byte order mark, as the reader drops it
+    std::string_view inside;
+    if (arrayruns::inside(doc, inside) && cutsPay(inside.size())) {
+        // Slim rows keep about half of a real answer; the estimate saves most regrowth.
+        PartLoad load;
+        if (std::optional<CatalogPart> built = buildPartRuns(part, inside, &load.cache, bodySize / 2)) {
+            load.models = std::move(*built);
+            return load;
+        }
+    }
     // Room for simdjson's padding lets it read the download in place instead of copying it; growing an
     // array this large only remaps it.
     bytes.reserve(bodySize + qsizetype(simdjson::SIMDJSON_PADDING));
@@ -668,7 +867,6 @@ std::optional<PartLoad> parsePart(QByteArray bytes, const QString &part)
         return std::nullopt;
     const std::vector<element> rows = objectRows(root.get_array().value_unsafe());
     PartLoad load;
-    // Slim rows keep about half of a real answer; the estimate saves most regrowth.
     load.models = buildPart(part, rows, &load.cache, bodySize / 2);
     return load;
 }
@@ -954,6 +1152,89 @@ void parseFile(const QString &dir, FileParse &f)
 
 } // namespace
 
+namespace {
+
+// A part file as the writer lays it out, {"at":<integer>,"items":[...]} with no blanks: the time and the
+// inside of the items. False for any other form, which the whole reader then judges.
+bool writerForm(std::string_view file, qint64 &atMs, std::string_view &inside)
+{
+    constexpr std::string_view head = "{\"at\":";
+    constexpr std::string_view items = ",\"items\":[";
+    if (file.size() < head.size() + 1 + items.size() + 2 || file.substr(0, head.size()) != head
+        || file.substr(file.size() - 2) != "]}")
+        return false;
+    size_t i = head.size();
+    const size_t digits = i + (file[i] == '-' ? 1 : 0);
+    size_t end = digits;
+    while (end < file.size() && file[end] >= '0' && file[end] <= '9')
+        ++end;
+    // JSON's integers: at least one digit, no leading zero; "-0" is left to the reader, which takes it
+    // for a real.
+    if (end == digits || (file[digits] == '0' && (end > digits + 1 || digits > i)))
+        return false;
+    const auto parsed = std::from_chars(file.data() + i, file.data() + end, atMs);
+    if (parsed.ec != std::errc() || parsed.ptr != file.data() + end || atMs > kMaxDateMs || atMs < -kMaxDateMs)
+        return false;
+    if (file.substr(end, items.size()) != items)
+        return false;
+    i = end + items.size();
+    inside = file.substr(i, file.size() - 2 - i);
+    return true;
+}
+
+// One part file read by runs of its items, when it has the writer's form; none otherwise, or when a run
+// is not valid by itself (the whole reader then decides).
+std::optional<CatalogPart> readInRuns(const QString &dir, const QString &part, qint64 &atMs)
+{
+    const QByteArray path = pathBytes(dir + u'/' + part + QStringLiteral(".json"));
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || !cutsPay(size_t(st.st_size)))
+        return std::nullopt;
+    // Read in ranges on several threads: the buffer is fresh memory, and first touches of it are most of
+    // a read from the page cache.
+    const size_t size = size_t(st.st_size);
+    std::unique_ptr<char[]> buffer(new char[size]);
+    catalogmem::adviseHuge(buffer.get(), size);
+    constexpr size_t kRange = size_t(2) << 20;
+    const size_t ranges = (size + kRange - 1) / kRange;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> whole{true};
+    rowranges::run(int(std::min<size_t>(size_t(rowranges::threads()), ranges)), [&](int) {
+        for (size_t r = next++; r < ranges; r = next++) {
+            size_t at = r * kRange;
+            const size_t end = std::min(size, at + kRange);
+            while (at < end) {
+                const ssize_t got = ::pread(fd, buffer.get() + at, end - at, off_t(at));
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0) {
+                    whole = false;  // the file shrank meanwhile, or cannot be read
+                    return;
+                }
+                at += size_t(got);
+            }
+        }
+    });
+    // A file that grew since it was measured is a miss, never half a document.
+    char more = 0;
+    if (!whole || ::pread(fd, &more, 1, off_t(size)) != 0)
+        return std::nullopt;
+    std::string_view inside;
+    if (!writerForm(std::string_view(buffer.get(), size), atMs, inside))
+        return std::nullopt;
+    return buildPartRuns(part, inside, nullptr, 0);
+}
+
+} // namespace
+
 std::optional<CacheRead> readCacheDir(const QString &dir)
 {
     if (dir.isEmpty())
@@ -968,21 +1249,30 @@ std::optional<CacheRead> readCacheDir(const QString &dir)
         files.back()->part = part;
         files.back()->size = info.size();
     }
-    // The files are parsed side by side, the largest first, each parsing thread taking the next file;
-    // this thread builds each part as soon as its file is parsed (over its rows on every thread), while
-    // the larger files still parse, and lets go of its document at once.
+    // The large files are read in runs of their items, each file over every thread.
+    CacheRead out;
+    bool first = true;
     std::vector<FileParse *> bySize;
-    for (const auto &f : files)
+    for (const auto &f : files) {
+        qint64 atMs = 0;
+        if (std::optional<CatalogPart> part = readInRuns(dir, f->part, atMs)) {
+            out.models.insert(f->part, std::move(*part));
+            out.atMs = first ? atMs : std::min(out.atMs, atMs);
+            first = false;
+            continue;
+        }
         bySize.push_back(f.get());
+    }
+    // What is left (small files, other forms) is parsed whole, side by side, the largest first, each
+    // parsing thread taking the next file; this thread builds each part as soon as its file is parsed,
+    // while the larger files still parse, and lets go of its document at once.
     std::sort(bySize.begin(), bySize.end(), [](const FileParse *a, const FileParse *b) { return a->size > b->size; });
     std::atomic<size_t> next{0};
     std::mutex mutex;
     std::condition_variable parsedOne;
     std::deque<FileParse *> parsed;
-    CacheRead out;
     bool failed = false;
-    bool first = true;
-    rowranges::run(1 + std::min(rowranges::threads(), 3), [&](int i) {
+    rowranges::run(bySize.empty() ? 1 : 1 + std::min({rowranges::threads(), 3, int(bySize.size())}), [&](int i) {
         if (i > 0) {
             for (size_t k = next++; k < bySize.size(); k = next++) {
                 try {

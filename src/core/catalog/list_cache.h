@@ -48,9 +48,10 @@ QList<JsonObject> slim(const QString &part, const JsonValue &value);
 std::optional<PartLoad> parsePart(QByteArray bytes, const QString &part);
 
 // How many threads build the records of one large part: threads 0 takes one per CPU that the process
-// may run on; a range gets at least minRows rows (0: 4096). A cache read parses that many files at once
-// (at most 3). For tests and benchmarks, which compare against one.
-void setBuildThreads(int threads, qsizetype minRows = 0);
+// may run on; a range gets at least minRows rows (0: 4096). A large part's array is cut into runs of
+// about runBytes (0: by its size) that the threads parse each on their own; runBytes < 0 parses every
+// document whole. For tests and benchmarks, which compare against one thread and whole documents.
+void setBuildThreads(int threads, qsizetype minRows = 0, qsizetype runBytes = 0);
 
 // Gives back the memory of this thread's parser, which parsePart keeps warm between parts; the loader calls it in the worker once an opening, refresh or retry has parsed its parts.
 void releaseParser();

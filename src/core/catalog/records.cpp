@@ -7,6 +7,7 @@
 #include "core/text/text.h"
 
 #include <algorithm>
+#include <atomic>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -65,43 +66,6 @@ QString trimmed(const QString &s)
     if (s.isEmpty() || (!text::isSpace(s.front().unicode()) && !text::isSpace(s.back().unicode())))
         return s;
     return text::trim(s);
-}
-
-bool asciiOnly(const QString &s)
-{
-    const char16_t *u = reinterpret_cast<const char16_t *>(s.constData());
-    char16_t any = 0;
-    for (qsizetype i = 0, n = s.size(); i < n; ++i)
-        any |= u[i];
-    return any < 0x80;
-}
-
-QString creditsFold(const QString &cast, const QString &director)
-{
-    // foldText(cast + "," + director) without its blanks is the lowered text without its white space:
-    // for ASCII, one pass into one buffer.
-    if (asciiOnly(cast) && asciiOnly(director)) {
-        QString out(cast.size() + 1 + director.size(), Qt::Uninitialized);
-        char16_t *d = reinterpret_cast<char16_t *>(out.data());
-        char16_t *const begin = d;
-        auto put = [&d](const QString &s) {
-            const char16_t *u = reinterpret_cast<const char16_t *>(s.constData());
-            for (qsizetype i = 0, n = s.size(); i < n; ++i) {
-                const char16_t c = u[i];
-                if (text::isSpace(c))
-                    continue;
-                *d++ = c >= 'A' && c <= 'Z' ? char16_t(c + 32) : c;
-            }
-        };
-        put(cast);
-        *d++ = u',';
-        put(director);
-        out.truncate(d - begin);
-        return out;
-    }
-    QString f = foldText(QString(cast + u',' + director));
-    f.remove(u' ');
-    return f;
 }
 
 QStringList keyList(std::initializer_list<const char *> names)
@@ -203,7 +167,7 @@ VodItem VodItem::fromTexts(const QString *t)
     v.year = yearOf(v.name, {&t[VYear], &t[VReleaseDate], &t[VReleasedate]});
     v.titleKey = ::titleKey(v.name);
     v.foldedName = foldText(v.name);
-    v.foldedCredits = creditsFold(v.cast, v.director);
+    v.foldedCredits = foldCredits(v.cast, v.director);
     return v;
 }
 
@@ -247,7 +211,7 @@ SeriesItem SeriesItem::fromTexts(const QString *t)
     s.year = yearOf(s.name, {&t[SReleaseDate], &t[SRelease_date], &t[SYear]});
     s.titleKey = ::titleKey(s.name);
     s.foldedName = foldText(s.name);
-    s.foldedCredits = creditsFold(s.cast, s.director);
+    s.foldedCredits = foldCredits(s.cast, s.director);
     return s;
 }
 
@@ -283,16 +247,20 @@ void fillColumn(TextColumn &col, QList<T> &items, QString T::*field)
     rowranges::Chunks chunks(items.size());
     rowranges::run(chunks.threads(), [&](int) {
         for (qsizetype c = 0; chunks.next(c);) {
+            // The chunk's references to the column are taken in one step: one counter written by every
+            // thread for every record would be passed between their caches at each write.
+            int refs = 0;
+            for (qsizetype i = chunks.begin(c), end = chunks.end(c); i < end; ++i)
+                refs += (records[i].*field).isEmpty() ? 0 : 1;
+            block->ref_.fetchAndAddRelaxed(refs);
             for (qsizetype i = chunks.begin(c), end = chunks.end(c); i < end; ++i) {
                 QString &s = records[i].*field;
                 const qsizetype at = col.starts[size_t(i)];
                 const qsizetype len = s.size();
                 std::copy_n(s.utf16(), len, out + at);
                 out[at + len] = 0;
-                if (len > 0) {
-                    block->ref();
+                if (len > 0)
                     s = QString(QString::DataPointer(block, out + at, len));
-                }
             }
         }
     });
@@ -309,19 +277,29 @@ void TextColumn::fillBytes()
     const char16_t *in = QStringView(col.text).utf16();
     auto *out = reinterpret_cast<quint8 *>(col.bytes.data());
     std::fill_n(out + n, TextColumn::kBytePadding, quint8(0));
-    qsizetype i = 0;
+    // In blocks over several threads: the copy is fresh memory, and its first touches do not wait on
+    // each other.
+    constexpr qsizetype kBlock = qsizetype(1) << 18;
+    const qsizetype blocks = (n + kBlock - 1) / kBlock;
+    std::atomic<qsizetype> next{0};
+    rowranges::run(int(std::clamp<qsizetype>(blocks, 1, rowranges::threads())), [&](int) {
+        for (qsizetype b = next++; b < blocks; b = next++) {
+            qsizetype i = b * kBlock;
+            const qsizetype end = std::min(n, i + kBlock);
 #ifdef __SSE2__
-    const __m128i top = _mm_set1_epi16(0xff);
-    for (; i + 16 <= n; i += 16) {
-        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i + 8));
-        a = _mm_sub_epi16(a, _mm_subs_epu16(a, top));  // min(unit, 0xff), unsigned
-        b = _mm_sub_epi16(b, _mm_subs_epu16(b, top));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(a, b));
-    }
+            const __m128i top = _mm_set1_epi16(0xff);
+            for (; i + 16 <= end; i += 16) {
+                __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+                __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i + 8));
+                x = _mm_sub_epi16(x, _mm_subs_epu16(x, top));  // min(unit, 0xff), unsigned
+                y = _mm_sub_epi16(y, _mm_subs_epu16(y, top));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(x, y));
+            }
 #endif
-    for (; i < n; ++i)
-        out[i] = quint8(std::min<char16_t>(in[i], 0xff));
+            for (; i < end; ++i)
+                out[i] = quint8(std::min<char16_t>(in[i], 0xff));
+        }
+    });
 }
 
 namespace {

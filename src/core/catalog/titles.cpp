@@ -301,6 +301,41 @@ QString foldText(QStringView text)
     return out;
 }
 
+QString foldCredits(QStringView cast, QStringView director)
+{
+    // Qt's lowering keeps or replaces a lone surrogate by where it stands in the whole text: names with
+    // surrogates are lowered together.
+    auto surrogates = [](QStringView s) {
+        return std::any_of(s.begin(), s.end(), [](QChar c) { return c.isSurrogate(); });
+    };
+    if (surrogates(cast) || surrogates(director)) {
+        QString joined = foldText(cast.toString() + u',' + director.toString());
+        joined.remove(u' ');
+        return joined;
+    }
+    const QString castLowered = isAscii(cast) ? QString() : lowerUnaccent(cast);
+    const QString directorLowered = isAscii(director) ? QString() : lowerUnaccent(director);
+    const QStringView a = castLowered.isNull() ? cast : QStringView(castLowered);
+    const QStringView b = directorLowered.isNull() ? director : QStringView(directorLowered);
+    QString out(a.size() + 1 + b.size(), Qt::Uninitialized);
+    char16_t *d = reinterpret_cast<char16_t *>(out.data());
+    char16_t *const begin = d;
+    auto put = [&d](QStringView s) {
+        const char16_t *u = s.utf16();
+        for (qsizetype i = 0, n = s.size(); i < n; ++i) {
+            const char16_t c = u[i];
+            if (text::isSpace(c))
+                continue;
+            *d++ = c >= 'A' && c <= 'Z' ? char16_t(c + 32) : c;
+        }
+    };
+    put(a);
+    *d++ = u',';
+    put(b);
+    out.truncate(d - begin);
+    return out;
+}
+
 QStringList titleWords(QStringView title)
 {
     QString folded;

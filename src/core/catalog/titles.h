@@ -12,6 +12,10 @@
 // accents stay), trimmed, every run of white space made one blank.
 QString foldText(QStringView text);
 
+// foldText(cast + "," + director) with every blank removed, in one buffer: lowering maps each character
+// on its own, so each name is lowered apart and its white space left out.
+QString foldCredits(QStringView cast, QStringView director);
+
 // The matching key of a title: leading prefixes and bracket groups removed, folded, every run of
 // characters other than a-z and 0-9 made one blank, quality and version words dropped, and a trailing
 // year word dropped when at least two words remain. Possibly empty.
