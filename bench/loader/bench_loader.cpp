@@ -1,9 +1,11 @@
 // The catalog loader on a large account: 50,000 live streams, 150,000 movies and 30,000 series with the
-// field shapes of real answers, served by a fake Xtream server on 127.0.0.1 in a thread of its own.
+// field shapes of real answers, served by a fake Xtream server on 127.0.0.1 in a process of its own (this
+// program started again with --serve), so that neither its work nor its memory counts as the player's.
 // Prints the time from open() to the complete catalog, from the server and from the disk cache, the peak
-// resident memory of each (VmHWM, reset before each), the longest stall of the GUI thread during each
-// (the worst gap of a 1 ms heartbeat timer), and the worker's parse of each part beside simdjson's raw
-// DOM parse of the same bytes, as a ratio.
+// resident memory of each (VmHWM, reset before each, with the heap trimmed first so that the base is what
+// the process really holds), the longest stall of the GUI thread during each (the worst gap of a 1 ms
+// heartbeat timer), and the worker's parse of each part beside simdjson's raw DOM parse of the same
+// bytes, as a ratio.
 // Usage: bench_loader [--threads N] [--whole] [live vod series | --part NAME | --opens]
 #include "core/catalog/list_cache.h"
 #include "core/catalog/list_sync.h"
@@ -17,9 +19,11 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <cstdio>
+#include <csignal>
+#include <malloc.h>
+#include <sys/prctl.h>
 #include <memory>
 #include <vector>
 #include <simdjson.h>
@@ -53,9 +57,10 @@ double faultMicros()
     return us;
 }
 
-// Resets VmHWM to the current resident size (Linux 4.0 and later).
+// Resets VmHWM to the current resident size (Linux 4.0 and later), after giving the free heap back.
 void resetPeak()
 {
+    malloc_trim(0);
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly))
         f.write("5");
@@ -246,12 +251,22 @@ int main(int argc, char **argv)
     const int live = argc > 3 ? atoi(argv[1]) : 50000;
     const int vod = argc > 3 ? atoi(argv[2]) : 150000;
     const int series = argc > 3 ? atoi(argv[3]) : 30000;
+    const bool opensOnly = argc == 2 && qstrcmp(argv[1], "--opens") == 0;
 
-    QElapsedTimer gen;
-    gen.start();
-    const QHash<QString, QByteArray> bodies = FakeXtream::generate(live, vod, series, 1);
+    // "--serve live vod series": the server process. It prints its address and login on one line and
+    // serves until it is ended, or its parent goes.
+    if (argc == 5 && qstrcmp(argv[1], "--serve") == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        FakeXtream fx;
+        fx.setCatalog(FakeXtream::generate(atoi(argv[2]), atoi(argv[3]), atoi(argv[4]), 1));
+        std::printf("%s %s %s\n", qPrintable(fx.baseUrl()), qPrintable(fx.username()), qPrintable(fx.password()));
+        std::fflush(stdout);
+        return app.exec();
+    }
+
     // "--part vod": only the worker's step for one part, five times (for a profiler).
     if (argc == 3 && qstrcmp(argv[1], "--part") == 0) {
+        const QHash<QString, QByteArray> bodies = FakeXtream::generate(live, vod, series, 1);
         const QString part = QString::fromLatin1(argv[2]);
         const QByteArray body = bodies.value(ListSync::actionFor(part));
         for (int i = 0; i < 5; ++i) {
@@ -265,27 +280,26 @@ int main(int argc, char **argv)
         }
         return 0;
     }
-    // "--opens": only the two openings, from the server and then from the cache (for a profiler).
-    const bool opensOnly = argc == 2 && qstrcmp(argv[1], "--opens") == 0;
-    qint64 total = 0;
-    for (const QByteArray &b : bodies)
-        total += b.size();
-    std::printf("account: %d live, %d movies, %d series; %.1f MB of answers (generated in %lld ms)\n", live, vod,
-                series, double(total) / 1048576.0, gen.elapsed());
 
-    // The server answers from a thread of its own, so that its work is not counted as the GUI's.
-    QThread serverThread;
-    serverThread.start();
-    QObject anchor;
-    anchor.moveToThread(&serverThread);
-    FakeXtream *fx = nullptr;
-    QMetaObject::invokeMethod(
-        &anchor, [&] {
-            fx = new FakeXtream();
-            fx->setCatalog(bodies);
-        },
-        Qt::BlockingQueuedConnection);
-    const XtreamClient client(XtreamLogin{fx->baseUrl(), fx->username(), fx->password()});
+    QElapsedTimer gen;
+    gen.start();
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--serve"), QString::number(live), QString::number(vod), QString::number(series)});
+    if (!server.waitForReadyRead(600000)) {
+        std::printf("the server process did not start\n");
+        return 1;
+    }
+    const QList<QByteArray> address = server.readLine().trimmed().split(' ');
+    if (address.size() != 3) {
+        std::printf("the server process said no address\n");
+        return 1;
+    }
+    const XtreamClient client(XtreamLogin{QString::fromUtf8(address[0]), QString::fromUtf8(address[1]),
+                                          QString::fromUtf8(address[2])});
+    std::printf("account: %d live, %d movies, %d series (generated and served in %lld ms)\n", live, vod, series,
+                gen.elapsed());
 
     QTemporaryDir tmp;
     const QString lists = tmp.path() + QStringLiteral("/lists");
@@ -294,20 +308,24 @@ int main(int argc, char **argv)
 
     {
         ListSync sync(lists);
-        const Phase server = measureOpen(sync, client, false);
-        printPhase("from the server", server);
+        const Phase fromServer = measureOpen(sync, client, false);
+        printPhase("from the server", fromServer);
     }
     {
         ListSync sync(lists);
-        const Phase cache = measureOpen(sync, client, true);
-        printPhase("from the cache", cache);
+        const Phase fromCache = measureOpen(sync, client, true);
+        printPhase("from the cache", fromCache);
     }
-    if (opensOnly) {
-        QMetaObject::invokeMethod(&anchor, [&] { delete fx; }, Qt::BlockingQueuedConnection);
-        serverThread.quit();
-        serverThread.wait();
+    server.kill();
+    server.waitForFinished(60000);
+    if (opensOnly)
         return 0;
-    }
+
+    const QHash<QString, QByteArray> bodies = FakeXtream::generate(live, vod, series, 1);
+    qint64 total = 0;
+    for (const QByteArray &b : bodies)
+        total += b.size();
+    std::printf("\n%.1f MB of answers\n", double(total) / 1048576.0);
 
     // The worker's step for each part beside simdjson's raw DOM parse of the same bytes.
     std::printf("\n%-12s %9s %12s %12s %7s   %12s %12s %7s\n", "part", "MB", "raw parse", "worker", "ratio",
@@ -410,8 +428,5 @@ int main(int argc, char **argv)
     else
         std::printf("Python json                        not installed\n");
 
-    QMetaObject::invokeMethod(&anchor, [&] { delete fx; }, Qt::BlockingQueuedConnection);
-    serverThread.quit();
-    serverThread.wait();
     return 0;
 }

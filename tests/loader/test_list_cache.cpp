@@ -302,6 +302,11 @@ private slots:
             << 1;
         QTest::newRow("objects after elements that are none")
             << "vod" << j("[{'name':'a'},5,{'name':'b'},'x',{'name':'c'},{'name':'d'}]") << 3 << 1 << 1;
+        QByteArray reals = "[{\"name\":\"a\",\"rating\":[1e20";
+        for (int i = 0; i < 30; ++i)
+            reals += ",1e20";
+        reals += "]},{\"name\":\"b\",\"added\":1e9}]";
+        QTest::newRow("reals that grow when written again") << "vod" << reals << 3 << 1 << 1;
         QTest::newRow("repairs: malformed UTF-8 and controls in texts")
             << "live" << QByteArray("[{\"name\":\"Caf\xE9\"},{\"name\":\"tab\there\"},{\"name\":\"ok\"}]") << 3 << 1 << 1;
     }

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -126,15 +128,19 @@ JsonValue valueOf(element e)
 }
 
 // Compact JSON as JsonWriter writes it (quotes, backslashes and controls escaped, everything else as
-// UTF-8), but straight from the parsed document's UTF-8 bytes: no round trip through UTF-16.
+// UTF-8), but straight from the parsed document's UTF-8 bytes: no round trip through UTF-16. Into an
+// array that grows, or into a fixed place of a larger one, where what does not fit marks it overflowed.
 class RowBytes
 {
 public:
     explicit RowBytes(qsizetype reserve)
     {
-        _out.resize(reserve);
-        catalogmem::adviseHuge(_out.constData(), size_t(reserve));
+        _grown.resize(reserve);
+        catalogmem::adviseHuge(_grown.constData(), size_t(reserve));
+        _at = _grown.data();
+        _room = reserve;
     }
+    RowBytes(char *at, qsizetype room) : _at(at), _room(room), _fixed(true) {}
 
     void raw(char c) { put(c); }
     void raw(const QByteArray &b) { put(b); }
@@ -189,26 +195,39 @@ public:
         }
     }
 
+    qsizetype size() const { return _size; }
+    bool overflowed() const { return _overflowed; }
+    // The bytes written, in the growing form.
     QByteArray take()
     {
-        _out.resize(_size);
-        return std::move(_out);
+        _grown.resize(_size);
+        return std::move(_grown);
     }
 
 private:
-    // Bytes go straight into the array's storage; it grows by doubling and is cut to size at the end.
     void put(const char *p, qsizetype n)
     {
-        if (_out.size() - _size < n)
-            _out.resize(std::max(_out.size() * 2, _size + n));
-        std::memcpy(_out.data() + _size, p, size_t(n));
+        if (_room - _size < n) {
+            if (_fixed) {
+                _overflowed = true;
+                return;
+            }
+            _grown.resize(std::max(_grown.size() * 2, _size + n));
+            _at = _grown.data();
+            _room = _grown.size();
+        }
+        std::memcpy(_at + _size, p, size_t(n));
         _size += n;
     }
     void put(char c) { put(&c, 1); }
     void put(QByteArrayView b) { put(b.data(), b.size()); }
 
-    QByteArray _out;
+    QByteArray _grown;
+    char *_at = nullptr;
+    qsizetype _room = 0;
     qsizetype _size = 0;
+    bool _fixed = false;
+    bool _overflowed = false;
 };
 
 // Short texts ("movie", "mp4", "7.5", category ids) repeat in every part: one shared string each, as the
@@ -661,6 +680,29 @@ CatalogPart buildRows(const QString &part, const FieldSet &fields, const std::ve
     return finishList(part, std::move(list));
 }
 
+// Makes the pages of [p, p + bytes) on several threads without writing to them (what they hold stays);
+// nothing where the kernel cannot (before Linux 5.14), and the pages then come as they are written.
+void populate(char *p, size_t bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(p) & ~(page - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(p) + bytes;
+    constexpr size_t kRange = size_t(1) << 21;
+    const size_t ranges = (end - begin + kRange - 1) / kRange;
+    std::atomic<size_t> next{0};
+    rowranges::run(int(std::clamp<size_t>(ranges, 1, size_t(rowranges::threads()))), [&](int) {
+        for (size_t r = next++; r < ranges; r = next++) {
+            const uintptr_t from = begin + r * kRange;
+            madvise(reinterpret_cast<void *>(from), std::min<uintptr_t>(kRange, end - from), MADV_POPULATE_WRITE);
+        }
+    });
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
 // How many bytes of an array's inside one run holds: 0 chooses by the document's size, less than 0 reads
 // every document whole (for tests, which compare against it).
 std::atomic<qsizetype> runBytesSetting{0};
@@ -690,7 +732,7 @@ bool cutsPay(size_t inside)
 // document whole, which also repairs it.
 template <class T>
 std::optional<CatalogPart> buildRuns(const QString &part, const FieldSet &fields, std::string_view inside,
-                                     QByteArray *cache, qsizetype bytesHint)
+                                     QByteArray *cache, const std::function<void()> &inputDone)
 {
     std::vector<arrayruns::Run> runs = arrayruns::cut(inside, runBytesFor(inside.size()));
     const int threads = int(std::min<size_t>(size_t(rowranges::threads()), runs.size()));
@@ -733,7 +775,20 @@ std::optional<CatalogPart> buildRuns(const QString &part, const FieldSet &fields
         qBadAlloc();
     T *const records = storage.records;
     catalogmem::adviseHuge(records, size_t(places) * sizeof(T));
-    std::vector<QByteArray> bytes(cache ? runs.size() : 0);
+    // Each run writes its slim rows straight into a place of one array as large as the run and some
+    // (slim rows leave fields out and texts never grow when written again; only reals in exponent form
+    // can, and a run whose rows do not fit sends the document to the whole reader), and the places are
+    // closed up at the end: no run's bytes are held twice.
+    std::vector<qsizetype> rowsAt(runs.size() + 1, 1);
+    std::vector<qsizetype> rowsSize(runs.size(), 0);
+    QByteArray rows;
+    if (cache) {
+        for (size_t r = 0; r < runs.size(); ++r)
+            rowsAt[r + 1] = rowsAt[r] + qsizetype(runs[r].end - runs[r].begin) + 64;
+        rows = QByteArray(rowsAt.back() + 1, Qt::Uninitialized);
+        catalogmem::adviseHuge(rows.constData(), size_t(rows.size()));
+    }
+    char *const rowsOut = rows.data();
     std::atomic<bool> failed{false};
     std::atomic<size_t> next{0};
     rowranges::run(threads, [&](int) {
@@ -761,8 +816,7 @@ std::optional<CatalogPart> buildRuns(const QString &part, const FieldSet &fields
             }
             std::optional<RowBytes> out;
             if (cache)
-                out.emplace(std::max<qsizetype>(64, qsizetype(double(bytesHint) * double(length)
-                                                               / double(std::max<size_t>(1, inside.size())))));
+                out.emplace(rowsOut + rowsAt[r], rowsAt[r + 1] - rowsAt[r]);
             T *at = records + first[r];
             const simdjson::dom::array elements = root.get_array().value_unsafe();
             for (const element e : elements) {
@@ -782,12 +836,18 @@ std::optional<CatalogPart> buildRuns(const QString &part, const FieldSet &fields
                 ++made[r];
                 makeRecord(*record, row.texts(seen), arena);
             }
+            if (out && out->overflowed()) {
+                failed = true;
+                return;
+            }
             if (out)
-                bytes[r] = out->take();
+                rowsSize[r] = out->size();
         }
     });
     if (failed)
         return std::nullopt;
+    // The document is read: it goes before the columns are made, the largest fresh memory still to come.
+    inputDone();
     // Every slot holds a record from here: the gaps get empty ones, then the list owns them all.
     for (size_t r = 0; r < runs.size(); ++r)
         for (qsizetype i = first[r] + made[r]; i < first[r + 1]; ++i)
@@ -801,22 +861,44 @@ std::optional<CatalogPart> buildRuns(const QString &part, const FieldSet &fields
         to += made[r];
     }
     list.resize(to);
-    if (cache)
-        *cache = joinRows(bytes);
+    if (cache) {
+        // The closed-up rows may land in room the runs left untouched: its pages are made on every
+        // thread first, so that the one thread that moves the rows finds them there.
+        qsizetype length = 2;
+        for (size_t r = 0; r < runs.size(); ++r)
+            length += rowsSize[r] + 1;
+        populate(rowsOut, size_t(std::min(length, rows.size())));
+        qsizetype end = 1;
+        for (size_t r = 0; r < runs.size(); ++r) {
+            if (rowsSize[r] == 0)
+                continue;
+            if (end > 1)
+                rowsOut[end++] = ',';
+            std::memmove(rowsOut + end, rowsOut + rowsAt[r], size_t(rowsSize[r]));
+            end += rowsSize[r];
+        }
+        rowsOut[0] = '[';
+        rowsOut[end++] = ']';
+        rows.resize(end);
+        rows.squeeze();  // the room the runs left goes back
+        *cache = std::move(rows);
+    }
     return finishList(part, std::move(list));
 }
 
+// inputDone: told once every run is read, when the array's bytes may go; not told when the runs fail,
+// since the whole document is then read again.
 std::optional<CatalogPart> buildPartRuns(const QString &part, std::string_view inside, QByteArray *cache,
-                                         qsizetype bytesHint)
+                                         const std::function<void()> &inputDone)
 {
     const FieldSet &fields = fieldsFor(part);
     if (part == u"live")
-        return buildRuns<LiveStream>(part, fields, inside, cache, bytesHint);
+        return buildRuns<LiveStream>(part, fields, inside, cache, inputDone);
     if (part == u"vod")
-        return buildRuns<VodItem>(part, fields, inside, cache, bytesHint);
+        return buildRuns<VodItem>(part, fields, inside, cache, inputDone);
     if (part == u"series")
-        return buildRuns<SeriesItem>(part, fields, inside, cache, bytesHint);
-    return buildRuns<Category>(part, fields, inside, cache, bytesHint);
+        return buildRuns<SeriesItem>(part, fields, inside, cache, inputDone);
+    return buildRuns<Category>(part, fields, inside, cache, inputDone);
 }
 
 CatalogPart buildPart(const QString &part, const std::vector<element> &rows, QByteArray *cache, qsizetype bytesHint)
@@ -848,9 +930,9 @@ std::optional<PartLoad> parsePart(QByteArray bytes, const QString &part)
         doc.remove_prefix(3);  // a byte order mark, as the reader drops it
     std::string_view inside;
     if (arrayruns::inside(doc, inside) && cutsPay(inside.size())) {
-        // Slim rows keep about half of a real answer; the estimate saves most regrowth.
         PartLoad load;
-        if (std::optional<CatalogPart> built = buildPartRuns(part, inside, &load.cache, bodySize / 2)) {
+        if (std::optional<CatalogPart> built =
+                buildPartRuns(part, inside, &load.cache, [&bytes] { bytes = QByteArray(); })) {
             load.models = std::move(*built);
             return load;
         }
@@ -1230,7 +1312,7 @@ std::optional<CatalogPart> readInRuns(const QString &dir, const QString &part, q
     std::string_view inside;
     if (!writerForm(std::string_view(buffer.get(), size), atMs, inside))
         return std::nullopt;
-    return buildPartRuns(part, inside, nullptr, 0);
+    return buildPartRuns(part, inside, nullptr, [&buffer] { buffer.reset(); });
 }
 
 } // namespace
