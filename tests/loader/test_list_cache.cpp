@@ -307,6 +307,13 @@ private slots:
             reals += ",1e20";
         reals += "]},{\"name\":\"b\",\"added\":1e9}]";
         QTest::newRow("reals that grow when written again") << "vod" << reals << 3 << 1 << 1;
+        // Rows that grow to the very end of the room their run has, one after another (each real is
+        // written again with 19, 19, 19 and 6 more characters).
+        QByteArray full = "[";
+        for (int i = 0; i < 20; ++i)
+            full += QByteArray(i ? "," : "") + "{\"rating\":[1e20,1e20,1e20,1e6]}";
+        full += "]";
+        QTest::newRow("rows that fill their room") << "vod" << full << 3 << 1 << 1;
         QTest::newRow("repairs: malformed UTF-8 and controls in texts")
             << "live" << QByteArray("[{\"name\":\"Caf\xE9\"},{\"name\":\"tab\there\"},{\"name\":\"ok\"}]") << 3 << 1 << 1;
     }

@@ -60,7 +60,7 @@ std::vector<Run> cut(std::string_view s, size_t runBytes)
     if (s.empty())
         return runs;
     runBytes = std::max<size_t>(runBytes, 1);
-    runs.reserve(s.size() / runBytes + 1);
+    runs.reserve(std::min<size_t>(s.size() / runBytes + 1, 4096));
     size_t begin = 0;
     while (begin < s.size()) {
         size_t end = s.size(), next = s.size();

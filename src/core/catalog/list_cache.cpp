@@ -816,7 +816,7 @@ std::optional<CatalogPart> buildRuns(const QString &part, const FieldSet &fields
             }
             std::optional<RowBytes> out;
             if (cache)
-                out.emplace(rowsOut + rowsAt[r], rowsAt[r + 1] - rowsAt[r]);
+                out.emplace(rowsOut + rowsAt[r], rowsAt[r + 1] - rowsAt[r] - 1);  // one byte for a comma
             T *at = records + first[r];
             const simdjson::dom::array elements = root.get_array().value_unsafe();
             for (const element e : elements) {
