@@ -886,31 +886,34 @@ std::optional<CatalogPart> buildRuns(const QString &part, const FieldSet &fields
     return finishList(part, std::move(list));
 }
 
+// fn called with a null pointer of the part's record type.
+template <class F>
+auto forRecordsOf(const QString &part, F &&fn)
+{
+    if (part == u"live")
+        return fn(static_cast<LiveStream *>(nullptr));
+    if (part == u"vod")
+        return fn(static_cast<VodItem *>(nullptr));
+    if (part == u"series")
+        return fn(static_cast<SeriesItem *>(nullptr));
+    return fn(static_cast<Category *>(nullptr));
+}
+
 // inputDone: told once every run is read, when the array's bytes may go; not told when the runs fail,
 // since the whole document is then read again.
 std::optional<CatalogPart> buildPartRuns(const QString &part, std::string_view inside, QByteArray *cache,
                                          const std::function<void()> &inputDone)
 {
-    const FieldSet &fields = fieldsFor(part);
-    if (part == u"live")
-        return buildRuns<LiveStream>(part, fields, inside, cache, inputDone);
-    if (part == u"vod")
-        return buildRuns<VodItem>(part, fields, inside, cache, inputDone);
-    if (part == u"series")
-        return buildRuns<SeriesItem>(part, fields, inside, cache, inputDone);
-    return buildRuns<Category>(part, fields, inside, cache, inputDone);
+    return forRecordsOf(part, [&](auto *type) {
+        return buildRuns<std::remove_pointer_t<decltype(type)>>(part, fieldsFor(part), inside, cache, inputDone);
+    });
 }
 
 CatalogPart buildPart(const QString &part, const std::vector<element> &rows, QByteArray *cache, qsizetype bytesHint)
 {
-    const FieldSet &fields = fieldsFor(part);
-    if (part == u"live")
-        return buildRows<LiveStream>(part, fields, rows, cache, bytesHint);
-    if (part == u"vod")
-        return buildRows<VodItem>(part, fields, rows, cache, bytesHint);
-    if (part == u"series")
-        return buildRows<SeriesItem>(part, fields, rows, cache, bytesHint);
-    return buildRows<Category>(part, fields, rows, cache, bytesHint);
+    return forRecordsOf(part, [&](auto *type) {
+        return buildRows<std::remove_pointer_t<decltype(type)>>(part, fieldsFor(part), rows, cache, bytesHint);
+    });
 }
 
 } // namespace
