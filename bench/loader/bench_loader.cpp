@@ -127,6 +127,7 @@ struct Phase
     qint64 peakKb = 0;
     qint64 baseKb = 0;
     bool ok = false;
+    ListSync::CatalogPtr catalog;  // kept, for the quit figure
 };
 
 QCoro::Task<void> download(XtreamClient client, QString action, std::shared_ptr<int> left)
@@ -191,6 +192,7 @@ Phase measureOpen(ListSync &sync, const XtreamClient &client, bool fromCache)
     p.cachedMs = double(t.nsecsElapsed()) / 1e6;
     p.peakKb = statusKb("VmHWM:");
     p.ok = cat->pending.isEmpty() && cat->failed.isEmpty() && cat->vod()->size() > 0;
+    p.catalog = cat;
     return p;
 }
 
@@ -312,9 +314,18 @@ int main(int argc, char **argv)
         printPhase("from the server", fromServer);
     }
     {
-        ListSync sync(lists);
-        const Phase fromCache = measureOpen(sync, client, true);
-        printPhase("from the cache", fromCache);
+        // Quitting as the session does: the catalog goes first (its lists to the worker), then the loader,
+        // whose worker runs what is queued before its thread ends. The GUI thread waits for all of it.
+        QElapsedTimer quit;
+        {
+            ListSync sync(lists);
+            Phase fromCache = measureOpen(sync, client, true);
+            printPhase("from the cache", fromCache);
+            quit.start();
+            fromCache.catalog.reset();
+        }
+        std::printf("%-18s the catalog and the loader let go of in %.1f ms on the GUI thread\n", "quit",
+                    double(quit.nsecsElapsed()) / 1e6);
     }
     server.kill();
     server.waitForFinished(60000);

@@ -84,6 +84,8 @@ ListSync::~ListSync()
     // Parses and reads still queued are skipped; writes and drops still run before the thread ends.
     _current->store(-1);
     _pendingWork.clear();
+    // The catalog goes while the worker is there to free its lists (when this was its last holder).
+    _catalog.reset();
     _worker.reset();
 }
 
@@ -135,9 +137,15 @@ ListSync::CatalogPtr ListSync::_newCatalog()
     std::weak_ptr<CatalogWorker> weak = _worker;
     return CatalogPtr(new Catalog, [weak](Catalog *c) {
         if (std::shared_ptr<CatalogWorker> w = weak.lock()) {
+            // Taken out of the catalog first, so that the worker's job holds the last references
+            // whichever thread is first.
             std::array<CatalogPart, 6> lists;
-            for (qsizetype i = 0; i < catalogParts().size(); ++i)
+            for (qsizetype i = 0; i < catalogParts().size(); ++i) {
                 lists[size_t(i)] = currentOf(*c, catalogParts()[i]);
+                CatalogPart none;
+                none.name = catalogParts()[i];
+                c->set(none);
+            }
             w->post([lists = std::move(lists)]() mutable { lists = {}; });
         }
         delete c;
