@@ -24,6 +24,11 @@ function(tavlo_test)
     TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${_home};XDG_CONFIG_HOME=${_home}/config;XDG_DATA_HOME=${_home}/data;XDG_CACHE_HOME=${_home}/cache;XDG_RUNTIME_DIR=${_home}/run;TAVLO_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR};${T_ENV}")
+  # Tests with real windows share the one virtual display: run together, one takes the input focus from
+  # another, whose focused item then reads as none.
+  if("QT_QPA_PLATFORM=xcb" IN_LIST T_ENV)
+    set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK display)
+  endif()
   file(MAKE_DIRECTORY ${_home}/run)
 endfunction()
 
