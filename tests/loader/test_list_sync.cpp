@@ -214,6 +214,39 @@ private slots:
         QVERIFY(!other.stale);
     }
 
+    // A loader that goes lets go of its last catalog off its own thread, waiting for nobody; a catalog
+    // somebody still holds keeps its lists.
+    void goingLoaderLetsGoOfItsCatalog_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("the loader its last holder") << false;
+        QTest::newRow("held by the caller") << true;
+    }
+    void goingLoaderLetsGoOfItsCatalog()
+    {
+        QFETCH(bool, held);
+        Env e;
+        e.fx.setCatalog(FakeXtream::generate(50, 80, 30, 2));
+        Pending<Opened> r = e.open();
+        QTRY_VERIFY_WITH_TIMEOUT(r.done(), kBound);
+        ListSync::CatalogPtr cat = r.get().catalog;
+        r.value->reset();  // the result held a copy
+        QVERIFY(cat);
+        QTRY_VERIFY_WITH_TIMEOUT(cat->at.has_value(), kBound);
+        const std::weak_ptr<const QList<VodItem>> vod = cat->vod();
+        const std::weak_ptr<const QList<LiveStream>> live = cat->live();
+        if (!held)
+            cat.reset();
+        e.sync.reset();
+        if (held) {
+            QCOMPARE(cat->vod()->size(), 80);
+            QCOMPARE(cat->live()->size(), 50);
+            QCOMPARE(cat->vod(), vod.lock());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(vod.expired() && live.expired(), kBound);
+        }
+    }
+
     void stale_data()
     {
         QTest::addColumn<qint64>("ageMs");

@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 #include <array>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -20,6 +22,19 @@ CatalogPart currentOf(const Catalog &c, const QString &name)
     CatalogPart none;
     none.name = name;
     return none;
+}
+
+// The catalog's six lists, taken out of it: whoever holds them holds the catalog's last references.
+std::array<CatalogPart, 6> takeLists(Catalog &c)
+{
+    std::array<CatalogPart, 6> lists;
+    for (qsizetype i = 0; i < catalogParts().size(); ++i) {
+        lists[size_t(i)] = currentOf(c, catalogParts()[i]);
+        CatalogPart none;
+        none.name = catalogParts()[i];
+        c.set(none);
+    }
+    return lists;
 }
 
 } // namespace
@@ -84,7 +99,17 @@ ListSync::~ListSync()
     // Parses and reads still queued are skipped; writes and drops still run before the thread ends.
     _current->store(-1);
     _pendingWork.clear();
-    // The catalog goes while the worker is there to free its lists (when this was its last holder).
+    // The last catalog's lists are let go of on a thread of their own that nobody waits for: at quit the
+    // GUI thread would otherwise wait for the worker to free some 200,000 records (about 20 ms). Only
+    // memory is freed there; writes and drops still end before the worker does.
+    if (_catalog && _catalog.use_count() == 1) {
+        auto lists = std::make_shared<std::array<CatalogPart, 6>>(takeLists(*_catalog));
+        try {
+            std::thread([lists] { *lists = {}; }).detach();
+        } catch (const std::system_error &) {
+            _worker->post([lists] { *lists = {}; });  // no thread to be had: the worker frees them
+        }
+    }
     _catalog.reset();
     _worker.reset();
 }
@@ -136,18 +161,10 @@ ListSync::CatalogPtr ListSync::_newCatalog()
     // dropping 150,000 records never stalls a frame.
     std::weak_ptr<CatalogWorker> weak = _worker;
     return CatalogPtr(new Catalog, [weak](Catalog *c) {
-        if (std::shared_ptr<CatalogWorker> w = weak.lock()) {
-            // Taken out of the catalog first, so that the worker's job holds the last references
-            // whichever thread is first.
-            std::array<CatalogPart, 6> lists;
-            for (qsizetype i = 0; i < catalogParts().size(); ++i) {
-                lists[size_t(i)] = currentOf(*c, catalogParts()[i]);
-                CatalogPart none;
-                none.name = catalogParts()[i];
-                c->set(none);
-            }
-            w->post([lists = std::move(lists)]() mutable { lists = {}; });
-        }
+        // Taken out of the catalog first, so that the worker's job holds the last references whichever
+        // thread is first.
+        if (std::shared_ptr<CatalogWorker> w = weak.lock())
+            w->post([lists = takeLists(*c)]() mutable { lists = {}; });
         delete c;
     });
 }

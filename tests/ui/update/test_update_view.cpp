@@ -182,7 +182,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("failed-retry"), 1000);
         QVERIFY(scene.item("updateMessage")->property("text").toString().startsWith(u"Could not download"));
         scene.key(Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(scene.item("failed-continue"), 1000);
+        // Right once the continue button stands right of retry, as the viewer sees it (its row is laid out
+        // a frame after it appears; before that the arrow finds nothing there).
+        auto leftOf = [&](const char *name) {
+            QQuickItem *item = scene.item(name);
+            return item && item->isVisible() ? item->mapToScene(QPointF()).x() : -1.0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(leftOf("failed-continue") > leftOf("failed-retry") && leftOf("failed-retry") >= 0, 1000);
         QCOMPARE(run.downloads, 2);
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("failed-retry"), 1000);
         scene.key(Qt::Key_Right);
