@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <malloc.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -542,6 +541,21 @@ void makeRecord(Category &out, const QString *texts, catalogmem::TextArena &a)
     a.adopt(out.name);
 }
 
+// One object row of a part, the same on every path: its slim row appended to out when there is one (after
+// a comma unless it is the first), its record made from its texts.
+template <class T>
+void buildRow(simdjson::dom::object o, const FieldSet &fields, RowReader &row, RowBytes *out, bool comma, T &record,
+              catalogmem::TextArena &arena)
+{
+    const quint32 seen = row.read(o);
+    if (out) {
+        if (comma)
+            out->raw(',');
+        writeSlimRow(fields, row, seen, *out);
+    }
+    makeRecord(record, row.texts(seen), arena);
+}
+
 // A list of n empty records, its storage reserved at once and advised for huge pages (150,000 records
 // fill tens of MB), the records made on several threads: first touches of fresh memory are the cost, and
 // they do not wait on each other.
@@ -662,15 +676,9 @@ CatalogPart buildRows(const QString &part, const FieldSet &fields, const std::ve
             std::optional<RowBytes> out;
             if (cache)
                 out.emplace(std::max<qsizetype>(64, bytesHint * (end - begin) / std::max<qsizetype>(1, n)));
-            for (qsizetype i = begin; i < end; ++i) {
-                const quint32 seen = row.read(rows[size_t(i)].get_object().value_unsafe());
-                if (out) {
-                    if (i > begin)
-                        out->raw(',');
-                    writeSlimRow(fields, row, seen, *out);
-                }
-                makeRecord(records[i], row.texts(seen), arena);
-            }
+            for (qsizetype i = begin; i < end; ++i)
+                buildRow(rows[size_t(i)].get_object().value_unsafe(), fields, row, out ? &*out : nullptr, i > begin,
+                         records[i], arena);
             if (out)
                 bytes[size_t(c)] = out->take();
         }
@@ -678,29 +686,6 @@ CatalogPart buildRows(const QString &part, const FieldSet &fields, const std::ve
     if (cache)
         *cache = joinRows(bytes);
     return finishList(part, std::move(list));
-}
-
-// Makes the pages of [p, p + bytes) on several threads without writing to them (what they hold stays);
-// nothing where the kernel cannot (before Linux 5.14), and the pages then come as they are written.
-void populate(char *p, size_t bytes)
-{
-#ifdef MADV_POPULATE_WRITE
-    const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    const uintptr_t begin = reinterpret_cast<uintptr_t>(p) & ~(page - 1);
-    const uintptr_t end = reinterpret_cast<uintptr_t>(p) + bytes;
-    constexpr size_t kRange = size_t(1) << 21;
-    const size_t ranges = (end - begin + kRange - 1) / kRange;
-    std::atomic<size_t> next{0};
-    rowranges::run(int(std::clamp<size_t>(ranges, 1, size_t(rowranges::threads()))), [&](int) {
-        for (size_t r = next++; r < ranges; r = next++) {
-            const uintptr_t from = begin + r * kRange;
-            madvise(reinterpret_cast<void *>(from), std::min<uintptr_t>(kRange, end - from), MADV_POPULATE_WRITE);
-        }
-    });
-#else
-    (void)p;
-    (void)bytes;
-#endif
 }
 
 // How many bytes of an array's inside one run holds: 0 chooses by the document's size, less than 0 reads
@@ -826,15 +811,10 @@ std::optional<CatalogPart> buildRuns(const QString &part, const FieldSet &fields
                     failed = true;  // more objects than cuts: elements that are no objects stood between
                     return;
                 }
-                const quint32 seen = row.read(e.get_object().value_unsafe());
-                if (out) {
-                    if (made[r] > 0)
-                        out->raw(',');
-                    writeSlimRow(fields, row, seen, *out);
-                }
                 T *record = new (at + made[r]) T();
                 ++made[r];
-                makeRecord(*record, row.texts(seen), arena);
+                buildRow(e.get_object().value_unsafe(), fields, row, out ? &*out : nullptr, made[r] > 1, *record,
+                         arena);
             }
             if (out && out->overflowed()) {
                 failed = true;
@@ -862,12 +842,6 @@ std::optional<CatalogPart> buildRuns(const QString &part, const FieldSet &fields
     }
     list.resize(to);
     if (cache) {
-        // The closed-up rows may land in room the runs left untouched: its pages are made on every
-        // thread first, so that the one thread that moves the rows finds them there.
-        qsizetype length = 2;
-        for (size_t r = 0; r < runs.size(); ++r)
-            length += rowsSize[r] + 1;
-        populate(rowsOut, size_t(std::min(length, rows.size())));
         qsizetype end = 1;
         for (size_t r = 0; r < runs.size(); ++r) {
             if (rowsSize[r] == 0)
