@@ -247,21 +247,22 @@ void fillColumn(TextColumn &col, QList<T> &items, QString T::*field)
     rowranges::Chunks chunks(items.size());
     rowranges::run(chunks.threads(), [&](int) {
         for (qsizetype c = 0; chunks.next(c);) {
-            // The chunk's references to the column are taken in one step: one counter written by every
-            // thread for every record would be passed between their caches at each write.
+            // The chunk's references to the column are taken in one step at its end (nothing lets go of
+            // them before): one counter written by every thread for every record would be passed between
+            // their caches at each write.
             int refs = 0;
-            for (qsizetype i = chunks.begin(c), end = chunks.end(c); i < end; ++i)
-                refs += (records[i].*field).isEmpty() ? 0 : 1;
-            block->ref_.fetchAndAddRelaxed(refs);
             for (qsizetype i = chunks.begin(c), end = chunks.end(c); i < end; ++i) {
                 QString &s = records[i].*field;
                 const qsizetype at = col.starts[size_t(i)];
                 const qsizetype len = s.size();
                 std::copy_n(s.utf16(), len, out + at);
                 out[at + len] = 0;
-                if (len > 0)
+                if (len > 0) {
                     s = QString(QString::DataPointer(block, out + at, len));
+                    ++refs;
+                }
             }
+            block->ref_.fetchAndAddRelaxed(refs);
         }
     });
 }
