@@ -146,6 +146,13 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(scene.item("prog-0"), 3000);
             scene.key(Qt::Key_Right);
             QTRY_VERIFY_WITH_TIMEOUT(scene.focusName().startsWith(QLatin1String("prog-")), 3000);
+            // Just after midnight yesterday's first programmes lie past the archive's days: down to the
+            // first that can be watched again.
+            for (int i = 0; i < 60 && !guide->described().value(QStringLiteral("replay")).toBool(); ++i) {
+                const QString before = scene.focusName();
+                scene.key(Qt::Key_Down);
+                QTRY_VERIFY_WITH_TIMEOUT(scene.focusName() != before, 1000);
+            }
         }
         QVERIFY2(guide->described().value(QStringLiteral("replay")).toBool(), qPrintable(scene.focusName()));
         _demo.xtream->server().clearLog();
