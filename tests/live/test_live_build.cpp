@@ -1,8 +1,9 @@
 // LiveGroups::build against the grouping done one name at a time, as documented (split, upper case,
 // clean name and badge per stream, plain maps, stable sorts): over the fake server's catalogs as the
 // catalog worker builds them (with their prepared name work) and over odd names, with the name work
-// prepared and done by the build itself, grouping on and off.
+// prepared and done by the build itself, grouping on and off, on one thread and split over several.
 #include "core/catalog/list_cache.h"
+#include "core/catalog/row_ranges.h"
 #include "core/live/live_groups.h"
 #include "core/text/text.h"
 #include "support/fake_xtream.h"
@@ -282,23 +283,30 @@ private slots:
         QTest::addColumn<QList<LiveStream>>("streams");
         QTest::addColumn<QStringList>("tags");
         QTest::addColumn<bool>("grouping");
+        QTest::addColumn<int>("threads");
         const QList<LiveStream> server = fakeServerLive(3000, 7);
         QVERIFY(!server.isEmpty());
         QVERIFY(server.first().nameKeys.ready);
         const QList<LiveStream> other = fakeServerLive(1500, 11);
         const QStringList fewTags{"HD", "FHD", "HD ALT"};
-        for (bool grouping : {true, false}) {
-            const char *g = grouping ? "grouping" : "raw";
-            QTest::addRow("server, worker's records, %s", g) << server << defaultTags() << grouping;
-            QTest::addRow("server, names worked in the build, %s", g) << withoutNameKeys(server) << defaultTags()
-                                                                        << grouping;
-            QTest::addRow("second server, %s", g) << other << defaultTags() << grouping;
-            QTest::addRow("odd rows, prepared, %s", g) << withNameKeys(oddRows()) << defaultTags() << grouping;
-            QTest::addRow("odd rows, by hand, %s", g) << oddRows() << defaultTags() << grouping;
-            QTest::addRow("odd rows, few tags, %s", g) << withNameKeys(oddRows()) << fewTags << grouping;
-            QTest::addRow("odd rows, no tags, %s", g) << withNameKeys(oddRows()) << QStringList() << grouping;
-            QTest::addRow("repeated tags, prepared, %s", g) << withNameKeys(repeatRows()) << defaultTags() << grouping;
-            QTest::addRow("repeated tags, by hand, %s", g) << repeatRows() << defaultTags() << grouping;
+        // Four threads taking a few rows at a time: streams, channels and sets fall across their chunks.
+        for (int threads : {1, 4}) {
+            for (bool grouping : {true, false}) {
+                const char *g = grouping ? "grouping" : "raw";
+                const auto row = [&](const char *what) {
+                    return &(QTest::addRow("%s, %s, %d threads", what, g, threads));
+                };
+                *row("server, worker's records") << server << defaultTags() << grouping << threads;
+                *row("server, names worked in the build") << withoutNameKeys(server) << defaultTags() << grouping
+                                                          << threads;
+                *row("second server") << other << defaultTags() << grouping << threads;
+                *row("odd rows, prepared") << withNameKeys(oddRows()) << defaultTags() << grouping << threads;
+                *row("odd rows, by hand") << oddRows() << defaultTags() << grouping << threads;
+                *row("odd rows, few tags") << withNameKeys(oddRows()) << fewTags << grouping << threads;
+                *row("odd rows, no tags") << withNameKeys(oddRows()) << QStringList() << grouping << threads;
+                *row("repeated tags, prepared") << withNameKeys(repeatRows()) << defaultTags() << grouping << threads;
+                *row("repeated tags, by hand") << repeatRows() << defaultTags() << grouping << threads;
+            }
         }
     }
     void sameAsPerName()
@@ -306,11 +314,41 @@ private slots:
         QFETCH(QList<LiveStream>, streams);
         QFETCH(QStringList, tags);
         QFETCH(bool, grouping);
+        QFETCH(int, threads);
         const QStringList expected = referenceDump(streams, tags, grouping);
+        rowranges::setThreads(threads, threads > 1 ? 3 : 0);
         const QStringList got = buildDump(*LiveGroups::build(shareList(streams), tags, grouping));
+        rowranges::setThreads(0);
         QCOMPARE(got.size(), expected.size());
         for (qsizetype i = 0; i < got.size(); ++i)
             QCOMPARE(got[i], expected[i]);
+    }
+
+    // Channels and variants made on other threads keep the stream list alive after their build, and let it
+    // go with the last of them.
+    void keptBeyondTheBuild()
+    {
+        rowranges::setThreads(4, 16);
+        auto list = shareList(fakeServerLive(2000, 5));
+        std::weak_ptr<const QList<LiveStream>> watch = list;
+        LiveGroupPtr group;
+        LiveVariantPtr variant;
+        {
+            auto b = LiveGroups::build(list, defaultTags(), true);
+            list.reset();
+            const QList<LiveGroupPtr> &last = b->byCategory.values().last();
+            group = last.last();
+            variant = b->setOf(*last.first()).variants.last();
+        }
+        rowranges::setThreads(0);
+        QVERIFY(!watch.expired());
+        QVERIFY(!group->variants.isEmpty());
+        QCOMPARE(group->variants.first()->stream.get(), group->best.get());
+        QVERIFY(!variant->stream->id.isEmpty());
+        group.reset();
+        QVERIFY(!watch.expired());
+        variant.reset();
+        QVERIFY(watch.expired());
     }
 
     // The worker's name work is the one the grouping functions do on the name.

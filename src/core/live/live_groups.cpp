@@ -1,6 +1,7 @@
 #include "core/live/live_groups.h"
 
 #include "core/catalog/channel_names.h"
+#include "core/catalog/row_ranges.h"
 #include "core/catalog/text_arena.h"
 #include "core/json/json.h"
 #include "core/text/text.h"
@@ -10,6 +11,8 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <cstdio>
+#include <deque>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -74,28 +77,6 @@ qsizetype sourceLength(const QString &s, qsizetype sUpperLen, qsizetype upperLen
         i += n;
     }
     return i;
-}
-
-// The variants of a build, in one block indexed by source index (every stream gives exactly one variant);
-// writable until the build is handed out.
-using Mutables = std::vector<LiveVariant>;
-
-// The stream's name work as the worker prepared it, or the same work done here for a record built by hand.
-QString cleanOf(const LiveStream &s)
-{
-    return s.nameKeys.ready ? s.nameKeys.clean : channelnames::cleanName(s.name);
-}
-
-QString badgeOf(const LiveStream &s)
-{
-    return s.nameKeys.ready ? s.nameKeys.badge : channelnames::badge(s.name);
-}
-
-// cleanChannelName of a base, a cut one copied into the build's arena.
-QString cleanBase(const QString &base, catalogmem::TextArena &arena)
-{
-    const auto [b, cut] = channelnames::cleanBounds(base);
-    return (b == 0 && cut == base.size()) ? base : arena.copy(QStringView(base).sliced(b, cut - b));
 }
 
 // The split of a squashed name s with its upper case up: the base's length in s and in up, and the tag
@@ -346,12 +327,51 @@ LiveSet LiveBuild::setOf(const LiveGroup &group) const
 
 namespace {
 
+// A block of n items made in place, on several threads, in any order: only the items marked made are
+// destroyed with it.
+template <class T>
+class Slab
+{
+public:
+    explicit Slab(qsizetype n)
+        : _data(static_cast<T *>(::operator new(sizeof(T) * size_t(std::max<qsizetype>(n, 1))))), _size(n),
+          _made(new char[size_t(std::max<qsizetype>(n, 1))]())
+    {
+        catalogmem::adviseHuge(_data, sizeof(T) * size_t(n));  // a build fills tens of MiB it has just allocated
+    }
+    ~Slab()
+    {
+        for (qsizetype i = 0; i < _size; ++i)
+            if (_made[size_t(i)])
+                _data[i].~T();
+        ::operator delete(_data);
+    }
+    Slab(const Slab &) = delete;
+    Slab &operator=(const Slab &) = delete;
+
+    template <class... Args>
+    T &make(qsizetype i, Args &&...args)
+    {
+        T *p = new (_data + i) T(std::forward<Args>(args)...);
+        _made[size_t(i)] = 1;
+        return *p;
+    }
+    T *data() const { return _data; }
+    T &operator[](qsizetype i) const { return _data[i]; }
+
+private:
+    T *_data;
+    qsizetype _size;
+    std::unique_ptr<char[]> _made;
+};
+
 // What a build keeps besides its maps: the channels, and one block of variant pointers that every channel
 // and set views a run of (channels' runs first, then the sets').
 struct Storage
 {
-    std::vector<LiveGroup> groups;
-    std::vector<LiveVariantPtr> runs;
+    Storage(qsizetype groupCount, qsizetype runUnits) : groups(groupCount), runs(runUnits) {}
+    Slab<LiveGroup> groups;
+    Slab<LiveVariantPtr> runs;
 };
 
 // The distinct tag texts of a build, each with what depends on the text alone. Id 0 is the empty tag;
@@ -406,21 +426,42 @@ struct TagTable
     }
 };
 
-// How a variant's label is made: its tag, its own stream's badge, or a renumbered repeat (kRenumbered + n,
-// into the build's list of those).
-enum : quint32 { kLabelTag = 0, kLabelBadge = 1, kRenumbered = 2 };
+// Copies of the tag table's texts that one thread hands out. Texts shared by thousands of records would
+// have every thread count references on the same few words of memory.
+class LocalTexts
+{
+public:
+    explicit LocalTexts(size_t size) : _texts(size) {}
+    const QString &of(size_t id, const QString &text)
+    {
+        QString &mine = _texts[id];
+        if (mine.isNull() && !text.isNull())
+            mine = QString(text.constData(), text.size());
+        return mine;
+    }
+
+private:
+    std::vector<QString> _texts;
+};
+
+// How a variant's label is made: its tag (null), its own channel's badge (kBadge), or a renumbered repeat
+// (the text, held by the labeller that made it).
+const QString badgeMark;
+const QString *const kBadge = &badgeMark;
+using LabelCode = const QString *;
 
 // Labels of a run (stream indices, sorted) as LiveGroups::distinctLabels gives them for the run's tags.
 // A repeat numbered "x n" can only meet one of the given labels (what was handed out before is a given
 // label, or "y m" with y != x, or with a smaller m for the same x), so no text is made for a candidate.
+// One per thread.
 struct Labeller
 {
     const TagTable &table;
     catalogmem::TextArena &arena;
-    std::vector<QString> renumbered;
-    QHash<quint64, quint32> renumberedIds;  // (tag id, number) -> code
+    std::deque<QString> renumbered;
+    QHash<quint64, LabelCode> renumberedIds;  // (tag id, number) -> text
 
-    void label(const quint32 *run, qsizetype n, const std::vector<quint32> &tagOf, std::vector<quint32> &code)
+    void label(const quint32 *run, qsizetype n, const quint32 *tagOf, LabelCode *code)
     {
         if (n <= 16) {
             bool distinct = true;
@@ -430,7 +471,7 @@ struct Labeller
             }
             if (distinct) {
                 for (qsizetype i = 0; i < n; ++i)
-                    code[run[i]] = kLabelTag;
+                    code[run[i]] = nullptr;
                 return;
             }
         }
@@ -477,7 +518,7 @@ struct Labeller
             Given &g = given[idOf[i]];
             if (g.counter == 0) {
                 g.counter = 1;
-                code[run[i]] = kLabelTag;
+                code[run[i]] = nullptr;
                 continue;
             }
             int c = g.counter;
@@ -489,7 +530,7 @@ struct Labeller
         }
     }
 
-    quint32 renumber(qsizetype tag, int number)
+    LabelCode renumber(qsizetype tag, int number)
     {
         const quint64 key = (quint64(tag) << 32) | quint32(number);
         if (const auto it = renumberedIds.constFind(key); it != renumberedIds.cend())
@@ -502,25 +543,75 @@ struct Labeller
         buf.append(u' ');
         for (int j = 0; j < len; ++j)
             buf.append(char16_t(digits[j]));
-        renumbered.push_back(arena.copy(QStringView(buf.constData(), buf.size())));
-        const quint32 code = kRenumbered + quint32(renumbered.size() - 1);
-        renumberedIds.insert(key, code);
-        return code;
+        const QString *text = &renumbered.emplace_back(arena.copy(QStringView(buf.constData(), buf.size())));
+        renumberedIds.insert(key, text);
+        return text;
     }
 };
-
-// Room for n items in memory advised for huge pages: a build fills tens of MiB it has just allocated.
-template <class T>
-void reserveHuge(std::vector<T> &v, qsizetype n)
-{
-    v.reserve(size_t(n));
-    catalogmem::adviseHuge(v.data(), v.capacity() * sizeof(T));
-}
 
 // Sort keys of a run: higher rank, then not alternative, then lower source index (the variant order).
 quint64 orderKey(const TagTable::Tag &tag, qsizetype stream)
 {
     return (quint64(4 - tag.rank) << 33) | (quint64(tag.alt) << 32) | quint64(stream);
+}
+
+// What the first pass learns of each stream, on several threads: its names, hashes and tag cut.
+struct Pre
+{
+    const QString *name;  // squashed
+    const QString *upper;  // its upper case; null when no tags are used
+    size_t idHash;
+    size_t keyHash;  // of "g|<category>|<BASE>", for a cut name
+    size_t setHash;  // of "q|<BASE>"
+    qint32 base;  // the base's length in name and in upper
+    qint32 upperBase;
+    qint32 tag;  // into the tags, -1 when the name is not cut
+    bool numbered;
+    bool hasIcon;
+};
+
+QStringView writeKey(QVarLengthArray<char16_t, 256> &buf, QStringView categoryId, QStringView upperBase)
+{
+    buf.clear();
+    buf.append(u"g|", 2);
+    buf.append(categoryId.utf16(), categoryId.size());
+    buf.append(u'|');
+    buf.append(upperBase.utf16(), upperBase.size());
+    return QStringView(buf.constData(), buf.size());
+}
+
+QStringView writeQualityKey(QVarLengthArray<char16_t, 256> &buf, QStringView upperBase)
+{
+    buf.clear();
+    buf.append(u"q|", 2);
+    buf.append(upperBase.utf16(), upperBase.size());
+    return QStringView(buf.constData(), buf.size());
+}
+
+// key == "g|" + categoryId + "|" + upperBase, without writing the right side out.
+bool isGroupKey(QStringView key, QStringView categoryId, QStringView upperBase)
+{
+    const qsizetype c = categoryId.size();
+    if (key.size() != 3 + c + upperBase.size())
+        return false;
+    return key.sliced(2, c) == categoryId && key[2 + c] == u'|' && key.sliced(3 + c) == upperBase;
+}
+
+void prefetchLine(const void *p)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetcht0 %0" : : "m"(*reinterpret_cast<const char *>(p)));
+#else
+    __builtin_prefetch(p);
+#endif
+}
+
+// Threads of one step of a build, each with the shared owners of its own: the references thousands of
+// pointers take are then counted on memory of that thread only.
+template <class Owned>
+std::shared_ptr<const void> ownerOf(const Owned &owned)
+{
+    return std::make_shared<const Owned>(owned);
 }
 
 } // namespace
@@ -538,13 +629,6 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
     LiveIdMap &ids = out->byId;
     ids._streams = &list;
 
-    // The texts the build makes (keys, bases, titles, labels) in a few blocks: one allocation for thousands
-    // of channels, and as few frees when the build goes.
-    qsizetype nameUnits = 0;
-    for (const LiveStream &st : list)
-        nameUnits += st.name.size() + st.categoryId.size() + st.id.size();
-    catalogmem::TextArena arena(std::clamp<qsizetype>(nameUnits * 2 + 64, 256, qsizetype(1) << 20));
-
     // The tags: once per tag rather than once per stream.
     TagTable table;
     table.add(QString());
@@ -553,288 +637,371 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
     for (qsizetype k = 0; k < tags.size(); ++k)
         tagId[size_t(k)] = table.add(tags[k]);
 
-    // First walk: which group every stream joins, in the order the groups are created, and its tag.
+    // First pass, on several threads: each stream's names, hashes and tag, which depend on it alone.
+    // Records built by hand get their name work done here, into texts each thread keeps.
+    std::unique_ptr<Pre[]> preBlock(new Pre[size_t(std::max<qsizetype>(n, 1))]);
+    Pre *const pre = preBlock.get();
+    catalogmem::adviseHuge(pre, sizeof(Pre) * size_t(n));
+    rowranges::Chunks streamChunks(n);
+    std::vector<std::deque<QString>> ownNames(size_t(streamChunks.threads()));
+    rowranges::run(streamChunks.threads(), [&](int thread) {
+        std::deque<QString> &own = ownNames[size_t(thread)];
+        QVarLengthArray<char16_t, 256> buf;
+        for (qsizetype c = 0; streamChunks.next(c);) {
+            for (qsizetype i = streamChunks.begin(c), end = streamChunks.end(c); i < end; ++i) {
+                const LiveStream &st = list[i];
+                const LiveNameKeys &keys = st.nameKeys;
+                Pre &p = pre[i];
+                if (keys.ready) {
+                    p.name = &keys.squashed;
+                    p.upper = &keys.upper;
+                } else {
+                    p.name = &own.emplace_back(channelnames::squashed(st.name));
+                    p.upper = useTags ? &own.emplace_back(channelnames::upper(*p.name)) : nullptr;
+                }
+                p.idHash = TextIndex::hashOf(st.id);
+                p.hasIcon = !st.icon.isEmpty();
+                p.tag = -1;
+                p.numbered = false;
+                if (!useTags)
+                    continue;
+                const Cut cut = cutTag(*p.name, *p.upper, probes);
+                if (cut.tag < 0)
+                    continue;
+                p.tag = qint32(cut.tag);
+                p.numbered = cut.numbered;
+                p.base = qint32(cut.base);
+                p.upperBase = qint32(cut.upperBase);
+                const QStringView upperBase = QStringView(*p.upper).first(cut.upperBase);
+                p.keyHash = TextIndex::hashOf(writeKey(buf, st.categoryId, upperBase));
+                p.setHash = TextIndex::hashOf(writeQualityKey(buf, upperBase));
+            }
+        }
+    });
+
+    // The texts this pass makes (the tagged channels' keys, the sets' keys, numbered tags) in a few blocks.
+    catalogmem::TextArena arena(std::clamp<qsizetype>(n * 32 + 64, 256, qsizetype(1) << 20));
+
+    // Second pass, in order: which channel every stream joins, in the order the channels are created.
+    // Each channel and set keeps its streams as a chain from the latest back to the first.
     struct Seed
     {
-        QString key;
-        QString base;
-        qsizetype stream = 0;  // the stream that made the group
-        qsizetype set = -1;  // position in sets, or -1
-        qsizetype count = 0;
-        qsizetype category = 0;  // position in byCategory
+        QString key;  // tagged channels only; the others are keyed by id later
+        quint32 stream = 0;  // the stream that made the channel
+        qint32 set = -1;  // position in sets, or -1
+        quint32 count = 0;
+        quint32 category = 0;  // position in byCategory
+        quint32 last = 0;  // the latest stream
         bool hasArchive = false;
-        bool named = false;  // clean and badge copied from the worker's name work
-        QString clean;
-        QString badge;
     };
+    constexpr quint32 kNone = ~quint32(0);
     std::vector<Seed> seeds;
-    std::vector<quint32> groupOf(static_cast<size_t>(n));
-    std::vector<quint32> tagOf(static_cast<size_t>(n), 0);
-    // Per distinct id: the group made for its untagged streams, or -1. Untagged streams are grouped by id,
-    // so the lookup byId needs anyway finds their group as well.
+    seeds.reserve(size_t(n));
+    catalogmem::adviseHuge(seeds.data(), seeds.capacity() * sizeof(Seed));
+    std::unique_ptr<quint32[]> groupOfBlock(new quint32[size_t(std::max<qsizetype>(n, 1))]);
+    std::unique_ptr<quint32[]> tagOfBlock(new quint32[size_t(std::max<qsizetype>(n, 1))]);
+    std::unique_ptr<quint32[]> prevInGroupBlock(new quint32[size_t(std::max<qsizetype>(n, 1))]);
+    std::unique_ptr<quint32[]> prevInSetBlock(new quint32[size_t(std::max<qsizetype>(n, 1))]);
+    quint32 *const groupOf = groupOfBlock.get();
+    quint32 *const tagOf = tagOfBlock.get();
+    quint32 *const prevInGroup = prevInGroupBlock.get();
+    quint32 *const prevInSet = prevInSetBlock.get();
+    std::vector<quint32> setLast, setCount;
+    // Per distinct id: the channel made for its untagged streams, or -1. Untagged streams are grouped by
+    // id, so the lookup byId needs anyway finds their channel as well.
     std::vector<qint32> untaggedSeed;
-    // Tagged streams look up by a key written into a reused buffer (the index's views point into the
-    // seeds' keys); "g|" keys and "id|" keys never meet.
+    // Tagged streams look up by their key, compared in pieces with the channels' keys; "g|" keys and "id|"
+    // keys never meet.
     TextIndex tagged;
     const auto taggedKey = [&seeds](qsizetype at) { return QStringView(seeds[size_t(at)].key); };
     const auto idKey = [&ids, &list](qsizetype at) { return QStringView(list[ids._first[size_t(at)]].id); };
-    reserveHuge(seeds, useTags ? n / 2 : n);
     ids._first.reserve(size_t(n));
     ids._group.reserve(size_t(n));
     untaggedSeed.reserve(size_t(n));
     ids._index.reserve(n, idKey);
     tagged.reserve(useTags ? n / 2 : 0, taggedKey);
-    QVarLengthArray<char16_t, 256> upperBuf;
     QVarLengthArray<char16_t, 256> keyBuf;
-    QString upperOwned;
-    QString squashedOwned;
-    std::vector<char> hasIcon(static_cast<size_t>(n));
     QStringView lastCategory;
     qsizetype category = -1;
-    // A new group: what it needs of the stream that makes it, read while that record is at hand.
-    const auto newSeed = [&](qsizetype i, const LiveStream &st, QString key, const QString &base) -> Seed & {
+    const auto newSeed = [&](qsizetype i, const LiveStream &st) -> Seed & {
         // Lists give a category's streams mostly one after another: look the category up only when it changes.
         if (category < 0 || st.categoryId != lastCategory) {
             category = out->byCategory.indexFor(st.categoryId);
             lastCategory = st.categoryId;
         }
-        const bool named = st.nameKeys.ready;
-        return seeds.emplace_back(Seed{
-            .key = std::move(key),
-            .base = base,
-            .stream = i,
-            .category = category,
-            .named = named,
-            .clean = named ? st.nameKeys.clean : QString(),
-            .badge = named ? st.nameKeys.badge : QString(),
-        });
+        Seed &seed = seeds.emplace_back();
+        seed.stream = quint32(i);
+        seed.category = quint32(category);
+        return seed;
     };
-    const auto writeKey = [&keyBuf](const QString &categoryId, QStringView upperBase) {
-        keyBuf.clear();
-        keyBuf.append(u"g|", 2);
-        keyBuf.append(reinterpret_cast<const char16_t *>(categoryId.constData()), categoryId.size());
-        keyBuf.append(u'|');
-        keyBuf.append(upperBase.utf16(), upperBase.size());
-        return QStringView(keyBuf.constData(), keyBuf.size());
-    };
-    // The hashes and (for the worker's records) the cut of a few streams ahead, so the index slots they
-    // look up are on their way from memory by the time their turn comes.
-    struct Ahead
-    {
-        size_t idHash = 0;
-        size_t keyHash = 0;
-        Cut cut;
-        bool cutDone = false;
-    };
+    // The index slots a few streams ahead are on their way from memory by the time their turn comes, and
+    // the channel a slot names a few streams later.
     constexpr qsizetype kAhead = 8;
-    Ahead ahead[kAhead];
+    constexpr qsizetype kSeedAhead = 4;
     const auto lookAhead = [&](qsizetype j) {
-        Ahead &a = ahead[j % kAhead];
-        const LiveStream &st = list[j];
-        a.idHash = TextIndex::hashOf(st.id);
-        ids._index.prefetch(a.idHash);
-        a.cutDone = useTags && st.nameKeys.ready;
-        if (a.cutDone) {
-            const LiveNameKeys &keys = st.nameKeys;
-            a.cut = cutTag(keys.squashed, keys.upper, probes);
-            if (a.cut.tag >= 0) {
-                a.keyHash = TextIndex::hashOf(writeKey(st.categoryId, QStringView(keys.upper).first(a.cut.upperBase)));
-                tagged.prefetch(a.keyHash);
-            }
-        }
+        ids._index.prefetch(pre[j].idHash);
+        if (pre[j].tag >= 0)
+            tagged.prefetch(pre[j].keyHash);
+    };
+    const auto seedAhead = [&](qsizetype j) {
+        if (pre[j].tag < 0)
+            return;
+        const qsizetype k = tagged.peek(pre[j].keyHash);
+        if (k >= 0 && size_t(k) < seeds.size())
+            prefetchLine(seeds[size_t(k)].key.constData());
     };
     for (qsizetype j = 0; j < std::min(n, kAhead); ++j)
         lookAhead(j);
 
     for (qsizetype i = 0; i < n; ++i) {
-        const LiveStream &st = list[i];
-        const Ahead a = ahead[i % kAhead];
         if (i + kAhead < n)
             lookAhead(i + kAhead);
-        const size_t idHash = a.idHash;
-        qsizetype id = ids._index.find(st.id, idHash, idKey);
+        if (i + kSeedAhead < n)
+            seedAhead(i + kSeedAhead);
+        const LiveStream &st = list[i];
+        const Pre &p = pre[i];
+        qsizetype id = ids._index.find(st.id, p.idHash, idKey);
         if (id < 0) {
             id = qsizetype(ids._first.size());
             ids._first.push_back(quint32(i));
             ids._group.push_back(0);
             untaggedSeed.push_back(-1);
-            ids._index.insert(idHash, id, idKey);
-        }
-        // The worker did the tag-independent name work already, unless the record was built by hand.
-        const LiveNameKeys &keys = st.nameKeys;
-        const QString &s = keys.ready ? keys.squashed : (squashedOwned = channelnames::squashed(st.name));
-        Cut cut = a.cut;
-        QStringView up;
-        if (useTags) {
-            up = keys.ready ? QStringView(keys.upper) : channelnames::upperOf(s, upperBuf, upperOwned);
-            if (!a.cutDone)
-                cut = cutTag(s, up, probes);
+            ids._index.insert(p.idHash, id, idKey);
         }
         qsizetype at;
-        if (cut.tag >= 0) {
-            const QStringView upperBase = up.first(cut.upperBase);
-            const QStringView key = writeKey(st.categoryId, upperBase);
-            const size_t hash = a.cutDone ? a.keyHash : TextIndex::hashOf(key);
-            at = tagged.find(key, hash, taggedKey);
+        if (p.tag >= 0) {
+            const QStringView upperBase = QStringView(*p.upper).first(p.upperBase);
+            at = tagged.findIf(p.keyHash, [&](qsizetype k) {
+                return isGroupKey(seeds[size_t(k)].key, st.categoryId, upperBase);
+            });
             if (at < 0) {
                 at = qsizetype(seeds.size());
-                Seed &seed = newSeed(i, st, arena.copy(key), arena.copy(QStringView(s).first(cut.base)));
-                keyBuf.clear();
-                keyBuf.append(u"q|", 2);
-                keyBuf.append(upperBase.utf16(), upperBase.size());
-                const QStringView qualityKey(keyBuf.constData(), keyBuf.size());
-                seed.set = out->sets.indexFor(qualityKey, [&] { return arena.copy(qualityKey); });
-                tagged.insert(hash, at, taggedKey);
+                Seed &seed = newSeed(i, st);
+                seed.key = arena.copy(writeKey(keyBuf, st.categoryId, upperBase));
+                const QStringView qualityKey = writeQualityKey(keyBuf, upperBase);
+                seed.set = qint32(out->sets.indexFor(qualityKey, p.setHash, [&] { return arena.copy(qualityKey); }));
+                if (size_t(seed.set) == setLast.size()) {
+                    setLast.push_back(kNone);
+                    setCount.push_back(0);
+                }
+                tagged.insert(p.keyHash, at, taggedKey);
             }
-            if (!cut.numbered) {
-                tagOf[size_t(i)] = quint32(tagId[size_t(cut.tag)]);
+            if (!p.numbered) {
+                tagOf[i] = quint32(tagId[size_t(p.tag)]);
             } else {
-                const QStringView text = cut.text(up);
+                const QStringView text = QStringView(*p.upper).sliced(p.upperBase + 1);
                 qsizetype t = table.find(text);
                 if (t < 0)
                     t = table.add(arena.copy(text));
-                tagOf[size_t(i)] = quint32(t);
+                tagOf[i] = quint32(t);
             }
+            const size_t set = size_t(seeds[size_t(at)].set);
+            prevInSet[i] = setLast[set];
+            setLast[set] = quint32(i);
+            ++setCount[set];
         } else {
             at = untaggedSeed[size_t(id)];
             if (at < 0) {
                 at = qsizetype(seeds.size());
-                keyBuf.clear();
-                keyBuf.append(u"id|", 3);
-                keyBuf.append(reinterpret_cast<const char16_t *>(st.id.constData()), st.id.size());
-                newSeed(i, st, arena.copy(QStringView(keyBuf.constData(), keyBuf.size())), s);
+                newSeed(i, st);
                 untaggedSeed[size_t(id)] = qint32(at);
             }
+            tagOf[i] = 0;
         }
-        groupOf[size_t(i)] = quint32(at);
+        groupOf[i] = quint32(at);
         ids._group[size_t(id)] = quint32(at);
         Seed &seed = seeds[size_t(at)];
+        prevInGroup[i] = seed.last;  // read only while the count says there is one
+        seed.last = quint32(i);
         ++seed.count;
         seed.hasArchive = seed.hasArchive || st.hasArchive;
-        hasIcon[size_t(i)] = !st.icon.isEmpty();
     }
     table.parseNumbers();
 
-    // Runs of stream indices, each group's and then each set's, in stream order; then sorted into the
-    // variant order. The variant pointers laid out the same way follow once the labels are known.
-    const qsizetype setCount = out->sets.size();
-    std::vector<qsizetype> groupAt(seeds.size());
-    std::vector<qsizetype> setAt(size_t(setCount) + 1, 0);
-    qsizetype total = 0;
-    for (size_t k = 0; k < seeds.size(); ++k) {
-        groupAt[k] = total;
-        total += seeds[k].count;
-        if (seeds[k].set >= 0)
-            setAt[size_t(seeds[k].set) + 1] += seeds[k].count;
+    // The runs of stream indices, each channel's and then each set's; their pointers lie the same way.
+    const qsizetype groupCount = qsizetype(seeds.size());
+    const qsizetype setCountAll = out->sets.size();
+    std::vector<qsizetype> groupAt(static_cast<size_t>(groupCount));
+    std::vector<qsizetype> setAt(static_cast<size_t>(setCountAll));
+    qsizetype runUnits = 0;
+    for (qsizetype k = 0; k < groupCount; ++k) {
+        groupAt[size_t(k)] = runUnits;
+        runUnits += seeds[size_t(k)].count;
     }
-    setAt[0] = total;
-    for (qsizetype k = 0; k < setCount; ++k)
-        setAt[size_t(k) + 1] += setAt[size_t(k)];
-    const qsizetype runUnits = setAt[size_t(setCount)];
-    std::vector<quint64> order(static_cast<size_t>(runUnits));
-    {
-        std::vector<qsizetype> groupFill(groupAt);
-        std::vector<qsizetype> setFill(setAt.begin(), setAt.end() - 1);
-        for (qsizetype i = 0; i < n; ++i) {
-            const quint32 g = groupOf[size_t(i)];
-            const quint64 key = orderKey(table.tags[size_t(tagOf[size_t(i)])], i);
-            const qsizetype set = seeds[g].set;
-            if (set >= 0)
-                order[size_t(setFill[size_t(set)]++)] = key;
-            order[size_t(groupFill[g]++)] = key;
+    for (qsizetype k = 0; k < setCountAll; ++k) {
+        setAt[size_t(k)] = runUnits;
+        runUnits += setCount[size_t(k)];
+    }
+    std::unique_ptr<quint32[]> runOfBlock(new quint32[size_t(std::max<qsizetype>(runUnits, 1))]);
+    quint32 *const runOf = runOfBlock.get();
+    // The chain of a run back to its first stream, in the variant order.
+    const auto sortRun = [&](qsizetype from, qsizetype count, quint32 last, const quint32 *prev,
+                             std::vector<quint64> &keys) {
+        if (count == 1) {
+            runOf[from] = last;
+            return;
         }
-    }
-    // The stream indices of the runs, in the same layout.
-    std::vector<quint32> runOf(static_cast<size_t>(runUnits));
-    const auto sortRun = [&](qsizetype from, qsizetype to) {
-        if (to - from > 1)
-            std::sort(order.begin() + from, order.begin() + to);
-        for (qsizetype p = from; p < to; ++p)
-            runOf[size_t(p)] = quint32(order[size_t(p)]);
+        keys.resize(size_t(count));
+        quint32 s = last;
+        for (qsizetype p = count; p-- > 0;) {
+            keys[size_t(p)] = orderKey(table.tags[tagOf[s]], s);
+            s = prev[s];
+        }
+        std::sort(keys.begin(), keys.end());
+        for (qsizetype p = 0; p < count; ++p)
+            runOf[from + p] = quint32(keys[size_t(p)]);
     };
 
-    auto storage = std::make_shared<Storage>();
-    std::vector<LiveVariantPtr> &runs = storage->runs;
-    reserveHuge(runs, runUnits);
-    runs.resize(size_t(runUnits));
-    std::vector<quint32> labelCode(static_cast<size_t>(n), kLabelTag);
-    Labeller labeller{table, arena, {}, {}};
+    auto storage = std::make_shared<Storage>(groupCount, runUnits);
+    Slab<LiveGroup> &groups = storage->groups;
+    Slab<LiveVariantPtr> &runs = storage->runs;
+    std::unique_ptr<LabelCode[]> groupCodeBlock(new LabelCode[size_t(std::max<qsizetype>(n, 1))]);
+    std::unique_ptr<LabelCode[]> setCodeBlock(new LabelCode[size_t(std::max<qsizetype>(n, 1))]);
+    LabelCode *const groupCode = groupCodeBlock.get();
+    LabelCode *const setCode = setCodeBlock.get();
+    ids._groups.resize(size_t(groupCount));
 
-    // The groups, in creation order; a category's groups are entered as they come.
-    std::vector<LiveGroup> &groups = storage->groups;
-    reserveHuge(groups, qsizetype(seeds.size()));
-    ids._groups.reserve(seeds.size());
-    for (size_t k = 0; k < seeds.size(); ++k) {
-        Seed &seed = seeds[k];
-        const qsizetype from = groupAt[k];
-        sortRun(from, from + seed.count);
-        const quint32 *run = runOf.data() + from;
+    // Third pass, on several threads: each channel finished (its run in the variant order, title, badge,
+    // icon, labels), then each set's run ordered and labelled. A stream's channel and set label it apart;
+    // the set's label is the one that stays.
+    struct Finisher
+    {
+        Finisher(const TagTable &table, qsizetype blockUnits, const std::shared_ptr<const void> &streamsOwner,
+                 const std::shared_ptr<const void> &storageOwner)
+            : arena(blockUnits), labeller{table, arena, {}, {}}, badges(table.tags.size()), streams(streamsOwner),
+              storage(storageOwner)
+        {
+        }
+        catalogmem::TextArena arena;
+        Labeller labeller;
+        LocalTexts badges;
+        std::shared_ptr<const void> streams;
+        std::shared_ptr<const void> storage;
+        std::vector<quint64> keys;
+    };
+    rowranges::Chunks itemChunks(groupCount + setCountAll);
+    std::vector<std::unique_ptr<Finisher>> finishers(size_t(itemChunks.threads()));
+    const qsizetype finisherUnits =
+        std::clamp<qsizetype>(groupCount * 80 / itemChunks.threads() + 64, 256, qsizetype(1) << 20);
+    const auto finishGroup = [&](qsizetype k, Finisher &f) {
+        Seed &seed = seeds[size_t(k)];
+        const qsizetype from = groupAt[size_t(k)];
+        const qsizetype count = seed.count;
+        sortRun(from, count, seed.last, prevInGroup, f.keys);
+        const quint32 *run = runOf + from;
         const LiveStream &firstStream = list[seed.stream];
-        const qsizetype lead = run[0];
+        const Pre &made = pre[seed.stream];
+        const quint32 lead = run[0];
         const QString *icon = nullptr;
-        for (qsizetype p = 0; p < seed.count && !icon; ++p) {
-            if (hasIcon[run[p]])
+        for (qsizetype p = 0; p < count && !icon; ++p) {
+            if (pre[run[p]].hasIcon)
                 icon = &list[run[p]].icon;
         }
-        // A raw channel's title is the first stream's name squashed: that stream made the group.
-        const bool single = seed.count == 1;
-        QString title = !single || seed.set >= 0 ? cleanBase(seed.base, arena)
-            : !grouping                          ? seed.base
-            : seed.named                         ? std::move(seed.clean)
-                                                 : cleanOf(firstStream);
-        QString badge = !single      ? table.tags[size_t(tagOf[size_t(lead)])].badge
-            : seed.named             ? std::move(seed.badge)
-                                     : badgeOf(firstStream);
+        const bool single = count == 1;
+        const bool tagged = seed.set >= 0;
+        QString key = tagged ? std::move(seed.key) : QString();
+        if (!tagged) {
+            QVarLengthArray<char16_t, 64> buf;
+            buf.append(u"id|", 3);
+            buf.append(reinterpret_cast<const char16_t *>(firstStream.id.constData()), firstStream.id.size());
+            key = f.arena.copy(QStringView(buf.constData(), buf.size()));
+        }
+        QString base = tagged ? f.arena.copy(QStringView(*made.name).first(made.base)) : *made.name;
+        // A raw channel's title is the first stream's name squashed: that stream made the channel.
+        QString title;
+        if (!single || tagged) {
+            const auto [begin, cut] = channelnames::cleanBounds(base);
+            title = begin == 0 && cut == base.size() ? base : f.arena.copy(QStringView(base).sliced(begin, cut - begin));
+        } else if (!grouping) {
+            title = base;
+        } else {
+            title = firstStream.nameKeys.ready ? firstStream.nameKeys.clean : channelnames::cleanName(firstStream.name);
+        }
+        QString badge = !single                      ? f.badges.of(tagOf[lead], table.tags[tagOf[lead]].badge)
+                        : firstStream.nameKeys.ready ? firstStream.nameKeys.badge
+                                                     : channelnames::badge(firstStream.name);
         if (single)
-            labelCode[size_t(lead)] = kLabelBadge;
+            groupCode[lead] = kBadge;
         else
-            labeller.label(run, seed.count, tagOf, labelCode);
-        groups.push_back(LiveGroup{
-            .key = std::move(seed.key),
-            .base = std::move(seed.base),
+            f.labeller.label(run, count, tagOf, groupCode);
+        LiveGroup &g = groups.make(k, LiveGroup{
+            .key = std::move(key),
+            .base = std::move(base),
             .raw = !grouping,
-            .variants = LiveVariantList(runs.data() + from, seed.count),
-            .qualityKey = seed.set >= 0 ? std::optional<QString>(out->sets.keyAt(seed.set)) : std::nullopt,
+            .variants = LiveVariantList(runs.data() + from, count),
+            .qualityKey = tagged ? std::optional<QString>(f.arena.copy(out->sets.keyAt(seed.set))) : std::nullopt,
             .title = std::move(title),
             .badge = std::move(badge),
-            .first = std::shared_ptr<const LiveStream>(streams, &firstStream),
-            .best = std::shared_ptr<const LiveStream>(streams, &list[lead]),
+            .first = std::shared_ptr<const LiveStream>(f.streams, &firstStream),
+            .best = std::shared_ptr<const LiveStream>(f.streams, &list[lead]),
             .icon = icon ? *icon : QString(),
             .hasArchive = seed.hasArchive,
         });
-        LiveGroupPtr &ptr = ids._groups.emplace_back(storage, &groups.back());
-        out->byCategory.valueAt(seed.category).append(ptr);
-    }
-
-    // After the groups, so the set's labels are the ones that stay.
-    for (qsizetype k = 0; k < setCount; ++k) {
+        ids._groups[size_t(k)] = LiveGroupPtr(f.storage, &g);
+    };
+    const auto finishSet = [&](qsizetype k, Finisher &f) {
         const qsizetype from = setAt[size_t(k)];
-        const qsizetype count = setAt[size_t(k) + 1] - from;
-        sortRun(from, from + count);
-        const quint32 *run = runOf.data() + from;
+        const qsizetype count = setCount[size_t(k)];
+        sortRun(from, count, setLast[size_t(k)], prevInSet, f.keys);
+        const quint32 *run = runOf + from;
         if (count > 1)
-            labeller.label(run, count, tagOf, labelCode);
+            f.labeller.label(run, count, tagOf, setCode);
         else if (count == 1)
-            labelCode[run[0]] = kLabelBadge;
-        out->sets.valueAt(k).variants = LiveVariantList(runs.data() + from, count);
-    }
+            setCode[run[0]] = kBadge;
+    };
+    const std::shared_ptr<const void> storageOwner = storage;
+    rowranges::run(itemChunks.threads(), [&](int thread) {
+        Finisher &f = *(finishers[size_t(thread)] = std::make_unique<Finisher>(
+                            table, finisherUnits, ownerOf(streams), ownerOf(storageOwner)));
+        for (qsizetype c = 0; itemChunks.next(c);) {
+            for (qsizetype item = itemChunks.begin(c), end = itemChunks.end(c); item < end; ++item) {
+                if (item < groupCount)
+                    finishGroup(item, f);
+                else
+                    finishSet(item - groupCount, f);
+            }
+        }
+    });
 
-    // The variants, in stream order, each with the label that stays; then the runs' pointers to them.
-    auto variantBlock = std::make_shared<Mutables>();
-    Mutables &variants = *variantBlock;
-    reserveHuge(variants, n);
+    // Fourth pass, on several threads: the variants, each with its tag's label (the others follow), and
+    // the runs' pointers to them.
+    auto variantBlock = std::make_shared<Slab<LiveVariant>>(n);
+    Slab<LiveVariant> &variants = *variantBlock;
+    rowranges::Chunks unitChunks(n + runUnits);
+    rowranges::run(unitChunks.threads(), [&](int) {
+        const std::shared_ptr<const void> streamsOwner = ownerOf(streams);
+        const std::shared_ptr<const void> variantsOwner = ownerOf(variantBlock);
+        LocalTexts tagTexts(table.tags.size());
+        for (qsizetype c = 0; unitChunks.next(c);) {
+            for (qsizetype item = unitChunks.begin(c), end = unitChunks.end(c); item < end; ++item) {
+                if (item >= n) {
+                    const qsizetype p = item - n;
+                    runs.make(p, variantsOwner, &variants[runOf[p]]);
+                    continue;
+                }
+                const qsizetype i = item;
+                const TagTable::Tag &tag = table.tags[tagOf[i]];
+                const QString &text = tagTexts.of(tagOf[i], tag.text);
+                const LabelCode code = pre[i].tag >= 0 ? setCode[i] : groupCode[i];
+                variants.make(i, std::shared_ptr<const LiveStream>(streamsOwner, &list[i]), text,
+                              code ? QString() : text, tag.rank, tag.alt, i);
+            }
+        }
+    });
+
+    // Last, on this thread: the categories' channels in creation order, the labels not of a tag, the sets'
+    // runs.
+    for (qsizetype k = 0; k < groupCount; ++k)
+        out->byCategory.valueAt(seeds[size_t(k)].category).append(ids._groups[size_t(k)]);
     for (qsizetype i = 0; i < n; ++i) {
-        const TagTable::Tag &tag = table.tags[size_t(tagOf[size_t(i)])];
-        const quint32 code = labelCode[size_t(i)];
-        // Only a channel of one source labels its variant by badge: the channel's own.
-        const QString &label = code == kLabelTag ? tag.text
-            : code == kLabelBadge                ? groups[groupOf[size_t(i)]].badge
-                                                 : labeller.renumbered[code - kRenumbered];
-        variants.emplace_back(std::shared_ptr<const LiveStream>(streams, &list[i]), tag.text, label, tag.rank,
-                              tag.alt, i);
+        const LabelCode code = pre[i].tag >= 0 ? setCode[i] : groupCode[i];
+        if (code == kBadge)
+            variants[i].label = groups[groupOf[i]].badge;
+        else if (code)
+            variants[i].label = *code;
     }
-    for (qsizetype p = 0; p < runUnits; ++p)
-        runs[size_t(p)] = LiveVariantPtr(variantBlock, &variants[runOf[size_t(p)]]);
+    for (qsizetype k = 0; k < setCountAll; ++k)
+        out->sets.valueAt(k).variants = LiveVariantList(runs.data() + setAt[size_t(k)], setCount[size_t(k)]);
     out->storage = std::move(storage);
     return out;
 }

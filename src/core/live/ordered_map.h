@@ -23,6 +23,13 @@ public:
     template <class KeyAt>
     qsizetype find(QStringView key, size_t hash, KeyAt keyAt) const
     {
+        return findIf(hash, [&](qsizetype position) { return keyAt(position) == key; });
+    }
+
+    // The position with that hash for which equal(position) holds, or -1.
+    template <class Equal>
+    qsizetype findIf(size_t hash, Equal equal) const
+    {
         if (_slots.empty())
             return -1;
         const size_t mask = _slots.size() - 1;
@@ -31,7 +38,7 @@ public:
             const Slot s = _slots[at];
             if (s.position == 0)
                 return -1;
-            if (s.tag == tag && keyAt(qsizetype(s.position - 1)) == key)
+            if (s.tag == tag && equal(qsizetype(s.position - 1)))
                 return qsizetype(s.position - 1);
         }
     }
@@ -48,6 +55,23 @@ public:
 #else
         __builtin_prefetch(at);
 #endif
+    }
+
+    // The first position whose slot carries the hash's tag, or -1: what a lookup of it will most likely
+    // compare, so that its text can be on its way from memory first.
+    qsizetype peek(size_t hash) const
+    {
+        if (_slots.empty())
+            return -1;
+        const size_t mask = _slots.size() - 1;
+        const quint32 tag = quint32(hash >> 32) | 1u;
+        for (size_t at = hash & mask;; at = (at + 1) & mask) {
+            const Slot s = _slots[at];
+            if (s.position == 0)
+                return -1;
+            if (s.tag == tag)
+                return qsizetype(s.position - 1);
+        }
     }
 
     // Enters position for a key known to be absent.
@@ -151,7 +175,13 @@ public:
     template <class MakeKey>
     qsizetype indexFor(QStringView key, MakeKey makeKey)
     {
-        const size_t hash = TextIndex::hashOf(key);
+        return indexFor(key, TextIndex::hashOf(key), makeKey);
+    }
+
+    // The same, with the key's hash (TextIndex::hashOf) already known.
+    template <class MakeKey>
+    qsizetype indexFor(QStringView key, size_t hash, MakeKey makeKey)
+    {
         const qsizetype i = _index.find(key, hash, keyAt());
         if (i >= 0)
             return i;
