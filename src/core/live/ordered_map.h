@@ -61,17 +61,7 @@ public:
     // compare, so that its text can be on its way from memory first.
     qsizetype peek(size_t hash) const
     {
-        if (_slots.empty())
-            return -1;
-        const size_t mask = _slots.size() - 1;
-        const quint32 tag = quint32(hash >> 32) | 1u;
-        for (size_t at = hash & mask;; at = (at + 1) & mask) {
-            const Slot s = _slots[at];
-            if (s.position == 0)
-                return -1;
-            if (s.tag == tag)
-                return qsizetype(s.position - 1);
-        }
+        return findIf(hash, [](qsizetype) { return true; });
     }
 
     // Enters position for a key known to be absent.
