@@ -597,15 +597,6 @@ bool isGroupKey(QStringView key, QStringView categoryId, QStringView upperBase)
     return key.sliced(2, c) == categoryId && key[2 + c] == u'|' && key.sliced(3 + c) == upperBase;
 }
 
-void prefetchLine(const void *p)
-{
-#if defined(__x86_64__) || defined(__i386__)
-    asm volatile("prefetcht0 %0" : : "m"(*reinterpret_cast<const char *>(p)));
-#else
-    __builtin_prefetch(p);
-#endif
-}
-
 // Threads of one step of a build, each with the shared owners of its own: the references thousands of
 // pointers take are then counted on memory of that thread only.
 template <class Owned>
@@ -748,7 +739,7 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
             return;
         const qsizetype k = tagged.peek(pre[j].keyHash);
         if (k >= 0 && size_t(k) < seeds.size())
-            prefetchLine(seeds[size_t(k)].key.constData());
+            TextIndex::prefetchLine(seeds[size_t(k)].key.constData());
     };
     for (qsizetype j = 0; j < std::min(n, kAhead); ++j)
         lookAhead(j);

@@ -48,12 +48,17 @@ public:
     {
         if (_slots.empty())
             return;
-        const Slot *at = &_slots[hash & (_slots.size() - 1)];
+        prefetchLine(&_slots[hash & (_slots.size() - 1)]);
+    }
+
+    // Starts loading the cache line at p.
+    static void prefetchLine(const void *p)
+    {
 #if defined(__x86_64__) || defined(__i386__)
         // GCC 12 drops __builtin_prefetch inside member functions.
-        asm volatile("prefetcht0 %0" : : "m"(*reinterpret_cast<const char *>(at)));
+        asm volatile("prefetcht0 %0" : : "m"(*reinterpret_cast<const char *>(p)));
 #else
-        __builtin_prefetch(at);
+        __builtin_prefetch(p);
 #endif
     }
 
