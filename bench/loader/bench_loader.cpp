@@ -130,11 +130,14 @@ struct Phase
     ListSync::CatalogPtr catalog;  // kept, for the quit figure
 };
 
-QCoro::Task<void> download(XtreamClient client, QString action, std::shared_ptr<int> left)
+// The body is kept until the heartbeat stops: freeing it is not the HTTP side's work.
+QCoro::Task<void> download(XtreamClient client, QString action, std::shared_ptr<int> left,
+                           std::shared_ptr<std::vector<QByteArray>> kept)
 {
-    const XtreamResult<QByteArray> r = co_await client.getBytes(action, client.partTimeoutMs(action));
+    XtreamResult<QByteArray> r = co_await client.getBytes(action, client.partTimeoutMs(action));
     if (!r.ok())
         std::printf("download of %s failed: %s\n", qPrintable(action), qPrintable(r.error));
+    kept->push_back(std::move(r.value));
     --*left;
 }
 
@@ -142,17 +145,19 @@ QCoro::Task<void> download(XtreamClient client, QString action, std::shared_ptr<
 void measureDownloads(const XtreamClient &client)
 {
     auto left = std::make_shared<int>(6);
+    auto kept = std::make_shared<std::vector<QByteArray>>();
     std::vector<QCoro::Task<void>> tasks;
     Heartbeat beat;
     QElapsedTimer t;
     beat.start();
     t.start();
     for (const QString &action : FakeXtream::catalogActions())
-        tasks.push_back(download(client, action, left));
+        tasks.push_back(download(client, action, left, kept));
     runUntil([&] { return *left == 0; }, 600000);
     const double ms = double(t.nsecsElapsed()) / 1e6;
     std::printf("%-18s six downloads alone %8.1f ms   longest GUI stall %6.2f ms (the HTTP side, no parsing)\n",
                 "baseline", ms, beat.stopMs());
+    kept->clear();
 }
 
 QCoro::Task<void> openInto(ListSync *sync, XtreamClient client, ListSync::Background bg,

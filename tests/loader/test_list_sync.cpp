@@ -13,6 +13,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -156,6 +159,23 @@ struct Env
         return QTest::qWaitFor([&] { return p.done(); }, kBound);
     }
 };
+
+// Notes the thread it is destroyed on.
+struct ThreadMark
+{
+    std::shared_ptr<std::thread::id> diedOn;
+    ~ThreadMark() { *diedOn = std::this_thread::get_id(); }
+};
+
+// Awaits a job whose capture holds the only reference to a mark, and tells whether the mark was gone
+// by the time the awaiting coroutine resumed.
+QCoro::Task<bool> awaitMarkedJob(CatalogWorker &worker, std::shared_ptr<std::thread::id> diedOn)
+{
+    auto mark = std::make_shared<ThreadMark>(ThreadMark{diedOn});
+    WorkerCall<int> job(worker, [mark = std::exchange(mark, {})] { return mark ? 7 : 0; });
+    const int got = co_await job;
+    co_return got == 7 && *diedOn != std::thread::id();
+}
 
 } // namespace
 
@@ -831,6 +851,18 @@ private slots:
             for (const QString &part : catalogParts())
                 QCOMPARE(dumpPart(read->models.value(part)).join(u'\n'), expected.value(part));
         }
+    }
+
+    // What a job captured (a download body, the rows for the cache) is let go of on the worker before
+    // its awaiter resumes, never on the GUI thread afterwards.
+    void jobCapturesDieOnTheWorker()
+    {
+        Env e;
+        auto diedOn = std::make_shared<std::thread::id>();
+        Pending<bool> r = start(awaitMarkedJob(e.sync->worker(), diedOn));
+        QTRY_VERIFY_WITH_TIMEOUT(r.done(), kBound);
+        QVERIFY(r.get());
+        QVERIFY(*diedOn != std::this_thread::get_id());
     }
 
     // Parse jobs queued for an opening that was stopped are skipped, not parsed.

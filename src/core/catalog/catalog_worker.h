@@ -48,16 +48,19 @@ template<typename T>
 class WorkerCall
 {
 public:
-    WorkerCall(CatalogWorker &worker, std::function<T()> fn)
-        : _worker(&worker), _fn(std::move(fn)), _state(std::make_shared<State>())
+    WorkerCall(CatalogWorker &worker, std::function<T()> fn) : _worker(&worker), _state(std::make_shared<State>())
     {
+        _state->fn = std::move(fn);
     }
 
     bool await_ready() const noexcept { return false; }
 
     void await_suspend(std::coroutine_handle<> h)
     {
-        _worker->post([state = _state, fn = std::move(_fn), h]() mutable {
+        // The job leaves the shared state as it is posted: the compiler may await a copy of this
+        // awaiter, and a copy of the job left here would keep what it captured (a download body, say)
+        // until the copy is destroyed on the GUI thread.
+        _worker->post([state = _state, fn = std::move(_state->fn), h]() mutable {
             try {
                 state->value.emplace(fn());
             } catch (...) {
@@ -78,10 +81,10 @@ public:
 private:
     struct State
     {
+        std::function<T()> fn;
         std::optional<T> value;
         std::exception_ptr error;
     };
     CatalogWorker *_worker;
-    std::function<T()> _fn;
     std::shared_ptr<State> _state;
 };

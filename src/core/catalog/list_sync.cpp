@@ -4,8 +4,10 @@
 
 #include <QDateTime>
 #include <array>
+#include <memory>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -35,6 +37,23 @@ std::array<CatalogPart, 6> takeLists(Catalog &c)
         c.set(none);
     }
     return lists;
+}
+
+// Lets go of what value holds on a thread of its own that nobody waits for (on the worker when no thread
+// can be had): the answers' rows kept for the cache are tens of MB, and freeing them takes the GUI thread
+// longer than a frame.
+template <class T>
+void letGoAside(T &value, CatalogWorker &worker)
+{
+    if constexpr (requires { value.isEmpty(); })
+        if (value.isEmpty())
+            return;
+    auto held = std::make_shared<T>(std::exchange(value, T()));
+    try {
+        std::thread([held] { *held = T(); }).detach();
+    } catch (const std::system_error &) {
+        worker.post([held] { *held = T(); });
+    }
 }
 
 } // namespace
@@ -103,13 +122,10 @@ ListSync::~ListSync()
     // GUI thread would otherwise wait for the worker to free some 200,000 records (about 20 ms). Only
     // memory is freed there; writes and drops still end before the worker does.
     if (_catalog && _catalog.use_count() == 1) {
-        auto lists = std::make_shared<std::array<CatalogPart, 6>>(takeLists(*_catalog));
-        try {
-            std::thread([lists] { *lists = {}; }).detach();
-        } catch (const std::system_error &) {
-            _worker->post([lists] { *lists = {}; });  // no thread to be had: the worker frees them
-        }
+        std::array<CatalogPart, 6> lists = takeLists(*_catalog);
+        letGoAside(lists, *_worker);
     }
+    letGoAside(_partBytes, *_worker);
     _catalog.reset();
     _worker.reset();
 }
@@ -189,7 +205,7 @@ void ListSync::stop()
     ++_generation;
     _current->store(_generation);
     _pendingWork.clear();  // cancels nothing: the generation checks make late work harmless
-    _partBytes = {};
+    letGoAside(_partBytes, *_worker);
     stale = false;
     _refreshing = false;
 }
@@ -338,7 +354,7 @@ QCoro::Task<ListSync::CatalogPtr> ListSync::open(XtreamClient client, Background
     }
     QCoro::Task<std::optional<PartLoad>> vodFirst = _fetch(client, kVod, g);
     QCoro::Task<std::optional<PartLoad>> seriesFirst = _fetch(client, kSeries, g);
-    _partBytes = {};
+    letGoAside(_partBytes, *_worker);
 
     for (size_t i = 0; i < blocking.size(); ++i) {
         ListLatchWait<std::optional<PartLoad>> arrived(blocking[i]);
@@ -493,6 +509,7 @@ QCoro::Task<bool> ListSync::refresh(XtreamClient client)
         // Results of downloads begun before this point (the opening's background parts and retries) are
         // older than what was just set: they must neither mark a part failed nor reach the cache.
         ++_refreshes;
+        letGoAside(_partBytes, *_worker);
         _partBytes = bytes;
         co_await _writeCache(key, bytes);
         if (!self)
