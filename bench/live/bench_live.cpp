@@ -10,6 +10,7 @@
 #include "core/live/live_groups.h"
 #include "core/text/text.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -99,6 +101,8 @@ double medianMs(std::vector<double> v)
 
 int main(int argc, char **argv)
 {
+    // The calling thread is the GUI thread, as in the player: a build let go of there is freed elsewhere.
+    QCoreApplication app(argc, argv);
     const int count = 50000;
     const int runs = 11;
     const auto streams = shareList(makeStreams(count));
@@ -126,7 +130,7 @@ int main(int argc, char **argv)
     for (const auto &list : b->byCategory.values())
         groups += list.size();
 
-    std::vector<double> buildMs, baseMs, rawMs, releaseMs, preparedMs, preparedRawMs, loadedMs, loadedRawMs;
+    std::vector<double> buildMs, baseMs, rawMs, releaseMs, freeMs, preparedMs, preparedRawMs, loadedMs, loadedRawMs;
     for (int k = 0; k < runs; ++k) {
         QElapsedTimer t;
         t.start();
@@ -161,10 +165,17 @@ int main(int argc, char **argv)
         auto fromLoaderRaw = LiveGroups::build(loaded, tags, false);
         loadedRawMs.push_back(double(t.nsecsElapsed()) / 1e6);
 
-        // A refresh drops the previous build on the same thread.
+        // A refresh drops the previous build on the GUI thread; what freeing one costs is timed on a
+        // thread of its own.
         t.restart();
         built.reset();
         releaseMs.push_back(double(t.nsecsElapsed()) / 1e6);
+        std::thread([&] {
+            QElapsedTimer f;
+            f.start();
+            fromLoader.reset();
+            freeMs.push_back(double(f.nsecsElapsed()) / 1e6);
+        }).join();
     }
 
     const double ms = medianMs(buildMs);
@@ -186,7 +197,8 @@ int main(int argc, char **argv)
                 fromLoader, fromLoader * 10000.0 / count, fromLoader / base, qlonglong(loaded->size()));
     std::printf("build, loader's records (grouping off): %8.2f ms  %.1fx baseline\n", medianMs(loadedRawMs),
                 medianMs(loadedRawMs) / base);
-    std::printf("release of a build:   %8.2f ms\n", medianMs(releaseMs));
+    std::printf("release of a build:   %8.2f ms on the GUI thread (freeing it: %.2f ms, on a thread of its own)\n",
+                medianMs(releaseMs), medianMs(freeMs));
     std::printf("baseline (squash + upper-case each name): %.2f ms; build / baseline = %.1fx\n", base, ms / base);
     std::printf("one frame is 16.7 ms: grouping uses %.0f %% of a frame per 10,000 channels\n",
                 100.0 * (ms * 10000.0 / count) / 16.7);

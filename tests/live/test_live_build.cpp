@@ -10,6 +10,8 @@
 
 #include <QtTest>
 #include <algorithm>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -348,7 +350,34 @@ private slots:
         group.reset();
         QVERIFY(!watch.expired());
         variant.reset();
-        QVERIFY(watch.expired());
+        QTRY_VERIFY_WITH_TIMEOUT(watch.expired(), 5000);  // the build itself is freed on a thread of its own
+    }
+
+    // A build let go of on the GUI thread is freed on another, with the stream list it held last; let go
+    // of anywhere else, it is freed there and then.
+    void releasedOffTheGuiThread()
+    {
+        const auto listDyingOn = [](std::shared_ptr<std::thread::id> diedOn) {
+            return SharedList<LiveStream>(new QList<LiveStream>(fakeServerLive(300, 3)), [diedOn](const QList<LiveStream> *l) {
+                *diedOn = std::this_thread::get_id();
+                delete l;
+            });
+        };
+        auto onGui = std::make_shared<std::thread::id>();
+        {
+            LiveBuildPtr b = LiveGroups::build(listDyingOn(onGui), defaultTags(), true);
+            QVERIFY(!b->byCategory.isEmpty());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(*onGui != std::thread::id(), 5000);
+        QVERIFY(*onGui != std::this_thread::get_id());
+
+        auto elsewhere = std::make_shared<std::thread::id>();
+        std::thread::id helper;
+        std::thread([&] {
+            helper = std::this_thread::get_id();
+            LiveBuildPtr b = LiveGroups::build(listDyingOn(elsewhere), defaultTags(), true);
+        }).join();
+        QCOMPARE(*elsewhere, helper);
     }
 
     // The worker's name work is the one the grouping functions do on the name.

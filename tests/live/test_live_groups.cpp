@@ -351,7 +351,7 @@ private slots:
         QVERIFY(!watch.expired());
         QCOMPARE(kept->stream->name, QStringLiteral("News FHD"));
         kept.reset();
-        QVERIFY(watch.expired());
+        QTRY_VERIFY_WITH_TIMEOUT(watch.expired(), 5000);  // the build itself is freed on a thread of its own
     }
 
     void buildEmpty()

@@ -6,13 +6,17 @@
 #include "core/json/json.h"
 #include "core/text/text.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QSet>
+#include <QThread>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -605,6 +609,22 @@ std::shared_ptr<const void> ownerOf(const Owned &owned)
     return std::make_shared<const Owned>(owned);
 }
 
+// A build's last reference most often goes on the GUI thread, when a newer catalog's build takes its
+// place: freeing its channels and variants, and the stream list when it holds the last reference, takes
+// longer than a frame there. That thread hands it to a thread of its own.
+void releaseBuild(const LiveBuild *build)
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) {
+        try {
+            std::thread([build] { delete build; }).detach();
+            return;
+        } catch (const std::system_error &) {
+        }
+    }
+    delete build;
+}
+
 } // namespace
 
 LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList &tags, bool grouping)
@@ -615,7 +635,7 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
     const qsizetype n = list.size();
     const bool useTags = grouping && !tags.isEmpty();
 
-    auto out = std::make_shared<LiveBuild>();
+    std::shared_ptr<LiveBuild> out(new LiveBuild, releaseBuild);
     out->streams = streams;
     LiveIdMap &ids = out->byId;
     ids._streams = &list;
