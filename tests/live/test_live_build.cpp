@@ -10,6 +10,7 @@
 
 #include <QtTest>
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -357,13 +358,15 @@ private slots:
     // of anywhere else, it is freed there and then.
     void releasedOffTheGuiThread()
     {
-        const auto listDyingOn = [](std::shared_ptr<std::thread::id> diedOn) {
-            return SharedList<LiveStream>(new QList<LiveStream>(fakeServerLive(300, 3)), [diedOn](const QList<LiveStream> *l) {
+        using DiedOn = std::shared_ptr<std::atomic<std::thread::id>>;
+        const auto listDyingOn = [](DiedOn diedOn) {
+            const auto dies = [diedOn](const QList<LiveStream> *l) {
                 *diedOn = std::this_thread::get_id();
                 delete l;
-            });
+            };
+            return SharedList<LiveStream>(new QList<LiveStream>(fakeServerLive(300, 3)), dies);
         };
-        auto onGui = std::make_shared<std::thread::id>();
+        auto onGui = std::make_shared<std::atomic<std::thread::id>>();
         {
             LiveBuildPtr b = LiveGroups::build(listDyingOn(onGui), defaultTags(), true);
             QVERIFY(!b->byCategory.isEmpty());
@@ -371,13 +374,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(*onGui != std::thread::id(), 5000);
         QVERIFY(*onGui != std::this_thread::get_id());
 
-        auto elsewhere = std::make_shared<std::thread::id>();
+        auto elsewhere = std::make_shared<std::atomic<std::thread::id>>();
         std::thread::id helper;
         std::thread([&] {
             helper = std::this_thread::get_id();
             LiveBuildPtr b = LiveGroups::build(listDyingOn(elsewhere), defaultTags(), true);
         }).join();
-        QCOMPARE(*elsewhere, helper);
+        QCOMPARE(elsewhere->load(), helper);
     }
 
     // The worker's name work is the one the grouping functions do on the name.

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -163,18 +164,19 @@ struct Env
 // Notes the thread it is destroyed on.
 struct ThreadMark
 {
-    std::shared_ptr<std::thread::id> diedOn;
+    std::shared_ptr<std::atomic<std::thread::id>> diedOn;
     ~ThreadMark() { *diedOn = std::this_thread::get_id(); }
 };
 
 // Awaits a job whose capture holds the only reference to a mark, and tells whether the mark was gone
 // by the time the awaiting coroutine resumed.
-QCoro::Task<bool> awaitMarkedJob(CatalogWorker &worker, std::shared_ptr<std::thread::id> diedOn)
+QCoro::Task<bool> awaitMarkedJob(CatalogWorker &worker, std::shared_ptr<std::atomic<std::thread::id>> diedOn)
 {
-    auto mark = std::make_shared<ThreadMark>(ThreadMark{diedOn});
+    auto mark = std::make_shared<ThreadMark>();
+    mark->diedOn = diedOn;
     WorkerCall<int> job(worker, [mark = std::exchange(mark, {})] { return mark ? 7 : 0; });
     const int got = co_await job;
-    co_return got == 7 && *diedOn != std::thread::id();
+    co_return got == 7 && diedOn->load() != std::thread::id();
 }
 
 } // namespace
@@ -858,11 +860,11 @@ private slots:
     void jobCapturesDieOnTheWorker()
     {
         Env e;
-        auto diedOn = std::make_shared<std::thread::id>();
+        auto diedOn = std::make_shared<std::atomic<std::thread::id>>();
         Pending<bool> r = start(awaitMarkedJob(e.sync->worker(), diedOn));
         QTRY_VERIFY_WITH_TIMEOUT(r.done(), kBound);
         QVERIFY(r.get());
-        QVERIFY(*diedOn != std::this_thread::get_id());
+        QVERIFY(diedOn->load() != std::this_thread::get_id());
     }
 
     // Parse jobs queued for an opening that was stopped are skipped, not parsed.
