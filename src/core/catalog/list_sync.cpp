@@ -1,12 +1,11 @@
 #include "core/catalog/list_sync.h"
 #include "core/catalog/catalog_parts.h"
+#include "core/catalog/text_arena.h"
 #include "core/time/owned_sleep.h"
 
 #include <QDateTime>
 #include <array>
 #include <memory>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -39,9 +38,8 @@ std::array<CatalogPart, 6> takeLists(Catalog &c)
     return lists;
 }
 
-// Lets go of what value holds on a thread of its own that nobody waits for (on the worker when no thread
-// can be had): the answers' rows kept for the cache are tens of MB, and freeing them takes the GUI thread
-// longer than a frame.
+// Lets go of what value holds off the GUI thread: on a thread of its own, or on the worker when no thread
+// can be had (the answers' rows kept for the cache are tens of MB).
 template <class T>
 void letGoAside(T &value, CatalogWorker &worker)
 {
@@ -49,11 +47,9 @@ void letGoAside(T &value, CatalogWorker &worker)
         if (value.isEmpty())
             return;
     auto held = std::make_shared<T>(std::exchange(value, T()));
-    try {
-        std::thread([held] { *held = T(); }).detach();
-    } catch (const std::system_error &) {
-        worker.post([held] { *held = T(); });
-    }
+    const auto drop = [held] { *held = T(); };
+    if (!catalogmem::freeAside(drop))
+        worker.post(drop);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <system_error>
+#include <thread>
 
 namespace catalogmem {
 
@@ -16,6 +18,16 @@ void adviseHuge(const void *p, size_t bytes)
     const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(huge - 1);
     if (end > begin)
         madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+bool freeAside(const std::function<void()> &release)
+{
+    try {
+        std::thread(release).detach();
+        return true;
+    } catch (const std::system_error &) {
+        return false;
+    }
 }
 
 TextArena::TextArena(qsizetype blockUnits) : _blockUnits(blockUnits), _block(nullptr, nullptr, 0) {}

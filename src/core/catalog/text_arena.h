@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <functional>
 #include <string_view>
 
 namespace catalogmem {
@@ -15,6 +16,10 @@ namespace catalogmem {
 // Advises the kernel to back the whole 2 MiB pages inside [p, p + bytes) with huge pages: first touches
 // of fresh memory cost a fault per 4 KiB page otherwise. Does nothing for small ranges.
 void adviseHuge(const void *p, size_t bytes);
+
+// Runs release on a thread of its own that nobody waits for: freeing tens of MB takes the GUI thread
+// longer than a frame. False, and release not run, when no thread can be had.
+bool freeAside(const std::function<void()> &release);
 
 class TextArena
 {

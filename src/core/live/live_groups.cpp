@@ -15,8 +15,6 @@
 #include <cstdio>
 #include <deque>
 #include <memory>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -615,13 +613,8 @@ std::shared_ptr<const void> ownerOf(const Owned &owned)
 void releaseBuild(const LiveBuild *build)
 {
     const QCoreApplication *app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread()) {
-        try {
-            std::thread([build] { delete build; }).detach();
-            return;
-        } catch (const std::system_error &) {
-        }
-    }
+    if (app && QThread::currentThread() == app->thread() && catalogmem::freeAside([build] { delete build; }))
+        return;
     delete build;
 }
 
