@@ -563,6 +563,55 @@ private slots:
         QCOMPARE(read->atMs, e.clock.wallMs());
     }
 
+    // A refresh shows its new live list to the session while the old one is still in place; a stop in
+    // that wait leaves catalog and cache as they were.
+    void refreshShowsLiveFirst_data()
+    {
+        QTest::addColumn<bool>("stopMeanwhile");
+        QTest::newRow("applied") << false;
+        QTest::newRow("stopped meanwhile") << true;
+    }
+    void refreshShowsLiveFirst()
+    {
+        QFETCH(bool, stopMeanwhile);
+        Env e;
+        e.fx.setCatalog(FakeXtream::generate(5, 7, 5, 1));
+        Pending<Opened> r = e.open();
+        QTRY_VERIFY_WITH_TIMEOUT(r.done() && r.get().catalog->at, kBound);
+        const ListSync::CatalogPtr cat = r.get().catalog;
+        QVERIFY(e.settle());
+        const QByteArray cachedLive = readFile(e.cacheDir() + QStringLiteral("/live.json"));
+        const SharedList<LiveStream> old = cat->live();
+        e.fx.setCatalog(FakeXtream::generate(6, 9, 4, 2));
+        SharedList<LiveStream> shown;
+        SharedList<LiveStream> inPlaceThen;
+        bool applyHeld = false;
+        bool heldFirst = true;
+        e.sync->beforeApply = [&] {
+            applyHeld = true;
+            return ready();
+        };
+        e.sync->beforeLiveApply = [&](SharedList<LiveStream> live) {
+            shown = live;
+            inPlaceThen = cat->live();
+            heldFirst = applyHeld;
+            if (stopMeanwhile)
+                e.sync->stop();
+            return ready();
+        };
+
+        Pending<bool> p = start(e.sync->refresh(e.client()));
+        QTRY_VERIFY_WITH_TIMEOUT(p.done(), kBound);
+        QVERIFY(shown);
+        QCOMPARE(shown->size(), 6);
+        QCOMPARE(inPlaceThen, old);
+        QVERIFY(!heldFirst);
+        QCOMPARE(p.get(), !stopMeanwhile);
+        QCOMPARE(cat->live(), stopMeanwhile ? old : shown);
+        QVERIFY(e.settle());
+        QCOMPARE(readFile(e.cacheDir() + QStringLiteral("/live.json")) == cachedLive, stopMeanwhile);
+    }
+
     // A refresh in which one part fails changes nothing: catalog, time and cache stay.
     void refreshAllOrNothing_data()
     {

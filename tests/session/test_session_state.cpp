@@ -519,10 +519,19 @@ void TestSessionState::liveBuildCache()
     QVERIFY(ungrouped.get() != first.get());
     QCOMPARE(s.liveBuild().get(), ungrouped.get());
 
-    // A refresh that replaces the live list with as many channels rebuilds the grouping.
+    // A refresh that replaces the live list with as many channels rebuilds the grouping, off the GUI
+    // thread and before anything is told of the new list: a live screen reading it then must not build.
     xt.liveName = QStringLiteral("Renamed");
+    LiveBuildPtr warmedAtNotice;
+    bool listInAtNotice = false;
+    QObject::connect(s.catalog.get(), &Catalog::changed, &s, [&] {
+        warmedAtNotice = SessionProbe::warmedLiveBuild(s);
+        listInAtNotice = warmedAtNotice && warmedAtNotice->streams.get() == s.catalog->live().get();
+    });
     QVERIFY(*awaitTask(s.refreshList()));
+    QVERIFY(listInAtNotice);
     const LiveBuildPtr refreshed = s.liveBuild();
+    QCOMPARE(refreshed.get(), warmedAtNotice.get());
     QVERIFY(refreshed.get() != ungrouped.get());
     QCOMPARE(refreshed->streams.get(), s.catalog->live().get());
     QVERIFY(refreshed->streams->first().name.startsWith(QStringLiteral("Renamed")));

@@ -5,6 +5,7 @@
 #include "core/device/device_identity.h"
 #include "core/log/app_log.h"
 
+#include <QCoroFuture>
 #include <QFuture>
 #include <QPromise>
 #include <QRandomGenerator>
@@ -81,6 +82,12 @@ AppSession::AppSession(QString listsDir, AppLog &log_, PlatformInfo platform_, A
     if (!_randomMinutes)
         _randomMinutes = [] { return int(QRandomGenerator::global()->bounded(60)); };
     sync->clock = _clock;
+    sync->beforeLiveApply = [this](SharedList<LiveStream> live) {
+        _LiveKey key = _liveKeyFor(sync->catalog());
+        key.count = live ? live->size() : 0;
+        key.live = std::move(live);
+        return _warm(std::move(key));
+    };
     AppLog *journal = &log;  // outlives the session, and so the loader
     sync->writeFailed = [journal](const QString &message) {
         journal->add(AppLogEvent::loadKind(), message, QStringLiteral("list_cache"));
@@ -207,11 +214,14 @@ LiveBuildPtr AppSession::liveBuild()
 
 void AppSession::_warmLiveBuild(const std::shared_ptr<Catalog> &cat)
 {
-    if (!cat || !cat->live())
-        return;
-    const _LiveKey key = _liveKeyFor(cat);
-    if ((_liveCacheKey && _liveCacheKey->same(key)) || (_warmKey && _warmKey->same(key)))
-        return;
+    if (cat && cat->live())
+        _warm(_liveKeyFor(cat));  // not awaited: liveBuild() takes the result when it lands
+}
+
+QCoro::Task<void> AppSession::_warm(_LiveKey key)
+{
+    if (!key.live || (_liveCacheKey && _liveCacheKey->same(key)) || (_warmKey && _warmKey->same(key)))
+        co_return;
     const quint64 generation = ++_warmGeneration;
     _warmBuild.reset();
     _warmKey.reset();
@@ -226,13 +236,13 @@ void AppSession::_warmLiveBuild(const std::shared_ptr<Catalog> &cat)
         promise->addResult(LiveGroups::build(streams, tags, grouping));
         promise->finish();
     });
-    future.then(this, [this, generation, key](LiveBuildPtr build) {
-        if (generation != _warmGeneration || !build)
-            return;
-        // Still wanted only when nothing newer asked for a build meanwhile.
-        _warmBuild = std::move(build);
-        _warmKey = key;
-    });
+    QPointer<AppSession> self(this);
+    LiveBuildPtr build = co_await future;
+    // Still wanted only when nothing newer asked for a build meanwhile.
+    if (!self || generation != _warmGeneration || !build)
+        co_return;
+    _warmBuild = std::move(build);
+    _warmKey = std::move(key);
 }
 
 TmdbFeatured AppSession::featured()

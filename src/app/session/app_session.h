@@ -262,6 +262,8 @@ private:
     _LiveKey _liveKeyFor(const std::shared_ptr<Catalog> &cat) const;
     // Builds the grouping of cat's live list off the GUI thread, for liveBuild() to take when it matches.
     void _warmLiveBuild(const std::shared_ptr<Catalog> &cat);
+    // The same for the grouping a key names; completes once the build is kept, or is not wanted any more.
+    QCoro::Task<void> _warm(_LiveKey key);
 
     Clock *_clock;
     std::function<int()> _randomMinutes;

@@ -483,6 +483,12 @@ QCoro::Task<bool> ListSync::refresh(XtreamClient client)
             }
             loads.insert(part, std::move(*r));
         }
+        if (beforeLiveApply) {
+            auto hook = beforeLiveApply;
+            co_await hook(loads.value(QStringLiteral("live")).models.live);
+            if (!self || _generation != g)
+                co_return false;
+        }
         if (beforeApply) {
             auto hook = beforeApply;
             co_await hook();

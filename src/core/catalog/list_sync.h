@@ -66,6 +66,10 @@ public:
     bool stale = false;  // the last opening came from a cache older than an hour, or dated ahead
     // Awaited before background and refresh results are applied (start-up sets it to waitKeysIdle).
     std::function<QCoro::Task<void>()> beforeApply;
+    // Awaited with a refresh's new live list before beforeApply and before the list takes the old one's
+    // place: the session groups it off the GUI thread meanwhile, so whatever reads the grouping once the
+    // list is in finds it ready.
+    std::function<QCoro::Task<void>(SharedList<LiveStream> live)> beforeLiveApply;
     // Told, once per failed cache write, what failed (CacheWrite::message: no paths).
     std::function<void(const QString &message)> writeFailed;
 
