@@ -127,6 +127,13 @@ struct SessionEnv
     {
         prefs = std::make_unique<AppPrefs>(std::make_unique<MemoryKeyValueStore>(), &clock);
     }
+    ~SessionEnv()
+    {
+        // A request the session left in flight (a login to a server that never answers) ends here, while
+        // this clock still lives, not in a later test, which would read it after it is gone.
+        session.reset();
+        http::abortPending();
+    }
 
     AppSession &make()
     {
