@@ -40,6 +40,18 @@ qsizetype CatalogWorker::queued() const
 
 namespace {
 
+// Qt is not built with ThreadSanitizer, so the ordering its event queue gives a posted call (a worker's
+// writes before the post, the GUI thread's reads after delivery) is invisible to it: say so by hand.
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void *addr);
+extern "C" void __tsan_release(void *addr);
+void handedOver(void *key) { __tsan_release(key); }
+void takenOver(void *key) { __tsan_acquire(key); }
+#else
+void handedOver(void *) {}
+void takenOver(void *) {}
+#endif
+
 // A resumption posted to the GUI thread. When the application goes away before delivering it, the
 // posted call is dropped: the waiter is resumed then, so that its frame ends (its owner is gone by
 // then) instead of staying suspended for good.
@@ -48,8 +60,10 @@ struct GuiResume
     std::coroutine_handle<> waiter;
     ~GuiResume()
     {
-        if (waiter)
+        if (waiter) {
+            takenOver(this);
             waiter.resume();
+        }
     }
 };
 
@@ -60,8 +74,11 @@ void CatalogWorker::resumeOnGui(std::coroutine_handle<> h)
     if (QCoreApplication *app = QCoreApplication::instance()) {
         auto resume = std::make_shared<GuiResume>();
         resume->waiter = h;
-        QMetaObject::invokeMethod(app, [resume] { std::exchange(resume->waiter, {}).resume(); },
-                                  Qt::QueuedConnection);
+        handedOver(resume.get());
+        QMetaObject::invokeMethod(app, [resume] {
+            takenOver(resume.get());
+            std::exchange(resume->waiter, {}).resume();
+        }, Qt::QueuedConnection);
     }
 }
 
