@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <memory>
 #include <utility>
 
 CatalogWorker::CatalogWorker() : _thread([this] { _loop(); }) {}
@@ -52,34 +51,40 @@ void handedOver(void *) {}
 void takenOver(void *) {}
 #endif
 
-// A resumption posted to the GUI thread. When the application goes away before delivering it, the
-// posted call is dropped: the waiter is resumed then, so that its frame ends (its owner is gone by
-// then) instead of staying suspended for good.
-struct GuiResume
+// A resumption posted to the GUI thread, moved into the posted call; only the last move holds the waiter.
+// When the application goes away before delivering it, the posted call is dropped: the waiter is resumed
+// then, so that its frame ends (its owner is gone by then) instead of staying suspended for good. Each
+// move marks the hand-over at the object's new place, so the posted call's own copy is ordered too.
+class GuiResume
 {
-    std::coroutine_handle<> waiter;
+public:
+    explicit GuiResume(std::coroutine_handle<> waiter) : _waiter(waiter) { handedOver(this); }
+    GuiResume(GuiResume &&o) noexcept : _waiter(std::exchange(o._waiter, {})) { handedOver(this); }
+    GuiResume(const GuiResume &) = delete;
+    GuiResume &operator=(const GuiResume &) = delete;
+    GuiResume &operator=(GuiResume &&) = delete;
     ~GuiResume()
     {
-        if (waiter) {
-            takenOver(this);
-            waiter.resume();
-        }
+        if (_waiter)
+            (*this)();
     }
+    void operator()()
+    {
+        takenOver(this);
+        if (auto w = std::exchange(_waiter, {}))
+            w.resume();
+    }
+
+private:
+    std::coroutine_handle<> _waiter;
 };
 
 } // namespace
 
 void CatalogWorker::resumeOnGui(std::coroutine_handle<> h)
 {
-    if (QCoreApplication *app = QCoreApplication::instance()) {
-        auto resume = std::make_shared<GuiResume>();
-        resume->waiter = h;
-        handedOver(resume.get());
-        QMetaObject::invokeMethod(app, [resume] {
-            takenOver(resume.get());
-            std::exchange(resume->waiter, {}).resume();
-        }, Qt::QueuedConnection);
-    }
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, GuiResume(h), Qt::QueuedConnection);
 }
 
 void CatalogWorker::_loop()
