@@ -91,7 +91,13 @@ private slots:
         const Getter mode = [](const AppPrefs &p) { return VideoModeX::name(p.videoMode()); };
         const Getter fit = [](const AppPrefs &p) { return VideoFitX::name(p.videoFit()); };
         const Getter grouping = [](const AppPrefs &p) { return p.grouping() ? QStringLiteral("on") : QStringLiteral("off"); };
-        const Getter pin = [](const AppPrefs &p) { return p.parentalPin(); };
+        // Which of the two candidates the stored PIN lets in (the getter may rewrite a clear PIN hashed).
+        const Getter pin = [](const AppPrefs &p) {
+            auto &m = const_cast<AppPrefs &>(p);
+            return m.parentalPinMatches(QStringLiteral("4321")) ? QStringLiteral("4321")
+                   : m.parentalPinMatches(config::defaultPin()) ? config::defaultPin()
+                                                                : QStringLiteral("none");
+        };
         const Getter movieOrder = [](const AppPrefs &p) { return CatalogOrderX::name(p.catalogOrder(QStringLiteral("movie"))); };
         const Getter seriesOrder = [](const AppPrefs &p) { return CatalogOrderX::name(p.catalogOrder(QStringLiteral("series"))); };
         const Getter tags = [](const AppPrefs &p) { return joined(p.qualityTags()); };
@@ -194,7 +200,6 @@ private slots:
         QTest::newRow("grouping") << Setter([](AppPrefs &p) { p.setGrouping(false); }) << "live_grouping" << Stored(StoreValue(false));
         QTest::newRow("stream format") << Setter([](AppPrefs &p) { p.setStreamFormat(StreamFormat::automatic); })
                                        << "stream_format" << t("auto");
-        QTest::newRow("pin") << Setter([](AppPrefs &p) { p.setParentalPin(QStringLiteral("0420")); }) << "parental_pin" << t("0420");
         QTest::newRow("catalog order") << Setter([](AppPrefs &p) { p.setCatalogOrder(QStringLiteral("series"), CatalogOrder::alphabetical); })
                                        << "catalog_order_series" << t("alphabetical");
         QTest::newRow("empty error queue removes") << Setter([](AppPrefs &p) { p.setErrorQueue(QString()); }) << "app_log_queue" << removed;
@@ -224,6 +229,56 @@ private slots:
         store().setText(key, QStringLiteral("before"));
         set(*_prefs);
         QCOMPARE(store().value(key), expected);
+    }
+
+    void parentalPinIsStoredHashed_data()
+    {
+        QTest::addColumn<QString>("clear");  // stored in the clear by an older version, or "" for a new PIN
+        QTest::newRow("set") << QString();
+        QTest::newRow("old clear value") << QStringLiteral("0420");
+    }
+
+    void parentalPinIsStoredHashed()
+    {
+        QFETCH(QString, clear);
+        if (clear.isEmpty())
+            _prefs->setParentalPin(QStringLiteral("0420"));
+        else
+            store().setText(QStringLiteral("parental_pin"), clear);
+        QVERIFY(_prefs->parentalPinMatches(QStringLiteral("0420")));
+        const QString stored = store().text(QStringLiteral("parental_pin")).value_or(QString());
+        QVERIFY2(stored.startsWith(QStringLiteral("pbkdf2-sha256$")), qPrintable(stored));
+        QVERIFY(!stored.contains(QStringLiteral("0420")));
+        QVERIFY(!_prefs->parentalPinMatches(QStringLiteral("0421")));
+        QVERIFY(!_prefs->parentalPinMatches(config::defaultPin()));
+        QVERIFY(!_prefs->parentalPinMatches(QString()));
+        // Salted: the same PIN stored twice reads differently.
+        _prefs->setParentalPin(QStringLiteral("0420"));
+        QVERIFY(store().text(QStringLiteral("parental_pin")).value_or(QString()) != stored);
+        QVERIFY(_prefs->parentalPinMatches(QStringLiteral("0420")));
+    }
+
+    void clearPinIsRewrittenWhenTheFileLoads()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("prefs.json"));
+        QVERIFY(FileKeyValueStore::writeAtomic(path, FileKeyValueStore::serialize({{QStringLiteral("parental_pin"), StoreValue(QStringLiteral("7788"))}})));
+        {
+            auto prefs = AppPrefs::load(path);
+            QVERIFY(prefs->flush());
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY2(!bytes.contains("7788"), bytes.constData());
+        QVERIFY(AppPrefs::load(path)->parentalPinMatches(QStringLiteral("7788")));
+    }
+
+    void damagedHashFallsBackToTheDefault()
+    {
+        store().setText(QStringLiteral("parental_pin"), QStringLiteral("pbkdf2-sha256$60000$%%$AAAA"));
+        QVERIFY(_prefs->parentalPinMatches(config::defaultPin()));
+        QVERIFY(!_prefs->parentalPinMatches(QStringLiteral("pbkdf2-sha256$60000$%%$AAAA")));
     }
 
     void valuesSurviveTheirGetters()

@@ -3,6 +3,11 @@
 #include "core/config/config.h"
 #include "core/time/clock.h"
 
+#include <QByteArray>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
 namespace {
 const QString kLang = QStringLiteral("lang");
 const QString kDeviceKey = QStringLiteral("device_key");
@@ -83,6 +88,7 @@ bool finished(const WatchEntry &e)
 AppPrefs::AppPrefs(std::unique_ptr<KeyValueStore> s, Clock *clock)
     : store(std::move(s)), _clock(clock ? clock : Clock::system())
 {
+    migrateParentalPin();
 }
 
 std::unique_ptr<AppPrefs> AppPrefs::load(const QString &path, Clock *clock)
@@ -212,14 +218,93 @@ void AppPrefs::setGrouping(bool flag) { store->setFlag(kLiveGrouping, flag); }
 StreamFormat AppPrefs::streamFormat() const { return StreamFormatX::parse(_s(kStreamFormat)); }
 void AppPrefs::setStreamFormat(StreamFormat format) { store->setText(kStreamFormat, StreamFormatX::name(format)); }
 
-QString AppPrefs::parentalPin() const
+namespace {
+// "pbkdf2-sha256$" iterations "$" salt "$" hash, salt and hash in Base64.
+const QString kPinScheme = QStringLiteral("pbkdf2-sha256");
+constexpr int kPinIterations = 60000;
+constexpr int kPinSaltBytes = 16;
+constexpr int kPinHashBytes = 32;
+
+QByteArray pinHash(const QString &pin, const QByteArray &salt, int iterations)
 {
-    // A stored value that is not a PIN (damaged, or empty) would lock the user out or unlock with nothing.
-    const QString pin = _s(kParentalPin);
-    return isFourDigits(pin) ? pin : config::defaultPin();
+    const QByteArray text = pin.toUtf8();
+    QByteArray out(kPinHashBytes, Qt::Uninitialized);
+    if (PKCS5_PBKDF2_HMAC(text.constData(), int(text.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
+                          int(salt.size()), iterations, EVP_sha256(), int(out.size()),
+                          reinterpret_cast<unsigned char *>(out.data())) != 1)
+        return {};
+    return out;
 }
 
-void AppPrefs::setParentalPin(const QString &pin) { _setS(kParentalPin, pin); }
+struct StoredPin
+{
+    int iterations = 0;
+    QByteArray salt, hash;
+};
+
+std::optional<StoredPin> parseStoredPin(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char('$'));
+    if (parts.size() != 4 || parts[0] != kPinScheme)
+        return std::nullopt;
+    bool ok = false;
+    StoredPin p;
+    p.iterations = parts[1].toInt(&ok);
+    if (!ok || p.iterations < 1 || p.iterations > 10'000'000)
+        return std::nullopt;
+    const auto salt = QByteArray::fromBase64Encoding(parts[2].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto hash = QByteArray::fromBase64Encoding(parts[3].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!salt || !hash || salt.decoded.isEmpty() || hash.decoded.size() != kPinHashBytes)
+        return std::nullopt;
+    p.salt = salt.decoded;
+    p.hash = hash.decoded;
+    return p;
+}
+
+QString hashedPin(const QString &pin)
+{
+    QByteArray salt(kPinSaltBytes, Qt::Uninitialized);
+    if (RAND_bytes(reinterpret_cast<unsigned char *>(salt.data()), int(salt.size())) != 1)
+        return {};
+    const QByteArray hash = pinHash(pin, salt, kPinIterations);
+    if (hash.isEmpty())
+        return {};
+    return kPinScheme + QLatin1Char('$') + QString::number(kPinIterations) + QLatin1Char('$')
+           + QString::fromLatin1(salt.toBase64()) + QLatin1Char('$') + QString::fromLatin1(hash.toBase64());
+}
+} // namespace
+
+bool AppPrefs::parentalPinMatches(const QString &pin)
+{
+    migrateParentalPin();
+    if (const auto stored = parseStoredPin(_s(kParentalPin))) {
+        const QByteArray hash = pinHash(pin, stored->salt, stored->iterations);
+        return hash.size() == stored->hash.size() && CRYPTO_memcmp(hash.constData(), stored->hash.constData(), size_t(hash.size())) == 0;
+    }
+    // Nothing usable stored (absent, damaged or empty): a damaged value must neither lock the user out nor
+    // unlock with nothing, so the default PIN holds.
+    const QByteArray a = pin.toUtf8(), b = config::defaultPin().toUtf8();
+    return a.size() == b.size() && CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
+}
+
+void AppPrefs::setParentalPin(const QString &pin)
+{
+    const QString stored = isFourDigits(pin) ? hashedPin(pin) : QString();
+    // A PIN that cannot be stored hashed is not stored in the clear either: the default holds then.
+    if (stored.isEmpty())
+        store->remove(kParentalPin);
+    else
+        store->setText(kParentalPin, stored);
+}
+
+bool AppPrefs::migrateParentalPin()
+{
+    const QString clear = _s(kParentalPin);
+    if (!isFourDigits(clear))
+        return false;
+    setParentalPin(clear);
+    return true;
+}
 
 CatalogOrder AppPrefs::catalogOrder(const QString &kind) const
 {

@@ -69,8 +69,12 @@ public:
     void setGrouping(bool flag);
     StreamFormat streamFormat() const;
     void setStreamFormat(StreamFormat format);
-    QString parentalPin() const;
+    // The PIN is kept as a salted PBKDF2 hash; a PIN stored in the clear by an older version is read as
+    // before and rewritten hashed. Without a usable stored PIN the default PIN of the configuration holds.
+    bool parentalPinMatches(const QString &pin);
     void setParentalPin(const QString &pin);
+    // Rewrites a PIN stored in the clear as its hash; true when it did.
+    bool migrateParentalPin();
     CatalogOrder catalogOrder(const QString &kind) const;  // kind "movie" or "series"
     void setCatalogOrder(const QString &kind, CatalogOrder order);
 

@@ -101,7 +101,7 @@ QCoro::Task<bool> askParentalPin(AppSession *session, ShowPinDialog show)
         co_return true;
     auto check = [guard](const QString &pin) -> std::optional<QString> {
         // A wrong try is neither counted nor logged.
-        if (guard && pinEquals(pin, guard->prefs.parentalPin()))
+        if (guard && guard->prefs.parentalPinMatches(pin))
             return std::nullopt;
         return UiText::tr(QStringLiteral("pin_confirm_wrong"));
     };

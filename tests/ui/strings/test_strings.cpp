@@ -206,7 +206,7 @@ private slots:
         QTest::addColumn<int>("table");
         QTest::addColumn<int>("keys");
         QTest::newRow("non-TV wordings") << int(Strings::Table::nonTv) << 3;
-        QTest::newRow("newer keys") << int(Strings::Table::newer) << 97;
+        QTest::newRow("newer keys") << int(Strings::Table::newer) << 100;
         QTest::newRow("base table") << int(Strings::Table::base) << 228;
     }
 

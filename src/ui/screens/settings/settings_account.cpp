@@ -1,0 +1,122 @@
+#include "ui/screens/settings/settings_account.h"
+
+#include "app/session/app_session.h"
+#include "core/config/config.h"
+#include "core/device/device_identity.h"
+#include "ui/content/ui_text.h"
+#include "ui/screens/settings/settings_controller.h"
+
+namespace {
+QString tr(const char *key) { return UiText::tr(QString::fromLatin1(key)); }
+} // namespace
+
+AccountPanelController::AccountPanelController(SettingsController *screen) : QObject(screen), _screen(screen) {}
+
+bool AccountPanelController::_open() const { return _screen->isOpen(); }
+
+QString AccountPanelController::partnerName() const
+{
+    AppSession *s = _screen->session();
+    if (!s || s->loginSource != LoginSource::partner)
+        return {};
+    return s->partnerName;
+}
+
+QString AccountPanelController::_macDisplay() const
+{
+    AppSession *s = _screen->session();
+    return s && !s->mac.isEmpty() ? DeviceIdentity::display(s->mac) : QString();
+}
+
+QString AccountPanelController::_deviceKey() const
+{
+    AppSession *s = _screen->session();
+    return s ? s->deviceKey : QString();
+}
+
+QString AccountPanelController::versionText() const
+{
+    return accountVersionText(config::version(), accountDesktopType());
+}
+
+AccountButton AccountPanelController::button() const
+{
+    AppSession *s = _screen->session();
+    return s ? accountButton(s->loginSource, s->canRemoveList()) : AccountButton::none;
+}
+
+QString AccountPanelController::buttonName() const
+{
+    switch (button()) {
+    case AccountButton::logout: return QStringLiteral("logout");
+    case AccountButton::removeList: return QStringLiteral("remove");
+    case AccountButton::none: break;
+    }
+    return {};
+}
+
+void AccountPanelController::copy()
+{
+    const auto &copyText = _screen->deps().copyText;
+    if (!copyText)
+        return;
+    copyText(accountCopyText(_macDisplay(), _deviceKey()));
+    if (_open())
+        emit _screen->toastRequested(tr("fl_account_copied"));
+}
+
+void AccountPanelController::logout()
+{
+    if (!_signingOut)
+        _logout();
+}
+
+QCoro::Task<void> AccountPanelController::_logout()
+{
+    QPointer<AccountPanelController> self(this);
+    const bool yes = co_await _screen->deps().confirm(tr("logout_title"), tr("logout_text"), tr("logout"), QStringLiteral("logout"));
+    if (!yes || !self || !_open() || _signingOut)
+        co_return;
+    QPointer<AppSession> s(_screen->session());
+    if (!s)
+        co_return;
+    _signingOut = true;
+    _message.clear();
+    emit flagsChanged();
+    const Outcome out = co_await s->logoutPartner();
+    if (!self || !_open())
+        co_return;
+    _signingOut = false;
+    _message = out.isOk() ? QString() : tr("logout_err");
+    emit flagsChanged();
+}
+
+void AccountPanelController::removeList()
+{
+    if (!_removing)
+        _removeList();
+}
+
+QCoro::Task<void> AccountPanelController::_removeList()
+{
+    QPointer<AccountPanelController> self(this);
+    const bool yes = co_await _screen->deps().confirm(tr("remove_title"), tr("remove_text"), tr("remove_confirm"), QStringLiteral("trash"));
+    if (!yes || !self || !_open() || _removing)
+        co_return;
+    QPointer<AppSession> s(_screen->session());
+    if (!s)
+        co_return;
+    _removing = true;
+    _message.clear();
+    emit flagsChanged();
+    const Outcome out = co_await s->removeList();
+    if (!self || !_open())
+        co_return;
+    _removing = false;
+    _message = out.isOk() ? QString() : UiText::tr(out.error());
+    emit flagsChanged();
+    emit factsChanged();
+    // The removal button is gone ("remove_soon"): the focus would be left on nothing.
+    if (!out.isOk() && s && !s->canRemoveList())
+        _screen->afterFrame([screen = _screen] { emit screen->focusMenuRequested(); });
+}

@@ -1,0 +1,288 @@
+#include "ui/screens/settings/settings_controller.h"
+
+#include "app/session/app_session.h"
+#include "ui/canvas/tav_env.h"
+#include "ui/content/ui_text.h"
+#include "ui/keys/tv_keys.h"
+#include "ui/kit/date_text.h"
+#include "ui/screens/settings/settings_account.h"
+#include "ui/screens/settings/settings_dialogs.h"
+#include "ui/session/session_face.h"
+#include "ui/strings/tav_strings.h"
+
+// --- Models ----------------------------------------------------------------------------------------------
+
+SettingsMenuModel::SettingsMenuModel(QObject *parent)
+    : KeyedListModel([](const SettingsMenuRow &r) { return r.key; },
+                     {{KeyRole, "key", [](const SettingsMenuRow &r) -> QVariant { return r.key; }},
+                      {IconRole, "icon", [](const SettingsMenuRow &r) -> QVariant { return r.icon; }},
+                      {LabelRole, "label", [](const SettingsMenuRow &r) -> QVariant { return r.label; }},
+                      {DescriptionRole, "description", [](const SettingsMenuRow &r) -> QVariant { return r.description; }},
+                      {ValueRole, "value", [](const SettingsMenuRow &r) -> QVariant { return r.value; }},
+                      {SelectedRole, "selected", [](const SettingsMenuRow &r) -> QVariant { return r.selected; }}},
+                     parent)
+{
+}
+
+SettingsOptionsModel::SettingsOptionsModel(QObject *parent)
+    : KeyedListModel([](const SettingsOptionRow &r) { return r.key; },
+                     {{KeyRole, "key", [](const SettingsOptionRow &r) -> QVariant { return r.key; }},
+                      {LabelRole, "label", [](const SettingsOptionRow &r) -> QVariant { return r.label; }},
+                      {CheckedRole, "checked", [](const SettingsOptionRow &r) -> QVariant { return r.checked; }}},
+                     parent)
+{
+}
+
+SettingsCategoriesModel::SettingsCategoriesModel(QObject *parent)
+    : KeyedListModel([](const SettingsCategoryRow &r) { return r.id; },
+                     {{IdRole, "categoryId", [](const SettingsCategoryRow &r) -> QVariant { return r.id; }},
+                      {NameRole, "name", [](const SettingsCategoryRow &r) -> QVariant { return r.name; }},
+                      {CheckedRole, "checked", nullptr}},
+                     parent)
+{
+}
+
+void SettingsCategoriesModel::setHidden(QSet<QString> hidden)
+{
+    if (hidden == _hidden)
+        return;
+    const QSet<QString> before = std::exchange(_hidden, std::move(hidden));
+    for (int row = 0; row < count(); ++row) {
+        const QString &id = at(row)->id;
+        if (before.contains(id) != _hidden.contains(id))
+            stateChanged(row, {CheckedRole});
+    }
+}
+
+QVariant SettingsCategoriesModel::stateValue(const SettingsCategoryRow &row, int role) const
+{
+    return role == CheckedRole ? QVariant(_hidden.contains(row.id)) : QVariant();
+}
+
+// --- The screen ------------------------------------------------------------------------------------------
+
+SettingsController::SettingsController(QObject *parent)
+    : QObject(parent),
+      _menu(new SettingsMenuModel(this)),
+      _languages(new SettingsOptionsModel(this)),
+      _formats(new SettingsOptionsModel(this)),
+      _lists(new SettingsOptionsModel(this)),
+      _categories(new SettingsCategoriesModel(this)),
+      _account(new AccountPanelController(this))
+{
+    setDeps({});
+    connect(UiText::instance(), &UiText::changed, this, &SettingsController::_redraw);
+}
+
+SettingsController::~SettingsController() = default;
+
+void SettingsController::setDeps(SettingsDeps deps)
+{
+    if (_deps.session)
+        disconnect(_deps.session, nullptr, this, nullptr);
+    _deps = std::move(deps);
+    if (!_deps.session)
+        _deps.session = SessionFace::instance()->session();
+    QPointer<SettingsController> self(this);
+    if (!_deps.keyMode)
+        _deps.keyMode = [] { return TvKeys::instance()->modoControle() || TavEnv::instance()->tvDevice(); };
+    if (!_deps.afterFrame)
+        _deps.afterFrame = [self](std::function<void()> action) {
+            if (self)
+                TavEnv::instance()->afterFrame(self.data(), std::move(action));
+        };
+    settingsDefaultDialogs(this, _deps);
+    if (_deps.session)
+        connect(_deps.session, &AppSession::changed, this, &SettingsController::_redraw);
+    _redraw();
+}
+
+AppSession *SettingsController::session() const { return _deps.session; }
+
+void SettingsController::setView(QQuickItem *view)
+{
+    if (_view == view)
+        return;
+    _view = view;
+    emit viewChanged();
+}
+
+void SettingsController::setCompact(bool on)
+{
+    if (_compact == on)
+        return;
+    _compact = on;
+    emit frameChanged();
+}
+
+void SettingsController::setPanelHasFocus(bool on)
+{
+    if (_panelHasFocus == on)
+        return;
+    _panelHasFocus = on;
+    emit frameChanged();
+}
+
+bool SettingsController::keyMode() const { return _deps.keyMode && _deps.keyMode(); }
+
+void SettingsController::afterFrame(std::function<void()> action)
+{
+    QPointer<SettingsController> self(this);
+    _deps.afterFrame([self, action = std::move(action)] {
+        if (self && self->_open)
+            action();
+    });
+}
+
+bool SettingsController::grouping() const
+{
+    AppSession *s = session();
+    return !s || s->prefs.grouping();
+}
+
+QString SettingsController::updatedAt() const
+{
+    AppSession *s = session();
+    if (!s || !s->catalog || !s->catalog->at)
+        return {};
+    return UiText::tr(QStringLiteral("list_updated_at"),
+                      {{QStringLiteral("t"), DateText::time(s->catalog->at->toLocalTime(), UiText::lang())}});
+}
+
+void SettingsController::_setSelected(SettingsItem item)
+{
+    if (_selected == item)
+        return;
+    _selected = item;
+    emit frameChanged();
+    _redraw();
+}
+
+void SettingsController::_redraw()
+{
+    AppSession *s = session();
+    if (!s) {
+        _menu->setRows({});
+        return;
+    }
+    const AppPrefs &prefs = s->prefs;
+    const QList<PanelList> all = s->panelData ? s->panelData->lists : QList<PanelList>();
+    _menu->setRows(settingsMenuRows(prefs, {int(all.size()), s->currentList ? s->currentList->name : QString()}, _selected));
+
+    const QString lang = prefs.lang();
+    _languages->setRows({{QStringLiteral("pt"), UiText::tr(QStringLiteral("lang_pt")), lang != QLatin1String("en")},
+                         {QStringLiteral("en"), UiText::tr(QStringLiteral("lang_en")), lang == QLatin1String("en")}});
+    const StreamFormat format = prefs.streamFormat();
+    QList<SettingsOptionRow> formats;
+    for (auto [f, key] : {std::pair{StreamFormat::automatic, "fmt_auto"}, std::pair{StreamFormat::hls, "fmt_hls"},
+                          std::pair{StreamFormat::ts, "fmt_ts"}})
+        formats.append({StreamFormatX::name(f), UiText::tr(QString::fromLatin1(key)), f == format});
+    _formats->setRows(formats);
+
+    QList<SettingsOptionRow> lists;
+    const QString current = s->currentList ? s->currentList->id : QString();
+    for (int i = 0; i < all.size(); ++i)
+        // Keyed by position: ids may be empty or repeat.
+        lists.append({QString::number(i), settingsListLabel(all[i], i), !current.isEmpty() && all[i].id == current});
+    _lists->setRows(lists);
+
+    const QString kind = settingsHideKind(_selected);
+    if (!kind.isEmpty()) {
+        // The hidden ids are read once per drawing; each row looks its id up in the set.
+        const QStringList hidden = prefs.hiddenCategories(kind);
+        _categories->setHidden(QSet<QString>(hidden.begin(), hidden.end()));
+        QList<SettingsCategoryRow> rows;
+        if (s->catalog) {
+            const SharedList<Category> cats = kind == QLatin1String("live")    ? s->catalog->liveCats()
+                                              : kind == QLatin1String("movie") ? s->catalog->vodCats()
+                                                                               : s->catalog->seriesCats();
+            if (cats) {
+                rows.reserve(cats->size());
+                for (const Category &c : *cats)
+                    rows.append({c.id, c.name});
+            }
+        }
+        if (kind != _shownHideKind)
+            _categories->replaceRows(rows);  // another kind starts at its top
+        else
+            _categories->setRows(rows);
+        _shownHideKind = kind;
+    }
+    emit factsChanged();
+    _account->refresh();
+}
+
+void SettingsController::_notify()
+{
+    if (AppSession *s = session())
+        s->notify();
+}
+
+void SettingsController::_toast(const QString &key, const QVariantMap &args)
+{
+    emit toastRequested(UiText::tr(key, args));
+}
+
+QStringList SettingsController::_catalogIds(const QString &kind) const
+{
+    QStringList out;
+    for (int row = 0; row < _categories->count(); ++row)
+        out.append(_categories->at(row)->id);
+    Q_UNUSED(kind);
+    return out;
+}
+
+// --- Frame -----------------------------------------------------------------------------------------------
+
+void SettingsController::focusItem(const QString &name)
+{
+    if (const auto item = settingsItemFromName(name))
+        _setSelected(*item);
+}
+
+void SettingsController::activateMenu(const QString &name)
+{
+    const auto item = settingsItemFromName(name);
+    if (!item)
+        return;
+    _setSelected(*item);
+    if (!_panelOpen) {
+        _panelOpen = true;
+        emit frameChanged();
+    }
+    // With the pointer the focus stays where the user put it.
+    if (!keyMode())
+        return;
+    const SettingsItem chosen = *item;
+    afterFrame([this, chosen] {
+        if (_selected == chosen)
+            emit enterPanelRequested();
+    });
+}
+
+void SettingsController::backToMenu()
+{
+    if (_panelOpen || _panelHasFocus) {
+        _panelOpen = false;
+        _panelHasFocus = false;
+        emit frameChanged();
+    }
+    afterFrame([this] { emit focusMenuRequested(); });
+}
+
+void SettingsController::backPressed()
+{
+    switch (settingsBackAction(_compact, _panelOpen, keyMode())) {
+    case SettingsBack::backToMenu:
+        backToMenu();
+        break;
+    case SettingsBack::focusMenu:
+        emit focusMenuRequested();
+        break;
+    case SettingsBack::closePage:
+        emit closeRequested();
+        break;
+    }
+}
+
+void SettingsController::close() { _open = false; }

@@ -1,0 +1,195 @@
+// The panels' actions of the settings screen: language, parental PIN, hidden categories, live options,
+// list refresh and list choice.
+#include "ui/screens/settings/settings_controller.h"
+
+#include "app/session/app_session.h"
+#include "core/config/config.h"
+#include "ui/content/ui_text.h"
+#include "ui/strings/tav_strings.h"
+
+namespace {
+
+QString tr(const char *key) { return UiText::tr(QString::fromLatin1(key)); }
+
+// Changes the list from outside the screen, which the first step closes.
+QCoro::Task<void> openListDetached(QPointer<AppSession> session, PanelList list)
+{
+    if (session)
+        co_await session->changeList(std::move(list));
+}
+
+} // namespace
+
+void SettingsController::chooseLanguage(const QString &code)
+{
+    AppSession *s = session();
+    if (!s)
+        return;
+    s->prefs.setLang(code);
+    Strings::setLang(s->prefs.lang());
+    _notify();
+}
+
+void SettingsController::chooseFormat(const QString &name)
+{
+    AppSession *s = session();
+    if (!s)
+        return;
+    s->prefs.setStreamFormat(StreamFormatX::parse(name));
+    _notify();
+}
+
+void SettingsController::focusFormat()
+{
+    if (!_groupingFocused)
+        return;
+    _groupingFocused = false;
+    emit flagsChanged();
+}
+
+void SettingsController::focusGrouping()
+{
+    if (_groupingFocused)
+        return;
+    _groupingFocused = true;
+    emit flagsChanged();
+}
+
+void SettingsController::toggleGrouping()
+{
+    AppSession *s = session();
+    if (!s)
+        return;
+    // Absent reads as on, so the first toggle stores off.
+    s->prefs.setGrouping(!s->prefs.grouping());
+    _notify();
+}
+
+void SettingsController::toggleCategory(const QString &id)
+{
+    AppSession *s = session();
+    const QString kind = settingsHideKind(_selected);
+    if (!s || kind.isEmpty() || kind != _shownHideKind)
+        return;
+    const QStringList next = settingsToggledHidden(_catalogIds(kind), s->prefs.hiddenCategories(kind), id);
+    s->prefs.setHiddenCategories(kind, next);
+    _notify();
+}
+
+void SettingsController::refresh()
+{
+    // One refresh at a time from this screen.
+    if (_refreshing)
+        return;
+    _refresh();
+}
+
+QCoro::Task<void> SettingsController::_refresh()
+{
+    QPointer<SettingsController> self(this);
+    QPointer<AppSession> s(session());
+    _refreshing = true;
+    emit flagsChanged();
+    bool ok = false;
+    if (s)
+        ok = co_await s->refreshList();
+    if (!_alive(self))
+        co_return;
+    _refreshing = false;
+    emit flagsChanged();
+    _toast(ok ? QStringLiteral("list_updated") : QStringLiteral("list_update_failed"));
+}
+
+void SettingsController::chooseList(int index)
+{
+    AppSession *s = session();
+    if (!s || !s->panelData || index < 0 || index >= s->panelData->lists.size())
+        return;
+    const PanelList list = s->panelData->lists.at(index);
+    const bool current = s->currentList && !s->currentList->id.isEmpty() && s->currentList->id == list.id;
+    if (current)
+        return;
+    QPointer<AppSession> guard(s);
+    const auto closeAboveFirst = _deps.closeAboveFirst;
+    // This screen goes with the pages above the first: nothing of it is touched after this line.
+    if (closeAboveFirst)
+        closeAboveFirst();
+    openListDetached(guard, list);
+}
+
+void SettingsController::changePin()
+{
+    _changePin();
+}
+
+QCoro::Task<void> SettingsController::_changePin()
+{
+    QPointer<SettingsController> self(this);
+    QPointer<AppSession> s(session());
+    if (!s || !_deps.askPinStep)
+        co_return;
+    const QString title = tr("change_pin");
+    // The stored PIN is read at the moment of the check.
+    const std::optional<QString> current = co_await _deps.askPinStep(
+        title, tr("current_pin") + QStringLiteral(" · ") + tr("change_pin_text"), [s](const QString &pin) -> std::optional<QString> {
+            if (s && s->prefs.parentalPinMatches(pin))
+                return std::nullopt;
+            return tr("pin_wrong");
+        });
+    if (!current || !_alive(self) || !s)
+        co_return;
+    const std::optional<QString> fresh = co_await self->_deps.askPinStep(title, tr("new_pin"), {});
+    if (!fresh || !_alive(self) || !s)
+        co_return;
+    const QString chosen = *fresh;
+    const std::optional<QString> again = co_await self->_deps.askPinStep(
+        title, tr("confirm_pin"), [chosen](const QString &pin) -> std::optional<QString> {
+            if (pinEquals(pin, chosen))
+                return std::nullopt;
+            return tr("pin_mismatch");
+        });
+    if (!again || !_alive(self) || !s)
+        co_return;
+    // The adult unlock of this run stays as it is.
+    s->prefs.setParentalPin(chosen);
+    if (_alive(self))
+        self->_toast(QStringLiteral("pin_saved"));
+}
+
+void SettingsController::forgotPin()
+{
+    _forgotPin();
+}
+
+QCoro::Task<void> SettingsController::_forgotPin()
+{
+    QPointer<SettingsController> self(this);
+    QPointer<AppSession> s(session());
+    if (!s)
+        co_return;
+    // The reset is proven by the open list's account password; without an open account there is none.
+    if (!s->client) {
+        _toast(QStringLiteral("fl_forgot_pin_no_list"));
+        co_return;
+    }
+    const bool yes = co_await _deps.confirm(tr("forgot_pin"), tr("forgot_pin_ask"), tr("forgot_pin_confirm"), QString());
+    if (!yes || !_alive(self) || !s)
+        co_return;
+    const auto check = [s](const QString &password) -> std::optional<QString> {
+        // Neither the typed nor the account's password is logged or kept.
+        if (!s || !s->client)
+            return tr("fl_forgot_pin_no_list");
+        if (settingsSecretEquals(password, s->client->login().password))
+            return std::nullopt;
+        return tr("fl_forgot_pin_wrong");
+    };
+    const bool proven = co_await self->_deps.askPassword(tr("forgot_pin"), tr("fl_forgot_pin_password"),
+                                                         tr("forgot_pin_confirm"), check);
+    if (!proven || !s)
+        co_return;
+    // Confirmed: stored even when the screen closed meanwhile.
+    s->prefs.setParentalPin(config::defaultPin());
+    s->adultUnlocked = false;
+    if (_alive(self))
+        self->_toast(QStringLiteral("pin_reset_done"));
+}
