@@ -146,7 +146,7 @@ QString SettingsController::updatedAt() const
     if (!s || !s->catalog || !s->catalog->at)
         return {};
     return UiText::tr(QStringLiteral("list_updated_at"),
-                      {{QStringLiteral("t"), DateText::time(s->catalog->at->toLocalTime(), UiText::lang())}});
+                      {{QStringLiteral("t"), tavlo::ui::DateText::time(s->catalog->at->toLocalTime(), UiText::lang())}});
 }
 
 void SettingsController::_setSelected(SettingsItem item)

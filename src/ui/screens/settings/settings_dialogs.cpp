@@ -39,12 +39,13 @@ void settingsDefaultDialogs(SettingsController *screen, SettingsDeps &deps)
     QPointer<SettingsController> self(screen);
     if (!deps.confirm)
         deps.confirm = [self](QString title, QString message, QString yes, QString yesIcon) -> QCoro::Task<bool> {
-            const QVariant r = co_await showBody(self ? self->view() : nullptr, QStringLiteral("SettingsConfirm"),
-                                                 {{QStringLiteral("title"), title},
-                                                  {QStringLiteral("message"), message},
-                                                  {QStringLiteral("yes"), yes},
-                                                  {QStringLiteral("yesIcon"), yesIcon}},
-                                                 820);
+            QVariantMap properties;
+            properties.insert(QStringLiteral("title"), title);
+            properties.insert(QStringLiteral("message"), message);
+            properties.insert(QStringLiteral("yes"), yes);
+            properties.insert(QStringLiteral("yesIcon"), yesIcon);
+            auto task = showBody(self ? self->view() : nullptr, QStringLiteral("SettingsConfirm"), properties, 820);
+            const QVariant r = co_await std::move(task);
             // Back gives no value: not confirmed.
             co_return r.typeId() == QMetaType::Bool && r.toBool();
         };
@@ -52,7 +53,9 @@ void settingsDefaultDialogs(SettingsController *screen, SettingsDeps &deps)
         deps.askPinStep = [self](QString title, QString message, PinPadController::Check check) -> QCoro::Task<std::optional<QString>> {
             if (!self || !self->view())
                 co_return std::nullopt;
-            co_return co_await askPinStep(PinDialogs::showOver(self->view()), title, message, std::move(check));
+            auto task = ::askPinStep(PinDialogs::showOver(self->view()), title, message, std::move(check));
+            const std::optional<QString> pin = co_await std::move(task);
+            co_return pin;
         };
     if (!deps.askPassword)
         deps.askPassword = [self](QString title, QString message, QString yes, SettingsDeps::PasswordCheck check) -> QCoro::Task<bool> {
@@ -60,12 +63,13 @@ void settingsDefaultDialogs(SettingsController *screen, SettingsDeps &deps)
                 co_return false;
             auto *checker = new SettingsPasswordCheck(std::move(check), self);
             QPointer<SettingsPasswordCheck> guard(checker);
-            const QVariant r = co_await showBody(self->view(), QStringLiteral("SettingsPasswordDialog"),
-                                                 {{QStringLiteral("title"), title},
-                                                  {QStringLiteral("message"), message},
-                                                  {QStringLiteral("yes"), yes},
-                                                  {QStringLiteral("checker"), QVariant::fromValue<QObject *>(checker)}},
-                                                 820);
+            QVariantMap properties;
+            properties.insert(QStringLiteral("title"), title);
+            properties.insert(QStringLiteral("message"), message);
+            properties.insert(QStringLiteral("yes"), yes);
+            properties.insert(QStringLiteral("checker"), QVariant::fromValue<QObject *>(checker));
+            auto task = showBody(self->view(), QStringLiteral("SettingsPasswordDialog"), properties, 820);
+            const QVariant r = co_await std::move(task);
             delete guard.data();
             co_return r.typeId() == QMetaType::Bool && r.toBool();
         };

@@ -1,0 +1,294 @@
+// The settings screen walked with the remote's keys only (arrows, OK, Back), offscreen, over a real
+// session: every panel entered from the menu and left with Back, the changes it makes, the real dialogs
+// (the PIN step and the confirmation, both left with Back), the compact layout, the list choice that
+// closes the pages, and the account panel's breakpoints.
+#include "settings_env.h"
+
+#include "core/config/config.h"
+#include "ui/nav/nav_fixture.h"
+#include "ui/screens/settings/settings_account.h"
+#include "ui/session/session_face.h"
+#include "ui/strings/tav_strings.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+constexpr int kBound = 5000;
+}
+
+class TestSettingsScreen : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<SettingsSession> f;
+
+    SettingsController *open(NavScene &scene)
+    {
+        Nav::instance()->openSettings(scene.first());
+        if (!QTest::qWaitFor([&] { return scene.nav()->depth() == 2 && scene.topContent(); }, kBound))
+            return nullptr;
+        return qobject_cast<SettingsController *>(scene.topContent()->property("controller").value<QObject *>());
+    }
+
+    QString text(NavScene &scene, const char *name)
+    {
+        QQuickItem *i = QuickItems::findVisible(scene.topContent(), QString::fromLatin1(name));
+        return i ? i->property("text").toString() : QStringLiteral("<none>");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        NavScene::instant();
+        TvKeys::install(false);
+    }
+
+    void init()
+    {
+        Strings::setLang(QStringLiteral("pt"));
+        TvKeys::instance()->setModoControle(true);
+        f = std::make_unique<SettingsSession>(QStringList{QStringLiteral("Casa"), QStringLiteral("Praia")});
+        QVERIFY(f->open());
+        SessionFace::setSession(&f->session());
+    }
+
+    void cleanup()
+    {
+        SessionFace::setSession(nullptr);
+        f.reset();
+    }
+
+    void remoteWalkThroughEveryPanel()
+    {
+        NavScene scene("objectName: \"home\"\nFocusable { objectName: \"pill\"; width: 100; height: 100; autofocus: true }");
+        QVERIFY2(scene.ready(), qPrintable(scene.error));
+        SettingsController *c = open(scene);
+        QVERIFY(c);
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("set-language"), kBound);
+        QCOMPARE(text(scene, "settingsTitle"), QStringLiteral("Configurações"));
+        QVERIFY(QuickItems::findVisible(scene.topContent(), QStringLiteral("languagePanel")));  // wide: shown at once
+        QVERIFY(QuickItems::findVisible(scene.topContent(), QStringLiteral("settingsClock")));
+
+        // Language: OK enters the panel, Down, OK switches the texts in place.
+        scene.walk("ok");
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("lang-pt"), kBound);
+        QVERIFY(c->panelHasFocus());
+        scene.walk("down ok");
+        QCOMPARE(scene.focusName(), QStringLiteral("lang-en"));
+        QCOMPARE(Strings::lang(), QStringLiteral("en"));
+        QCOMPARE(f->env.prefs->lang(), QStringLiteral("en"));
+        QCOMPARE(text(scene, "settingsTitle"), QStringLiteral("Settings"));
+        QCOMPARE(scene.focusName(), QStringLiteral("lang-en"));  // the page kept its state
+        // Back goes to the menu row, a second Back would close the page.
+        scene.walk("back");
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("set-language"), kBound);
+        QCOMPARE(scene.nav()->depth(), 2);
+
+        // Parental: the PIN dialog and the confirmation, each left with Back, change nothing.
+        scene.walk("down");
+        QCOMPARE(scene.focusName(), QStringLiteral("set-parental"));
+        QVERIFY(QuickItems::findVisible(scene.topContent(), QStringLiteral("parentalPanel")));
+        scene.walk("ok");
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("changePin"), kBound);
+        scene.walk("ok");
+        QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 3, kBound);
+        scene.walk("back");
+        QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 2, kBound);
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("changePin"), kBound);
+        scene.walk("right");
+        QCOMPARE(scene.focusName(), QStringLiteral("forgotPin"));
+        scene.walk("ok");
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("confirmCancel"), kBound);
+        QCOMPARE(text(scene, "confirmTitle"), QStringLiteral("Forgot PIN"));
+        scene.walk("back");
+        QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 2, kBound);
+        QVERIFY(f->env.prefs->parentalPinMatches(config::defaultPin()));
+        scene.walk("back");
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("set-parental"), kBound);
+
+        // Hidden live categories: the first row hidden with OK; the menu's count follows.
+        scene.walk("down ok");
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("cat-1"), kBound);
+        scene.walk("ok");
+        QCOMPARE(f->env.prefs->hiddenCategories(QStringLiteral("live")), QStringList{"1"});
+        QTRY_VERIFY_WITH_TIMEOUT(QuickItems::findVisible(scene.item("set-hideLive"), QStringLiteral("value"))
+                                     ->property("text").toString() == QLatin1String("1 hidden"), kBound);
+        scene.walk("back");
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("set-hideLive"), kBound);
+
+        // Movies and series: in and out.
+        scene.walk("down ok");
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("cat-1"), kBound);
+        scene.walk("back down ok");
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("cat-7"), kBound);
+        scene.walk("back");
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("set-hideSeries"), kBound);
+
+        // Live: a format, then the grouping toggle with its explanation.
+        scene.walk("down ok");
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("fmt-auto"), kBound);
+        QVERIFY(text(scene, "liveExplainText").startsWith(QStringLiteral("Chooses which format")));
+        scene.walk("down ok");
+        QCOMPARE(f->env.prefs->streamFormat(), StreamFormat::hls);
+        scene.walk("down down");
+        QCOMPARE(scene.focusName(), QStringLiteral("groupToggle"));
+        QVERIFY(text(scene, "liveExplainText").startsWith(QStringLiteral("On: FHD, HD and SD")));
+        scene.walk("ok");
+        QCOMPARE(f->env.prefs->store->flag(QStringLiteral("live_grouping")), std::optional<bool>(false));
+        scene.walk("back");
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("set-live"), kBound);
+
+        // History: the panel of its own, entered on its first filter.
+        scene.walk("down ok");
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("filter-all"), kBound);
+        scene.walk("back");
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("set-history"), kBound);
+
+        // Refresh: the button is busy while the list downloads again, then the toast.
+        scene.walk("down ok");
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("refreshButton"), kBound);
+        const int parts = f->xt.partRequests();
+        scene.walk("ok");
+        QVERIFY(c->refreshing());
+        QTRY_VERIFY_WITH_TIMEOUT(!c->refreshing(), 10000);
+        QVERIFY(f->xt.partRequests() > parts);
+        QTRY_VERIFY_WITH_TIMEOUT(Nav::instance()->toast(), kBound);
+        QVERIFY(!text(scene, "updatedAt").isEmpty());
+        scene.walk("back");
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("set-refresh"), kBound);
+
+        // Lists: the current one does nothing.
+        scene.walk("down ok");
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("list-0"), kBound);
+        scene.walk("ok");
+        QCOMPARE(scene.nav()->depth(), 2);
+        scene.walk("back");
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("set-lists"), kBound);
+
+        // Account: copy, then the removal question left with Cancel.
+        f->session().mac = QStringLiteral("0a:1b:2c:3d:4e:5f");
+        f->session().deviceKey = QStringLiteral("dk-1");
+        f->session().notify();
+        scene.walk("down ok");
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("copyButton"), kBound);
+        QCOMPARE(text(scene, "macFactValue"), QStringLiteral("0A:1B:2C:3D:4E:5F"));
+        QCOMPARE(text(scene, "versionFactValue"), config::version() + QStringLiteral(" · Linux"));
+        scene.walk("ok");
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("MAC address: 0A:1B:2C:3D:4E:5F\nDevice key: dk-1"));
+        scene.walk("down");
+        QCOMPARE(scene.focusName(), QStringLiteral("removeButton"));
+        scene.walk("ok");
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("confirmCancel"), kBound);
+        scene.walk("ok");
+        QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 2, kBound);
+        QCOMPARE(f->env.requestsFor(QStringLiteral("/playlist_remove")), 0);
+
+        // Back to the menu, then Back closes the page.
+        scene.walk("back");
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("set-account"), kBound);
+        scene.walk("back");
+        QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 1, kBound);
+    }
+
+    void anotherListClosesThePages()
+    {
+        NavScene scene("objectName: \"home\"\nFocusable { objectName: \"pill\"; width: 100; height: 100; autofocus: true }");
+        QVERIFY2(scene.ready(), qPrintable(scene.error));
+        QVERIFY(open(scene));
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("set-language"), kBound);
+        scene.walk("down down down down down down down down ok");
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("list-0"), kBound);
+        scene.walk("down ok");
+        QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 1, kBound);
+        QCOMPARE(f->env.prefs->playlistId(), QStringLiteral("2"));
+        QTRY_VERIFY_WITH_TIMEOUT(f->session().currentList && f->session().currentList->id == QLatin1String("2"), 10000);
+    }
+
+    void compactWalk()
+    {
+        NavScene scene("objectName: \"home\"\nFocusable { objectName: \"pill\"; width: 100; height: 100; autofocus: true }",
+                       QSize(1199, 900));
+        QVERIFY2(scene.ready(), qPrintable(scene.error));
+        SettingsController *c = open(scene);
+        QVERIFY(c);
+        QVERIFY(c->compact());
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("set-language"), kBound);
+        QVERIFY(!QuickItems::findVisible(scene.topContent(), QStringLiteral("settingsCard")));
+        QVERIFY(!QuickItems::findVisible(scene.topContent(), QStringLiteral("settingsClock")));
+        QCOMPARE(scene.item("settingsMenu")->width(), 1199.0 - 64);
+        scene.walk("down ok");
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("changePin"), kBound);
+        QVERIFY(!QuickItems::findVisible(scene.topContent(), QStringLiteral("settingsMenu")));
+        QVERIFY(QuickItems::findVisible(scene.topContent(), QStringLiteral("settingsBack")));
+        scene.walk("back");
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("set-parental"), kBound);
+        QVERIFY(!QuickItems::findVisible(scene.topContent(), QStringLiteral("settingsBack")));
+        scene.walk("back");
+        QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 1, kBound);
+    }
+
+    void emptyPanelLeavesTheFocusInTheMenu()
+    {
+        f->session().catalog.reset();
+        f->session().notify();
+        NavScene scene("objectName: \"home\"\nFocusable { objectName: \"pill\"; width: 100; height: 100; autofocus: true }");
+        QVERIFY2(scene.ready(), qPrintable(scene.error));
+        SettingsController *c = open(scene);
+        QVERIFY(c);
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("set-language"), kBound);
+        scene.walk("down down down down ok");
+        QTRY_VERIFY_WITH_TIMEOUT(QuickItems::findVisible(scene.topContent(), QStringLiteral("emptyCategory")), kBound);
+        // Two frames on: the panel would have taken the focus after the first.
+        QSignalSpy swapped(&scene.window, &QQuickWindow::frameSwapped);
+        for (int i = 0; i < 2; ++i) {
+            scene.window.update();
+            QVERIFY(swapped.wait(kBound));
+        }
+        QCOMPARE(scene.focusName(), QStringLiteral("set-hideSeries"));
+        QVERIFY(c->panelOpen());
+    }
+
+    void accountBreakpoints_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("sideBySide");
+        QTest::addColumn<bool>("headFixed");
+        // Compact: the card's content is the width less 128 and the height less 236.
+        QTest::newRow("560 x 420") << QSize(688, 656) << true << true;
+        QTest::newRow("559 x 419") << QSize(687, 655) << false << false;
+    }
+
+    void accountBreakpoints()
+    {
+        QFETCH(QSize, window);
+        QFETCH(bool, sideBySide);
+        QFETCH(bool, headFixed);
+        NavScene scene("objectName: \"home\"\nFocusable { objectName: \"pill\"; width: 100; height: 100; autofocus: true }", window);
+        QVERIFY2(scene.ready(), qPrintable(scene.error));
+        SettingsController *c = open(scene);
+        QVERIFY(c);
+        c->activateMenu(QStringLiteral("account"));
+        QQuickItem *panel = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((panel = QuickItems::findVisible(scene.topContent(), QStringLiteral("accountPanel"))), kBound);
+        QCOMPARE(panel->width(), qreal(window.width() - 128));
+        QCOMPARE(panel->height(), qreal(window.height() - 236));
+        QCOMPARE(panel->property("factsSideBySide").toBool(), sideBySide);
+        QCOMPARE(panel->property("headFixed").toBool(), headFixed);
+        QQuickItem *mac = QuickItems::findVisible(panel, QStringLiteral("macFact"));
+        QQuickItem *key = QuickItems::findVisible(panel, QStringLiteral("keyFact"));
+        QCOMPARE(mac->width(), sideBySide ? panel->width() / 2 : panel->width());
+        QCOMPARE(key->y() > mac->y(), !sideBySide);
+        // Below 420 the title scrolls away with the rest.
+        QQuickItem *scroll = QuickItems::findVisible(panel, QStringLiteral("accountScroll"));
+        QQuickItem *head = QuickItems::findVisible(panel, QStringLiteral("accountHead"));
+        QCOMPARE(head->parentItem()->parentItem() == panel, headFixed);
+        QVERIFY(scroll);
+    }
+};
+
+QTEST_MAIN(TestSettingsScreen)
+#include "test_settings_screen.moc"
