@@ -5,6 +5,7 @@ import Tavlo
 // the field and the dialog stays for another try. Cancel and Back end it unproven.
 Column {
     id: body
+    objectName: "passwordBody"
 
     property string title
     property string message
