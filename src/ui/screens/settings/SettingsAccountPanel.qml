@@ -89,7 +89,7 @@ Item {
             SettingsGap { size: 48 }
             V2Button {
                 objectName: "logoutButton"
-                visible: panel.account.button === "logout"
+                visible: panel.account.offersLogout
                 label: Strings.tr("logout")
                 icon: "logout"
                 busy: panel.account.signingOut
@@ -97,7 +97,7 @@ Item {
             }
             V2Button {
                 objectName: "removeButton"
-                visible: panel.account.button === "remove"
+                visible: panel.account.offersRemoval
                 label: Strings.tr("remove_list")
                 icon: "trash"
                 busy: panel.account.removing

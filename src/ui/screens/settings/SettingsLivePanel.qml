@@ -45,6 +45,6 @@ SettingsScrollColumn {
     SettingsText {
         objectName: "liveExplain"
         top: 24
-        text: Strings.tr(panel.ctl.groupingFocused ? "group_qualities_panel" : "stream_format_panel")
+        text: panel.ctl.liveExplanation
     }
 }

@@ -23,7 +23,7 @@ SettingsScrollColumn {
         objectName: "refreshButton"
         primary: true
         icon: "refresh"
-        label: Strings.tr(panel.ctl.refreshing ? "list_updating" : "refresh")
+        label: panel.ctl.refreshLabel
         busy: panel.ctl.refreshing
         action: () => panel.ctl.refresh()
     }

@@ -45,16 +45,6 @@ AccountButton AccountPanelController::button() const
     return s ? accountButton(s->loginSource, s->canRemoveList()) : AccountButton::none;
 }
 
-QString AccountPanelController::buttonName() const
-{
-    switch (button()) {
-    case AccountButton::logout: return QStringLiteral("logout");
-    case AccountButton::removeList: return QStringLiteral("remove");
-    case AccountButton::none: break;
-    }
-    return {};
-}
-
 void AccountPanelController::copy()
 {
     const auto &copyText = _screen->deps().copyText;

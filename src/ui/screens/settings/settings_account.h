@@ -22,8 +22,9 @@ class AccountPanelController : public QObject
     Q_PROPERTY(QString macText READ macText NOTIFY factsChanged)
     Q_PROPERTY(QString keyText READ keyText NOTIFY factsChanged)
     Q_PROPERTY(QString versionText READ versionText CONSTANT)
-    // "logout", "remove" or "".
-    Q_PROPERTY(QString button READ buttonName NOTIFY factsChanged)
+    // Which of the two buttons the panel offers (at most one).
+    Q_PROPERTY(bool offersLogout READ offersLogout NOTIFY factsChanged)
+    Q_PROPERTY(bool offersRemoval READ offersRemoval NOTIFY factsChanged)
     Q_PROPERTY(bool signingOut READ signingOut NOTIFY flagsChanged)
     Q_PROPERTY(bool removing READ removing NOTIFY flagsChanged)
     Q_PROPERTY(QString message READ message NOTIFY flagsChanged)
@@ -36,7 +37,8 @@ public:
     QString keyText() const { return accountFactValue(_deviceKey()); }
     QString versionText() const;
     AccountButton button() const;
-    QString buttonName() const;
+    bool offersLogout() const { return button() == AccountButton::logout; }
+    bool offersRemoval() const { return button() == AccountButton::removeList; }
     bool signingOut() const { return _signingOut; }
     bool removing() const { return _removing; }
     QString message() const { return _message; }

@@ -72,6 +72,8 @@ SettingsController::SettingsController(QObject *parent)
 {
     setDeps({});
     connect(UiText::instance(), &UiText::changed, this, &SettingsController::_redraw);
+    connect(this, &SettingsController::flagsChanged, this, &SettingsController::textsChanged);
+    connect(UiText::instance(), &UiText::changed, this, &SettingsController::textsChanged);
 }
 
 SettingsController::~SettingsController() = default;
@@ -138,6 +140,17 @@ bool SettingsController::grouping() const
 {
     AppSession *s = session();
     return !s || s->prefs.grouping();
+}
+
+QString SettingsController::refreshLabel() const
+{
+    return UiText::tr(_refreshing ? QStringLiteral("list_updating") : QStringLiteral("refresh"));
+}
+
+QString SettingsController::liveExplanation() const
+{
+    // The explanation of the control last focused; it stays when the user leaves the panel and comes back.
+    return UiText::tr(_groupingFocused ? QStringLiteral("group_qualities_panel") : QStringLiteral("stream_format_panel"));
 }
 
 QString SettingsController::updatedAt() const

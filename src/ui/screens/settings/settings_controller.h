@@ -111,6 +111,9 @@ class SettingsController : public QObject
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY flagsChanged)
     Q_PROPERTY(bool groupingFocused READ groupingFocused NOTIFY flagsChanged)
     Q_PROPERTY(bool grouping READ grouping NOTIFY factsChanged)
+    // The refresh button's label and the live panel's explanation, in the language shown.
+    Q_PROPERTY(QString refreshLabel READ refreshLabel NOTIFY textsChanged)
+    Q_PROPERTY(QString liveExplanation READ liveExplanation NOTIFY textsChanged)
     // "Updated at {t}", or "" before the catalog has a time.
     Q_PROPERTY(QString updatedAt READ updatedAt NOTIFY factsChanged)
     // The open catalog has no categories of the selected hide kind (or there is no catalog).
@@ -144,6 +147,8 @@ public:
     bool refreshing() const { return _refreshing; }
     bool groupingFocused() const { return _groupingFocused; }
     bool grouping() const;
+    QString refreshLabel() const;
+    QString liveExplanation() const;
     QString updatedAt() const;
     SettingsMenuModel *menu() const { return _menu; }
     SettingsOptionsModel *languages() const { return _languages; }
@@ -188,6 +193,7 @@ signals:
     void frameChanged();
     void flagsChanged();
     void factsChanged();
+    void textsChanged();
     // Put the focus on the panel's first control, when it has one on screen.
     void enterPanelRequested();
     // Put the focus on the selected item's menu row.
@@ -199,7 +205,7 @@ private:
     void _redraw();
     void _notify();
     void _toast(const QString &key, const QVariantMap &args = {});
-    bool _alive(const QPointer<SettingsController> &self) const { return self && self->_open; }
+    static bool _alive(const QPointer<SettingsController> &self) { return self && self->_open; }
     void _setSelected(SettingsItem item);
     QStringList _catalogIds(const QString &kind) const;
 

@@ -225,8 +225,10 @@ private slots:
 
         // The explanation follows the focused control and stays across panels.
         QVERIFY(!s.c.groupingFocused());
+        QVERIFY(s.c.liveExplanation().startsWith(QStringLiteral("Chooses which format")));
         s.c.focusGrouping();
         QVERIFY(s.c.groupingFocused());
+        QVERIFY(s.c.liveExplanation().startsWith(QStringLiteral("On: FHD, HD and SD")));
         s.c.focusItem(QStringLiteral("language"));
         s.c.focusItem(QStringLiteral("live"));
         QVERIFY(s.c.groupingFocused());
@@ -291,8 +293,10 @@ private slots:
         Screen s(f.session());
         QSignalSpy toast(&s.c, &SettingsController::toastRequested);
         f.env.clock.setWall(QDateTime(QDate(2026, 6, 10), QTime(21, 5)));
+        QCOMPARE(s.c.refreshLabel(), QStringLiteral("Update list now"));
         s.c.refresh();
         QVERIFY(s.c.refreshing());
+        QCOMPARE(s.c.refreshLabel(), QStringLiteral("Updating…"));
         s.c.refresh();  // ignored while one runs
         QTRY_VERIFY_WITH_TIMEOUT(!s.c.refreshing(), 10000);
         QCOMPARE(lastToast(toast), QStringLiteral("List updated."));
@@ -466,7 +470,7 @@ private slots:
         QCOMPARE(a->keyText(), QStringLiteral("dk-1"));
         QCOMPARE(a->versionText(), config::version() + QStringLiteral(" · Linux"));
         QCOMPARE(a->partnerName(), QString());
-        QCOMPARE(a->buttonName(), QStringLiteral("remove"));
+        QVERIFY(a->offersRemoval() && !a->offersLogout());
         QSignalSpy toast(&s.c, &SettingsController::toastRequested);
         a->copy();
         QCOMPARE(s.dialogs.copied.last(), QStringLiteral("MAC address: 0A:1B:2C:3D:4E:5F\nDevice key: dk-1"));
@@ -493,7 +497,7 @@ private slots:
         QVERIFY(f.open());
         Screen s(f.session());
         AccountPanelController *a = s.c.account();
-        QCOMPARE(a->buttonName(), QStringLiteral("logout"));
+        QVERIFY(a->offersLogout() && !a->offersRemoval());
         QCOMPARE(a->partnerName(), partner);
 
         // Cancelled: no request.
@@ -529,7 +533,7 @@ private slots:
         QVERIFY(a->removing());
         QTRY_VERIFY_WITH_TIMEOUT(!a->removing(), 10000);
         QCOMPARE(a->message(), QStringLiteral("Available soon."));
-        QCOMPARE(a->buttonName(), QString());
+        QVERIFY(!a->offersRemoval() && !a->offersLogout());
         QCOMPARE(focus.size(), 0);
         s.dialogs.runFrames();
         QCOMPARE(focus.size(), 1);
