@@ -18,10 +18,13 @@ Column {
             return
         const answer = checker.check(field.text)
         field.text = ""
-        if (answer.length === 0)
+        if (answer.length === 0) {
             NavPage.close(true)
-        else
-            refusal = answer
+            return
+        }
+        refusal = answer
+        // Another try: back to the field once the submit has let go of it.
+        Qt.callLater(() => field.input.forceActiveFocus())
     }
 
     TavText {

@@ -194,6 +194,38 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 1, kBound);
     }
 
+    // The reset of a forgotten PIN: the question, then the account's password typed into the field; a
+    // wrong one is refused in the dialog, the right one resets the PIN.
+    void forgotPinAsksThePassword()
+    {
+        Strings::setLang(QStringLiteral("en"));
+        f->env.prefs->setParentalPin(QStringLiteral("4321"));
+        f->session().adultUnlocked = true;
+        NavScene scene("objectName: \"home\"\nFocusable { objectName: \"pill\"; width: 100; height: 100; autofocus: true }");
+        QVERIFY2(scene.ready(), qPrintable(scene.error));
+        QVERIFY(open(scene));
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("set-language"), kBound);
+        scene.walk("down ok");
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("changePin"), kBound);
+        scene.walk("right ok");
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("confirmCancel"), kBound);
+        scene.walk("right");
+        QCOMPARE(scene.focusName(), QStringLiteral("confirmYes"));
+        scene.walk("ok");
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("fieldInput"), kBound);
+        QTest::keyClicks(&scene.window, QStringLiteral("wrong"));
+        scene.key(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(text(scene, "passwordRefusal"), QStringLiteral("That password is not correct. The PIN was not changed."), kBound);
+        QVERIFY(f->env.prefs->parentalPinMatches(QStringLiteral("4321")));
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("fieldInput"), kBound);
+        QTest::keyClicks(&scene.window, f->xt.pass);
+        scene.key(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 2, kBound);
+        QVERIFY(f->env.prefs->parentalPinMatches(config::defaultPin()));
+        QVERIFY(!f->session().adultUnlocked);
+        QTRY_VERIFY_WITH_TIMEOUT(Nav::instance()->toast(), kBound);
+    }
+
     void anotherListClosesThePages()
     {
         NavScene scene("objectName: \"home\"\nFocusable { objectName: \"pill\"; width: 100; height: 100; autofocus: true }");
