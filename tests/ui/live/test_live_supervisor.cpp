@@ -10,6 +10,8 @@
 #include "ui/playback/playback_glue.h"
 
 #include <QScopeGuard>
+#include "support/ui/session_fixture.h"
+
 #include <QtTest>
 
 namespace {
@@ -25,12 +27,8 @@ LiveStream stream(const QString &id, const QString &name)
 }
 
 // One session, one fake player, one supervisor; the online check answers `online` at once.
-struct Rig
+struct Rig : TimedSessionFixture
 {
-    ManualClock clock;
-    AppPrefs prefs{std::make_unique<MemoryKeyValueStore>()};
-    AppLog log{&clock};
-    AppSession session{QString(), log, PlatformInfo(), prefs, SessionOptions{.clock = &clock}};
     std::optional<bool> online;
     int onlineAsked = 0;
     bool deferOnline = false;  // keep the answers for the test to give

@@ -11,6 +11,7 @@
 #include "ui/live/live_supervisor.h"
 #include "ui/playback/mpv_player.h"
 #include "ui/playback/playback_glue.h"
+#include "support/ui/session_fixture.h"
 
 #include <QtTest>
 
@@ -26,11 +27,8 @@ LiveStream stream(const QString &id, const QString &name)
 }
 
 // One account on the media server, one channel (stream 20), one supervisor with the application's player.
-struct Rig
+struct Rig : SessionFixture
 {
-    AppPrefs prefs{std::make_unique<MemoryKeyValueStore>()};
-    AppLog log;
-    AppSession session{QString(), log, PlatformInfo(), prefs, SessionOptions{}};
     LiveBuildPtr build;
     std::unique_ptr<LiveSupervisor> sup;
     QStringList errors;  // the player's error reports

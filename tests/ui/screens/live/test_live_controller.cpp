@@ -11,6 +11,8 @@
 #include <QAbstractItemModelTester>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include "support/ui/session_fixture.h"
+
 #include <QtTest>
 
 namespace {
@@ -25,12 +27,8 @@ QList<LiveStream> baseStreams()
 
 // One open list: news (a channel in two qualities), an adult category, a hidden sports category, an empty
 // category and a small one.
-struct Fixture
+struct Fixture : SessionFixture
 {
-    AppLog log;
-    AppPrefs prefs{std::make_unique<MemoryKeyValueStore>()};
-    AppSession session{QString(), log, PlatformInfo(), prefs};
-    ManualClock clock;
     LiveController c;
     QList<QString> plays;  // group titles handed to playback
     bool remote = true;

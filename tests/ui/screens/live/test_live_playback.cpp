@@ -21,6 +21,8 @@
 #include "ui/playback/video_surface.h"
 
 #include <QSignalSpy>
+#include "support/ui/session_fixture.h"
+
 #include <QtTest>
 
 namespace {
@@ -43,12 +45,8 @@ QString streamOf(const QString &url)
 }
 
 // One open list (news: 10, 11, 12; sport: 20, 21), the screen's controller, supervisor and fetcher.
-struct Rig
+struct Rig : TimedSessionFixture
 {
-    ManualClock clock;
-    AppPrefs prefs{std::make_unique<MemoryKeyValueStore>()};
-    AppLog log{&clock};
-    AppSession session{QString(), log, PlatformInfo(), prefs, SessionOptions{.clock = &clock}};
     EpgGates gates;
     int playersMade = 0;
     std::optional<bool> online = true;

@@ -12,7 +12,7 @@
 #include "support/live_catalog.h"
 #include "support/manual_clock.h"
 #include "ui/playback/playback_glue.h"
-#include "ui/nav/nav_fixture.h"
+#include "support/ui/nav_scene.h"
 #include "ui/session/session_face.h"
 
 #include <QtTest>
