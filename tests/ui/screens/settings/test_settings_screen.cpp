@@ -5,7 +5,7 @@
 #include "settings_env.h"
 
 #include "core/config/config.h"
-#include "ui/nav/nav_fixture.h"
+#include "support/ui/nav_scene.h"
 #include "ui/screens/settings/settings_account.h"
 #include "ui/session/session_face.h"
 #include "ui/strings/tav_strings.h"
