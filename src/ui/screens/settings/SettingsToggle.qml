@@ -29,7 +29,7 @@ Focusable {
         TavText {
             objectName: "label"
             x: 24
-            anchors.right: state.left
+            anchors.right: stateText.left
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
             text: root.label
@@ -38,7 +38,7 @@ Focusable {
             style: C.t(26, { w: 700, color: root.textColor })
         }
         TavText {
-            id: state
+            id: stateText
             objectName: "state"
             anchors.right: track.left
             anchors.rightMargin: 16
