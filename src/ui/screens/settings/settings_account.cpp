@@ -7,7 +7,7 @@
 #include "ui/screens/settings/settings_controller.h"
 
 namespace {
-QString tr(const char *key) { return UiText::tr(QString::fromLatin1(key)); }
+QString text(const char *key) { return UiText::tr(QString::fromLatin1(key)); }
 } // namespace
 
 AccountPanelController::AccountPanelController(SettingsController *screen) : QObject(screen), _screen(screen) {}
@@ -52,7 +52,7 @@ void AccountPanelController::copy()
         return;
     copyText(accountCopyText(_macDisplay(), _deviceKey()));
     if (_open())
-        emit _screen->toastRequested(tr("fl_account_copied"));
+        emit _screen->toastRequested(text("fl_account_copied"));
 }
 
 void AccountPanelController::logout()
@@ -64,7 +64,8 @@ void AccountPanelController::logout()
 QCoro::Task<void> AccountPanelController::_logout()
 {
     QPointer<AccountPanelController> self(this);
-    const bool yes = co_await _screen->deps().confirm(tr("logout_title"), tr("logout_text"), tr("logout"), QStringLiteral("logout"));
+    auto question = _screen->deps().confirm(text("logout_title"), text("logout_text"), text("logout"), QStringLiteral("logout"));
+    const bool yes = co_await std::move(question);
     if (!yes || !self || !_open() || _signingOut)
         co_return;
     QPointer<AppSession> s(_screen->session());
@@ -73,11 +74,12 @@ QCoro::Task<void> AccountPanelController::_logout()
     _signingOut = true;
     _message.clear();
     emit flagsChanged();
-    const Outcome out = co_await s->logoutPartner();
+    auto task = s->logoutPartner();
+    const Outcome out = co_await std::move(task);
     if (!self || !_open())
         co_return;
     _signingOut = false;
-    _message = out.isOk() ? QString() : tr("logout_err");
+    _message = out.isOk() ? QString() : text("logout_err");
     emit flagsChanged();
 }
 
@@ -90,7 +92,8 @@ void AccountPanelController::removeList()
 QCoro::Task<void> AccountPanelController::_removeList()
 {
     QPointer<AccountPanelController> self(this);
-    const bool yes = co_await _screen->deps().confirm(tr("remove_title"), tr("remove_text"), tr("remove_confirm"), QStringLiteral("trash"));
+    auto question = _screen->deps().confirm(text("remove_title"), text("remove_text"), text("remove_confirm"), QStringLiteral("trash"));
+    const bool yes = co_await std::move(question);
     if (!yes || !self || !_open() || _removing)
         co_return;
     QPointer<AppSession> s(_screen->session());
@@ -99,7 +102,8 @@ QCoro::Task<void> AccountPanelController::_removeList()
     _removing = true;
     _message.clear();
     emit flagsChanged();
-    const Outcome out = co_await s->removeList();
+    auto task = s->removeList();
+    const Outcome out = co_await std::move(task);
     if (!self || !_open())
         co_return;
     _removing = false;

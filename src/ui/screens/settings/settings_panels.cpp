@@ -9,13 +9,15 @@
 
 namespace {
 
-QString tr(const char *key) { return UiText::tr(QString::fromLatin1(key)); }
+QString text(const char *key) { return UiText::tr(QString::fromLatin1(key)); }
 
 // Changes the list from outside the screen, which the first step closes.
 QCoro::Task<void> openListDetached(QPointer<AppSession> session, PanelList list)
 {
-    if (session)
-        co_await session->changeList(std::move(list));
+    if (!session)
+        co_return;
+    auto task = session->changeList(std::move(list));
+    co_await std::move(task);
 }
 
 } // namespace
@@ -92,7 +94,10 @@ QCoro::Task<void> SettingsController::_refresh()
     emit flagsChanged();
     bool ok = false;
     if (s)
-        ok = co_await s->refreshList();
+    {
+        auto task = s->refreshList();
+        ok = co_await std::move(task);
+    }
     if (!_alive(self))
         co_return;
     _refreshing = false;
@@ -128,26 +133,30 @@ QCoro::Task<void> SettingsController::_changePin()
     QPointer<AppSession> s(session());
     if (!s || !_deps.askPinStep)
         co_return;
-    const QString title = tr("change_pin");
-    // The stored PIN is read at the moment of the check.
-    const std::optional<QString> current = co_await _deps.askPinStep(
-        title, tr("current_pin") + QStringLiteral(" · ") + tr("change_pin_text"), [s](const QString &pin) -> std::optional<QString> {
-            if (s && s->prefs.parentalPinMatches(pin))
-                return std::nullopt;
-            return tr("pin_wrong");
-        });
+    const QString title = text("change_pin");
+    // The stored PIN is read at the moment of the check. Every awaited call is a named task: the compiler
+    // destroys temporaries of an awaited expression twice.
+    const PinPadController::Check currentCheck = [s](const QString &pin) -> std::optional<QString> {
+        if (s && s->prefs.parentalPinMatches(pin))
+            return std::nullopt;
+        return text("pin_wrong");
+    };
+    auto first = _deps.askPinStep(title, text("current_pin") + QStringLiteral(" · ") + text("change_pin_text"), currentCheck);
+    const std::optional<QString> current = co_await std::move(first);
     if (!current || !_alive(self) || !s)
         co_return;
-    const std::optional<QString> fresh = co_await self->_deps.askPinStep(title, tr("new_pin"), {});
+    auto second = self->_deps.askPinStep(title, text("new_pin"), PinPadController::Check());
+    const std::optional<QString> fresh = co_await std::move(second);
     if (!fresh || !_alive(self) || !s)
         co_return;
     const QString chosen = *fresh;
-    const std::optional<QString> again = co_await self->_deps.askPinStep(
-        title, tr("confirm_pin"), [chosen](const QString &pin) -> std::optional<QString> {
-            if (pinEquals(pin, chosen))
-                return std::nullopt;
-            return tr("pin_mismatch");
-        });
+    const PinPadController::Check sameCheck = [chosen](const QString &pin) -> std::optional<QString> {
+        if (pinEquals(pin, chosen))
+            return std::nullopt;
+        return text("pin_mismatch");
+    };
+    auto third = self->_deps.askPinStep(title, text("confirm_pin"), sameCheck);
+    const std::optional<QString> again = co_await std::move(third);
     if (!again || !_alive(self) || !s)
         co_return;
     // The adult unlock of this run stays as it is.
@@ -172,19 +181,20 @@ QCoro::Task<void> SettingsController::_forgotPin()
         _toast(QStringLiteral("fl_forgot_pin_no_list"));
         co_return;
     }
-    const bool yes = co_await _deps.confirm(tr("forgot_pin"), tr("forgot_pin_ask"), tr("forgot_pin_confirm"), QString());
+    auto question = _deps.confirm(text("forgot_pin"), text("forgot_pin_ask"), text("forgot_pin_confirm"), QString());
+    const bool yes = co_await std::move(question);
     if (!yes || !_alive(self) || !s)
         co_return;
-    const auto check = [s](const QString &password) -> std::optional<QString> {
+    const SettingsDeps::PasswordCheck check = [s](const QString &password) -> std::optional<QString> {
         // Neither the typed nor the account's password is logged or kept.
         if (!s || !s->client)
-            return tr("fl_forgot_pin_no_list");
+            return text("fl_forgot_pin_no_list");
         if (settingsSecretEquals(password, s->client->login().password))
             return std::nullopt;
-        return tr("fl_forgot_pin_wrong");
+        return text("fl_forgot_pin_wrong");
     };
-    const bool proven = co_await self->_deps.askPassword(tr("forgot_pin"), tr("fl_forgot_pin_password"),
-                                                         tr("forgot_pin_confirm"), check);
+    auto ask = self->_deps.askPassword(text("forgot_pin"), text("fl_forgot_pin_password"), text("forgot_pin_confirm"), check);
+    const bool proven = co_await std::move(ask);
     if (!proven || !s)
         co_return;
     // Confirmed: stored even when the screen closed meanwhile.

@@ -14,9 +14,10 @@ struct SettingsSession
 {
     // lists: the names of the panel's lists (ids "1", "2", ...), the first opened; partner: signed in
     // through a partner named partnerName.
+    // https: the panel is reached over https, where a call it does not know answers 404 on both variants.
     explicit SettingsSession(QStringList lists = {QStringLiteral("Casa")}, bool partner = false,
-                             QString partnerName = QStringLiteral("Acme"))
-        : xt(3, QStringLiteral("u"), QStringLiteral("s3cret"))
+                             QString partnerName = QStringLiteral("Acme"), bool https = false)
+        : env(QList<bool>{https}), xt(3, QStringLiteral("u"), QStringLiteral("s3cret"))
     {
         QList<JsonObject> panelLists;
         for (int i = 0; i < lists.size(); ++i)

@@ -521,7 +521,7 @@ private slots:
 
     void removalNotOfferedAnyMore()
     {
-        SettingsSession f;
+        SettingsSession f({QStringLiteral("Casa")}, false, QString(), true);
         QVERIFY(f.open());
         Screen s(f.session());
         AccountPanelController *a = s.c.account();

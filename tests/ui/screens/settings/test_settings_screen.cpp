@@ -18,7 +18,13 @@
 
 namespace {
 constexpr int kBound = 5000;
+
+void type(QWindow &window, const QString &text)
+{
+    for (const QChar ch : text)
+        QTest::keyClick(&window, ch.toLatin1());
 }
+} // namespace
 
 class TestSettingsScreen : public QObject
 {
@@ -213,12 +219,12 @@ private slots:
         QCOMPARE(scene.focusName(), QStringLiteral("confirmYes"));
         scene.walk("ok");
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("fieldInput"), kBound);
-        QTest::keyClicks(&scene.window, QStringLiteral("wrong"));
+        type(scene.window, QStringLiteral("wrong"));
         scene.key(Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(text(scene, "passwordRefusal"), QStringLiteral("That password is not correct. The PIN was not changed."), kBound);
         QVERIFY(f->env.prefs->parentalPinMatches(QStringLiteral("4321")));
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("fieldInput"), kBound);
-        QTest::keyClicks(&scene.window, f->xt.pass);
+        type(scene.window, f->xt.pass);
         scene.key(Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 2, kBound);
         QVERIFY(f->env.prefs->parentalPinMatches(config::defaultPin()));
