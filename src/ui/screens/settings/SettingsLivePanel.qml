@@ -44,7 +44,7 @@ SettingsScrollColumn {
     }
     SettingsText {
         objectName: "liveExplain"
-        top: 24
+        gap: 24
         text: panel.ctl.liveExplanation
     }
 }

@@ -165,14 +165,14 @@ FocusScope {
         }
     }
 
-    Component { id: languagePanel; SettingsLanguagePanel { ctl: ctl } }
-    Component { id: parentalPanel; SettingsParentalPanel { ctl: ctl } }
-    Component { id: hideLivePanel; SettingsHiddenPanel { ctl: ctl; titleKey: "hide_live" } }
-    Component { id: hideMoviesPanel; SettingsHiddenPanel { ctl: ctl; titleKey: "hide_movies" } }
-    Component { id: hideSeriesPanel; SettingsHiddenPanel { ctl: ctl; titleKey: "hide_series" } }
-    Component { id: livePanel; SettingsLivePanel { ctl: ctl } }
+    Component { id: languagePanel; SettingsLanguagePanel { ctl: page.controller } }
+    Component { id: parentalPanel; SettingsParentalPanel { ctl: page.controller } }
+    Component { id: hideLivePanel; SettingsHiddenPanel { ctl: page.controller; titleKey: "hide_live" } }
+    Component { id: hideMoviesPanel; SettingsHiddenPanel { ctl: page.controller; titleKey: "hide_movies" } }
+    Component { id: hideSeriesPanel; SettingsHiddenPanel { ctl: page.controller; titleKey: "hide_series" } }
+    Component { id: livePanel; SettingsLivePanel { ctl: page.controller } }
     Component { id: historyPanel; HistoryPanel {} }
-    Component { id: refreshPanel; SettingsRefreshPanel { ctl: ctl } }
-    Component { id: listsPanel; SettingsListsPanel { ctl: ctl } }
-    Component { id: accountPanel; SettingsAccountPanel { ctl: ctl } }
+    Component { id: refreshPanel; SettingsRefreshPanel { ctl: page.controller } }
+    Component { id: listsPanel; SettingsListsPanel { ctl: page.controller } }
+    Component { id: accountPanel; SettingsAccountPanel { ctl: page.controller } }
 }

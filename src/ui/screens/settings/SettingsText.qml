@@ -5,14 +5,14 @@ import Tavlo
 Item {
     id: root
     property alias text: body.text
-    property real top: 20
+    property real gap: 20
     width: parent ? parent.width : 0
-    implicitHeight: top + body.implicitHeight
+    implicitHeight: gap + body.implicitHeight
     height: implicitHeight
     TavText {
         id: body
         objectName: root.objectName.length > 0 ? root.objectName + "Text" : ""
-        y: root.top
+        y: root.gap
         width: root.width
         wrapMode: Text.Wrap
         style: C.t(24, { w: 500, color: C.secondary, height: 1.5 })
