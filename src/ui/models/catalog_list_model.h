@@ -6,8 +6,10 @@
 
 #include "core/catalog/catalog_order.h"
 #include "core/catalog/records.h"
+#include "ui/models/keyed_diff.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
@@ -63,13 +65,7 @@ public:
     Q_INVOKABLE int rowOf(const QString &id) const;
 
     // One step of applying a new index to the rows.
-    struct Edit
-    {
-        enum Kind { remove, move, insert } kind;
-        int first = 0;  // remove: first row; move: from; insert: at
-        int last = 0;  // remove: last row; move: to (the row it ends at); insert: unused
-        std::vector<int> items;  // insert: the source indices of the new rows
-    };
+    using Edit = KeyedEdit;
     // The edits that turn the rows oldIds into newIds (each id unique within its list); stationary rows
     // are a longest run kept in order, at most moveLimit rows are moved, the others removed and inserted.
     static std::vector<Edit> diff(const QStringList &oldIds, const QStringList &newIds, const std::vector<int> &newItems,
@@ -89,13 +85,14 @@ private:
     };
     void _setSource(Source source);
     void _start();
-    void _apply(const Source &source, std::vector<int> items, std::vector<Edit> edits);
+    void _apply(const Source &source, std::vector<int> items, std::vector<Edit> edits, QHash<QString, int> rowOf);
     int _itemAt(int row) const;
     int _size() const;
 
     Source _source;  // what the rows index
     Source _pending;  // the list being applied
     std::vector<int> _rows;  // row -> index into the source list
+    QHash<QString, int> _rowOf;  // id -> row, built with the index
     enum class Mode { plain, removing, inserting };
     Mode _mode = Mode::plain;
     std::vector<int> _back;
