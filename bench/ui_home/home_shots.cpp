@@ -18,6 +18,8 @@
 #include "shot_window.h"
 
 #include <QGuiApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
@@ -44,6 +46,25 @@ std::shared_ptr<Catalog> loadDemoCatalog(const XtreamClient &client, QString *er
     }
     catalog->at = QDateTime::currentDateTime();
     return catalog;
+}
+
+// The demo draws its artwork in the background: waits (bounded) until a poster is served.
+bool artReady(const QString &url)
+{
+    QNetworkAccessManager net;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 120000) {
+        QNetworkReply *r = net.get(QNetworkRequest(QUrl(url)));
+        while (!r->isFinished())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        r->deleteLater();
+        if (status == 200)
+            return true;
+        settle(500);
+    }
+    return false;
 }
 
 struct Shot : ShotWindow
@@ -90,6 +111,8 @@ int main(int argc, char **argv)
     const auto vod = session.catalog->vod();
     const auto series = session.catalog->series();
     const auto live = session.catalog->live();
+    if (!artReady(vod->value(1).icon.isEmpty() ? vod->value(2).icon : vod->value(1).icon))
+        std::fprintf(stderr, "home_shots: the demo's artwork was not ready\n");
 
     // Watched: an episode, then two movies (the last one first).
     WatchEntry episode;
@@ -130,6 +153,7 @@ int main(int argc, char **argv)
 
     for (const char *lang : {"en", "pt"}) {
         Strings::setLang(QString::fromLatin1(lang));
+        prefs.setLang(QString::fromLatin1(lang));
         {
             Shot shot(QSize(1920, 1080));
             shot.open();
@@ -155,6 +179,7 @@ int main(int argc, char **argv)
     }
     {
         Strings::setLang(QStringLiteral("en"));
+        prefs.setLang(QStringLiteral("en"));
         PanelMessage m;
         m.id = QStringLiteral("shot");
         m.title = QStringLiteral("Manutenção programada");

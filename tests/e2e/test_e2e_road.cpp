@@ -152,12 +152,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(focusName(), QStringLiteral("submitButton"), 10000);
         key(Qt::Key_Return);
 
-        // The list opens at home with the demo's welcome message; OK closes it. The focus is back on the
-        // first live channel's card; OK opens live TV on that channel.
+        // The list opens at home on the first live channel's card; OK opens live TV on that channel.
         QTRY_VERIFY2_WITH_TIMEOUT(_session->phase() == Phase::home, qPrintable(describe(_log)), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(focusName(), QStringLiteral("messageOk"), 10000);
-        key(Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(nav()->depth(), 1, 3000);
         QTRY_VERIFY_WITH_TIMEOUT(focusName().startsWith(QLatin1String("card-l")), 10000);
         const QString homeCard = focusName();
         QQuickItem *home = page();

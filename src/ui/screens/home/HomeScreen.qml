@@ -95,6 +95,7 @@ FocusScope {
         width: page.lay.heroWidth
         hero: page.hero
         small: page.lay.heroSmall
+        room: page.lay.rowsTop - page.lay.heroTop - 8
     }
 
     Item {
@@ -115,7 +116,8 @@ FocusScope {
             objectName: "homeRows"
             anchors.fill: parent
             visible: count > 0
-            clip: false
+            // Rows scrolled up go under the hero's edge, not over its words.
+            clip: true
             model: ctl.rows
             keyNavigationEnabled: false
             boundsBehavior: Flickable.StopAtBounds
