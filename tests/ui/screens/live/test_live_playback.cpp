@@ -51,6 +51,7 @@ struct Rig : TimedSessionFixture
     int playersMade = 0;
     std::optional<bool> online = true;
     LiveController c;
+    LiveDeps deps;
     std::unique_ptr<LiveEpgFetcher> epg;
     std::unique_ptr<LiveSupervisor> sup;
     bool remote = true;
@@ -68,8 +69,9 @@ struct Rig : TimedSessionFixture
                                        stream("20", "Sport Um", "2"), stream("21", "Sport Dois", "2")},
                                       {category("1", "Notícias"), category("2", "Esportes")});
 
-        c.setClock(&clock);
-        c.remoteMode = [this] { return remote; };
+        deps.clock = &clock;
+        deps.remoteMode = [this] { return remote; };
+        c.setDeps(deps);
         if (opened)
             open();
     }
@@ -77,7 +79,8 @@ struct Rig : TimedSessionFixture
     void open(const QString &groupKey = QString())
     {
         c.setGroupKey(groupKey);
-        c.setSession(&session);
+        deps.session = &session;
+        c.setDeps(deps);
         epg = std::make_unique<LiveEpgFetcher>(&session, &clock);
         epg->fetch = gates.fetch();
         sup = std::make_unique<LiveSupervisor>(&session, &clock);
