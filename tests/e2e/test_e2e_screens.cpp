@@ -11,7 +11,7 @@
 #include "support/live_catalog.h"
 #include "support/real_mpv.h"
 #include "ui/live/live_supervisor.h"
-#include "ui/nav/nav_fixture.h"
+#include "support/ui/nav_scene.h"
 #include "ui/playback/playback_glue.h"
 #include "ui/screens/epg/epg_controller.h"
 #include "ui/screens/player/player_controller.h"

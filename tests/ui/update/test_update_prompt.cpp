@@ -6,7 +6,7 @@
 #include "core/log/app_log.h"
 #include "support/await_task.h"
 #include "ui/canvas/tav_env.h"
-#include "ui/content/fake_texts.h"
+#include "support/ui/fake_texts.h"
 
 #include <QCoroSignal>
 #include <QSignalSpy>

@@ -233,13 +233,13 @@ FocusScope {
                     width: parent.width
                     spacing: 16
                     topPadding: 10
-                    IdBox {
+                    EntryIdBox {
                         objectName: "macBox"
                         width: parent.width - 16 - 240
                         label: Strings.tr("login_box_mac")
                         value: page.session.deviceAddress
                     }
-                    IdBox {
+                    EntryIdBox {
                         objectName: "keyBox"
                         width: 240
                         label: Strings.tr("login_box_code")

@@ -10,12 +10,7 @@ Item {
     readonly property var o: controller ? controller.osd : ({})
     readonly property var fams: o.families || []
     readonly property int famCount: fams.length
-    readonly property string listTitle: {
-        const k = controller ? controller.selectedKey : ""
-        return k === "#recent" ? Strings.tr("recent") : k === "#fav" ? Strings.tr("favourites")
-             : k === "#search" ? Strings.tr("results_for", { q: controller.channelQuery })
-             : controller ? controller.categoryName : ""
-    }
+    readonly property string listTitle: controller ? controller.listTitle : ""
 
     // Typed digits, top right.
     Rectangle {

@@ -9,7 +9,7 @@
 #include "core/log/app_log.h"
 #include "support/fake_xtream.h"
 #include "support/manual_clock.h"
-#include "ui/nav/nav_fixture.h"
+#include "support/ui/nav_scene.h"
 #include "ui/session/session_face.h"
 #include "ui/strings/tav_strings.h"
 

@@ -21,6 +21,8 @@
 #include "ui/playback/video_surface.h"
 
 #include <QSignalSpy>
+#include "support/ui/session_fixture.h"
+
 #include <QtTest>
 
 namespace {
@@ -43,16 +45,13 @@ QString streamOf(const QString &url)
 }
 
 // One open list (news: 10, 11, 12; sport: 20, 21), the screen's controller, supervisor and fetcher.
-struct Rig
+struct Rig : TimedSessionFixture
 {
-    ManualClock clock;
-    AppPrefs prefs{std::make_unique<MemoryKeyValueStore>()};
-    AppLog log{&clock};
-    AppSession session{QString(), log, PlatformInfo(), prefs, SessionOptions{.clock = &clock}};
     EpgGates gates;
     int playersMade = 0;
     std::optional<bool> online = true;
     LiveController c;
+    LiveDeps deps;
     std::unique_ptr<LiveEpgFetcher> epg;
     std::unique_ptr<LiveSupervisor> sup;
     bool remote = true;
@@ -70,8 +69,9 @@ struct Rig
                                        stream("20", "Sport Um", "2"), stream("21", "Sport Dois", "2")},
                                       {category("1", "Notícias"), category("2", "Esportes")});
 
-        c.setClock(&clock);
-        c.remoteMode = [this] { return remote; };
+        deps.clock = &clock;
+        deps.remoteMode = [this] { return remote; };
+        c.setDeps(deps);
         if (opened)
             open();
     }
@@ -79,7 +79,8 @@ struct Rig
     void open(const QString &groupKey = QString())
     {
         c.setGroupKey(groupKey);
-        c.setSession(&session);
+        deps.session = &session;
+        c.setDeps(deps);
         epg = std::make_unique<LiveEpgFetcher>(&session, &clock);
         epg->fetch = gates.fetch();
         sup = std::make_unique<LiveSupervisor>(&session, &clock);
