@@ -9,6 +9,8 @@
 //   a second with no key.
 // Run it under xvfb-run.
 #include "bench_util.h"
+#include "ui/nav/nav_route.h"
+#include "shot_window.h"
 #include "app/prefs/app_prefs.h"
 #include "app/session/app_session.h"
 #include "core/catalog/titles.h"
@@ -38,14 +40,6 @@
 #include <memory>
 
 namespace {
-
-void settle(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 bool hasCard(QQuickItem *item)
 {

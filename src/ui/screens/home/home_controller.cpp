@@ -73,25 +73,26 @@ HomeController::HomeController(QObject *parent)
     : QObject(parent), _clock(Clock::system()), _model(new HomeRowsModel(this))
 {
     connect(Strings::changes(), &StringsCore::langChanged, this, &HomeController::refresh);
-    setSession(SessionFace::instance()->session());
+    setDeps({});
 }
 
 HomeController::~HomeController() { close(); }
 
-void HomeController::setSession(AppSession *session)
+void HomeController::setDeps(HomeDeps deps)
+{
+    _clock = deps.clock ? deps.clock : Clock::system();
+    _heroTimer.setClock(_clock);
+    _messageTimer.setClock(_clock);
+    _setSession(deps.session ? deps.session : SessionFace::instance()->session());
+}
+
+void HomeController::_setSession(AppSession *session)
 {
     disconnect(_sessionConnection);
     _session = session;
     if (session)
         _sessionConnection = connect(session, &AppSession::changed, this, &HomeController::refresh);
     refresh();
-}
-
-void HomeController::setClock(Clock *clock)
-{
-    _clock = clock ? clock : Clock::system();
-    _heroTimer.setClock(_clock);
-    _messageTimer.setClock(_clock);
 }
 
 void HomeController::_watchCatalog()

@@ -89,6 +89,20 @@ public:
     bool warning = false;
 };
 
+// What the home screen's controller works with. Every member may be left empty.
+struct HomeDeps
+{
+    AppSession *session = nullptr;  // the session face's session when null
+    Clock *clock = nullptr;  // the system clock when null
+};
+
+// The controller's delays in ms; tests keep them, the clock is what they move.
+struct HomeDelays
+{
+    qint64 hero = 250;  // the focus rests this long before the hero follows it
+    qint64 firstMessage = 400, nextMessage = 250;
+};
+
 class HomeController : public QObject
 {
     Q_OBJECT
@@ -99,19 +113,12 @@ class HomeController : public QObject
     Q_PROPERTY(bool noCards READ noCards NOTIFY rowsChanged)
 
 public:
-    struct Delays
-    {
-        qint64 hero = 250;  // the focus rests this long before the hero follows it
-        qint64 firstMessage = 400, nextMessage = 250;
-    };
-
     explicit HomeController(QObject *parent = nullptr);
     ~HomeController() override;
 
-    // Before the first frame (tests): the session (the face's by default) and the clock.
-    void setSession(AppSession *session);
-    void setClock(Clock *clock);
-    Delays delays;
+    // Before the first frame (tests); rebuilds the rows from the session given.
+    void setDeps(HomeDeps deps);
+    HomeDelays delays;
 
     HomeRowsModel *rowsModel() const { return _model; }
     HomeHeroView hero() const { return HomeHeroView::of(_effectiveHero()); }
@@ -177,6 +184,7 @@ private:
     int _rowIndex(const QString &rowId) const;
     const HomeItem *_item(const QString &rowId, const QString &key) const;
     void _watchCatalog();
+    void _setSession(AppSession *session);
     void _nextMessage();
 
     QPointer<AppSession> _session;

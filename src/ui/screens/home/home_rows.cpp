@@ -2,6 +2,7 @@
 
 #include "core/catalog/titles.h"
 #include "core/xtream/xtream_client.h"
+#include "ui/content/browse_rules.h"
 #include "ui/content/content_rules.h"
 #include "ui/strings/tav_strings.h"
 
@@ -112,19 +113,6 @@ HomeHero HomeHero::withInfo(const QString &newBackdrop, const QString &newPlot) 
     if (h.plot.isEmpty())
         h.plot = newPlot;
     return h;
-}
-
-QSet<QString> adultCategoryIds(const QList<Category> &categories)
-{
-    QSet<QString> seen, adult;
-    for (const Category &c : categories) {
-        if (seen.contains(c.id))
-            continue;
-        seen.insert(c.id);
-        if (isAdultName(c.name))
-            adult.insert(c.id);
-    }
-    return adult;
 }
 
 QList<VodItem> firstCatMovies(const QList<Category> &categories, const QList<VodItem> &items)

@@ -89,9 +89,6 @@ struct HomeSource
     TmdbFeatured featured;
 };
 
-// The category ids whose first category in the list has an adult name.
-QSet<QString> adultCategoryIds(const QList<Category> &categories);
-
 // The first non-adult category (catalog order) that holds a non-adult item: its first 20 such items.
 QList<VodItem> firstCatMovies(const QList<Category> &categories, const QList<VodItem> &items);
 QList<SeriesItem> firstCatSeries(const QList<Category> &categories, const QList<SeriesItem> &items);

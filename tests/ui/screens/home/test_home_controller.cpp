@@ -52,8 +52,7 @@ class TestHomeController : public QObject
     std::unique_ptr<HomeController> make()
     {
         auto c = std::make_unique<HomeController>();
-        c->setClock(&clock);
-        c->setSession(session.get());
+        c->setDeps({session.get(), &clock});
         return c;
     }
 
@@ -399,8 +398,7 @@ private slots:
         AppSession next(QString(), log, PlatformInfo(), *prefs);
         next.messages = session->messages;
         auto later = std::make_unique<HomeController>();
-        later->setClock(&clock);
-        later->setSession(&next);
+        later->setDeps({&next, &clock});
         QSignalSpy shownLater(later.get(), &HomeController::messageRequested);
         later->startMessages();
         clock.advance(400);
@@ -408,8 +406,7 @@ private slots:
         QCOMPARE(shownLater.last().first().value<HomeMessageView>().title, QStringLiteral("Notice b"));
         // The page closes before its first message: nothing shows.
         auto closing = std::make_unique<HomeController>();
-        closing->setClock(&clock);
-        closing->setSession(&next);
+        closing->setDeps({&next, &clock});
         QSignalSpy shownClosing(closing.get(), &HomeController::messageRequested);
         closing->startMessages();
         closing->close();
