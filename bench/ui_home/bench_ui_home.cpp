@@ -20,6 +20,7 @@
 #include "ui/keys/tv_keys.h"
 #include "ui/screens/home/home_controller.h"
 #include "ui/screens/home/home_rows.h"
+#include "ui/content/content_rules.h"
 #include "ui/session/session_face.h"
 #include "ui/ui_module.h"
 
@@ -235,6 +236,12 @@ int main(int argc, char **argv)
         src.liveBuild = session.liveBuild();
         src.featured = session.featured();
         src.qualityTags = session.qualityTags();
+        src.homeLiveChannels = session.homeLiveChannels();
+        // The panel's channel index, made once per live grouping by the shared helper (the live row's).
+        t.restart();
+        homeLiveFromPanel(src.homeLiveChannels, src.liveBuild, catalog->liveCats(), src.qualityTags);
+        std::printf("home channel index over 50,000 channels: %.1f ms (once per live grouping)\n",
+                    double(t.nsecsElapsed()) / 1e6);
         // Bare baseline: one pass reading every title's name, date and category.
         qint64 sink = 0;
         const double bare = bench::bestSeconds(3, [&] {
@@ -243,14 +250,18 @@ int main(int argc, char **argv)
             for (const SeriesItem &s : *catalog->series())
                 sink += s.name.size() + s.lastModified + s.categoryId.size();
         });
-        double first = 1e30;
+        double first = 1e30, cold = 0;
         for (int i = 0; i < 3; ++i) {
             HomeRows rows;
             t.restart();
             const QList<HomeRow> built = rows.build(src);
-            first = std::min(first, double(t.nsecsElapsed()) / 1e9);
+            const double s = double(t.nsecsElapsed()) / 1e9;
+            if (i == 0)
+                cold = s;
+            first = std::min(first, s);
             sink += built.size();
         }
+        std::printf("builder, the very first build of the run: %.1f ms\n", cold * 1e3);
         HomeRows rows;
         rows.build(src);
         const double redraw = bench::bestSeconds(50, [&] { sink += rows.build(src).size(); });
@@ -305,6 +316,8 @@ int main(int argc, char **argv)
                 double(firstFrameNs) / 1e6, shown ? "cards shown" : "NO CARDS", double(notifiedNs) / 1e6);
 
     TvKeys::instance()->setModoControle(true);
+    // The first card has the focus (the Home tab took it while there were none).
+    QMetaObject::invokeMethod(page.get(), "focusRow", Q_ARG(QVariant, 0), Q_ARG(QVariant, 0));
     settle(1500);  // the first pictures come in
 
     QElapsedTimer clock;

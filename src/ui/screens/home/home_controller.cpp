@@ -121,7 +121,7 @@ void HomeController::refresh()
         src.qualityTags = _session->qualityTags();
         src.featured = _session->featured();
     }
-    const bool hadCards = !noCards();
+    const bool noneBefore = noCards();
     const std::optional<HomeHero> before = _effectiveHero();
     QList<HomeRow> rows = _builder.build(src);
 
@@ -158,7 +158,7 @@ void HomeController::refresh()
 
     _rows = std::move(rows);
     _model->setHomeRows(_rows);
-    if (hadCards == noCards())
+    if (noneBefore != noCards())
         emit rowsChanged();
     if (HomeHeroView::of(before) != hero())
         emit heroChanged();

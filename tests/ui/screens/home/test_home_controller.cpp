@@ -15,7 +15,6 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
-#include <QUrlQuery>
 #include <QtTest>
 
 using namespace home;
