@@ -69,6 +69,25 @@ private slots:
         }
     }
 
+    // Colours come from the palette C: a literal in a view outside the kit is a colour nobody can find.
+    void coloursFromThePalette()
+    {
+        static const QRegularExpression literal(
+            QStringLiteral("\"#[0-9a-fA-F]{3,8}\"|\"(white|black|red|green|blue|gray|grey)\"|Qt\\.rgba\\(\\s*[0-9]"));
+        int files = 0;
+        for (const ModuleType &t : moduleTypes()) {
+            if (t.where == u"C++" || t.where.startsWith(u"kit/"))
+                continue;
+            QFile f(QStringLiteral(":/qt/qml/Tavlo/") + t.where);
+            QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(t.where));
+            ++files;
+            const QString text = QString::fromUtf8(f.readAll());
+            const auto m = literal.match(text);
+            QVERIFY2(!m.hasMatch(), qPrintable(t.where + QStringLiteral(": ") + m.captured(0)));
+        }
+        QVERIFY(files > 40);
+    }
+
     // A module type named like a QtQuick or Controls type changes what that name means in every file that
     // imports both; a screen's own files carry the screen's name, so a generic name cannot creep in there.
     void noTypeShadowsQtQuick_data()

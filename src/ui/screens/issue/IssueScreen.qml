@@ -177,7 +177,7 @@ FocusScope {
                             objectName: "statusDot"
                             width: 14; height: 14; radius: 7
                             anchors.verticalCenter: parent.verticalCenter
-                            color: page.content.amber ? "#f5a524" : "#e0212f"
+                            color: page.content.amber ? C.amber : C.live
                         }
                         TavText {
                             id: statusText

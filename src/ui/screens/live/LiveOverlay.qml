@@ -209,7 +209,7 @@ Item {
                                     TavText {
                                         id: tileLabel
                                         anchors.horizontalCenter: parent.horizontalCenter
-                                        style: C.t(24, { w: 800, color: tile.focused ? C.bg : tile.current ? "#9fd0ff" : C.secondary })
+                                        style: C.t(24, { w: 800, color: tile.focused ? C.bg : tile.current ? C.current : C.secondary })
                                         text: tile.modelData.label
                                     }
                                     Row {

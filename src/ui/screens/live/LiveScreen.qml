@@ -336,7 +336,7 @@ FocusScope {
             id: videoFrame
             anchors.fill: parent
             radius: page.full ? 0 : 20
-            color: "black"
+            color: C.black
             // Rounded in the browser, square in full screen.
             layer.enabled: !page.full
             layer.effect: RoundClip { radius: 20 }
@@ -365,7 +365,7 @@ FocusScope {
             width: Math.min(subtitleText.implicitWidth + 32, parent.width - 48)
             height: subtitleText.implicitHeight + 12
             radius: 8
-            color: Qt.rgba(0, 0, 0, 0.55)
+            color: C.k(0.55)
             TavText {
                 id: subtitleText
                 anchors.centerIn: parent

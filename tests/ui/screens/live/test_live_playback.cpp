@@ -6,7 +6,7 @@
 
 #include "live_rows.h"
 
-#include "../../live/epg_gate.h"
+#include "epg_gate.h"
 #include "app/prefs/app_prefs.h"
 #include "app/prefs/key_value_store.h"
 #include "app/session/app_session.h"
@@ -15,8 +15,8 @@
 #include "support/live_catalog.h"
 #include "support/manual_clock.h"
 #include "ui/canvas/tav_env.h"
-#include "ui/live/live_epg_fetcher.h"
-#include "ui/live/live_supervisor.h"
+#include "ui/screens/live/live_epg_fetcher.h"
+#include "ui/screens/live/live_supervisor.h"
 #include "ui/playback/playback_glue.h"
 #include "ui/playback/video_surface.h"
 

@@ -8,7 +8,7 @@
 #include "core/log/app_log.h"
 #include "support/real_mpv.h"
 #include "support/test_media.h"
-#include "ui/live/live_supervisor.h"
+#include "ui/screens/live/live_supervisor.h"
 #include "ui/playback/mpv_player.h"
 #include "ui/playback/playback_glue.h"
 #include "support/ui/session_fixture.h"

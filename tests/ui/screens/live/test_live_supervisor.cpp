@@ -6,7 +6,7 @@
 #include "core/log/app_log.h"
 #include "support/fake_player.h"
 #include "support/manual_clock.h"
-#include "ui/live/live_supervisor.h"
+#include "ui/screens/live/live_supervisor.h"
 #include "ui/playback/playback_glue.h"
 
 #include <QScopeGuard>

@@ -1,10 +1,10 @@
-#include "ui/live/live_supervisor.h"
+#include "ui/screens/live/live_supervisor.h"
 
 #include "app/session/app_session.h"
 #include "core/device/platform_info.h"
 #include "core/log/app_log.h"
 #include "ui/canvas/tav_env.h"
-#include "ui/live/live_epg_fetcher.h"
+#include "ui/screens/live/live_epg_fetcher.h"
 #include "ui/playback/playback_glue.h"
 
 #include <QGuiApplication>
