@@ -36,7 +36,6 @@ class C : public QObject
     Q_PROPERTY(QColor live MEMBER live CONSTANT)
     Q_PROPERTY(QColor error MEMBER error CONSTANT)
     Q_PROPERTY(QColor info MEMBER info CONSTANT)  // informative icons in screens
-    Q_PROPERTY(QColor warning MEMBER warning CONSTANT)  // warning icons and marks
     Q_PROPERTY(QColor heart MEMBER heart CONSTANT)
     Q_PROPERTY(QColor star MEMBER star CONSTANT)
     Q_PROPERTY(QColor shadow MEMBER shadow CONSTANT)  // under highlighted controls
@@ -67,7 +66,6 @@ public:
     static inline const QColor live = QColor::fromRgba(0xFFE0212F);
     static inline const QColor error = QColor::fromRgba(0xFFFF8A92);
     static inline const QColor info = QColor::fromRgba(0xFF8FB8FF);
-    static inline const QColor warning = QColor::fromRgba(0xFFF5A524);
     static inline const QColor heart = QColor::fromRgba(0xFFFF3B47);
     static inline const QColor star = QColor::fromRgba(0xFFFFC53D);
     static inline const QColor shadow = QColor::fromRgba(0x80000000);

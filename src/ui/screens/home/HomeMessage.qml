@@ -15,7 +15,7 @@ Column {
             objectName: "messageIcon"
             name: body.message && body.message.warning ? "info" : "check"
             size: 40
-            color: body.message && body.message.warning ? C.warning : C.info
+            color: body.message && body.message.warning ? C.amber : C.info
             anchors.verticalCenter: parent.verticalCenter
         }
         TavText {
