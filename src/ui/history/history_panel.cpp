@@ -1,13 +1,13 @@
 #include "ui/history/history_panel.h"
 
 #include "app/session/app_session.h"
-#include "ui/content/ui_text.h"
+#include "ui/strings/tav_strings.h"
 
 namespace {
 
-QString txt(const char *key, const QVariantMap &args = {})
+QString txt(const char *key, const TrArgs &args = {})
 {
-    return UiText::tr(QString::fromLatin1(key), args);
+    return Strings::tr(QString::fromLatin1(key), args);
 }
 
 } // namespace
@@ -27,7 +27,7 @@ HistoryPanelController::HistoryPanelController(AppSession *session, Confirm conf
 {
     if (_session)
         connect(_session, &AppSession::changed, this, &HistoryPanelController::_rebuild);
-    connect(UiText::instance(), &UiText::changed, this, &HistoryPanelController::_rebuild);
+    connect(Strings::changes(), &StringsCore::langChanged, this, &HistoryPanelController::_rebuild);
     _rebuild();
 }
 
