@@ -10,7 +10,7 @@
 #include "core/log/app_log.h"
 #include "support/live_catalog.h"
 #include "support/real_mpv.h"
-#include "ui/live/live_supervisor.h"
+#include "ui/screens/live/live_supervisor.h"
 #include "support/ui/nav_scene.h"
 #include "ui/playback/playback_glue.h"
 #include "ui/screens/epg/epg_controller.h"

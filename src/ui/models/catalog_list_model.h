@@ -6,9 +6,8 @@
 
 #include "core/catalog/catalog_order.h"
 #include "core/catalog/records.h"
-#include "ui/models/keyed_diff.h"
+#include "ui/models/keyed_list_model.h"
 
-#include <QAbstractListModel>
 #include <QHash>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -16,12 +15,11 @@
 #include <variant>
 #include <vector>
 
-class CatalogListModel : public QAbstractListModel
+class CatalogListModel : public KeyedListModelBase
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the screens' controllers")
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(bool indexing READ indexing NOTIFY indexingChanged)
 
 public:
@@ -53,16 +51,9 @@ public:
     void setFilter(Filter filter);
     Filter filter() const { return _wanted.filter; }
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-    int count() const { return _size(); }
     // True while a row index is being built; indexed() follows each applied one.
-    bool indexing() const { return _running; }
-    Q_INVOKABLE QString idAt(int row) const;
-    // The row of that id, or -1.
-    Q_INVOKABLE int rowOf(const QString &id) const;
+    bool indexing() const { return _indexing; }
+    Q_INVOKABLE QString idAt(int row) const { return keyAt(row); }
 
     // One step of applying a new index to the rows.
     using Edit = KeyedEdit;
@@ -72,7 +63,6 @@ public:
                                   int moveLimit = 64);
 
 signals:
-    void countChanged();
     void indexingChanged();
     void indexed();
 
@@ -86,19 +76,18 @@ private:
     void _setSource(Source source);
     void _start();
     void _apply(const Source &source, std::vector<int> items, std::vector<Edit> edits, QHash<QString, int> rowOf);
-    int _itemAt(int row) const;
-    int _size() const;
+    // The keyed application's storage: item >= 0 is a row of the current index, item < 0 the record
+    // -item - 1 of the list being applied.
+    QVariant _value(int item, int role) const override;
+    QString _keyOf(int item) const override;
+    int _storedCount() const override { return int(_rows.size()); }
+    void _takePending() override;
 
     Source _source;  // what the rows index
     Source _pending;  // the list being applied
     std::vector<int> _rows;  // row -> index into the source list
-    QHash<QString, int> _rowOf;  // id -> row, built with the index
-    enum class Mode { plain, removing, inserting };
-    Mode _mode = Mode::plain;
-    std::vector<int> _back;
-    size_t _cut = 0;
+    std::vector<int> _pendingRows;  // the index being applied
     Wanted _wanted;
-    bool _running = false;
+    bool _indexing = false;
     bool _again = false;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

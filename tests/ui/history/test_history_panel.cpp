@@ -190,7 +190,7 @@ private slots:
         QCOMPARE(f.asked.size(), 1);
         QCOMPARE(f.asked.first().at(2), title);
         if (row == 2)
-            QCOMPARE(f.asked.first().at(1), QStringLiteral("Remove Globo?"));
+            QCOMPARE(f.asked.first().at(1), QStringLiteral("Remove “Globo” from recents and erase its saved position on this device?"));
         QCOMPARE(f.keys(), after);
         QCOMPARE(toast.count(), yes ? 1 : 0);
         QCOMPARE(focus.count(), yes ? 1 : 0);

@@ -170,7 +170,7 @@ private slots:
         QString title;
         QCOMPARE(awaitTask(askParentalPin(&s.session, typing(QStringLiteral("4321"), &shown, &title))), true);
         QVERIFY(s.session.adultUnlocked);
-        QCOMPARE(title, QStringLiteral("pin_required"));
+        QCOMPARE(title, QStringLiteral("Protected content"));  // "pin_required"
         QCOMPARE(awaitTask(askParentalPin(&s.session, typing(QStringLiteral("x"), &shown))), true);
         QCOMPARE(shown, 1);  // asked once per run
     }

@@ -6,7 +6,7 @@
 #include "core/log/app_log.h"
 #include "support/fake_player.h"
 #include "support/manual_clock.h"
-#include "ui/live/live_supervisor.h"
+#include "ui/screens/live/live_supervisor.h"
 #include "ui/playback/playback_glue.h"
 
 #include <QScopeGuard>
@@ -407,9 +407,9 @@ void TestLiveSupervisor::openInitial()
     r.sup->afterFrame = [&](QObject *, std::function<void()> fn) { frames.append(std::move(fn)); };
     // The supervisor closes again when the rig goes, after these lists: it must not queue into them then.
     const auto detach = qScopeGuard([&] { r.sup->afterFrame = [](QObject *, std::function<void()>) {}; });
-    r.sup->hooks.firstShownChannel = [&] { return build->byCategory.value("1").value(0); };
-    r.sup->hooks.selectCategory = [&](const QString &id) { selected << id; };
-    r.sup->hooks.focusRow = [&](const LiveGroupPtr &g) { focused << g; };
+    r.sup->setFirstShown(build->byCategory.value("1").value(0));
+    QObject::connect(r.sup.get(), &LiveSupervisor::categoryOpened, [&](const QString &id) { selected << id; });
+    QObject::connect(r.sup.get(), &LiveSupervisor::rowFocusWanted, [&](const LiveGroupPtr &g) { focused << g; });
     r.sup->open(key);
     QVERIFY(r.opened().isEmpty());  // the first play waits for the first frame
     if (closeFirst)
