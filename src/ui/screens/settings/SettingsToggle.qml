@@ -28,7 +28,8 @@ Focusable {
         }
         TavText {
             objectName: "label"
-            x: 24
+            anchors.left: parent.left
+            anchors.leftMargin: 24
             anchors.right: stateText.left
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter

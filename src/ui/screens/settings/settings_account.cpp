@@ -3,11 +3,11 @@
 #include "app/session/app_session.h"
 #include "core/config/config.h"
 #include "core/device/device_identity.h"
-#include "ui/content/ui_text.h"
+#include "ui/strings/tav_strings.h"
 #include "ui/screens/settings/settings_controller.h"
 
 namespace {
-QString text(const char *key) { return UiText::tr(QString::fromLatin1(key)); }
+QString text(const char *key) { return Strings::tr(QString::fromLatin1(key)); }
 } // namespace
 
 AccountPanelController::AccountPanelController(SettingsController *screen) : QObject(screen), _screen(screen) {}
@@ -107,7 +107,7 @@ QCoro::Task<void> AccountPanelController::_removeList()
     if (!self || !_open())
         co_return;
     _removing = false;
-    _message = out.isOk() ? QString() : UiText::tr(out.error());
+    _message = out.isOk() ? QString() : Strings::tr(out.error());
     emit flagsChanged();
     emit factsChanged();
     // The removal button is gone ("remove_soon"): the focus would be left on nothing.

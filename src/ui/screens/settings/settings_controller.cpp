@@ -2,7 +2,7 @@
 
 #include "app/session/app_session.h"
 #include "ui/canvas/tav_env.h"
-#include "ui/content/ui_text.h"
+#include "ui/strings/tav_strings.h"
 #include "ui/keys/tv_keys.h"
 #include "ui/kit/date_text.h"
 #include "ui/screens/settings/settings_account.h"
@@ -71,9 +71,9 @@ SettingsController::SettingsController(QObject *parent)
       _account(new AccountPanelController(this))
 {
     setDeps({});
-    connect(UiText::instance(), &UiText::changed, this, &SettingsController::_redraw);
+    connect(Strings::changes(), &StringsCore::langChanged, this, &SettingsController::_redraw);
     connect(this, &SettingsController::flagsChanged, this, &SettingsController::textsChanged);
-    connect(UiText::instance(), &UiText::changed, this, &SettingsController::textsChanged);
+    connect(Strings::changes(), &StringsCore::langChanged, this, &SettingsController::textsChanged);
 }
 
 SettingsController::~SettingsController() = default;
@@ -144,13 +144,13 @@ bool SettingsController::grouping() const
 
 QString SettingsController::refreshLabel() const
 {
-    return UiText::tr(_refreshing ? QStringLiteral("list_updating") : QStringLiteral("refresh"));
+    return Strings::tr(_refreshing ? QStringLiteral("list_updating") : QStringLiteral("refresh"));
 }
 
 QString SettingsController::liveExplanation() const
 {
     // The explanation of the control last focused; it stays when the user leaves the panel and comes back.
-    return UiText::tr(_groupingFocused ? QStringLiteral("group_qualities_panel") : QStringLiteral("stream_format_panel"));
+    return Strings::tr(_groupingFocused ? QStringLiteral("group_qualities_panel") : QStringLiteral("stream_format_panel"));
 }
 
 QString SettingsController::updatedAt() const
@@ -158,8 +158,8 @@ QString SettingsController::updatedAt() const
     AppSession *s = session();
     if (!s || !s->catalog || !s->catalog->at)
         return {};
-    return UiText::tr(QStringLiteral("list_updated_at"),
-                      {{QStringLiteral("t"), tavlo::ui::DateText::time(s->catalog->at->toLocalTime(), UiText::lang())}});
+    return Strings::tr(QStringLiteral("list_updated_at"),
+                      {{QStringLiteral("t"), tavlo::ui::DateText::time(s->catalog->at->toLocalTime(), Strings::lang())}});
 }
 
 void SettingsController::_setSelected(SettingsItem item)
@@ -183,13 +183,13 @@ void SettingsController::_redraw()
     _menu->setRows(settingsMenuRows(prefs, {int(all.size()), s->currentList ? s->currentList->name : QString()}, _selected));
 
     const QString lang = prefs.lang();
-    _languages->setRows({{QStringLiteral("pt"), UiText::tr(QStringLiteral("lang_pt")), lang != QLatin1String("en")},
-                         {QStringLiteral("en"), UiText::tr(QStringLiteral("lang_en")), lang == QLatin1String("en")}});
+    _languages->setRows({{QStringLiteral("pt"), Strings::tr(QStringLiteral("lang_pt")), lang != QLatin1String("en")},
+                         {QStringLiteral("en"), Strings::tr(QStringLiteral("lang_en")), lang == QLatin1String("en")}});
     const StreamFormat format = prefs.streamFormat();
     QList<SettingsOptionRow> formats;
     for (auto [f, key] : {std::pair{StreamFormat::automatic, "fmt_auto"}, std::pair{StreamFormat::hls, "fmt_hls"},
                           std::pair{StreamFormat::ts, "fmt_ts"}})
-        formats.append({StreamFormatX::name(f), UiText::tr(QString::fromLatin1(key)), f == format});
+        formats.append({StreamFormatX::name(f), Strings::tr(QString::fromLatin1(key)), f == format});
     _formats->setRows(formats);
 
     QList<SettingsOptionRow> lists;
@@ -231,9 +231,9 @@ void SettingsController::_notify()
         s->notify();
 }
 
-void SettingsController::_toast(const QString &key, const QVariantMap &args)
+void SettingsController::_toast(const QString &key, const TrArgs &args)
 {
-    emit toastRequested(UiText::tr(key, args));
+    emit toastRequested(Strings::tr(key, args));
 }
 
 QStringList SettingsController::_catalogIds(const QString &kind) const

@@ -9,6 +9,7 @@
 #include "ui/models/keyed_list_model.h"
 #include "ui/pin/pin_pad.h"
 #include "ui/screens/settings/settings_rows.h"
+#include "ui/strings/tav_strings.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -204,7 +205,7 @@ signals:
 private:
     void _redraw();
     void _notify();
-    void _toast(const QString &key, const QVariantMap &args = {});
+    void _toast(const QString &key, const TrArgs &args = {});
     static bool _alive(const QPointer<SettingsController> &self) { return self && self->_open; }
     void _setSelected(SettingsItem item);
     QStringList _catalogIds(const QString &kind) const;

@@ -4,12 +4,12 @@
 
 #include "app/session/app_session.h"
 #include "core/config/config.h"
-#include "ui/content/ui_text.h"
+#include "ui/strings/tav_strings.h"
 #include "ui/strings/tav_strings.h"
 
 namespace {
 
-QString text(const char *key) { return UiText::tr(QString::fromLatin1(key)); }
+QString text(const char *key) { return Strings::tr(QString::fromLatin1(key)); }
 
 // Changes the list from outside the screen, which the first step closes.
 QCoro::Task<void> openListDetached(QPointer<AppSession> session, PanelList list)

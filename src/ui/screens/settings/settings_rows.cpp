@@ -1,7 +1,7 @@
 #include "ui/screens/settings/settings_rows.h"
 
 #include "app/prefs/app_prefs.h"
-#include "ui/content/ui_text.h"
+#include "ui/strings/tav_strings.h"
 
 #include <QCryptographicHash>
 #include <QSet>
@@ -9,7 +9,7 @@
 
 namespace {
 
-QString tr(const char *key, const QVariantMap &args = {}) { return UiText::tr(QString::fromLatin1(key), args); }
+QString tr(const char *key, const TrArgs &args = {}) { return Strings::tr(QString::fromLatin1(key), args); }
 
 struct ItemFacts
 {

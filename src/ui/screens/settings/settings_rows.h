@@ -1,6 +1,6 @@
 // The settings screen's rules as pure functions: which menu items show and what their lines say, the
 // labels of the panels' rows, what Back does, the hidden-category toggle, the account panel's texts and
-// buttons, and the widths and heights at which the layout changes. Texts go through UiText.
+// buttons, and the widths and heights at which the layout changes. Texts go through Strings::tr.
 #pragma once
 
 #include "app/session/session_enums.h"
