@@ -28,6 +28,7 @@
 #include "ui/session/session_face.h"
 #include "ui/strings/tav_strings.h"
 
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -60,6 +61,18 @@ class TestE2eRoad : public QObject
         return n && n->top() ? n->top()->content() : nullptr;
     }
     QString focusName() const { return QuickItems::focusName(_window); }
+    // Where the focus is, for a failure's message: the focus item and its ancestors, and the window's state.
+    QString focusChain() const
+    {
+        QStringList chain;
+        for (QQuickItem *i = _window.activeFocusItem(); i; i = i->parentItem())
+            chain << QStringLiteral("%1(%2)").arg(QString::fromLatin1(i->metaObject()->className()), i->objectName());
+        return QStringLiteral("focus: [%1]; window active %2, focus window %3, phase %4")
+            .arg(chain.join(u" < "))
+            .arg(_window.isActive())
+            .arg(QGuiApplication::focusWindow() == &_window ? "this" : QGuiApplication::focusWindow() ? "another" : "none")
+            .arg(int(_session->phase()));
+    }
     void key(int k) { QTest::keyClick(&_window, Qt::Key(k)); }
     bool walkTo(int arrow, const QString &name, int bound = 12)
     {
@@ -149,7 +162,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(_session->phase(), Phase::entry, 10000);
         QCOMPARE(_session->entryMode, EntryMode::mac);
         // The boot page fades out first and the sign-in form takes its focus after its first frame: slow on a busy machine.
-        QTRY_COMPARE_WITH_TIMEOUT(focusName(), QStringLiteral("submitButton"), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(focusName() == QLatin1String("submitButton"), qPrintable(focusChain()), 10000);
         key(Qt::Key_Return);
 
         // The list opens at home; OK on the focused entry opens live TV.

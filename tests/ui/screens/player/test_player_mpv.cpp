@@ -172,7 +172,18 @@ private slots:
     {
         const QString file = longMp4();
         QVERIFY(!file.isEmpty());
-        PlayRequest r = movie(_media->file("/long.mp4", file, "video/mp4"));
+        // The file read on from its start comes slowly: the saved position is reached in time only by
+        // asking for a range, however fast the machine reads.
+        _media->server().route("/long.mp4", [file](const TestRequest &req) {
+            TestReply reply = TestReply::fromFile(file, "video/mp4");
+            const QByteArray range = req.header("Range");
+            if (range.isEmpty() || range.startsWith("bytes=0-")) {
+                reply.dripBytes = 8 * 1024;
+                reply.dripMs = 100;
+            }
+            return reply;
+        });
+        PlayRequest r = movie(_media->url(u"/long.mp4"));
         r.ask = true;
         Screen s(r);
         s.prefs.saveHistory(historyEntry(30'000, 60'000));
