@@ -11,6 +11,8 @@
 #include <mpv/client.h>
 
 Q_LOGGING_CATEGORY(lcPlayer, "tavlo.player")
+// Options skipped because this libmpv does not know them: told only when asked for (debug).
+Q_LOGGING_CATEGORY(lcPlayerOptions, "tavlo.player.options", QtInfoMsg)
 
 namespace {
 
@@ -209,7 +211,7 @@ MpvPlayer::MpvPlayer(const PlayerConfig &config, QObject *parent) : Player(paren
         logged.insert(name);
         // Options of newer libmpv versions are set for them; an older one not knowing them is expected.
         if (result == MPV_ERROR_OPTION_NOT_FOUND)
-            qCDebug(lcPlayer) << "option unknown to this libmpv, skipped:" << name;
+            qCDebug(lcPlayerOptions) << "option unknown to this libmpv, skipped:" << name;
         else
             qCWarning(lcPlayer) << "option not accepted, skipped:" << name;
     }
