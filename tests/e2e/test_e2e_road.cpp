@@ -36,6 +36,21 @@
 
 using Phase = AppSession::Phase;
 
+// The supervisor's state, for a failure's message.
+inline QString supState(const LiveSupervisor *s)
+{
+    Player *p = s->player();
+    return QStringLiteral("playing %1, failed %2, buffering %3, recovering %4 (%5), covered %6, background %7, position %8")
+        .arg(s->playingKey())
+        .arg(s->failed())
+        .arg(s->buffering())
+        .arg(s->recovering())
+        .arg(s->recoveryCount())
+        .arg(s->covered())
+        .arg(s->inBackground())
+        .arg(p ? p->position() : -1);
+}
+
 class TestE2eRoad : public QObject
 {
     Q_OBJECT
@@ -174,7 +189,7 @@ private slots:
         auto *live = controllerOf<LiveController>(top());
         QVERIFY(live && live->supervisor());
         LiveSupervisor *sup = live->supervisor();
-        QTRY_VERIFY2_WITH_TIMEOUT(sup->started(), qPrintable(describe(_log)), 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(sup->started(), qPrintable(supState(sup) + u' ' + describe(_log)), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(sup->player()->position() > 0, 5000);
         const qint64 at = sup->player()->position();
         QTRY_VERIFY_WITH_TIMEOUT(sup->player()->position() > at + 400, 5000);
@@ -198,7 +213,7 @@ private slots:
         if (live->playingKey() != channel) {
             key(Qt::Key_Return);
             QTRY_COMPARE_WITH_TIMEOUT(live->playingKey(), channel, 3000);
-            QTRY_VERIFY2_WITH_TIMEOUT(sup->started(), qPrintable(describe(_log)), 20000);
+            QTRY_VERIFY2_WITH_TIMEOUT(sup->started(), qPrintable(supState(sup) + u' ' + describe(_log)), 20000);
         }
         key(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(live->fullScreen(), 2000);
