@@ -130,6 +130,9 @@ public:
     // stopped, every continuation dropped, the player disposed. Safe to call twice.
     Q_INVOKABLE void close();
     bool isOpen() const { return _open; }
+    // The shown list changed. An initial play that found no channels yet (the live list had not arrived)
+    // happens now, unless something plays already.
+    void shownChanged();
 
     // --- the operations of the live screen ---
     // Plays a channel; v: the variant to start with (null: the usual order: the remembered quality first).
@@ -207,6 +210,8 @@ private:
     Clock *_clock;
     LiveEpgFetcher *_epg = nullptr;  // owned by the screen, outlives the supervisor
     bool _open = false;
+    // The initial play waiting for the live list to arrive (its channel key, or none for the first shown).
+    std::optional<std::optional<QString>> _initialPending;
     bool _closed = false;
     std::unique_ptr<Player> _p;
     VideoController *_vc = nullptr;

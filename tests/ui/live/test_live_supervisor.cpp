@@ -101,6 +101,8 @@ private slots:
     void closeStopsEverything();
     void openInitial_data();
     void openInitial();
+    void initialPlayWaitsForTheList_data();
+    void initialPlayWaitsForTheList();
     void sessionToldAfterTheFrame();
     void lateOnlineAnswersDoNothing_data();
     void lateOnlineAnswersDoNothing();
@@ -436,6 +438,33 @@ void TestLiveSupervisor::openInitial()
     QCOMPARE(focused.size(), category.isEmpty() ? 0 : 1);
     if (!focused.isEmpty())
         QCOMPARE(focused.first(), r.sup->playingGroup());
+}
+
+void TestLiveSupervisor::initialPlayWaitsForTheList_data()
+{
+    QTest::addColumn<bool>("chosen");  // the viewer plays a channel before the list arrives
+    QTest::newRow("the first shown channel plays") << false;
+    QTest::newRow("the viewer's channel stands") << true;
+}
+
+// Opened before the live list arrived: its first shown channel plays once the list is shown, once.
+void TestLiveSupervisor::initialPlayWaitsForTheList()
+{
+    QFETCH(bool, chosen);
+    Rig r(QStringLiteral("http://srv.example"), {}, false);
+    LiveGroupPtr shown;
+    r.sup->hooks.firstShownChannel = [&] { return shown; };
+    r.sup->open();
+    QVERIFY(!r.sup->hasGroup());
+    if (chosen)
+        r.sup->play(r.sport());
+    shown = r.news();
+    r.sup->shownChanged();
+    QCOMPARE(r.sup->playingGroup(), chosen ? r.sport() : r.news());
+    QCOMPARE(r.opened().size(), 1);
+    shown = chosen ? r.news() : r.sport();
+    r.sup->shownChanged();
+    QCOMPARE(r.opened().size(), 1);
 }
 
 void TestLiveSupervisor::sessionToldAfterTheFrame()
