@@ -14,6 +14,7 @@
 #include "support/real_mpv.h"
 #include "ui/keys/tv_focus.h"
 #include "ui/keys/tv_keys.h"
+#include "support/live_state.h"
 #include "ui/live/live_supervisor.h"
 #include "ui/logo/logo_icon.h"
 #include "ui/nav/nav_ops.h"
@@ -35,21 +36,6 @@
 #include <QtTest>
 
 using Phase = AppSession::Phase;
-
-// The supervisor's state, for a failure's message.
-inline QString supState(const LiveSupervisor *s)
-{
-    Player *p = s->player();
-    return QStringLiteral("playing %1, failed %2, buffering %3, recovering %4 (%5), covered %6, background %7, position %8")
-        .arg(s->playingKey())
-        .arg(s->failed())
-        .arg(s->buffering())
-        .arg(s->recovering())
-        .arg(s->recoveryCount())
-        .arg(s->covered())
-        .arg(s->inBackground())
-        .arg(p ? p->position() : -1);
-}
 
 class TestE2eRoad : public QObject
 {

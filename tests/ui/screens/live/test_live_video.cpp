@@ -2,6 +2,7 @@
 // of the demo's loopback Xtream server plays in the video box and then full screen on the same player,
 // with a position from libmpv and a picture in the grab; closing the screen disposes of the player.
 #include "ui/screens/live/live_controller.h"
+#include "support/live_state.h"
 #include "ui/live/live_supervisor.h"
 
 #include "live_demo.h"
@@ -28,21 +29,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-
-// The supervisor's state, for a failure's message.
-inline QString supState(const LiveSupervisor *s)
-{
-    Player *p = s->player();
-    return QStringLiteral("playing %1, failed %2, buffering %3, recovering %4 (%5), covered %6, background %7, position %8")
-        .arg(s->playingKey())
-        .arg(s->failed())
-        .arg(s->buffering())
-        .arg(s->recovering())
-        .arg(s->recoveryCount())
-        .arg(s->covered())
-        .arg(s->inBackground())
-        .arg(p ? p->position() : -1);
-}
 
 namespace {
 

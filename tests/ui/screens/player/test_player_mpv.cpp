@@ -192,13 +192,16 @@ private slots:
         s.c.resumeAnswered(true);
         QTRY_VERIFY2_WITH_TIMEOUT(s.c.ready(), s.dump(), 5000);
         QVERIFY2(s.c.position() >= 29'500 && s.c.position() < 33'000, qPrintable(QString::number(s.c.position())));
-        // The server was asked for a range, not the whole file from its start.
-        bool ranged = false;
-        for (const auto &req : _media->server().requests())
-            for (const auto &[name, value] : req.headers)
-                if (req.path == "/long.mp4" && name.toLower() == "range" && !value.startsWith("bytes=0-"))
-                    ranged = true;
-        QVERIFY(ranged);
+        // The server was asked for a range, not the whole file from its start. The position may read the
+        // saved point before the request for it has reached the server.
+        const auto ranged = [this] {
+            for (const auto &req : _media->server().requests())
+                for (const auto &[name, value] : req.headers)
+                    if (req.path == "/long.mp4" && name.toLower() == "range" && !value.startsWith("bytes=0-"))
+                        return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(ranged(), 5000);
     }
 };
 
