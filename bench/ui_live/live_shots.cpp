@@ -14,7 +14,7 @@
 #include "ui/nav/navigator.h"
 #include "ui/screens/live/live_controller.h"
 #include "ui/session/session_face.h"
-#include "ui/live/live_supervisor.h"
+#include "ui/screens/live/live_supervisor.h"
 #include "ui/playback/mpv_library.h"
 #include "ui/playback/playback_glue.h"
 #include "../../tests/ui/screens/live/live_demo.h"

@@ -15,7 +15,7 @@
 #include "ui/keys/tv_focus.h"
 #include "ui/keys/tv_keys.h"
 #include "support/live_state.h"
-#include "ui/live/live_supervisor.h"
+#include "ui/screens/live/live_supervisor.h"
 #include "ui/logo/logo_icon.h"
 #include "ui/nav/nav_ops.h"
 #include "ui/nav/nav_route.h"

@@ -2,7 +2,7 @@
 // only: the tests that include it link the UI.
 #pragma once
 
-#include "ui/live/live_supervisor.h"
+#include "ui/screens/live/live_supervisor.h"
 #include "ui/playback/player.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "ui/content/content_rules.h"
 
 #include "core/text/text.h"
-#include "ui/content/ui_text.h"
+#include "ui/strings/tav_strings.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -230,7 +230,7 @@ QString versionLabel(const QString &tag)
         {QStringLiteral("3d"), QStringLiteral("3D")},     {QStringLiteral("imax"), QStringLiteral("IMAX")},
         {QStringLiteral("atmos"), QStringLiteral("Atmos")}};
     const auto it = fixed.constFind(tag);
-    return it != fixed.cend() ? *it : UiText::tr(QStringLiteral("fl_ver_") + tag);
+    return it != fixed.cend() ? *it : Strings::tr(QStringLiteral("fl_ver_") + tag);
 }
 
 qsizetype columnAfterChange(const QStringList &oldKeys, const QStringList &newKeys, qsizetype index)

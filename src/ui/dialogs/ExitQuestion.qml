@@ -11,7 +11,7 @@ Column {
         text: Strings.tr("exit_title")
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
-        color: "white"
+        color: C.white
         font.family: "Manrope"
         font.pixelSize: 44
         font.weight: Font.ExtraBold
@@ -26,7 +26,7 @@ Column {
         text: Strings.tr("exit_text")
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
-        color: "#c4c8d0"
+        color: C.secondary
         font.family: "Manrope"
         font.pixelSize: 26
         font.weight: Font.Medium

@@ -17,7 +17,7 @@ FocusScope {
         id: barrier
         objectName: "barrier"
         anchors.fill: parent
-        color: Qt.rgba(10 / 255, 12 / 255, 16 / 255, 0.84)
+        color: C.b(0.84)
         opacity: frame.progress
         MouseArea {
             anchors.fill: parent
@@ -41,12 +41,12 @@ FocusScope {
             radius: 28
             offsetY: 12
             blur: 24
-            color: "#99000000"
+            color: C.shadowDeep
         }
         Rectangle {
             anchors.fill: parent
             radius: 28
-            color: "#12151c"
+            color: C.surface
         }
         // A click on the card is not a click on the dimmed area.
         MouseArea {

@@ -1,10 +1,11 @@
 import QtQuick
+import Tavlo
 
 // A soft drop shadow behind a rounded box: rings of falling opacity stand in for a blur.
 Item {
     id: shadow
 
-    property color color: "#99000000"
+    property color color: C.shadowDeep
     property real radius: 0
     property real offsetX: 0
     property real offsetY: 0

@@ -17,7 +17,7 @@ FocusScope {
     Rectangle {
         objectName: "barrier"
         anchors.fill: parent
-        color: Qt.rgba(10 / 255, 12 / 255, 16 / 255, 0.6)
+        color: C.b(0.6)
         opacity: frame.progress
         MouseArea {
             anchors.fill: parent
@@ -40,11 +40,11 @@ FocusScope {
             anchors.fill: parent
             offsetX: -8
             blur: 24
-            color: "#80000000"
+            color: C.shadow
         }
         Rectangle {
             anchors.fill: parent
-            color: "#12151c"
+            color: C.surface
         }
         MouseArea {
             anchors.fill: parent

@@ -22,12 +22,12 @@ Item {
         radius: 20
         offsetY: 10
         blur: 24
-        color: "#99000000"
+        color: C.shadowDeep
     }
     Rectangle {
         anchors.fill: parent
         radius: 20
-        color: "#12151c"
+        color: C.surface
     }
     Column {
         id: column
@@ -42,7 +42,7 @@ Item {
             text: toast.title
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: "white"
+            color: C.white
             font.family: "Manrope"
             font.pixelSize: 26
             font.weight: Font.ExtraBold
@@ -54,7 +54,7 @@ Item {
             text: toast.detail
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: "#c4c8d0"
+            color: C.secondary
             font.family: "Manrope"
             font.pixelSize: 24
             font.weight: Font.DemiBold

@@ -7,7 +7,7 @@ Loader {
 
     property string name
     property real size: 26
-    property color color: "#8c929e"
+    property color color: C.muted
 
     width: size
     height: size

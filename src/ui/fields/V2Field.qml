@@ -59,7 +59,7 @@ Column {
         text: field.label.toUpperCase()
         textFormat: Text.PlainText
         elide: Text.ElideRight
-        color: field.error ? "#ff8a92" : field.focused ? "white" : "#8c929e"
+        color: field.error ? C.error : field.focused ? C.white : C.muted
         font.family: "Manrope"
         font.pixelSize: 22
         font.weight: Font.Bold
@@ -77,16 +77,16 @@ Column {
             anchors.fill: parent
             anchors.margins: -2
             radius: 16
-            color: field.focused ? "white" : field.error ? "#ff8a92" : "transparent"
+            color: field.focused ? C.white : field.error ? C.error : "transparent"
             Behavior on color { ColorAnimation { duration: Nav.fieldMs } }
         }
         Rectangle {
             objectName: "fieldBox"
             anchors.fill: parent
             radius: 14
-            color: field.focused ? "#232834" : "#1a1e27"
+            color: field.focused ? C.placeholder : C.frame
             border.width: 2
-            border.color: field.error ? "#ff8a92" : field.focused ? "white" : Qt.rgba(1, 1, 1, 0.08)
+            border.color: field.error ? C.error : field.focused ? C.white : C.w(0.08)
             Behavior on color { ColorAnimation { duration: Nav.fieldMs } }
             Behavior on border.color { ColorAnimation { duration: Nav.fieldMs } }
         }
@@ -105,7 +105,7 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             name: field.iconName
             size: 26
-            color: "#8c929e"
+            color: C.muted
         }
 
         TextInput {
@@ -119,9 +119,9 @@ Column {
             // click or a physical keyboard never brings it up.
             activeFocusOnPress: false
             clip: true
-            color: "white"
-            selectionColor: "#662e7bff"
-            selectedTextColor: "white"
+            color: C.white
+            selectionColor: C.selection
+            selectedTextColor: C.white
             font.family: "Manrope"
             font.pixelSize: 26
             font.weight: Font.DemiBold
@@ -142,7 +142,7 @@ Column {
             }
             cursorDelegate: Rectangle {
                 width: 2
-                color: "#2e7bff"
+                color: C.accent
                 visible: input.activeFocus && input.cursorVisible
             }
 

@@ -28,9 +28,9 @@ Item {
         objectName: "searchBox"
         anchors.fill: parent
         radius: height / 2
-        color: search.highlighted ? "#161b24" : "#1a1e27"
+        color: search.highlighted ? C.searchHighlight : C.frame
         border.width: 3
-        border.color: search.highlighted ? "white" : "transparent"
+        border.color: search.highlighted ? C.white : "transparent"
         Behavior on color { ColorAnimation { duration: Nav.fieldMs } }
         Behavior on border.color { ColorAnimation { duration: Nav.fieldMs } }
     }
@@ -45,7 +45,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         name: "search"
         size: 28
-        color: search.highlighted ? "white" : "#8c929e"
+        color: search.highlighted ? C.white : C.muted
     }
 
     TextInput {
@@ -59,9 +59,9 @@ Item {
         // or a physical keyboard never brings it up.
         activeFocusOnPress: false
         clip: true
-        color: "white"
-        selectionColor: "#662e7bff"
-        selectedTextColor: "white"
+        color: C.white
+        selectionColor: C.selection
+        selectedTextColor: C.white
         font.family: "Manrope"
         font.pixelSize: search.fontSize
         font.weight: Font.DemiBold
@@ -79,7 +79,7 @@ Item {
         }
         cursorDelegate: Rectangle {
             width: 2
-            color: "#2e7bff"
+            color: C.accent
             visible: input.activeFocus && input.cursorVisible
         }
         onTextEdited: search.changed(text)
@@ -99,7 +99,7 @@ Item {
             text: search.hint
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            color: "#8c929e"
+            color: C.muted
             font: input.font
             lineHeight: 1.2
         }

@@ -1,83 +1,25 @@
 #include "ui/history/history_panel.h"
 
 #include "app/session/app_session.h"
-#include "ui/content/ui_text.h"
+#include "ui/strings/tav_strings.h"
 
 namespace {
 
-QString txt(const char *key, const QVariantMap &args = {})
+QString txt(const char *key, const TrArgs &args = {})
 {
-    return UiText::tr(QString::fromLatin1(key), args);
+    return Strings::tr(QString::fromLatin1(key), args);
 }
 
 } // namespace
 
-QVariant HistoryRowsModel::data(const QModelIndex &index, int role) const
+HistoryRowsModel::HistoryRowsModel(QObject *parent)
+    : KeyedListModel([](const Row &r) { return r.key; },
+                     {{keyRole, "key", [](const Row &r) -> QVariant { return r.key; }},
+                      {titleRole, "title", [](const Row &r) -> QVariant { return r.title; }},
+                      {subtitleRole, "subtitle", [](const Row &r) -> QVariant { return r.subtitle; }},
+                      {Qt::DisplayRole, "display", [](const Row &r) -> QVariant { return r.title; }}},
+                     parent)
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return {};
-    const Row &r = _rows[index.row()];
-    switch (role) {
-    case keyRole:
-        return r.key;
-    case titleRole:
-    case Qt::DisplayRole:
-        return r.title;
-    case subtitleRole:
-        return r.subtitle;
-    default:
-        return {};
-    }
-}
-
-QHash<int, QByteArray> HistoryRowsModel::roleNames() const
-{
-    return {{keyRole, "key"}, {titleRole, "title"}, {subtitleRole, "subtitle"}};
-}
-
-void HistoryRowsModel::setRows(const QList<Row> &rows)
-{
-    // Rows whose key went away leave first, from the end.
-    QSet<QString> wanted;
-    for (const Row &r : rows)
-        wanted.insert(r.key);
-    for (qsizetype i = _rows.size() - 1; i >= 0; --i) {
-        if (!wanted.contains(_rows[i].key)) {
-            beginRemoveRows({}, int(i), int(i));
-            _rows.removeAt(i);
-            endRemoveRows();
-        }
-    }
-    // Then every position takes its row: kept, moved up from further down, or inserted.
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const Row &want = rows[i];
-        if (i < _rows.size() && _rows[i].key == want.key) {
-            if (!(_rows[i] == want)) {
-                _rows[i] = want;
-                emit dataChanged(index(int(i)), index(int(i)));
-            }
-            continue;
-        }
-        qsizetype from = -1;
-        for (qsizetype j = i + 1; j < _rows.size(); ++j)
-            if (_rows[j].key == want.key) {
-                from = j;
-                break;
-            }
-        if (from >= 0) {
-            beginMoveRows({}, int(from), int(from), {}, int(i));
-            _rows.move(from, i);
-            endMoveRows();
-            if (!(_rows[i] == want)) {
-                _rows[i] = want;
-                emit dataChanged(index(int(i)), index(int(i)));
-            }
-        } else {
-            beginInsertRows({}, int(i), int(i));
-            _rows.insert(i, want);
-            endInsertRows();
-        }
-    }
 }
 
 HistoryPanelController::HistoryPanelController(AppSession *session, Confirm confirm, QObject *parent)
@@ -85,7 +27,7 @@ HistoryPanelController::HistoryPanelController(AppSession *session, Confirm conf
 {
     if (_session)
         connect(_session, &AppSession::changed, this, &HistoryPanelController::_rebuild);
-    connect(UiText::instance(), &UiText::changed, this, &HistoryPanelController::_rebuild);
+    connect(Strings::changes(), &StringsCore::langChanged, this, &HistoryPanelController::_rebuild);
     _rebuild();
 }
 

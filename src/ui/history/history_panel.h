@@ -4,8 +4,8 @@
 #pragma once
 
 #include "app/prefs/watch_entry.h"
+#include "ui/models/keyed_list_model.h"
 
-#include <QAbstractListModel>
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -16,37 +16,29 @@
 
 class AppSession;
 
+struct HistoryRow
+{
+    QString key;  // kind ":" id, or "live:" id
+    QString title;
+    QString subtitle;
+    std::optional<WatchEntry> entry;  // a history row
+    QString channel;  // a recent channel's id
+    bool operator==(const HistoryRow &o) const
+    {
+        return key == o.key && title == o.title && subtitle == o.subtitle && entry == o.entry && channel == o.channel;
+    }
+};
+
 // The rows, diffed by key (never reset), so the focus and the scroll stay where they were.
-class HistoryRowsModel : public QAbstractListModel
+class HistoryRowsModel : public KeyedListModel<HistoryRow>
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("owned by the history panel")
 public:
     enum Role { keyRole = Qt::UserRole + 1, titleRole, subtitleRole };
-    struct Row
-    {
-        QString key;  // kind ":" id, or "live:" id
-        QString title;
-        QString subtitle;
-        std::optional<WatchEntry> entry;  // a history row
-        QString channel;  // a recent channel's id
-        bool operator==(const Row &o) const
-        {
-            return key == o.key && title == o.title && subtitle == o.subtitle && entry == o.entry && channel == o.channel;
-        }
-    };
-
-    using QAbstractListModel::QAbstractListModel;
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(_rows.size()); }
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-    const QList<Row> &rows() const { return _rows; }
-    void setRows(const QList<Row> &rows);
-
-private:
-    QList<Row> _rows;
+    using Row = HistoryRow;
+    explicit HistoryRowsModel(QObject *parent = nullptr);
 };
 
 class HistoryPanelController : public QObject
@@ -71,7 +63,7 @@ public:
     void setFilter(const QString &filter);
     bool busy() const { return _busy; }
     bool clearEnabled() const;
-    bool empty() const { return _model->rowCount() == 0; }
+    bool empty() const { return _model->count() == 0; }
     HistoryRowsModel *rows() const { return _model; }
 
     // The row was activated: ask to remove its item.

@@ -50,14 +50,9 @@ QCoro::Task<bool> HistoryPanelSource::_ask(QString action, QString text, QString
     QQmlEngine *engine = _view ? qmlEngine(_view) : nullptr;
     if (!engine)
         co_return false;
-    static QHash<QQmlEngine *, QPointer<QQmlComponent>> bodies;
-    QPointer<QQmlComponent> &body = bodies[engine];
+    QQmlComponent *body = Nav::instance()->typeComponentIn(engine, QStringLiteral("HistoryConfirmDialog"));
     if (!body)
-        body = new QQmlComponent(engine, QUrl(QStringLiteral("qrc:/qt/qml/Tavlo/history/_HistoryConfirm.qml")), engine);
-    if (body->isError()) {
-        qWarning("history: %s", qPrintable(body->errorString()));
         co_return false;
-    }
     QPointer<NavRoute> route = Nav::instance()->showV2Dialog(_view, body, 820);
     setBodyProperties(route, {{QStringLiteral("title"), title},
                               {QStringLiteral("text"), text},

@@ -19,6 +19,13 @@ QColor C::w(qreal opacity)
     return c;
 }
 
+QColor C::k(qreal opacity)
+{
+    QColor c(Qt::black);
+    c.setAlphaF(float(qBound(0.0, opacity, 1.0)));
+    return c;
+}
+
 TextStyle C::t(qreal size, const QVariantMap &named)
 {
     TextStyleArgs a;

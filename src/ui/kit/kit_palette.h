@@ -40,6 +40,15 @@ class C : public QObject
     Q_PROPERTY(QColor star MEMBER star CONSTANT)
     Q_PROPERTY(QColor shadow MEMBER shadow CONSTANT)  // under highlighted controls
     Q_PROPERTY(QColor shadowDeep MEMBER shadowDeep CONSTANT)  // under dialogs, toasts, highlighted art
+    Q_PROPERTY(QColor black MEMBER black CONSTANT)  // behind video
+    Q_PROPERTY(QColor selection MEMBER selection CONSTANT)  // selected text in fields
+    Q_PROPERTY(QColor amber MEMBER amber CONSTANT)  // a warning mark
+    Q_PROPERTY(QColor current MEMBER current CONSTANT)  // the current choice among the overlay's tiles
+    Q_PROPERTY(QColor bright MEMBER bright CONSTANT)  // text over video
+    Q_PROPERTY(QColor bootTop MEMBER bootTop CONSTANT)  // the start screen's backdrop, top to bottom
+    Q_PROPERTY(QColor bootMiddle MEMBER bootMiddle CONSTANT)
+    Q_PROPERTY(QColor bootBottom MEMBER bootBottom CONSTANT)
+    Q_PROPERTY(QColor entryTop MEMBER entryTop CONSTANT)  // the entry screen's backdrop, over bg
 
 public:
     static constexpr QRgb Bg = 0xFF0A0C10;
@@ -61,11 +70,22 @@ public:
     static inline const QColor star = QColor::fromRgba(0xFFFFC53D);
     static inline const QColor shadow = QColor::fromRgba(0x80000000);
     static inline const QColor shadowDeep = QColor::fromRgba(0x99000000);
+    static inline const QColor black = QColor::fromRgba(0xFF000000);
+    static inline const QColor selection = QColor::fromRgba(0x662E7BFF);
+    static inline const QColor amber = QColor::fromRgba(0xFFF5A524);
+    static inline const QColor current = QColor::fromRgba(0xFF9FD0FF);
+    static inline const QColor bright = QColor::fromRgba(0xFFE4E6EB);
+    static inline const QColor bootTop = QColor::fromRgba(0xFF0F2350);
+    static inline const QColor bootMiddle = QColor::fromRgba(0xFF0A1224);
+    static inline const QColor bootBottom = QColor::fromRgba(0xFF05070B);
+    static inline const QColor entryTop = QColor::fromRgba(0xFF0F1A33);
 
     // The page background with this opacity (clamped to [0, 1]).
     Q_INVOKABLE static QColor b(qreal opacity);
     // White with this opacity (clamped to [0, 1]).
     Q_INVOKABLE static QColor w(qreal opacity);
+    // Black with this opacity (clamped to [0, 1]): veils over video.
+    Q_INVOKABLE static QColor k(qreal opacity);
     // The text style in QML: C.t(size, {color, height, spacing, tabular, w}); C++ calls tavlo::ui::t().
     Q_INVOKABLE static tavlo::ui::TextStyle t(qreal size, const QVariantMap &named = {});
 

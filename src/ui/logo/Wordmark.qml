@@ -16,7 +16,7 @@ Item {
         transformOrigin: mark.alignLeft ? Item.Left : Item.Center
         text: "tavlo"
         textFormat: Text.PlainText
-        color: "white"
+        color: C.white
         font.family: "Manrope"
         font.weight: Font.ExtraBold
         font.letterSpacing: -0.02 * Math.max(1, mark.height * 1.25)

@@ -114,122 +114,21 @@ std::vector<int> indexOf(const CatalogListModel::Source &source, const CatalogLi
         source);
 }
 
-// Positions (into seq) of one longest strictly increasing subsequence.
-std::vector<bool> longestIncreasing(const std::vector<int> &seq)
-{
-    std::vector<int> tails;  // index into seq of the smallest tail of each length
-    std::vector<int> prev(seq.size(), -1);
-    for (int i = 0; i < int(seq.size()); ++i) {
-        auto it = std::lower_bound(tails.begin(), tails.end(), seq[size_t(i)],
-                                   [&](int t, int v) { return seq[size_t(t)] < v; });
-        if (it != tails.begin())
-            prev[size_t(i)] = *(it - 1);
-        if (it == tails.end())
-            tails.push_back(i);
-        else
-            *it = i;
-    }
-    std::vector<bool> in(seq.size(), false);
-    for (int i = tails.empty() ? -1 : tails.back(); i >= 0; i = prev[size_t(i)])
-        in[size_t(i)] = true;
-    return in;
-}
-
 } // namespace
 
-CatalogListModel::CatalogListModel(QObject *parent) : QAbstractListModel(parent) {}
-
-CatalogListModel::~CatalogListModel()
+CatalogListModel::CatalogListModel(QObject *parent) : KeyedListModelBase(parent)
 {
-    *_alive = false;
+    _names = {{IdRole, "itemId"},       {NameRole, "name"},     {ImageRole, "image"},   {CategoryRole, "categoryId"},
+              {NumberRole, "number"},   {YearRole, "year"},     {RatingRole, "rating"}, {AddedRole, "added"},
+              {ArchiveRole, "archive"}, {Qt::DisplayRole, "display"}};
 }
+
+CatalogListModel::~CatalogListModel() = default;
 
 std::vector<CatalogListModel::Edit> CatalogListModel::diff(const QStringList &oldIds, const QStringList &newIds,
                                                            const std::vector<int> &newItems, int moveLimit)
 {
-    std::vector<Edit> edits;
-    QHash<QString, int> newPos;
-    newPos.reserve(newIds.size());
-    for (int j = 0; j < newIds.size(); ++j)
-        newPos.insert(newIds.at(j), j);
-
-    // The rows both lists hold, in the old order, by their new position.
-    std::vector<int> seq;
-    std::vector<int> seqRow;
-    for (int i = 0; i < oldIds.size(); ++i) {
-        const auto it = newPos.constFind(oldIds.at(i));
-        if (it != newPos.cend()) {
-            seq.push_back(*it);
-            seqRow.push_back(i);
-        }
-    }
-    const std::vector<bool> stays = longestIncreasing(seq);
-    const qsizetype movers = qsizetype(std::count(stays.begin(), stays.end(), false));
-    const bool moving = movers <= moveLimit;
-
-    std::vector<bool> removed(size_t(oldIds.size()), true);
-    for (size_t k = 0; k < seq.size(); ++k)
-        if (stays[k] || moving)
-            removed[size_t(seqRow[k])] = false;
-    for (int i = int(oldIds.size()) - 1; i >= 0;) {
-        if (!removed[size_t(i)]) {
-            --i;
-            continue;
-        }
-        int first = i;
-        while (first > 0 && removed[size_t(first - 1)])
-            --first;
-        edits.push_back(Edit{Edit::remove, first, i, {}});
-        i = first - 1;
-    }
-
-    // What is left, by new position, with whether it already sits in order.
-    struct Left
-    {
-        int pos;
-        bool placed;
-    };
-    std::vector<Left> cur;
-    for (size_t k = 0; k < seq.size(); ++k)
-        if (stays[k] || moving)
-            cur.push_back(Left{seq[k], bool(stays[k])});
-    if (moving) {
-        std::vector<int> order;
-        for (size_t k = 0; k < seq.size(); ++k)
-            if (!stays[k])
-                order.push_back(seq[k]);
-        std::sort(order.begin(), order.end());
-        for (const int pos : order) {
-            int from = 0;
-            while (cur[size_t(from)].pos != pos)
-                ++from;
-            cur.erase(cur.begin() + from);
-            int to = 0;
-            for (int k = 0; k < int(cur.size()); ++k)
-                if (cur[size_t(k)].placed && cur[size_t(k)].pos < pos)
-                    to = k + 1;
-            cur.insert(cur.begin() + to, Left{pos, true});
-            if (to != from)
-                edits.push_back(Edit{Edit::move, from, to, {}});
-        }
-    }
-
-    int row = 0;
-    size_t k = 0;
-    for (int j = 0; j < int(newIds.size());) {
-        if (k < cur.size() && cur[k].pos == j) {
-            ++k;
-            ++row;
-            ++j;
-            continue;
-        }
-        Edit ins{Edit::insert, row, 0, {}};
-        while (j < int(newIds.size()) && !(k < cur.size() && cur[k].pos == j))
-            ins.items.push_back(newItems[size_t(j++)]);
-        row += int(ins.items.size());
-        edits.push_back(std::move(ins));
-    }
-    return edits;
+    return keyedDiff(oldIds, newIds, newItems, moveLimit);
 }
 
 void CatalogListModel::_setSource(Source source)
@@ -249,11 +148,12 @@ void CatalogListModel::setFilter(Filter filter)
 void CatalogListModel::_start()
 {
     ++_wanted.generation;
-    if (_running) {
+    if (_indexing) {
         _again = true;  // one job at a time: each diff starts from the rows as they are
         return;
     }
-    _running = true;
+    _indexing = true;
+    _setRunning(true);
     emit indexingChanged();
     const Wanted wanted = _wanted;
     const Source oldSource = _source;
@@ -265,77 +165,35 @@ void CatalogListModel::_start()
         const QStringList oldIds = idsOf(oldSource, oldRows);
         const QStringList newIds = idsOf(wanted.source, items);
         std::vector<Edit> edits = diff(oldIds, newIds, items);
+        QHash<QString, int> rowOf;
+        rowOf.reserve(newIds.size());
+        for (int r = 0; r < newIds.size(); ++r)
+            rowOf.insert(newIds.at(r), r);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, alive, source = wanted.source, items = std::move(items), edits = std::move(edits)]() mutable {
+            [self, alive, source = wanted.source, items = std::move(items), edits = std::move(edits),
+             rowOf = std::move(rowOf)]() mutable {
                 if (*alive && self)
-                    self->_apply(source, std::move(items), std::move(edits));
+                    self->_apply(source, std::move(items), std::move(edits), std::move(rowOf));
             },
             Qt::QueuedConnection);
     });
 }
 
-// The edits come as removes (bottom up), moves (a few), then inserts (top down). Many small removes or
-// inserts must not shift the whole vector each time, so while they run the rows live in two parts, and
-// _itemAt() reads across them.
-void CatalogListModel::_apply(const Source &source, std::vector<int> items, std::vector<Edit> edits)
+// The keyed application runs the edits (its two-part rows keep many small removes and inserts linear);
+// kept rows read the old list until the new index takes its place.
+void CatalogListModel::_apply(const Source &source, std::vector<int> items, std::vector<Edit> edits,
+                              QHash<QString, int> rowOf)
 {
-    const int before = count();
     const bool newList = source != _source;
-    // While the edits run, kept rows still read the old list and inserted rows the new one (stored as
-    // -(index + 1)).
     _pending = source;
-    size_t e = 0;
+    _pendingRows = std::move(items);
+    _applyPlan(Plan{std::move(edits), {}, std::move(rowOf)});
+    if (newList && count() > 0)
+        emit dataChanged(index(0), index(count() - 1));  // a kept id may carry new fields
 
-    _mode = Mode::removing;
-    _cut = _rows.size();
-    _back.clear();
-    for (; e < edits.size() && edits[e].kind == Edit::remove; ++e) {
-        const Edit &r = edits[e];
-        beginRemoveRows({}, r.first, r.last);
-        for (size_t k = _cut; k-- > size_t(r.last) + 1;)
-            _back.push_back(_rows[k]);
-        _cut = size_t(r.first);
-        endRemoveRows();
-    }
-    _rows.resize(_cut);
-    _rows.insert(_rows.end(), _back.rbegin(), _back.rend());
-    _back.clear();
-    _mode = Mode::plain;
-
-    for (; e < edits.size() && edits[e].kind == Edit::move; ++e) {
-        const Edit &mv = edits[e];
-        beginMoveRows({}, mv.first, mv.first, {}, mv.last > mv.first ? mv.last + 1 : mv.last);
-        const int v = _rows[size_t(mv.first)];
-        _rows.erase(_rows.begin() + mv.first);
-        _rows.insert(_rows.begin() + mv.last, v);
-        endMoveRows();
-    }
-
-    _mode = Mode::inserting;
-    _back.clear();  // the rows placed so far
-    _cut = 0;  // the first old row not yet placed
-    for (; e < edits.size(); ++e) {
-        const Edit &ins = edits[e];
-        beginInsertRows({}, ins.first, ins.first + int(ins.items.size()) - 1);
-        while (_back.size() < size_t(ins.first))
-            _back.push_back(_rows[_cut++]);
-        for (const int v : ins.items)
-            _back.push_back(-(v + 1));
-        endInsertRows();
-    }
-    _mode = Mode::plain;
-    _back.clear();
-
-    _rows = std::move(items);
-    _source = source;
-    _pending = Source();
-    if (newList && !_rows.empty())
-        emit dataChanged(index(0), index(int(_rows.size()) - 1));  // a kept id may carry new fields
-    if (count() != before)
-        emit countChanged();
-
-    _running = false;
+    _indexing = false;
+    _setRunning(false);
     if (_again) {
         _again = false;
         _start();
@@ -345,42 +203,23 @@ void CatalogListModel::_apply(const Source &source, std::vector<int> items, std:
     emit indexed();
 }
 
-int CatalogListModel::_itemAt(int row) const
+void CatalogListModel::_takePending()
 {
-    switch (_mode) {
-    case Mode::removing:
-        return size_t(row) < _cut ? _rows[size_t(row)] : _back[_back.size() - 1 - (size_t(row) - _cut)];
-    case Mode::inserting:
-        return size_t(row) < _back.size() ? _back[size_t(row)] : _rows[_cut + (size_t(row) - _back.size())];
-    case Mode::plain:
-        break;
-    }
-    return _rows[size_t(row)];
+    _rows = std::move(_pendingRows);
+    _pendingRows = {};
+    _source = _pending;
+    _pending = Source();
 }
 
-int CatalogListModel::_size() const
+QString CatalogListModel::_keyOf(int item) const
 {
-    switch (_mode) {
-    case Mode::removing: return int(_cut + _back.size());
-    case Mode::inserting: return int(_back.size() + (_rows.size() - _cut));
-    case Mode::plain: break;
-    }
-    return int(_rows.size());
+    return _value(item, IdRole).toString();
 }
 
-int CatalogListModel::rowCount(const QModelIndex &parent) const
+QVariant CatalogListModel::_value(int item, int role) const
 {
-    return parent.isValid() ? 0 : _size();
-}
-
-QVariant CatalogListModel::data(const QModelIndex &index, int role) const
-{
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return {};
-    int item = _itemAt(index.row());
     const Source &source = item < 0 ? _pending : _source;
-    if (item < 0)
-        item = -item - 1;
+    item = item < 0 ? -item - 1 : _rows[size_t(item)];
     return std::visit(
         [&](const auto &list) -> QVariant {
             using L = std::decay_t<decltype(list)>;
@@ -418,22 +257,3 @@ QVariant CatalogListModel::data(const QModelIndex &index, int role) const
         source);
 }
 
-QHash<int, QByteArray> CatalogListModel::roleNames() const
-{
-    return {{IdRole, "itemId"},       {NameRole, "name"},     {ImageRole, "image"},   {CategoryRole, "categoryId"},
-            {NumberRole, "number"},   {YearRole, "year"},     {RatingRole, "rating"}, {AddedRole, "added"},
-            {ArchiveRole, "archive"}, {Qt::DisplayRole, "display"}};
-}
-
-QString CatalogListModel::idAt(int row) const
-{
-    return data(index(row), IdRole).toString();
-}
-
-int CatalogListModel::rowOf(const QString &id) const
-{
-    for (int r = 0; r < count(); ++r)
-        if (idAt(r) == id)
-            return r;
-    return -1;
-}

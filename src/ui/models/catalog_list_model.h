@@ -6,20 +6,20 @@
 
 #include "core/catalog/catalog_order.h"
 #include "core/catalog/records.h"
+#include "ui/models/keyed_list_model.h"
 
-#include <QAbstractListModel>
+#include <QHash>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 #include <variant>
 #include <vector>
 
-class CatalogListModel : public QAbstractListModel
+class CatalogListModel : public KeyedListModelBase
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the screens' controllers")
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(bool indexing READ indexing NOTIFY indexingChanged)
 
 public:
@@ -51,32 +51,18 @@ public:
     void setFilter(Filter filter);
     Filter filter() const { return _wanted.filter; }
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-    int count() const { return _size(); }
     // True while a row index is being built; indexed() follows each applied one.
-    bool indexing() const { return _running; }
-    Q_INVOKABLE QString idAt(int row) const;
-    // The row of that id, or -1.
-    Q_INVOKABLE int rowOf(const QString &id) const;
+    bool indexing() const { return _indexing; }
+    Q_INVOKABLE QString idAt(int row) const { return keyAt(row); }
 
     // One step of applying a new index to the rows.
-    struct Edit
-    {
-        enum Kind { remove, move, insert } kind;
-        int first = 0;  // remove: first row; move: from; insert: at
-        int last = 0;  // remove: last row; move: to (the row it ends at); insert: unused
-        std::vector<int> items;  // insert: the source indices of the new rows
-    };
+    using Edit = KeyedEdit;
     // The edits that turn the rows oldIds into newIds (each id unique within its list); stationary rows
     // are a longest run kept in order, at most moveLimit rows are moved, the others removed and inserted.
     static std::vector<Edit> diff(const QStringList &oldIds, const QStringList &newIds, const std::vector<int> &newItems,
                                   int moveLimit = 64);
 
 signals:
-    void countChanged();
     void indexingChanged();
     void indexed();
 
@@ -89,19 +75,19 @@ private:
     };
     void _setSource(Source source);
     void _start();
-    void _apply(const Source &source, std::vector<int> items, std::vector<Edit> edits);
-    int _itemAt(int row) const;
-    int _size() const;
+    void _apply(const Source &source, std::vector<int> items, std::vector<Edit> edits, QHash<QString, int> rowOf);
+    // The keyed application's storage: item >= 0 is a row of the current index, item < 0 the record
+    // -item - 1 of the list being applied.
+    QVariant _value(int item, int role) const override;
+    QString _keyOf(int item) const override;
+    int _storedCount() const override { return int(_rows.size()); }
+    void _takePending() override;
 
     Source _source;  // what the rows index
     Source _pending;  // the list being applied
     std::vector<int> _rows;  // row -> index into the source list
-    enum class Mode { plain, removing, inserting };
-    Mode _mode = Mode::plain;
-    std::vector<int> _back;
-    size_t _cut = 0;
+    std::vector<int> _pendingRows;  // the index being applied
     Wanted _wanted;
-    bool _running = false;
+    bool _indexing = false;
     bool _again = false;
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

@@ -28,7 +28,7 @@ Item {
             z: 10
             color: "transparent"
             radius: 14
-            border.color: "white"
+            border.color: C.white
             border.width: 4
         }
     }

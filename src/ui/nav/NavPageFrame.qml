@@ -17,7 +17,7 @@ FocusScope {
 
     Rectangle {
         anchors.fill: parent
-        color: "#0a0c10"
+        color: C.bg
     }
     // Pointer input never reaches the pages below.
     MouseArea {

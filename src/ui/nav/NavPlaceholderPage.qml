@@ -12,7 +12,7 @@ Item {
         anchors.centerIn: parent
         horizontalAlignment: Text.AlignHCenter
         textFormat: Text.PlainText
-        color: "#8c929e"
+        color: C.muted
         font.family: "Manrope"
         font.pixelSize: 32
         font.weight: Font.DemiBold

@@ -28,8 +28,8 @@ Item {
         width: 52
         height: 52
         radius: 26
-        color: Qt.rgba(10 / 255, 12 / 255, 16 / 255, 0.7)
-        border.color: Qt.rgba(1, 1, 1, 0.12)
+        color: C.b(0.7)
+        border.color: C.w(0.12)
         border.width: 2
 
         // The chevron, turned to point left.
@@ -37,7 +37,7 @@ Item {
             anchors.centerIn: parent
             name: "chevron"
             size: 26
-            color: "white"
+            color: C.white
             rotation: 180
         }
     }

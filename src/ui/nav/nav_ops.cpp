@@ -110,22 +110,15 @@ void Nav::_useEngine(QQmlEngine *engine)
     if (_foundEngine == engine)
         return;
     _found.clear();
-    _internals.clear();
     _types.clear();
     _foundEngine = engine;
 }
 
-QQmlComponent *Nav::_internal(QQmlEngine *engine, const QString &file)
+QQmlComponent *Nav::_internal(QQmlEngine *engine, const QString &type)
 {
-    if (!engine)
-        return nullptr;
-    _useEngine(engine);
-    if (QQmlComponent *c = _internals.value(file))
-        return c;
-    auto *c = new QQmlComponent(engine, QUrl(QStringLiteral("qrc:/qt/qml/Tavlo/") + file), engine);
-    if (c->isError())
-        qWarning("navigation: %s", qPrintable(c->errorString()));
-    _internals.insert(file, c);
+    QQmlComponent *c = typeComponentIn(engine, type);
+    if (!c)
+        qWarning("navigation: no type %s", qPrintable(type));
     return c;
 }
 
@@ -185,7 +178,7 @@ NavRoute *Nav::_open(QObject *context, const QString &kind, const QVariantMap &p
         route = fadeRoute(page, properties);
     } else {
         QVariantMap args = properties;
-        route = fadeRoute(_internal(engine, QStringLiteral("nav/NavPlaceholderPage.qml")),
+        route = fadeRoute(_internal(engine, QStringLiteral("NavPlaceholderPage")),
                           {{QStringLiteral("kind"), kind}, {QStringLiteral("args"), args}});
     }
     route->setName(kind);
@@ -286,7 +279,7 @@ void Nav::showToast(QObject *context, const QString &title, const QString &detai
     QQmlEngine *engine = qmlEngine(context);
     if (!engine && canvas)
         engine = qmlEngine(canvas);
-    QQmlComponent *c = _internal(engine, QStringLiteral("dialogs/Toast.qml"));
+    QQmlComponent *c = _internal(engine, QStringLiteral("Toast"));
     if (!canvas || !c || c->isError()) {
         if (had)
             emit toastChanged();
@@ -325,7 +318,7 @@ NavRoute *Nav::askExitApp(QObject *context)
     QQmlEngine *engine = qmlEngine(context);
     if (!engine && nav && nav->top() && nav->top()->frame())
         engine = qmlEngine(nav->top()->frame());
-    NavRoute *route = showV2Dialog(context, _internal(engine, QStringLiteral("dialogs/ExitQuestion.qml")), 820);
+    NavRoute *route = showV2Dialog(context, _internal(engine, QStringLiteral("ExitQuestion")), 820);
     // Connected before any caller's continuation: leaving is asked for first.
     connect(route, &NavRoute::completed, this, [this](const QVariant &result) {
         if (result.typeId() == QMetaType::Bool && result.toBool() && quit)
@@ -346,7 +339,11 @@ TavCanvas *Nav::canvasOf(QQuickItem *item) const
 
 QQmlComponent *Nav::typeComponent(QObject *context, const QString &name)
 {
-    QQmlEngine *engine = qmlEngine(context);
+    return typeComponentIn(qmlEngine(context), name);
+}
+
+QQmlComponent *Nav::typeComponentIn(QQmlEngine *engine, const QString &name)
+{
     if (!engine)
         return nullptr;
     _useEngine(engine);
@@ -355,6 +352,7 @@ QQmlComponent *Nav::typeComponent(QObject *context, const QString &name)
     auto *c = new QQmlComponent(engine, engine);
     c->setData(("import Tavlo\n" + name + " {}\n").toUtf8(), QUrl(QStringLiteral("qrc:/tavlo-nav/type-") + name + QStringLiteral(".qml")));
     if (c->isError()) {
+        qWarning("navigation: %s", qPrintable(c->errorString()));
         delete c;
         c = nullptr;
     }

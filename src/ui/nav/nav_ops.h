@@ -101,6 +101,8 @@ public:
     Q_INVOKABLE TavCanvas *canvasOf(QQuickItem *item) const;
     // A type of the module by name (a kit control that may not exist yet), or null.
     Q_INVOKABLE QQmlComponent *typeComponent(QObject *context, const QString &name);
+    // The same in an engine (dialogs made from C++): a component of the module's type, kept per engine.
+    QQmlComponent *typeComponentIn(QQmlEngine *engine, const QString &name);
 
     // The page component of a kind ("live", "vod", "movie", "series", "search", "player", "settings").
     QQmlComponent *pageComponent(QQmlEngine *engine, const QString &kind);
@@ -123,13 +125,12 @@ private:
     explicit Nav(QObject *parent = nullptr);
     NavRoute *_open(QObject *context, const QString &kind, const QVariantMap &properties, bool replace = false);
     NavRoute *_modal(QObject *context, int kind, QQmlComponent *body, qreal width, bool dismissible);
-    QQmlComponent *_internal(QQmlEngine *engine, const QString &file);
+    QQmlComponent *_internal(QQmlEngine *engine, const QString &type);
     void _useEngine(QQmlEngine *engine);
     void _dropToast();
 
     QHash<QString, QPointer<QQmlComponent>> _pages;          // set by setPage
     QHash<QString, QPointer<QQmlComponent>> _found;          // looked up in the module, per kind
-    QHash<QString, QPointer<QQmlComponent>> _internals;      // the navigation's own QML files
     QHash<QString, QPointer<QQmlComponent>> _types;          // typeComponent's answers
     QPointer<QQmlEngine> _foundEngine;
     QPointer<QQuickItem> _toast;

@@ -39,7 +39,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 24
-        color: "#12151c"
+        color: C.surface
     }
 
     // Sees the keys of the focused button first. Inactive: no button can take the focus (the player's
@@ -60,7 +60,7 @@ Item {
                 id: countdown
                 objectName: "countdown"
                 text: ctl.countdownText
-                style: C.t(24, { w: 700, tabular: true, color: "#c4c8d0" })
+                style: C.t(24, { w: 700, tabular: true, color: C.secondary })
             }
             TavText {
                 id: nextLabel

@@ -1,14 +1,14 @@
 #include "ui/nextup/next_up_card.h"
 
 #include "ui/canvas/tav_env.h"
-#include "ui/content/ui_text.h"
+#include "ui/strings/tav_strings.h"
 
 #include <QPointer>
 #include <QTimer>
 
 NextUpCardController::NextUpCardController(QObject *parent) : QObject(parent)
 {
-    connect(UiText::instance(), &UiText::changed, this, &NextUpCardController::secondsLeftChanged);
+    connect(Strings::changes(), &StringsCore::langChanged, this, &NextUpCardController::secondsLeftChanged);
 }
 
 void NextUpCardController::classBegin()
@@ -30,7 +30,7 @@ void NextUpCardController::setSecondsLeft(int seconds)
 
 QString NextUpCardController::countdownText() const
 {
-    return UiText::tr(QStringLiteral("next_up_in"), {{QStringLiteral("n"), _seconds}});
+    return Strings::tr(QStringLiteral("next_up_in"), {{QStringLiteral("n"), _seconds}});
 }
 
 void NextUpCardController::setActive(bool active)

@@ -81,14 +81,9 @@ ShowPinDialog PinDialogs::showOver(QObject *context)
         QQmlEngine *engine = where ? qmlEngine(where) : nullptr;
         if (!engine)
             co_return false;
-        static QHash<QQmlEngine *, QPointer<QQmlComponent>> bodies;
-        QPointer<QQmlComponent> &body = bodies[engine];
+        QQmlComponent *body = Nav::instance()->typeComponentIn(engine, QStringLiteral("PinDialog"));
         if (!body)
-            body = new QQmlComponent(engine, QUrl(QStringLiteral("qrc:/qt/qml/Tavlo/pin/_PinDialog.qml")), engine);
-        if (body->isError()) {
-            qWarning("pin: %s", qPrintable(body->errorString()));
             co_return false;
-        }
         QQmlEngine::setObjectOwnership(pad, QQmlEngine::CppOwnership);
         QPointer<NavRoute> route = Nav::instance()->showV2Dialog(where, body, 760, {{QStringLiteral("dismissible"), true}});
         if (!route)

@@ -1,7 +1,7 @@
 #include "ui/pin/pin_pad.h"
 
 #include "app/session/app_session.h"
-#include "ui/content/ui_text.h"
+#include "ui/strings/tav_strings.h"
 
 #include <QPointer>
 
@@ -103,10 +103,10 @@ QCoro::Task<bool> askParentalPin(AppSession *session, ShowPinDialog show)
         // A wrong try is neither counted nor logged.
         if (guard && pinEquals(pin, guard->prefs.parentalPin()))
             return std::nullopt;
-        return UiText::tr(QStringLiteral("pin_confirm_wrong"));
+        return Strings::tr(QStringLiteral("pin_confirm_wrong"));
     };
-    const std::optional<QString> pin = co_await askPinStep(std::move(show), UiText::tr(QStringLiteral("pin_required")),
-                                                           UiText::tr(QStringLiteral("pin_required_text")), check);
+    const std::optional<QString> pin = co_await askPinStep(std::move(show), Strings::tr(QStringLiteral("pin_required")),
+                                                           Strings::tr(QStringLiteral("pin_required_text")), check);
     if (!pin || !guard)
         co_return false;
     guard->adultUnlocked = true;

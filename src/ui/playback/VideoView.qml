@@ -8,14 +8,14 @@ Item {
 
     property VideoController controller: null
     property int fit: VideoSurface.Original
-    property color fillColor: "black"
+    property color fillColor: C.black
     property int alignment: Qt.AlignCenter
     property bool wakeLock: true
 
     property bool subtitlesVisible: true
     property font subtitleFont
-    property color subtitleColor: "white"
-    property color subtitleOutline: "black"
+    property color subtitleColor: C.white
+    property color subtitleOutline: C.black
     property int subtitleAlignment: Qt.AlignBottom | Qt.AlignHCenter
     property real subtitlePadding: 48
 

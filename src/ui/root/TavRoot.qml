@@ -21,7 +21,7 @@ FocusScope {
 
     Rectangle {
         anchors.fill: parent
-        color: "#0a0c10"
+        color: C.bg
     }
 
     FocusScope {

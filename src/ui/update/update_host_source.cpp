@@ -80,14 +80,9 @@ QCoro::Task<void> UpdateHostSource::_prompt(AppUpdate offer, UpdateActions actio
     QQmlEngine *engine = view ? qmlEngine(view) : nullptr;
     if (!engine)
         co_return;
-    static QHash<QQmlEngine *, QPointer<QQmlComponent>> bodies;
-    QPointer<QQmlComponent> &body = bodies[engine];
+    QQmlComponent *body = Nav::instance()->typeComponentIn(engine, QStringLiteral("UpdatePromptDialog"));
     if (!body)
-        body = new QQmlComponent(engine, QUrl(QStringLiteral("qrc:/qt/qml/Tavlo/update/_UpdatePrompt.qml")), engine);
-    if (body->isError()) {
-        qWarning("update: %s", qPrintable(body->errorString()));
         co_return;
-    }
     auto *prompt = new UpdatePromptController(std::move(offer), std::move(actions), this);
     QQmlEngine::setObjectOwnership(prompt, QQmlEngine::CppOwnership);
     QPointer<NavRoute> route = Nav::instance()->showV2Dialog(view, body, 960, {{QStringLiteral("dismissible"), false}});

@@ -1,7 +1,7 @@
 #include "ui/update/update_prompt.h"
 
 #include "core/text/text.h"
-#include "ui/content/ui_text.h"
+#include "ui/strings/tav_strings.h"
 
 #include <QMetaEnum>
 #include <QPointer>
@@ -43,7 +43,7 @@ UpdatePromptController::UpdatePromptController(AppUpdate offer, UpdateActions ac
 {
     if (!_actions.installer)
         _actions.installer = std::make_shared<AndroidUpdateInstaller>();
-    connect(UiText::instance(), &UiText::changed, this, [this] {
+    connect(Strings::changes(), &StringsCore::langChanged, this, [this] {
         emit textsChanged();
         emit changed();
     });
@@ -66,12 +66,12 @@ QString UpdatePromptController::notes() const
 
 QString UpdatePromptController::title() const
 {
-    return UiText::tr(QStringLiteral("fl_upd_title"), {{QStringLiteral("v"), _offer.version}});
+    return Strings::tr(QStringLiteral("fl_upd_title"), {{QStringLiteral("v"), _offer.version}});
 }
 
 QString UpdatePromptController::requiredText() const
 {
-    return _offer.required ? UiText::tr(QStringLiteral("fl_upd_required")) : QString();
+    return _offer.required ? Strings::tr(QStringLiteral("fl_upd_required")) : QString();
 }
 
 QString UpdatePromptController::message() const
@@ -80,17 +80,17 @@ QString UpdatePromptController::message() const
     case State::offer:
         return QString();
     case State::downloading:
-        return UiText::tr(QStringLiteral("fl_upd_downloading"), {{QStringLiteral("p"), percent()}});
+        return Strings::tr(QStringLiteral("fl_upd_downloading"), {{QStringLiteral("p"), percent()}});
     case State::failed:
-        return UiText::tr(QStringLiteral("fl_upd_failed"));
+        return Strings::tr(QStringLiteral("fl_upd_failed"));
     case State::permission:
-        return UiText::tr(QStringLiteral("fl_upd_permission"));
+        return Strings::tr(QStringLiteral("fl_upd_permission"));
     case State::permissionManual:
-        return UiText::tr(QStringLiteral("fl_upd_permission_manual"));
+        return Strings::tr(QStringLiteral("fl_upd_permission_manual"));
     case State::installing:
-        return UiText::tr(QStringLiteral("fl_upd_installing"));
+        return Strings::tr(QStringLiteral("fl_upd_installing"));
     case State::installFailed:
-        return UiText::tr(QStringLiteral("fl_upd_install_failed"));
+        return Strings::tr(QStringLiteral("fl_upd_install_failed"));
     }
     return QString();
 }
@@ -152,7 +152,7 @@ QVariantList UpdatePromptController::buttons() const
     for (const Button &b : _buttons())
         out.append(QVariantMap{{QStringLiteral("uid"), prefix + b.id},
                                {QStringLiteral("id"), b.id},
-                               {QStringLiteral("label"), UiText::tr(b.labelKey)},
+                               {QStringLiteral("label"), Strings::tr(b.labelKey)},
                                {QStringLiteral("primary"), b.primary}});
     return out;
 }

@@ -1,6 +1,6 @@
 // The content cards in a real view: what each shows for its fields, and a remote-only walk over a row of
 // them (arrows move, OK activates).
-#include "ui/keys/quick_fixture.h"
+#include "support/ui/quick_scene.h"
 #include "ui/keys/tv_focus.h"
 #include "ui/keys/tv_keys.h"
 #include "ui/strings/tav_strings.h"

@@ -1,6 +1,6 @@
 #include "ui/content/content_rules.h"
 
-#include "ui/content/fake_texts.h"
+#include "support/ui/fake_texts.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // Dialogs, sheets, toasts and the exit question on the canvas: results delivered once whatever closes
 // them, the focus moved into the body and given back, toasts replacing each other on their own timers
 // and letting clicks through.
-#include "nav_fixture.h"
+#include "support/ui/nav_scene.h"
 #include "support/manual_clock.h"
 #include "ui/canvas/tav_canvas.h"
 

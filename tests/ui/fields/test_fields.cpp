@@ -1,7 +1,7 @@
 // The text fields and the on-screen keyboard in a window: submitting with next and done, Return taken
 // once, the search keeping its focus, Up and Down leaving a field, the highlight rules, the reveals, and
 // typing a word with the arrows and OK alone.
-#include "nav_fixture.h"
+#include "support/ui/nav_scene.h"
 #include "ui/canvas/tav_canvas.h"
 #include "ui/canvas/tav_env.h"
 #include "support/keyboard_probe.h"

@@ -1,6 +1,6 @@
 // Directional focus on fixtures that show its faults, the reveal of a focused control, and the
 // Focusable base's highlight, tap and autofocus rules.
-#include "quick_fixture.h"
+#include "support/ui/quick_scene.h"
 #include "ui/canvas/tav_env.h"
 #include "ui/keys/tv_focus.h"
 #include "ui/keys/tv_keys.h"

@@ -3,11 +3,13 @@
 #include "app/prefs/app_prefs.h"
 #include "app/session/app_session.h"
 #include "core/log/app_log.h"
-#include "ui/content/fake_texts.h"
+#include "support/ui/fake_texts.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoroSignal>
 #include <QSignalSpy>
+#include "support/ui/session_fixture.h"
+
 #include <QtTest>
 
 class Answer : public QObject
@@ -34,11 +36,8 @@ WatchEntry entry(const QString &kind, const QString &id, const QString &title, c
 }
 
 // One open list with a small live catalog; the question answers as the test says.
-struct Fixture
+struct Fixture : SessionFixture
 {
-    AppLog log;
-    AppPrefs prefs{std::make_unique<MemoryKeyValueStore>()};
-    AppSession session{QString(), log, PlatformInfo(), prefs};
     Answer answer;
     QList<QStringList> asked;  // (action, text, title)
     std::optional<bool> immediate = false;  // none: wait for answer.given
@@ -191,7 +190,7 @@ private slots:
         QCOMPARE(f.asked.size(), 1);
         QCOMPARE(f.asked.first().at(2), title);
         if (row == 2)
-            QCOMPARE(f.asked.first().at(1), QStringLiteral("Remove Globo?"));
+            QCOMPARE(f.asked.first().at(1), QStringLiteral("Remove “Globo” from recents and erase its saved position on this device?"));
         QCOMPARE(f.keys(), after);
         QCOMPARE(toast.count(), yes ? 1 : 0);
         QCOMPARE(focus.count(), yes ? 1 : 0);

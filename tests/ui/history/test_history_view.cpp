@@ -1,6 +1,7 @@
 // The history panel on the canvas, walked with the remote only: filters, rows, the removal question
+#include "support/ui/session_fixture.h"
 // (Cancel first), the toast and the focus back on "All".
-#include "ui/nav/nav_fixture.h"
+#include "support/ui/nav_scene.h"
 
 #include "app/prefs/app_prefs.h"
 #include "app/session/app_session.h"
@@ -26,11 +27,8 @@ WatchEntry entry(const QString &kind, const QString &id, const QString &title, c
     return e;
 }
 
-struct Run
+struct Run : SessionFixture
 {
-    AppLog log;
-    AppPrefs prefs{std::make_unique<MemoryKeyValueStore>()};
-    AppSession session{QString(), log, PlatformInfo(), prefs};
     explicit Run(bool filled)
     {
         prefs.scope = QStringLiteral("list-a");

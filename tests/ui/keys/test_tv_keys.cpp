@@ -1,6 +1,6 @@
 // The key layer in a real window: remote-control mode, the stopwatch, the safety net, the stages of one
 // key press and the shortcut table.
-#include "quick_fixture.h"
+#include "support/ui/quick_scene.h"
 #include "support/manual_clock.h"
 #include "ui/canvas/tav_env.h"
 #include "ui/keys/tv_focus.h"

@@ -23,6 +23,11 @@ private slots:
         QCOMPARE(C::w(0).red(), 255);
         QCOMPARE(C::b(0.84).alpha(), qRound(0.84 * 255));
         QCOMPARE(C::w(2).alpha(), 255);  // clamped
+        // The veils over video, as the 8-bit alphas they stand for.
+        for (const auto &[opacity, alpha] : {std::pair{0.9, 0xe6}, {0.85, 0xd9}, {0.92, 0xeb}, {0.6, 0x99}, {0.55, 0x8c}}) {
+            QCOMPARE(C::k(opacity).alpha(), alpha);
+            QCOMPARE(C::k(opacity).rgb() & 0xFFFFFFu, 0u);
+        }
     }
 
     void styleFields()

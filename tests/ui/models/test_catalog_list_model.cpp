@@ -96,6 +96,12 @@ void TestCatalogListModel::diffKeepsRows()
         QCOMPARE(inserted.count(), 0);
         QCOMPARE(removed.count(), 0);
     }
+    // Rows are found by id through the index built with them.
+    for (int r = 0; r < after.size(); ++r)
+        QCOMPARE(m.rowOf(after[r]), r);
+    for (const QString &id : before)
+        if (!after.contains(id))
+            QCOMPARE(m.rowOf(id), -1);
 }
 
 void TestCatalogListModel::filterAndOrder()

@@ -4,16 +4,122 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QtTest>
+
+namespace {
+
+struct ModuleType
+{
+    QString name;
+    QString where;  // the QML file, or "C++"
+};
+
+// The module's named types: its QML files (from the qmldir) and the C++ types it exports (from its
+// type description).
+QList<ModuleType> moduleTypes()
+{
+    QList<ModuleType> out;
+    QFile qmldir(QStringLiteral(":/qt/qml/Tavlo/qmldir"));
+    if (!qmldir.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray &raw : qmldir.readAll().split('\n')) {
+        const QList<QByteArray> words = raw.simplified().split(' ');
+        if (!words.last().endsWith(".qml"))
+            continue;
+        const QByteArray &name = words.first() == "singleton" ? words.value(1) : words.first();
+        out.append({QString::fromUtf8(name), QString::fromUtf8(words.last())});
+    }
+    QFile types(QStringLiteral(TAVLO_QMLTYPES));
+    if (!types.open(QIODevice::ReadOnly))
+        return out;
+    static const QRegularExpression exported(QStringLiteral("\"Tavlo/([A-Za-z_0-9]+) [0-9.]+\""));
+    QSet<QString> seen;  // one C++ type exports its name once per version
+    const QString text = QString::fromUtf8(types.readAll());
+    for (auto it = exported.globalMatch(text); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        if (!seen.contains(name)) {
+            seen.insert(name);
+            out.append({name, QStringLiteral("C++")});
+        }
+    }
+    return out;
+}
+
+}  // namespace
 
 class TestUiModule : public QObject
 {
     Q_OBJECT
 
 private slots:
+    // The module is one namespace: a second file or C++ type of a name would silently win over the other.
+    void oneTypePerName()
+    {
+        const QList<ModuleType> types = moduleTypes();
+        QVERIFY(types.size() > 50);
+        QVERIFY(std::any_of(types.begin(), types.end(), [](const ModuleType &t) { return t.where == u"C++"; }));
+        QHash<QString, QString> first;
+        for (const ModuleType &t : types) {
+            QVERIFY2(!first.contains(t.name), qPrintable(t.name + QStringLiteral(" is both ") + first.value(t.name) + QStringLiteral(" and ") + t.where));
+            first.insert(t.name, t.where);
+        }
+    }
+
+    // Colours come from the palette C: a literal in a view outside the kit is a colour nobody can find.
+    void coloursFromThePalette()
+    {
+        static const QRegularExpression literal(
+            QStringLiteral("\"#[0-9a-fA-F]{3,8}\"|\"(white|black|red|green|blue|gray|grey)\"|Qt\\.rgba\\(\\s*[0-9]"));
+        int files = 0;
+        for (const ModuleType &t : moduleTypes()) {
+            if (t.where == u"C++" || t.where.startsWith(u"kit/"))
+                continue;
+            QFile f(QStringLiteral(":/qt/qml/Tavlo/") + t.where);
+            QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(t.where));
+            ++files;
+            const QString text = QString::fromUtf8(f.readAll());
+            const auto m = literal.match(text);
+            QVERIFY2(!m.hasMatch(), qPrintable(t.where + QStringLiteral(": ") + m.captured(0)));
+        }
+        QVERIFY(files > 40);
+    }
+
+    // A module type named like a QtQuick or Controls type changes what that name means in every file that
+    // imports both; a screen's own files carry the screen's name, so a generic name cannot creep in there.
+    void noTypeShadowsQtQuick_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("where");
+        for (const ModuleType &t : moduleTypes())
+            if (t.name.front().isUpper())  // value types are lower case and never name an object
+                QTest::newRow(qPrintable(t.name)) << t.name << t.where;
+    }
+
+    void noTypeShadowsQtQuick()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, where);
+        QQmlEngine engine;  // without the module: only QtQuick and Controls answer to the name
+        QQmlComponent probe(&engine);
+        probe.setData(("import QtQuick\nimport QtQuick.Controls\n" + name + " {}\n").toUtf8(), QUrl());
+        QVERIFY2(probe.isError() && probe.errorString().contains(u"is not a type"),
+                 qPrintable(name + QStringLiteral(" (") + where + QStringLiteral(") is a QtQuick or Controls type")));
+
+        static const QRegularExpression screenFile(QStringLiteral("^screens/([a-z]+)/([A-Za-z0-9]+)\\.qml$"));
+        const auto m = screenFile.match(where);
+        if (m.hasMatch()) {
+            static const QHash<QString, QString> prefixes{{QStringLiteral("vodlist"), QStringLiteral("Vod")}};
+            QString folder = m.captured(1);
+            const QString prefix = prefixes.value(folder, folder.left(1).toUpper() + folder.mid(1));
+            QVERIFY2(name.startsWith(prefix), qPrintable(where + QStringLiteral(" does not carry its screen's prefix ") + prefix));
+        }
+    }
+
     void everyFileCompiles_data()
     {
         QTest::addColumn<QString>("path");

@@ -1,6 +1,6 @@
 // The page stack in a window: the open operations, the focus moved in and given back, the key layer's
 // scope, the leaving page that takes no input, the fades, the page observer and the touch back button.
-#include "nav_fixture.h"
+#include "support/ui/nav_scene.h"
 
 #include "ui/canvas/tav_canvas.h"
 #include "ui/canvas/tav_env.h"

@@ -1,6 +1,6 @@
 #include "ui/nextup/next_up_card.h"
 
-#include "ui/content/fake_texts.h"
+#include "support/ui/fake_texts.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -1,7 +1,7 @@
 // The next-episode card in a window, with the player's controls beside it: the focus taken after the
 // first frame, OK running the selected button once, the card left out of the focus while inactive, and
 // the remembered choice when it turns active again.
-#include "ui/nav/nav_fixture.h"
+#include "support/ui/nav_scene.h"
 
 #include "ui/strings/tav_strings.h"
 

@@ -1,10 +1,11 @@
 #include "ui/pin/pin_pad.h"
+#include "support/ui/session_fixture.h"
 
 #include "app/prefs/app_prefs.h"
 #include "app/session/app_session.h"
 #include "core/log/app_log.h"
 #include "support/await_task.h"
-#include "ui/content/fake_texts.h"
+#include "support/ui/fake_texts.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -57,12 +58,7 @@ class TestPin : public QObject
 {
     Q_OBJECT
 
-    struct Session
-    {
-        AppLog log;
-        AppPrefs prefs{std::make_unique<MemoryKeyValueStore>()};
-        AppSession session{QString(), log, PlatformInfo(), prefs};
-    };
+    using Session = SessionFixture;
 
 private slots:
     void initTestCase() { installFakeTexts(); }
@@ -174,7 +170,7 @@ private slots:
         QString title;
         QCOMPARE(awaitTask(askParentalPin(&s.session, typing(QStringLiteral("4321"), &shown, &title))), true);
         QVERIFY(s.session.adultUnlocked);
-        QCOMPARE(title, QStringLiteral("pin_required"));
+        QCOMPARE(title, QStringLiteral("Protected content"));  // "pin_required"
         QCOMPARE(awaitTask(askParentalPin(&s.session, typing(QStringLiteral("x"), &shown))), true);
         QCOMPARE(shown, 1);  // asked once per run
     }

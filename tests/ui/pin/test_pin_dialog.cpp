@@ -1,6 +1,7 @@
 // The parental PIN dialog on the canvas, walked with the remote only: the on-screen keys with the arrows
+#include "support/ui/session_fixture.h"
 // and OK, the remote's digit keys, Back; and the unlock for the rest of the run.
-#include "ui/nav/nav_fixture.h"
+#include "support/ui/nav_scene.h"
 
 #include "app/prefs/app_prefs.h"
 #include "app/session/app_session.h"
@@ -23,11 +24,8 @@ const QByteArray kPage = R"(
     }
 )";
 
-struct Run
+struct Run : SessionFixture
 {
-    AppLog log;
-    AppPrefs prefs{std::make_unique<MemoryKeyValueStore>()};
-    AppSession session{QString(), log, PlatformInfo(), prefs};
     Run()
     {
         prefs.setParentalPin(QStringLiteral("2580"));

@@ -2,7 +2,7 @@
 // 1920x1080, 1280x720 and a compact 560x840 window (a canvas under 1200 wide), in Portuguese, and at
 // 1920x1080 in English, into the folder given. The session is set by hand; no server is reached. Run by
 // scripts/shots/entry.sh under Xvfb.
-#include "root_fixture.h"
+#include "support/ui/root_scene.h"
 #include "ui/screens/entry/entry_controller.h"
 
 #include <QDir>

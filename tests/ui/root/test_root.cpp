@@ -1,7 +1,7 @@
 // The root view: the switch key per phase, which changes fade, pages kept on the same key, leaving home
 // closing every pushed page and dialog after one frame (and no other change closing anything), the
 // cross-fade itself, and the plain home page walked with the remote.
-#include "root_fixture.h"
+#include "support/ui/root_scene.h"
 
 using Phase = AppSession::Phase;
 Q_DECLARE_METATYPE(SessionFace::Phase)

@@ -6,7 +6,7 @@
 #include "core/log/app_log.h"
 #include "support/await_task.h"
 #include "ui/canvas/tav_env.h"
-#include "ui/content/fake_texts.h"
+#include "support/ui/fake_texts.h"
 
 #include <QCoroSignal>
 #include <QSignalSpy>
@@ -198,7 +198,7 @@ private slots:
         p.download.gate = &gate;
         QCOMPARE(p.prompt->buttonIds(), QStringList{"go"});
         QCOMPARE(p.prompt->buttons().first().toMap().value("uid").toString(), QStringLiteral("offer-go"));
-        QCOMPARE(p.prompt->buttons().first().toMap().value("label").toString(), QStringLiteral("fl_upd_now_required"));
+        QCOMPARE(p.prompt->buttons().first().toMap().value("label").toString(), QStringLiteral("Update now"));  // "fl_upd_now_required"
         p.prompt->press(QStringLiteral("go"));
         QCOMPARE(p.state(), QStringLiteral("downloading"));
         QCOMPARE(p.prompt->buttonIds(), QStringList{});  // no way out while it downloads

@@ -1,7 +1,8 @@
 // The update prompt over the root's content, with a fake offer and fake actions, walked with the remote:
+#include "support/ui/session_fixture.h"
 // shown only once no video screen is open, its focus kept inside, Back putting an optional offer off and
 // asking whether to leave for a required one, the buttons of each state.
-#include "ui/nav/nav_fixture.h"
+#include "support/ui/nav_scene.h"
 
 #include "app/prefs/app_prefs.h"
 #include "app/session/app_session.h"
@@ -28,11 +29,8 @@ const QByteArray kPage = R"(
     UpdateHost {}
 )";
 
-struct Run
+struct Run : SessionFixture
 {
-    AppLog log;
-    AppPrefs prefs{std::make_unique<MemoryKeyValueStore>()};
-    AppSession session{QString(), log, PlatformInfo(), prefs};
     Gate gate;
     int downloads = 0;
     int later = 0;

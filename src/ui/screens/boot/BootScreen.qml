@@ -27,9 +27,9 @@ FocusScope {
                 centerX: page.width / 2; centerY: page.height * 0.42
                 focalX: centerX; focalY: centerY
                 centerRadius: Math.max(page.width, page.height) * 0.62
-                GradientStop { position: 0; color: "#0f2350" }
-                GradientStop { position: 0.55; color: "#0a1224" }
-                GradientStop { position: 1; color: "#05070b" }
+                GradientStop { position: 0; color: C.bootTop }
+                GradientStop { position: 0.55; color: C.bootMiddle }
+                GradientStop { position: 1; color: C.bootBottom }
             }
             startX: 0; startY: 0
             PathLine { x: page.width; y: 0 }

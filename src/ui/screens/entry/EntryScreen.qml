@@ -46,8 +46,8 @@ FocusScope {
         Rectangle {
             anchors.fill: parent
             gradient: Gradient {
-                GradientStop { position: 0; color: "#0f1a33" }
-                GradientStop { position: 1; color: "#0a0c10" }
+                GradientStop { position: 0; color: C.entryTop }
+                GradientStop { position: 1; color: C.bg }
             }
         }
         Column {
@@ -233,13 +233,13 @@ FocusScope {
                     width: parent.width
                     spacing: 16
                     topPadding: 10
-                    IdBox {
+                    EntryIdBox {
                         objectName: "macBox"
                         width: parent.width - 16 - 240
                         label: Strings.tr("login_box_mac")
                         value: page.session.deviceAddress
                     }
-                    IdBox {
+                    EntryIdBox {
                         objectName: "keyBox"
                         width: 240
                         label: Strings.tr("login_box_code")
@@ -255,7 +255,7 @@ FocusScope {
                 width: parent.width
                 wrapMode: Text.WordWrap
                 text: ctl.errorText
-                style: C.t(24, { color: "#ff8a92", w: 600 })
+                style: C.t(24, { color: C.error, w: 600 })
                 bottomPadding: 16
             }
 

@@ -137,7 +137,7 @@ FocusScope {
         // Another day's rows: a new list, which starts at that day's own scroll position.
         Connections {
             target: ctl.programmes
-            function onModelReset() {
+            function onDayChanged() {
                 if (programmeList.active) {
                     programmeList.active = false
                     programmeList.active = Qt.binding(() => !ctl.loading && ctl.programmes.count > 0)

@@ -14,19 +14,6 @@ constexpr qint64 kDayMs = 24ll * 3600 * 1000;
 
 QString two(int n) { return n < 10 ? u'0' + QString::number(n) : QString::number(n); }
 
-// Rows of the same keys change in place, one dataChanged per row that differs: the view keeps its
-// delegates and the focus.
-template<typename Row>
-void updateInPlace(QAbstractListModel *model, QList<Row> &held, const QList<Row> &rows)
-{
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (rows[i] == held[i])
-            continue;
-        held[i] = rows[i];
-        emit model->dataChanged(model->index(int(i)), model->index(int(i)));
-    }
-}
-
 } // namespace
 
 // --- Layout ----------------------------------------------------------------------------------------------
@@ -52,75 +39,38 @@ qreal epgInitialOffset(int liveIndex) { return liveIndex < 3 ? 0 : (liveIndex - 
 
 // --- Models ----------------------------------------------------------------------------------------------
 
-QVariant EpgDaysModel::data(const QModelIndex &index, int role) const
+EpgDaysModel::EpgDaysModel(QObject *parent)
+    : KeyedListModel([](const Row &r) { return r.key; },
+                     {{LabelRole, "label", [](const Row &r) -> QVariant { return r.label; }},
+                      {DdmmRole, "ddmm", [](const Row &r) -> QVariant { return r.ddmm; }},
+                      {SelectedRole, "selected", [](const Row &r) -> QVariant { return r.selected; }},
+                      {DayKeyRole, "dayKey", [](const Row &r) -> QVariant { return r.key; }}},
+                     parent)
 {
-    if (!index.isValid() || index.row() >= _rows.size())
-        return {};
-    const Row &r = _rows.at(index.row());
-    switch (role) {
-    case LabelRole: return r.label;
-    case DdmmRole: return r.ddmm;
-    case SelectedRole: return r.selected;
-    case DayKeyRole: return r.key;
-    default: return {};
-    }
 }
 
-QHash<int, QByteArray> EpgDaysModel::roleNames() const
+EpgRowsModel::EpgRowsModel(QObject *parent)
+    : KeyedListModel([](const Row &r) { return r.key; },
+                     {{TitleRole, "title", [](const Row &r) -> QVariant { return r.title; }},
+                      {TimeRole, "time", [](const Row &r) -> QVariant { return r.time; }},
+                      {LengthRole, "length", [](const Row &r) -> QVariant { return r.length; }},
+                      {LiveRole, "live", [](const Row &r) -> QVariant { return r.live; }},
+                      {FutureRole, "future", [](const Row &r) -> QVariant { return r.future; }},
+                      {ReplayRole, "replay", [](const Row &r) -> QVariant { return r.replay; }},
+                      {AutofocusRole, "autofocus", [](const Row &r) -> QVariant { return r.autofocus; }}},
+                     parent)
 {
-    return {{LabelRole, "label"}, {DdmmRole, "ddmm"}, {SelectedRole, "selected"}, {DayKeyRole, "dayKey"}};
-}
-
-void EpgDaysModel::update(const QList<Row> &rows)
-{
-    bool sameKeys = rows.size() == _rows.size();
-    for (qsizetype i = 0; sameKeys && i < rows.size(); ++i)
-        sameKeys = rows[i].key == _rows[i].key;
-    if (!sameKeys) {
-        beginResetModel();
-        _rows = rows;
-        endResetModel();
-        emit countChanged();
-        return;
-    }
-    updateInPlace(this, _rows, rows);
-}
-
-QVariant EpgRowsModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= _rows.size())
-        return {};
-    const Row &r = _rows.at(index.row());
-    switch (role) {
-    case TitleRole: return r.title;
-    case TimeRole: return r.time;
-    case LengthRole: return r.length;
-    case LiveRole: return r.live;
-    case FutureRole: return r.future;
-    case ReplayRole: return r.replay;
-    case AutofocusRole: return r.autofocus;
-    default: return {};
-    }
-}
-
-QHash<int, QByteArray> EpgRowsModel::roleNames() const
-{
-    return {{TitleRole, "title"},       {TimeRole, "time"},     {LengthRole, "length"},
-            {LiveRole, "live"},         {FutureRole, "future"}, {ReplayRole, "replay"},
-            {AutofocusRole, "autofocus"}};
 }
 
 void EpgRowsModel::update(const QList<Row> &rows, int generation)
 {
-    if (generation != _generation || rows.size() != _rows.size()) {
+    if (generation != _generation) {
         _generation = generation;
-        beginResetModel();
-        _rows = rows;
-        endResetModel();
-        emit countChanged();
+        replaceRows(rows);
+        emit dayChanged();
         return;
     }
-    updateInPlace(this, _rows, rows);
+    setRows(rows);
 }
 
 // --- Controller ------------------------------------------------------------------------------------------
@@ -324,10 +274,16 @@ void EpgController::redraw()
     QList<EpgRowsModel::Row> rows;
     if (day) {
         const int focusRow = std::max(_liveIndex, 0);
+        QHash<qint64, int> starts;  // a guide may repeat a start; each row keeps a key of its own
         for (qsizetype i = 0; i < day->items.size(); ++i) {
             const EpgItem &item = day->items[i];
+            const qint64 start = item.start.toMSecsSinceEpoch();
+            const int repeat = starts[start]++;
+            QString key = QString::number(start);
+            if (repeat > 0)
+                key += u'#' + QString::number(repeat);
             rows.append({item.title, tavlo::ui::DateText::time(_local(item.start), lang), formatLeft(item.minutes() * 60000),
-                         item.isLive(now), item.start > now, _canReplay(item, now), i == focusRow});
+                         item.isLive(now), item.start > now, _canReplay(item, now), i == focusRow, key});
         }
     }
     _rowsModel->update(rows, dayIndex);

@@ -8,9 +8,9 @@
 #include "core/epg/epg_item.h"
 #include "core/live/live_groups.h"
 #include "core/time/clock.h"
+#include "ui/models/keyed_list_model.h"
 #include "ui/screens/player/play_request.h"
 
-#include <QAbstractListModel>
 #include <QCoroTask>
 #include <QHash>
 #include <QObject>
@@ -48,58 +48,49 @@ EpgLayout epgLayout(qreal width, qreal height);
 constexpr qreal kEpgPitch = 92;
 qreal epgInitialOffset(int liveIndex);
 
+struct EpgDayRow
+{
+    QString label, ddmm, key;
+    bool selected = false;
+    bool operator==(const EpgDayRow &) const = default;
+};
+
+struct EpgProgrammeRow
+{
+    QString title, time, length;
+    bool live = false, future = false, replay = false, autofocus = false;
+    QString key;  // the start in ms, with "#n" for the nth repeat of one start
+    bool operator==(const EpgProgrammeRow &) const = default;
+};
+
 // The days column: label and date text per day, the selected mark.
-class EpgDaysModel : public QAbstractListModel
+class EpgDaysModel : public KeyedListModel<EpgDayRow>
 {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 public:
     enum Role { LabelRole = Qt::UserRole + 1, DdmmRole, SelectedRole, DayKeyRole };
-    struct Row
-    {
-        QString label, ddmm, key;
-        bool selected = false;
-        bool operator==(const Row &) const = default;
-    };
-    using QAbstractListModel::QAbstractListModel;
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(_rows.size()); }
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-    // Same keys in the same order: changed rows only; else the rows are replaced.
-    void update(const QList<Row> &rows);
-    const QList<Row> &rows() const { return _rows; }
-signals:
-    void countChanged();
-private:
-    QList<Row> _rows;
+    using Row = EpgDayRow;
+    explicit EpgDaysModel(QObject *parent = nullptr);
+    // Diffed by day key: kept days change in place.
+    void update(const QList<Row> &rows) { setRows(rows); }
 };
 
 // The programme list of the selected day.
-class EpgRowsModel : public QAbstractListModel
+class EpgRowsModel : public KeyedListModel<EpgProgrammeRow>
 {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 public:
     enum Role { TitleRole = Qt::UserRole + 1, TimeRole, LengthRole, LiveRole, FutureRole, ReplayRole, AutofocusRole };
-    struct Row
-    {
-        QString title, time, length;
-        bool live = false, future = false, replay = false, autofocus = false;
-        bool operator==(const Row &) const = default;
-    };
-    using QAbstractListModel::QAbstractListModel;
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(_rows.size()); }
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-    // generation: the day shown; a new one replaces the rows, the same one changes rows in place.
+    using Row = EpgProgrammeRow;
+    explicit EpgRowsModel(QObject *parent = nullptr);
+    // generation: the day shown; a new one is a list of its own, the same one is diffed by start.
     void update(const QList<Row> &rows, int generation);
-    const QList<Row> &rows() const { return _rows; }
 signals:
-    void countChanged();
+    // The rows are another day's: the view makes a new list, which starts at that day's own position.
+    void dayChanged();
 private:
-    QList<Row> _rows;
     int _generation = -1;
 };
 

@@ -153,22 +153,22 @@ FocusScope {
                         text: Strings.tr("mac_address")
                         style: C.t(22, { color: C.muted, w: 700 })
                     }
-                    FitText {
+                    IssueFitText {
                         objectName: "cardMac"
                         width: parent.width
                         text: page.session.deviceAddress
                     }
-                    Divider { gap: page.lay.dividerGap }
+                    IssueDivider { gap: page.lay.dividerGap }
                     TavText {
                         text: Strings.tr("device_key")
                         style: C.t(22, { color: C.muted, w: 700 })
                     }
-                    FitText {
+                    IssueFitText {
                         objectName: "cardKey"
                         width: parent.width
                         text: SessionScope.deviceKey.length > 0 ? SessionScope.deviceKey : "—"
                     }
-                    Divider { gap: page.lay.dividerGap }
+                    IssueDivider { gap: page.lay.dividerGap }
                     Item {
                         width: parent.width
                         height: Math.max(statusText.height, hint.height)
@@ -177,7 +177,7 @@ FocusScope {
                             objectName: "statusDot"
                             width: 14; height: 14; radius: 7
                             anchors.verticalCenter: parent.verticalCenter
-                            color: page.content.amber ? "#f5a524" : "#e0212f"
+                            color: page.content.amber ? C.amber : C.live
                         }
                         TavText {
                             id: statusText

@@ -10,12 +10,7 @@ Item {
     readonly property var o: controller ? controller.osd : ({})
     readonly property var fams: o.families || []
     readonly property int famCount: fams.length
-    readonly property string listTitle: {
-        const k = controller ? controller.selectedKey : ""
-        return k === "#recent" ? Strings.tr("recent") : k === "#fav" ? Strings.tr("favourites")
-             : k === "#search" ? Strings.tr("results_for", { q: controller.channelQuery })
-             : controller ? controller.categoryName : ""
-    }
+    readonly property string listTitle: controller ? controller.listTitle : ""
 
     // Typed digits, top right.
     Rectangle {
@@ -214,7 +209,7 @@ Item {
                                     TavText {
                                         id: tileLabel
                                         anchors.horizontalCenter: parent.horizontalCenter
-                                        style: C.t(24, { w: 800, color: tile.focused ? C.bg : tile.current ? "#9fd0ff" : C.secondary })
+                                        style: C.t(24, { w: 800, color: tile.focused ? C.bg : tile.current ? C.current : C.secondary })
                                         text: tile.modelData.label
                                     }
                                     Row {

@@ -64,7 +64,7 @@ FocusScope {
         ctl.open()
         TavEnv.afterFrame(function() {
             // The selected list's item holds the first focus unless a channel was asked for (its row takes it).
-            if (ctl.groupKey === "" && !ctl.categoryChosen && ctl.selectedKey !== "#fav") {
+            if (ctl.categoryTakesFocus) {
                 const row = ctl.categories.rowOf(ctl.selectedKey)
                 if (row >= 0)
                     page._focusCat(row)
@@ -210,21 +210,19 @@ FocusScope {
                 delegate: V2Item {
                     id: catItem
                     required property string key
-                    required property string name
+                    required label
                     required property int count
-                    required property bool adult
-                    required property bool fixed
+                    required property bool locked
                     // The row's selected role by the model, so that it drives the item's own selected mark.
                     required property var model
                     selected: model.selected
                     objectName: "cat-" + key
                     width: catList.width
-                    label: key === "#recent" ? Strings.tr("recent") : key === "#fav" ? Strings.tr("favourites") : name
-                    icon: adult ? "lock" : ""
+                    icon: locked ? "lock" : ""
                     trailing: String(count)
-                    autofocus: ctl.groupKey === "" && !ctl.categoryChosen && selected && key !== "#fav"
-                    action: function() { ctl.selectCat(key, adult) }
-                    onFocusGained: ctl.focusCat(key, adult)
+                    autofocus: ctl.categoryTakesFocus && selected
+                    action: function() { ctl.selectCat(key, locked) }
+                    onFocusGained: ctl.focusCat(key, locked)
                     Keys.onPressed: event => {
                         if (event.key === Qt.Key_Right)
                             event.accepted = ctl.catsRight()
@@ -270,10 +268,7 @@ FocusScope {
                     style: C.t(26, { w: 700 })
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    text: ctl.selectedKey === "#recent" ? Strings.tr("recent")
-                        : ctl.selectedKey === "#fav" ? Strings.tr("favourites")
-                        : ctl.selectedKey === "#search" ? Strings.tr("results_for", { q: ctl.channelQuery })
-                        : ctl.categoryName
+                    text: ctl.listTitle
                 }
             }
             TavText {
@@ -284,8 +279,7 @@ FocusScope {
                 wrapMode: Text.Wrap
                 visible: ctl.channels.count === 0
                 style: C.t(24, { color: C.muted })
-                text: ctl.selectedKey === "#search" ? Strings.tr("no_results", { q: ctl.channelQuery })
-                                                    : Strings.tr("empty_category")
+                text: ctl.emptyText
             }
             // One list per list key, so each starts at its top.
             Loader {
@@ -342,7 +336,7 @@ FocusScope {
             id: videoFrame
             anchors.fill: parent
             radius: page.full ? 0 : 20
-            color: "black"
+            color: C.black
             // Rounded in the browser, square in full screen.
             layer.enabled: !page.full
             layer.effect: RoundClip { radius: 20 }
@@ -371,7 +365,7 @@ FocusScope {
             width: Math.min(subtitleText.implicitWidth + 32, parent.width - 48)
             height: subtitleText.implicitHeight + 12
             radius: 8
-            color: Qt.rgba(0, 0, 0, 0.55)
+            color: C.k(0.55)
             TavText {
                 id: subtitleText
                 anchors.centerIn: parent

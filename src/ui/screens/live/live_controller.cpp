@@ -7,8 +7,8 @@
 #include "ui/canvas/tav_env.h"
 #include "ui/content/content_rules.h"
 #include "ui/keys/tv_keys.h"
-#include "ui/live/live_epg_fetcher.h"
-#include "ui/live/live_supervisor.h"
+#include "ui/screens/live/live_epg_fetcher.h"
+#include "ui/screens/live/live_supervisor.h"
 #include "ui/pin/pin_dialogs.h"
 #include "ui/playback/video_surface.h"
 #include "ui/session/session_face.h"
@@ -19,9 +19,9 @@
 
 namespace {
 
-const QString kRecent = QStringLiteral("#recent");
-const QString kFav = QStringLiteral("#fav");
-const QString kSearch = QStringLiteral("#search");
+const QString &kRecent = CategoryColumnModel::recentKey;
+const QString &kFav = CategoryColumnModel::favouritesKey;
+const QString &kSearch = CategoryColumnModel::searchKey;
 const QString kLive = QStringLiteral("live");
 constexpr int kSearchCap = 300;
 
@@ -80,24 +80,43 @@ LiveController::LiveController(QObject *parent)
     : QObject(parent),
       _clock(Clock::system()),
       _channelsModel(new LiveChannelsModel(this)),
-      _catsModel(new LiveCatsModel(this))
+      _catsModel(new CategoryColumnModel(this))
 {
     _channelsModel->setNow([this](const LiveGroup &g) -> std::pair<QString, double> {
-        if (!guide)
+        if (!_epg)
             return {};
         const QDateTime at = _clock->now();
-        const EpgNowNext nn = nowAndNext(guide(g), at);
+        const EpgNowNext nn = nowAndNext(_guide(g), at);
         if (!nn.now)
             return {};
         return {nn.now->title, nn.now->progress(at)};
     });
+    connect(Strings::changes(), &StringsCore::langChanged, this, &LiveController::listChanged);
     if (AppSession *s = SessionFace::instance()->session())
-        setSession(s);
+        _setSession(s);
 }
 
 LiveController::~LiveController() { close(); }
 
-void LiveController::setSession(AppSession *session)
+void LiveController::setDeps(LiveDeps deps)
+{
+    _deps = std::move(deps);
+    _setClock(_deps.clock);
+    _setSession(_deps.session ? _deps.session : SessionFace::instance()->session());
+}
+
+QList<EpgItem> LiveController::_guide(const LiveGroup &group) const
+{
+    return _epg ? _epg->guide(group) : QList<EpgItem>();
+}
+
+void LiveController::_wantEpg(const LiveGroup &group)
+{
+    if (_epg)
+        _epg->wantEpg(group);
+}
+
+void LiveController::_setSession(AppSession *session)
 {
     if (_session)
         disconnect(_session, nullptr, this, nullptr);
@@ -107,7 +126,7 @@ void LiveController::setSession(AppSession *session)
     _refresh();
 }
 
-void LiveController::setClock(Clock *clock)
+void LiveController::_setClock(Clock *clock)
 {
     _clock = clock ? clock : Clock::system();
     for (ClockTimer *t : {&_debounce, &_focusInfo, &_dwell, &_rest, &_zapTimer, &_osdTimer, &_digitTimer})
@@ -118,40 +137,32 @@ bool LiveController::hasCatalog() const { return _session && _session->catalog; 
 
 // --- Lists -------------------------------------------------------------------------------------------
 
-const QSet<QString> &LiveController::_adultCats()
+const BrowseRules &LiveController::_rules()
 {
-    // The adult rule asks for one category's name per channel; a search walks thousands of channels.
+    // The adult rule asks for one category per channel; a search walks thousands of channels. The live
+    // lists never drop a recent or favourite channel of a hidden category, so these rules hide nothing.
     const auto cats = _session && _session->catalog ? _session->catalog->liveCats() : nullptr;
-    if (cats.get() != _adultFor) {
-        _adultFor = cats.get();
-        _adult.clear();
-        if (cats)
-            for (const Category &c : *cats)
-                if (isAdultCategory(*cats, c.id))
-                    _adult.insert(c.id);
+    if (cats.get() != _rulesFor) {
+        _rulesFor = cats.get();
+        _browse = browseRules(cats ? *cats : QList<Category>(), {}, false);
     }
-    return _adult;
+    _browse.unlocked = _session && _session->adultUnlocked;
+    return _browse;
 }
 
 bool LiveController::_allowed(const LiveGroup &group)
 {
-    if (!_session || _session->adultUnlocked)
+    if (!_session || !group.first)
         return true;
-    return !(group.first && _adultCats().contains(group.first->categoryId));
+    return browseAllowed(_rules(), group.first->categoryId);
 }
 
 QList<LiveGroupPtr> LiveController::_byIds(const QStringList &ids, const LiveBuild &build)
 {
-    QList<LiveGroupPtr> out;
-    QSet<const LiveGroup *> seen;
-    for (const QString &id : ids) {
-        const LiveGroupPtr *g = build.byId.find(id);
-        if (!g || !*g || seen.contains(g->get()) || !_allowed(**g))
-            continue;
-        seen.insert(g->get());
-        out.append(*g);
-    }
-    return out;
+    return entriesByIds(
+        ids, [&](const QString &id) { return build.byId.value(id); },
+        [this](const LiveGroupPtr &g) { return _allowed(*g); },
+        [](const LiveGroupPtr &g) { return static_cast<const void *>(g.get()); });
 }
 
 QList<LiveGroupPtr> LiveController::_channels(const QString &key)
@@ -178,12 +189,10 @@ QList<LiveGroupPtr> LiveController::_channels(const QString &key)
         for (qsizetype c = 0; c < build->byCategory.size(); ++c) {
             if (hiddenSet.contains(build->byCategory.keyAt(c)))
                 continue;
-            for (const LiveGroupPtr &g : build->byCategory.valueAt(c)) {
-                if (g && _allowed(*g) && foldText(g->title).contains(q))
-                    out.append(g);
-                if (out.size() >= kSearchCap)
-                    return out;
-            }
+            if (appendFoldedMatches(
+                    out, q, build->byCategory.valueAt(c), [](const LiveGroupPtr &g) { return g->title; },
+                    [this](const LiveGroupPtr &g) { return g && _allowed(*g); }, kSearchCap))
+                break;
         }
         return out;
     }
@@ -195,11 +204,7 @@ QList<Category> LiveController::_cats() const
     QList<Category> out;
     if (!hasCatalog() || !_session->catalog->liveCats())
         return out;
-    const QStringList hidden = _session->prefs.hiddenCategories(kLive);
-    for (const Category &c : *_session->catalog->liveCats())
-        if (!hidden.contains(c.id))
-            out.append(c);
-    return out;
+    return visibleCategories(*_session->catalog->liveCats(), _session->prefs.hiddenCategories(kLive));
 }
 
 QString LiveController::_initialCat()
@@ -240,6 +245,26 @@ void LiveController::setGroupKey(const QString &key)
     emit listChanged();
 }
 
+QString LiveController::listTitle() const
+{
+    if (_selected == kSearch)
+        return Strings::tr(QStringLiteral("results_for"), {{QStringLiteral("q"), _query}});
+    if (CategoryColumnModel::isFixed(_selected))
+        return CategoryColumnModel::fixedLabel(_selected);
+    return categoryName();
+}
+
+QString LiveController::emptyText() const
+{
+    return _selected == kSearch ? Strings::tr(QStringLiteral("no_results"), {{QStringLiteral("q"), _query}})
+                                : Strings::tr(QStringLiteral("empty_category"));
+}
+
+bool LiveController::categoryTakesFocus() const
+{
+    return _groupKey.isEmpty() && !_categoryChosen && _selected != kFav;
+}
+
 void LiveController::refresh() { _refresh(); }
 
 void LiveController::_refresh(bool announce)
@@ -247,7 +272,9 @@ void LiveController::_refresh(bool announce)
     if (!hasCatalog()) {
         _shown.clear();
         _channelsModel->setGroups({}, true);
-        _catsModel->setItems({});
+        if (_sup)
+            _sup->setFirstShown(nullptr);
+        _catsModel->setEntries({});
         if (announce) {
             emit listChanged();
             emit describedChanged();
@@ -265,6 +292,8 @@ void LiveController::_refresh(bool announce)
     _channelsModel->setPlayingKey(playingKey());
     _channelsModel->setGroups(_shown, _selected != _shownKey);
     _shownKey = _selected;
+    if (_sup)
+        _sup->setFirstShown(_shown.value(0));
 
     _wantDescribed();
     if (announce) {
@@ -278,16 +307,16 @@ void LiveController::_refresh(bool announce)
 void LiveController::_refreshCats(const QList<Category> &cats)
 {
     const LiveBuildPtr build = _session->liveBuild();
-    QList<LiveCatsModel::Item> items;
+    QList<CategoryColumnEntry> items;
     const QString filter = foldText(_catFilter);
     if (_catFilter.isEmpty()) {
-        items.append({kRecent, QString(), int(_channels(kRecent).size()), false});
-        items.append({kFav, QString(), int(_channels(kFav).size()), false});
+        items.append(CategoryColumnModel::recent(int(_channels(kRecent).size())));
+        items.append(CategoryColumnModel::favourites(int(_channels(kFav).size())));
     }
     for (const Category &c : cats)
         if (filter.isEmpty() || foldText(c.name).contains(filter))
             items.append({c.id, c.name, build ? int(build->byCategory.value(c.id).size()) : 0, isAdultName(c.name)});
-    _catsModel->setItems(items);
+    _catsModel->setEntries(std::move(items));
     _catsModel->setSelected(_selected);
 }
 
@@ -299,10 +328,10 @@ LiveGroupPtr LiveController::_describedGroup() const
 void LiveController::_wantDescribed()
 {
     const LiveGroupPtr g = _describedGroup();
-    if (epgPriority)
-        epgPriority(g && g->best ? g->best->id : QString());
-    if (g && wantEpg)
-        wantEpg(*g);
+    if (_epg)
+        _epg->setPriorityId(g && g->best ? g->best->id : QString());
+    if (g)
+        _wantEpg(*g);
 }
 
 QSet<QString> LiveController::_favoriteIds() const
@@ -316,7 +345,7 @@ QSet<QString> LiveController::_favoriteIds() const
 QVariantMap LiveController::_nowNext(const LiveGroup &group, bool upNext) const
 {
     QVariantMap m;
-    const QList<EpgItem> items = guide ? guide(group) : QList<EpgItem>();
+    const QList<EpgItem> items = _guide(group);
     const QDateTime at = _clock->now();
     const EpgNowNext nn = nowAndNext(items, at);
     if (nn.now) {
@@ -326,9 +355,9 @@ QVariantMap LiveController::_nowNext(const LiveGroup &group, bool upNext) const
         m[QStringLiteral("progress")] = nn.now->progress(at);
         m[QStringLiteral("leftText")] = formatLeft(std::max<qint64>(0, at.msecsTo(nn.now->end)));
         m[QStringLiteral("epg")] = QStringLiteral("now");
-    } else if (epgBusy && epgBusy(group)) {
+    } else if (_epg && _epg->epgBusy(group)) {
         m[QStringLiteral("epg")] = QStringLiteral("busy");
-    } else if (epgFailed && epgFailed(group)) {
+    } else if (_epg && _epg->epgFailed(group)) {
         m[QStringLiteral("epg")] = QStringLiteral("failed");
     } else {
         m[QStringLiteral("epg")] = QStringLiteral("none");
@@ -391,7 +420,7 @@ QCoro::Task<void> LiveController::_selectCat(QString key, bool adult)
             co_return;
         const std::weak_ptr<bool> alive = _alive;
         // The PIN dialog over the screen's navigator unless one was given (tests).
-        ShowPinDialog show = _showPin ? _showPin : PinDialogs::showOver(parent());
+        ShowPinDialog show = _deps.showPin ? _deps.showPin : PinDialogs::showOver(parent());
         auto asking = askParentalPin(_session, std::move(show));
         const bool ok = co_await std::move(asking);
         if (alive.expired() || !ok || !_open)
@@ -476,7 +505,7 @@ void LiveController::rowBlurred(int row)
 
 bool LiveController::_remote() const
 {
-    return remoteMode ? remoteMode() : TvKeys::instance()->modoControle();
+    return _deps.remoteMode ? _deps.remoteMode() : TvKeys::instance()->modoControle();
 }
 
 void LiveController::_previewOnStop(const LiveGroupPtr &group)
@@ -576,8 +605,10 @@ void LiveController::_play(const LiveGroupPtr &group, const LiveVariantPtr &vari
     _osdIndex = -1;
     if (group->first)
         _channelPlayed(group->first->id);
-    if (playHook) {
-        playHook(group, variant);
+    if (_sup) {
+        _sup->play(group, variant);
+    } else if (_deps.play) {
+        _deps.play(group, variant);
     } else {
         // No playback side: the channel counts as playing its best variant.
         if (_session && group->first)
@@ -640,11 +671,6 @@ void LiveController::attachPlayback(LiveSupervisor *sup, LiveEpgFetcher *epg)
     _sup = sup;
     _epg = epg;
     if (epg) {
-        guide = [epg](const LiveGroup &g) { return epg->guide(g); };
-        epgBusy = [epg](const LiveGroup &g) { return epg->epgBusy(g); };
-        epgFailed = [epg](const LiveGroup &g) { return epg->epgFailed(g); };
-        wantEpg = [epg](const LiveGroup &g) { epg->wantEpg(g); };
-        epgPriority = [epg](const QString &id) { epg->setPriorityId(id); };
         connect(epg, &LiveEpgFetcher::changed, this, [this] {
             _channelsModel->refreshNow();
             emit describedChanged();
@@ -653,23 +679,20 @@ void LiveController::attachPlayback(LiveSupervisor *sup, LiveEpgFetcher *epg)
     }
     if (sup) {
         sup->setEpg(epg);
-        playHook = [sup](const LiveGroupPtr &g, const LiveVariantPtr &v) { sup->play(g, v); };
-        retryHook = [sup] { sup->retry(); };
-        LiveScreenHooks &h = sup->hooks;
-        h.cancelPendingPlay = [this] {
+        sup->setFirstShown(_shown.value(0));
+        connect(sup, &LiveSupervisor::playStarting, this, [this] {
             _rest.stop();
             _zapTimer.stop();
             _zapTarget.reset();
-        };
-        h.cancelZap = [this] { _cancelZap(); };
-        h.channelPlayed = [this](const QString &id) { _channelPlayed(id); };
-        h.firstShownChannel = [this] { return _shown.isEmpty() ? LiveGroupPtr() : _shown.first(); };
-        h.selectCategory = [this](const QString &id) {
+        });
+        connect(sup, &LiveSupervisor::coveredByPage, this, &LiveController::_cancelZap);
+        connect(sup, &LiveSupervisor::channelPlayed, this, &LiveController::_channelPlayed);
+        connect(sup, &LiveSupervisor::categoryOpened, this, [this](const QString &id) {
             _selected = id;
             _categoryChosen = true;
             _refresh();
-        };
-        h.focusRow = [this](const LiveGroupPtr &g) { _focusRow(g); };
+        });
+        connect(sup, &LiveSupervisor::rowFocusWanted, this, &LiveController::_focusRow);
         connect(sup, &LiveSupervisor::stateChanged, this, &LiveController::_syncPlayback);
         connect(sup, &LiveSupervisor::tracksChanged, this, &LiveController::_syncTracks);
         connect(sup, &LiveSupervisor::playerChanged, this, &LiveController::_syncTracks);
@@ -758,8 +781,8 @@ void LiveController::setCovered(bool covered)
 
 void LiveController::rowShown(int row)
 {
-    if (const LiveGroupPtr g = _channelsModel->at(row); g && wantEpg && _open)
-        wantEpg(*g);
+    if (const LiveGroupPtr g = _channelsModel->at(row); g && _open)
+        _wantEpg(*g);
 }
 
 // --- Full screen -------------------------------------------------------------------------------------
@@ -900,8 +923,8 @@ bool LiveController::onKey(int key, bool release)
         } else if (_osdIndex >= 0) {
             pickFamily(int(_osdIndex));
         } else if (_failed) {
-            if (retryHook)
-                retryHook();
+            if (_sup)
+                _sup->retry();
             setFailed(false);
             showOsd();
         } else if (_osdShown) {
@@ -937,8 +960,7 @@ void LiveController::zap(int step)
     _zapTarget = target;
     _osdIndex = -1;
     emit overlayChanged();
-    if (wantEpg)
-        wantEpg(*target);
+    _wantEpg(*target);
     _zapTimer.start(delays.zap, this, [this, target] {
         if (!_open || _zapTarget != target)
             return;

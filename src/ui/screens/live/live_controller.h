@@ -11,8 +11,10 @@
 #include "core/epg/epg_item.h"
 #include "core/playback/video_modes.h"
 #include "core/time/clock.h"
-#include "ui/live/live_epg_fetcher.h"
-#include "ui/live/live_supervisor.h"
+#include "ui/screens/live/live_epg_fetcher.h"
+#include "ui/screens/live/live_supervisor.h"
+#include "ui/content/browse_rules.h"
+#include "ui/models/category_column_model.h"
 #include "ui/pin/pin_pad.h"
 #include "ui/screens/live/live_models.h"
 
@@ -40,6 +42,24 @@ struct LiveLayout
 };
 LiveLayout liveLayout(qreal width, qreal height);
 
+// What the live screen's controller works with. Every member may be left empty.
+struct LiveDeps
+{
+    AppSession *session = nullptr;  // the session face's session when null
+    Clock *clock = nullptr;  // the system clock when null
+    ShowPinDialog showPin;  // the PIN dialog over the screen's navigator when empty
+    std::function<bool()> remoteMode;  // whether the remote is in use; the key layer's mode when empty
+    // Without a supervisor, where a channel goes to play (tests); when empty it counts as playing at once.
+    std::function<void(const LiveGroupPtr &, const LiveVariantPtr &)> play;
+};
+
+// The controller's delays in ms; tests keep them, the clock is what they move.
+struct LiveDelays
+{
+    qint64 searchDebounce = 400, focusInfo = 220, dwell = 350, focusRest = 450;
+    qint64 zap = 400, osd = 5000, digits = 1500;
+};
+
 // Where a list at a fixed pitch jumps to bring row index near the top: clamp(index x pitch - 200).
 qreal liveScrollTarget(int index, qreal pitch, qreal start, qreal end);
 
@@ -48,11 +68,17 @@ class LiveController : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(LiveChannelsModel *channels READ channels CONSTANT)
-    Q_PROPERTY(LiveCatsModel *categories READ categories CONSTANT)
+    Q_PROPERTY(CategoryColumnModel *categories READ categories CONSTANT)
     Q_PROPERTY(bool hasCatalog READ hasCatalog NOTIFY listChanged)
     Q_PROPERTY(QString selectedKey READ selectedKey NOTIFY listChanged)
     Q_PROPERTY(QString categoryName READ categoryName NOTIFY listChanged)
     Q_PROPERTY(QString channelQuery READ channelQuery NOTIFY listChanged)
+    // The title over the channel list and in the overlay, and the line of an empty list, in the language.
+    Q_PROPERTY(QString listTitle READ listTitle NOTIFY listChanged)
+    Q_PROPERTY(QString emptyText READ emptyText NOTIFY listChanged)
+    // The selected category item takes the first focus (no channel was asked for, nothing chosen yet,
+    // and the selection is not the favourites).
+    Q_PROPERTY(bool categoryTakesFocus READ categoryTakesFocus NOTIFY listChanged)
     Q_PROPERTY(QString catFilter READ catFilter WRITE setCatFilter NOTIFY listChanged)
     Q_PROPERTY(bool categoryChosen READ categoryChosen NOTIFY listChanged)
     Q_PROPERTY(QString groupKey READ groupKey WRITE setGroupKey NOTIFY listChanged)
@@ -81,38 +107,18 @@ class LiveController : public QObject
     Q_PROPERTY(bool covered READ covered WRITE setCovered NOTIFY playingChanged)
 
 public:
-    // Delays in ms; tests keep them, the clock is what they move.
-    struct Delays
-    {
-        qint64 searchDebounce = 400, focusInfo = 220, dwell = 350, focusRest = 450;
-        qint64 zap = 400, osd = 5000, digits = 1500;
-    };
-
+    // Made by QML, the controller works with the session face's session and the system clock.
     explicit LiveController(QObject *parent = nullptr);
     ~LiveController() override;
 
-    void setSession(AppSession *session);
-    void setClock(Clock *clock);
-    void setShowPin(ShowPinDialog show) { _showPin = std::move(show); }
-    // Hands a channel to playback (the supervisor); without one the controller marks it playing itself.
-    std::function<void(const LiveGroupPtr &, const LiveVariantPtr &)> playHook;
-    // Retry of a failed channel from full screen.
-    std::function<void()> retryHook;
-    // Whether the remote is in use (the key layer's mode by default).
-    std::function<bool()> remoteMode;
-    // The cached programmes of a channel, and whether they are being fetched or failed (the EPG fetcher).
-    std::function<QList<EpgItem>(const LiveGroup &)> guide;
-    std::function<bool(const LiveGroup &)> epgBusy;
-    std::function<bool(const LiveGroup &)> epgFailed;
-    std::function<void(const LiveGroup &)> wantEpg;
-    // The best stream id of the described channel, served first by the EPG fetcher ("" for none).
-    std::function<void(const QString &streamId)> epgPriority;
-    Delays delays;
+    // Replaces what the controller works with (the session is read again at once).
+    void setDeps(LiveDeps deps);
+    LiveDelays delays;
 
     // --- Playback -----------------------------------------------------------------------------------
-    // Wires a supervisor and an EPG fetcher (either may be null) in both directions: channels go to the
-    // supervisor, what plays, its failure and its tracks come back; the lists read the fetcher's cache. The
-    // caller keeps ownership; the supervisor is closed by close().
+    // Wires a supervisor and an EPG fetcher (either may be null): channels go to the supervisor, which
+    // tells back through its signals what plays, its failure and its tracks; the lists read the fetcher's
+    // cache. The caller keeps ownership; the supervisor is closed by close().
     void attachPlayback(LiveSupervisor *supervisor, LiveEpgFetcher *epg);
     // The screen opened: without attached playback, makes the screen's own fetcher and supervisor (on the
     // controller's session and clock) and opens the supervisor, which plays the opening channel after the
@@ -131,14 +137,11 @@ public:
     Q_INVOKABLE void rowShown(int row);
 
     LiveChannelsModel *channels() const { return _channelsModel; }
-    LiveCatsModel *categories() const { return _catsModel; }
+    CategoryColumnModel *categories() const { return _catsModel; }
 
     // --- The lists ----------------------------------------------------------------------------------
+    // The channels of a list key ("#recent", "#fav", "#search" or a category id).
     QList<LiveGroupPtr> _channels(const QString &key);
-    QList<LiveGroupPtr> _byIds(const QStringList &ids, const LiveBuild &build);
-    bool _allowed(const LiveGroup &group);
-    QList<Category> _cats() const;
-    QString _initialCat();
     // The channels shown now (the selected list at the last refresh).
     const QList<LiveGroupPtr> &shown() const { return _shown; }
 
@@ -146,6 +149,9 @@ public:
     QString selectedKey() const { return _selected; }
     QString categoryName() const;
     QString channelQuery() const { return _query; }
+    QString listTitle() const;
+    QString emptyText() const;
+    bool categoryTakesFocus() const;
     QString catFilter() const { return _catFilter; }
     void setCatFilter(const QString &text);
     bool categoryChosen() const { return _categoryChosen; }
@@ -255,8 +261,12 @@ signals:
 private:
     void _refresh(bool announce = true);
     void _refreshCats(const QList<Category> &cats);
+    QList<LiveGroupPtr> _byIds(const QStringList &ids, const LiveBuild &build);
+    bool _allowed(const LiveGroup &group);
+    QList<Category> _cats() const;
+    QString _initialCat();
     void _focusRow(const LiveGroupPtr &group);
-    const QSet<QString> &_adultCats();
+    const BrowseRules &_rules();
     QSet<QString> _favoriteIds() const;
     bool _remote() const;
     QVariantMap _nowNext(const LiveGroup &group, bool upNext) const;
@@ -266,11 +276,16 @@ private:
     void _syncTracks();
     void _channelPlayed(const QString &firstStreamId);
 
+    void _setSession(AppSession *session);
+    void _setClock(Clock *clock);
+    QList<EpgItem> _guide(const LiveGroup &group) const;
+    void _wantEpg(const LiveGroup &group);
+
     QPointer<AppSession> _session;
     Clock *_clock;
-    ShowPinDialog _showPin;
+    LiveDeps _deps;
     LiveChannelsModel *_channelsModel;
-    LiveCatsModel *_catsModel;
+    CategoryColumnModel *_catsModel;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     bool _open = true;
 
@@ -289,9 +304,9 @@ private:
     QStringList _played;
     ClockTimer _debounce, _focusInfo, _dwell, _rest;
     QString _searchText;
-    // adult categories of the catalog's current category list
-    const void *_adultFor = nullptr;
-    QSet<QString> _adult;
+    // the adult rule over the catalog's current category list
+    const void *_rulesFor = nullptr;
+    BrowseRules _browse;
 
     // playback as told
     LiveGroupPtr _playing;

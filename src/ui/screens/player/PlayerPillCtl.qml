@@ -9,7 +9,7 @@ Focusable {
     property real sidePadding: 18
     property var action: null
 
-    readonly property color ambientColor: highlighted ? "#0a0c10" : C.white
+    readonly property color ambientColor: highlighted ? C.bg : C.white
     height: 64
     width: row.implicitWidth + 2 * sidePadding
     revealOnFocus: false

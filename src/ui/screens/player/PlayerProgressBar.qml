@@ -34,7 +34,7 @@ Focusable {
             width: Math.max(0, Math.min(1, root.fraction)) * track.width
             height: parent.height
             radius: 4
-            color: "#2e7bff"
+            color: C.accent
         }
     }
     Rectangle {
@@ -47,7 +47,7 @@ Focusable {
         anchors.verticalCenter: parent.verticalCenter
         color: C.white
         border.width: root.highlighted ? 4 : 0
-        border.color: "#2e7bff"
+        border.color: C.accent
     }
     MouseArea {
         anchors.fill: parent

@@ -8,7 +8,7 @@ Focusable {
     property bool primary: false
     property var action: null
 
-    readonly property color ambientColor: highlighted ? "#0a0c10" : C.white
+    readonly property color ambientColor: highlighted ? C.bg : C.white
     width: primary ? 96 : 76
     height: width
     revealOnFocus: false

@@ -67,7 +67,7 @@ FocusScope {
 
     Rectangle {
         anchors.fill: parent
-        color: "black"
+        color: C.black
     }
     // The screen's own focus: keys reach the page's handler while the controls are hidden.
     Item {
@@ -82,14 +82,14 @@ FocusScope {
         anchors.fill: parent
         controller: ctl.videoController
         fit: ctl.fit
-        fillColor: "black"
+        fillColor: C.black
         wakeLock: true
         subtitlesVisible: !ctl.failureShown
         subtitleFont.family: "Manrope"
         subtitleFont.pixelSize: 36
         subtitleFont.weight: Font.Bold
-        subtitleColor: "white"
-        subtitleOutline: "#e6000000"
+        subtitleColor: C.white
+        subtitleOutline: C.k(0.9)
         subtitlePadding: 100
     }
 
@@ -106,7 +106,7 @@ FocusScope {
         visible: ctl.buffering && !ctl.failureShown
         size: 80
         strokeWidth: 6
-        color: "#2e7bff"
+        color: C.accent
     }
 
     // 3. The failure view.
@@ -130,7 +130,7 @@ FocusScope {
             horizontalAlignment: Text.AlignHCenter
             elide: Text.ElideRight
             text: ctl.title
-            style: C.t(26, { color: "#c4c8d0" })
+            style: C.t(26, { color: C.secondary })
         }
         Item { width: 1; height: ctl.failureHint.length > 0 ? 14 : 0 }
         TavText {
@@ -139,7 +139,7 @@ FocusScope {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: ctl.failureHint
-            style: C.t(24, { color: "#8c929e" })
+            style: C.t(24, { color: C.muted })
         }
         Item { width: 1; height: 40 }
         Row {
@@ -178,8 +178,8 @@ FocusScope {
             width: parent.width
             height: 320
             gradient: Gradient {
-                GradientStop { position: 0; color: "#e6000000" }
-                GradientStop { position: 0.5; color: "#99000000" }
+                GradientStop { position: 0; color: C.k(0.9) }
+                GradientStop { position: 0.5; color: C.k(0.6) }
                 GradientStop { position: 1; color: "transparent" }
             }
         }
@@ -189,8 +189,8 @@ FocusScope {
             anchors.bottom: parent.bottom
             gradient: Gradient {
                 GradientStop { position: 0; color: "transparent" }
-                GradientStop { position: 0.7; color: "#d9000000" }
-                GradientStop { position: 1; color: "#eb000000" }
+                GradientStop { position: 0.7; color: C.k(0.85) }
+                GradientStop { position: 1; color: C.k(0.92) }
             }
         }
 
@@ -211,7 +211,7 @@ FocusScope {
                 visible: text.length > 0
                 elide: Text.ElideRight
                 text: ctl.subtitle
-                style: C.t(26, { color: "#e4e6eb" })
+                style: C.t(26, { color: C.bright })
             }
         }
         TavClock {
@@ -248,7 +248,7 @@ FocusScope {
                         objectName: "timeEnd"
                         anchors.right: parent.right
                         text: ctl.duration > 0 ? DateText.clock(ctl.duration) : "--:--"
-                        style: C.t(24, { w: 700, tabular: true, color: "#c4c8d0" })
+                        style: C.t(24, { w: 700, tabular: true, color: C.secondary })
                     }
                 }
                 Item { width: 1; height: 22 }
@@ -370,7 +370,7 @@ FocusScope {
                 width: 220
                 height: 330
                 radius: 16
-                Rectangle { anchors.fill: parent; color: "#232834" }
+                Rectangle { anchors.fill: parent; color: C.placeholder }
                 NetImage {
                     anchors.fill: parent
                     address: page.resumeEntry.image || ""
@@ -393,7 +393,7 @@ FocusScope {
                     maximumLineCount: 2
                     elide: Text.ElideRight
                     text: [page.resumeEntry.title, page.resumeEntry.subtitle].filter(s => s && s.length > 0).join(" · ")
-                    style: C.t(24, { color: "#c4c8d0" })
+                    style: C.t(24, { color: C.secondary })
                 }
                 V2Bar {
                     width: parent.width
@@ -403,7 +403,7 @@ FocusScope {
                 TavText {
                     width: parent.width
                     text: { DateText.lang; return Strings.tr("stopped_at", { t: DateText.duration(page.resumeEntry.posMs || 0), d: DateText.duration(page.resumeEntry.durMs || 0) }) }
-                    style: C.t(22, { color: "#8c929e" })
+                    style: C.t(22, { color: C.muted })
                 }
                 Item { width: 1; height: 8 }
                 PlayerWideButton {
@@ -446,7 +446,7 @@ FocusScope {
                 width: parent.width
                 elide: Text.ElideRight
                 text: ctl.title
-                style: C.t(22, { color: "#8c929e" })
+                style: C.t(22, { color: C.muted })
             }
             ListView {
                 id: rows

@@ -33,7 +33,7 @@ Focusable {
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 text: root.label
-                style: C.t(26, { w: 700, color: root.highlighted ? "#0a0c10" : C.white })
+                style: C.t(26, { w: 700, color: root.highlighted ? C.bg : C.white })
             }
         }
     }

@@ -8,7 +8,7 @@ Focusable {
     property string icon
     property var action: null
 
-    readonly property color ambientColor: highlighted ? "#0a0c10" : C.white
+    readonly property color ambientColor: highlighted ? C.bg : C.white
     height: 80
     width: row.implicitWidth + 64
     onTapped: if (typeof action === "function") action()

@@ -1,7 +1,7 @@
 // The boot screen: the grouped counts, the rows of the list opening (done, current, waiting, their values),
 // the bar and the "all set" line, the layout scale, and on screen "Loading…", the rows, and Back asking
 // whether to leave.
-#include "../../root/root_fixture.h"
+#include "support/ui/root_scene.h"
 #include "ui/screens/boot/boot_controller.h"
 
 #include <QAbstractItemModelTester>

@@ -2,7 +2,7 @@
 // emphasised and escaped, the layout, the submission (once at a time, the message, the code field's
 // look, a closed screen told nothing), and remote-only walks through both ways in, the tabs, the demo,
 // the keyboard on screen and Back.
-#include "../../root/root_fixture.h"
+#include "support/ui/root_scene.h"
 #include "support/keyboard_probe.h"
 #include "ui/screens/entry/entry_controller.h"
 

@@ -9,7 +9,7 @@
 #include "core/log/app_log.h"
 #include "support/fake_xtream.h"
 #include "support/manual_clock.h"
-#include "ui/nav/nav_fixture.h"
+#include "support/ui/nav_scene.h"
 #include "ui/session/session_face.h"
 #include "ui/strings/tav_strings.h"
 
@@ -111,6 +111,8 @@ private slots:
         auto *list = qobject_cast<QQuickItem *>(scene.item("day-1"));
         QVERIFY(list);
         QCOMPARE(list->property("contentY").toReal(), 276.0);
+        // The days column lays its rows out in a frame of its own.
+        QTRY_VERIFY_WITH_TIMEOUT(scene.item("dayItem-2"), 2000);
         QCOMPARE(scene.item("dayItem-0")->property("label").toString(), QStringLiteral("Yesterday"));
         QCOMPARE(scene.item("dayItem-1")->property("label").toString(), QStringLiteral("Today"));
         QCOMPARE(scene.item("dayItem-2")->property("label").toString(), QStringLiteral("Thursday"));

@@ -1,7 +1,7 @@
 // The issue screens: the decision table (help text and buttons by reason, source, partner sign-in and
 // demo), the panel hint, the layout, and remote-only walks through each button, Back asking first and
 // Exit leaving at once, a failed sign-out told by a toast.
-#include "../../root/root_fixture.h"
+#include "support/ui/root_scene.h"
 #include "core/config/config.h"
 #include "ui/screens/issue/issue_controller.h"
 

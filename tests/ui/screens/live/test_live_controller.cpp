@@ -11,6 +11,8 @@
 #include <QAbstractItemModelTester>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include "support/ui/session_fixture.h"
+
 #include <QtTest>
 
 namespace {
@@ -25,13 +27,10 @@ QList<LiveStream> baseStreams()
 
 // One open list: news (a channel in two qualities), an adult category, a hidden sports category, an empty
 // category and a small one.
-struct Fixture
+struct Fixture : SessionFixture
 {
-    AppLog log;
-    AppPrefs prefs{std::make_unique<MemoryKeyValueStore>()};
-    AppSession session{QString(), log, PlatformInfo(), prefs};
-    ManualClock clock;
     LiveController c;
+    LiveDeps deps;
     QList<QString> plays;  // group titles handed to playback
     bool remote = true;
 
@@ -41,8 +40,9 @@ struct Fixture
         prefs.setParentalPin(QStringLiteral("4321"));
         prefs.setHiddenCategories(QStringLiteral("live"), {QStringLiteral("3")});
         setCatalog(baseStreams());
-        c.setClock(&clock);
-        c.remoteMode = [this] { return remote; };
+        deps.clock = &clock;
+        deps.remoteMode = [this] { return remote; };
+        c.setDeps(deps);
     }
 
     void setCatalog(const QList<LiveStream> &streams)
@@ -54,11 +54,12 @@ struct Fixture
 
     void start()
     {
-        c.playHook = [this](const LiveGroupPtr &g, const LiveVariantPtr &v) {
+        deps.play = [this](const LiveGroupPtr &g, const LiveVariantPtr &v) {
             plays.append(g->title);
             c.setPlaying(g, v ? v : g->variants.value(0));
         };
-        c.setSession(&session);
+        deps.session = &session;
+        c.setDeps(deps);
     }
 
     QStringList shownTitles() const
@@ -209,11 +210,11 @@ private slots:
     {
         Fixture f;
         f.start();
-        LiveCatsModel *m = f.c.categories();
+        CategoryColumnModel *m = f.c.categories();
         QAbstractItemModelTester tester(m, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(m->keys(), (QStringList{"#recent", "#fav", "1", "2", "4", "5"}));
-        QCOMPARE(m->data(m->index(2), LiveCatsModel::CountRole).toInt(), 3);
-        QVERIFY(m->data(m->index(3), LiveCatsModel::AdultRole).toBool());
+        QCOMPARE(m->data(m->index(2), CategoryColumnModel::CountRole).toInt(), 3);
+        QVERIFY(m->data(m->index(3), CategoryColumnModel::LockedRole).toBool());
         f.c.setCatFilter(QStringLiteral("noti"));
         QCOMPARE(m->keys(), (QStringList{"1"}));
         // The selected category hidden by the filter: Left from a row is not handled.
@@ -336,7 +337,7 @@ private slots:
         QFETCH(bool, selected);
         Fixture f;
         int shown = 0;
-        f.c.setShowPin(typing(pin, &shown));
+        f.deps.showPin = typing(pin, &shown);
         f.start();
         const QString before = f.c.selectedKey();
         f.c.selectCat(QStringLiteral("2"), true);

@@ -6,7 +6,7 @@
 
 #include "live_rows.h"
 
-#include "../../live/epg_gate.h"
+#include "epg_gate.h"
 #include "app/prefs/app_prefs.h"
 #include "app/prefs/key_value_store.h"
 #include "app/session/app_session.h"
@@ -15,12 +15,14 @@
 #include "support/live_catalog.h"
 #include "support/manual_clock.h"
 #include "ui/canvas/tav_env.h"
-#include "ui/live/live_epg_fetcher.h"
-#include "ui/live/live_supervisor.h"
+#include "ui/screens/live/live_epg_fetcher.h"
+#include "ui/screens/live/live_supervisor.h"
 #include "ui/playback/playback_glue.h"
 #include "ui/playback/video_surface.h"
 
 #include <QSignalSpy>
+#include "support/ui/session_fixture.h"
+
 #include <QtTest>
 
 namespace {
@@ -43,16 +45,13 @@ QString streamOf(const QString &url)
 }
 
 // One open list (news: 10, 11, 12; sport: 20, 21), the screen's controller, supervisor and fetcher.
-struct Rig
+struct Rig : TimedSessionFixture
 {
-    ManualClock clock;
-    AppPrefs prefs{std::make_unique<MemoryKeyValueStore>()};
-    AppLog log{&clock};
-    AppSession session{QString(), log, PlatformInfo(), prefs, SessionOptions{.clock = &clock}};
     EpgGates gates;
     int playersMade = 0;
     std::optional<bool> online = true;
     LiveController c;
+    LiveDeps deps;
     std::unique_ptr<LiveEpgFetcher> epg;
     std::unique_ptr<LiveSupervisor> sup;
     bool remote = true;
@@ -70,8 +69,9 @@ struct Rig
                                        stream("20", "Sport Um", "2"), stream("21", "Sport Dois", "2")},
                                       {category("1", "Notícias"), category("2", "Esportes")});
 
-        c.setClock(&clock);
-        c.remoteMode = [this] { return remote; };
+        deps.clock = &clock;
+        deps.remoteMode = [this] { return remote; };
+        c.setDeps(deps);
         if (opened)
             open();
     }
@@ -79,7 +79,8 @@ struct Rig
     void open(const QString &groupKey = QString())
     {
         c.setGroupKey(groupKey);
-        c.setSession(&session);
+        deps.session = &session;
+        c.setDeps(deps);
         epg = std::make_unique<LiveEpgFetcher>(&session, &clock);
         epg->fetch = gates.fetch();
         sup = std::make_unique<LiveSupervisor>(&session, &clock);

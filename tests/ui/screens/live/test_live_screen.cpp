@@ -12,7 +12,7 @@
 #include "support/live_catalog.h"
 #include "support/manual_clock.h"
 #include "ui/playback/playback_glue.h"
-#include "ui/nav/nav_fixture.h"
+#include "support/ui/nav_scene.h"
 #include "ui/session/session_face.h"
 
 #include <QtTest>
@@ -56,7 +56,9 @@ private slots:
         auto *c = qobject_cast<LiveController *>(page->property("controller").value<QObject *>());
         QVERIFY(c);
         ManualClock clock;
-        c->setClock(&clock);
+        LiveDeps deps;
+        deps.clock = &clock;
+        c->setDeps(deps);
 
         // No recents: the first non-adult category is selected, its item takes the focus, its first channel plays.
         QCOMPARE(c->selectedKey(), QStringLiteral("1"));

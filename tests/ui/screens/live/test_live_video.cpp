@@ -3,7 +3,7 @@
 // with a position from libmpv and a picture in the grab; closing the screen disposes of the player.
 #include "ui/screens/live/live_controller.h"
 #include "support/live_state.h"
-#include "ui/live/live_supervisor.h"
+#include "ui/screens/live/live_supervisor.h"
 
 #include "live_demo.h"
 

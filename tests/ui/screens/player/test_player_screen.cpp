@@ -1,6 +1,6 @@
 // The player page in a window on the fake player: key walks through the controls and the track sheet,
 // the failure view taking the focus on retry, the resume question, and Back's precedence down to leaving.
-#include "nav_fixture.h"
+#include "support/ui/nav_scene.h"
 #include "app/prefs/app_prefs.h"
 #include "history_entry.h"
 #include "support/fake_player.h"

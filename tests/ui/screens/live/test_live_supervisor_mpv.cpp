@@ -8,9 +8,10 @@
 #include "core/log/app_log.h"
 #include "support/real_mpv.h"
 #include "support/test_media.h"
-#include "ui/live/live_supervisor.h"
+#include "ui/screens/live/live_supervisor.h"
 #include "ui/playback/mpv_player.h"
 #include "ui/playback/playback_glue.h"
+#include "support/ui/session_fixture.h"
 
 #include <QtTest>
 
@@ -26,17 +27,14 @@ LiveStream stream(const QString &id, const QString &name)
 }
 
 // One account on the media server, one channel (stream 20), one supervisor with the application's player.
-struct Rig
+struct Rig : SessionFixture
 {
-    AppPrefs prefs{std::make_unique<MemoryKeyValueStore>()};
-    AppLog log;
-    AppSession session{QString(), log, PlatformInfo(), prefs, SessionOptions{}};
     LiveBuildPtr build;
     std::unique_ptr<LiveSupervisor> sup;
     QStringList errors;  // the player's error reports
     QStringList trail;  // the supervisor's states, each once as it changes
 
-    Rig(MediaServer &media, LiveDelays delays, const QString &rememberedForm = {})
+    Rig(MediaServer &media, LiveSupervisorDelays delays, const QString &rememberedForm = {})
     {
         session.client.emplace(XtreamLogin{media.server().baseUrl(), QStringLiteral("u"), QStringLiteral("p")});
         if (!rememberedForm.isEmpty()) {
@@ -81,9 +79,9 @@ struct Rig
 };
 
 // The shortened delays; each case changes what it exercises.
-LiveDelays quick()
+LiveSupervisorDelays quick()
 {
-    LiveDelays d;
+    LiveSupervisorDelays d;
     d.openMs = 10000;
     d.graceMs = 800;
     d.stallMs = 1200;
@@ -183,7 +181,7 @@ private slots:
                 reply.cutAfter = body.size() / 2;
             return reply;
         });
-        LiveDelays d = quick();
+        LiveSupervisorDelays d = quick();
         d.stallMs = 15000;  // the end of the cut stream, not the stall timer, starts the recovery
         d.stableMs = 1500;
         Rig r(*_media, d, QStringLiteral("live_ts"));

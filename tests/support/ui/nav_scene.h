@@ -2,7 +2,7 @@
 // field tests: transitions take no time, the host is the key layer's root navigator.
 #pragma once
 
-#include "ui/keys/quick_fixture.h"
+#include "support/ui/quick_scene.h"
 #include "ui/keys/tv_focus.h"
 #include "ui/keys/tv_keys.h"
 #include "ui/nav/nav_ops.h"

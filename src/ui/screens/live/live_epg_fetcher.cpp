@@ -1,4 +1,4 @@
-#include "ui/live/live_epg_fetcher.h"
+#include "ui/screens/live/live_epg_fetcher.h"
 
 #include "app/session/app_session.h"
 

@@ -6,6 +6,7 @@
 #include "core/log/app_log.h"
 #include "epg_gate.h"
 #include "support/manual_clock.h"
+#include "support/ui/session_fixture.h"
 
 #include <QtTest>
 
@@ -24,12 +25,8 @@ LiveGroup channel(const QString &id, bool epg = true)
     return g;
 }
 
-struct Rig
+struct Rig : TimedSessionFixture
 {
-    ManualClock clock;
-    AppPrefs prefs{std::make_unique<MemoryKeyValueStore>()};
-    AppLog log{&clock};
-    AppSession session{QString(), log, PlatformInfo(), prefs, SessionOptions{.clock = &clock}};
     EpgGates gates;
     LiveEpgFetcher epg{&session, &clock};
     Rig()

@@ -6,10 +6,12 @@
 #include "core/log/app_log.h"
 #include "support/fake_player.h"
 #include "support/manual_clock.h"
-#include "ui/live/live_supervisor.h"
+#include "ui/screens/live/live_supervisor.h"
 #include "ui/playback/playback_glue.h"
 
 #include <QScopeGuard>
+#include "support/ui/session_fixture.h"
+
 #include <QtTest>
 
 namespace {
@@ -25,12 +27,8 @@ LiveStream stream(const QString &id, const QString &name)
 }
 
 // One session, one fake player, one supervisor; the online check answers `online` at once.
-struct Rig
+struct Rig : TimedSessionFixture
 {
-    ManualClock clock;
-    AppPrefs prefs{std::make_unique<MemoryKeyValueStore>()};
-    AppLog log{&clock};
-    AppSession session{QString(), log, PlatformInfo(), prefs, SessionOptions{.clock = &clock}};
     std::optional<bool> online;
     int onlineAsked = 0;
     bool deferOnline = false;  // keep the answers for the test to give
@@ -411,9 +409,9 @@ void TestLiveSupervisor::openInitial()
     r.sup->afterFrame = [&](QObject *, std::function<void()> fn) { frames.append(std::move(fn)); };
     // The supervisor closes again when the rig goes, after these lists: it must not queue into them then.
     const auto detach = qScopeGuard([&] { r.sup->afterFrame = [](QObject *, std::function<void()>) {}; });
-    r.sup->hooks.firstShownChannel = [&] { return build->byCategory.value("1").value(0); };
-    r.sup->hooks.selectCategory = [&](const QString &id) { selected << id; };
-    r.sup->hooks.focusRow = [&](const LiveGroupPtr &g) { focused << g; };
+    r.sup->setFirstShown(build->byCategory.value("1").value(0));
+    QObject::connect(r.sup.get(), &LiveSupervisor::categoryOpened, [&](const QString &id) { selected << id; });
+    QObject::connect(r.sup.get(), &LiveSupervisor::rowFocusWanted, [&](const LiveGroupPtr &g) { focused << g; });
     r.sup->open(key);
     QVERIFY(r.opened().isEmpty());  // the first play waits for the first frame
     if (closeFirst)

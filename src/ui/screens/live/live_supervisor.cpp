@@ -1,10 +1,10 @@
-#include "ui/live/live_supervisor.h"
+#include "ui/screens/live/live_supervisor.h"
 
 #include "app/session/app_session.h"
 #include "core/device/platform_info.h"
 #include "core/log/app_log.h"
 #include "ui/canvas/tav_env.h"
-#include "ui/live/live_epg_fetcher.h"
+#include "ui/screens/live/live_epg_fetcher.h"
 #include "ui/playback/playback_glue.h"
 
 #include <QGuiApplication>
@@ -117,9 +117,9 @@ void LiveSupervisor::_openInitial(std::optional<QString> groupKey)
     if (!_open)
         return;
     if (!groupKey) {
-        if (_group || !hooks.firstShownChannel)
+        if (_group)
             return;
-        if (LiveGroupPtr first = hooks.firstShownChannel())
+        if (LiveGroupPtr first = _firstShown)
             play(first);
         else
             _initialPending.emplace(groupKey);  // nothing shown yet: the live list has not arrived
@@ -134,12 +134,11 @@ void LiveSupervisor::_openInitial(std::optional<QString> groupKey)
         for (const LiveGroupPtr &g : build->byCategory.valueAt(c)) {
             if (!g || g->key != *groupKey)
                 continue;
-            if (hooks.selectCategory)
-                hooks.selectCategory(build->byCategory.keyAt(c));
+            emit categoryOpened(build->byCategory.keyAt(c));
             play(g);
             afterFrame(this, [this, g] {
-                if (_open && hooks.focusRow)
-                    hooks.focusRow(g);
+                if (_open)
+                    emit rowFocusWanted(g);
             });
             return;
         }
@@ -199,8 +198,7 @@ void LiveSupervisor::play(const LiveGroupPtr &group, const LiveVariantPtr &v)
 {
     if (!group || _closed)
         return;
-    if (hooks.cancelPendingPlay)
-        hooks.cancelPendingPlay();
+    emit playStarting();
     if (!_session || !_session->client)
         return;
     const XtreamClient &client = *_session->client;
@@ -222,8 +220,7 @@ void LiveSupervisor::play(const LiveGroupPtr &group, const LiveVariantPtr &v)
 
     if (group->first) {
         prefs.addRecentLive(group->first->id);
-        if (hooks.channelPlayed)
-            hooks.channelPlayed(group->first->id);
+        emit channelPlayed(group->first->id);
     }
 
     _group = group;
@@ -555,8 +552,7 @@ void LiveSupervisor::setCovered(bool covered)
         return;
     _covered = covered;
     if (covered) {
-        if (hooks.cancelZap)
-            hooks.cancelZap();
+        emit coveredByPage();
         ++_attempt;
         _stopAttemptTimers();
         _smooth = _started = false;

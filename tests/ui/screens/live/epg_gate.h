@@ -1,7 +1,7 @@
 // Short-EPG requests held open until the test answers them, in the order they were asked.
 #pragma once
 
-#include "ui/live/live_epg_fetcher.h"
+#include "ui/screens/live/live_epg_fetcher.h"
 
 #include <QHash>
 #include <QStringList>

@@ -6,7 +6,7 @@
 // stops while the application is in the background or another page covers the screen, and reopens after.
 //
 // The live screen (browser and full-screen overlay) owns one supervisor and calls it; the supervisor knows
-// the browser and the overlay only through LiveScreenHooks. It knows the player only as a Player.
+// the browser and the overlay only through its signals. It knows the player only as a Player.
 //
 // Life:    open(groupKey) when the screen opens, close() when it closes (the destructor closes too).
 // Play:    play(group, v) from the browser, zapping, number entry and the quality row.
@@ -40,7 +40,7 @@ class LiveEpgFetcher;
 class VideoController;
 
 // The supervisor's durations in ms; fields so that tests and end-to-end runs shorten them.
-struct LiveDelays
+struct LiveSupervisorDelays
 {
     qint64 openMs = 12000;  // an open that shows no position by then moves on
     qint64 graceMs = 4000;  // a player error before the start moves on after this
@@ -49,25 +49,6 @@ struct LiveDelays
     qint64 slowCheckMs = 30000;  // the slow-decoding check after the start
     qint64 budgetMs = 60000;  // the time budget of a channel's tries and of a recovery episode
     qint64 networkMs = 3000;  // the online poll while failed and offline
-};
-
-// What the supervisor asks of the rest of the live screen. Every member may be left empty.
-struct LiveScreenHooks
-{
-    // Called first by play(): cancel the browser's focus-rest timer, the zap timer and the zap target.
-    std::function<void()> cancelPendingPlay;
-    // Called when another page covers the screen: cancel a pending zap.
-    std::function<void()> cancelZap;
-    // After play() added the channel's first stream id to the recent channels: the browser appends it to
-    // the channels played this visit when neither that list nor its recents snapshot holds it.
-    std::function<void(const QString &firstStreamId)> channelPlayed;
-    // open() without a group key: the first channel of the shown list (null when the list is empty).
-    std::function<LiveGroupPtr()> firstShownChannel;
-    // open() with a group key that was found: select the category that holds it (and set the
-    // category-chosen flag) before it plays.
-    std::function<void(const QString &categoryId)> selectCategory;
-    // After the frame that follows such an opening: focus the channel's row.
-    std::function<void(const LiveGroupPtr &group)> focusRow;
 };
 
 class LiveSupervisor : public QObject
@@ -111,8 +92,7 @@ public:
     ~LiveSupervisor() override;
 
     // --- configuration (set before open) ---
-    LiveDelays delays;
-    LiveScreenHooks hooks;
+    LiveSupervisorDelays delays;
     OnlineCheck onlineCheck;
     AfterFrame afterFrame;
     // open() follows QGuiApplication's state (hidden or minimised = background). Tests turn it off and
@@ -120,6 +100,9 @@ public:
     bool watchApplication = true;
     // The EPG fetcher play() asks for the channel's listing (may be null).
     void setEpg(LiveEpgFetcher *epg) { _epg = epg; }
+    // The first channel of the list the screen shows (null when it is empty): open() without a group key
+    // plays it after the first frame.
+    void setFirstShown(LiveGroupPtr group) { _firstShown = std::move(group); }
 
     // --- life ---
     // The screen opened: one more video screen, the player made and watched; after the first frame the
@@ -187,6 +170,20 @@ signals:
     // The player's track list or selected tracks changed (the overlay's bar actions read them).
     void tracksChanged();
 
+    // What the rest of the live screen is told, as it happens:
+    // play() starts: the browser's focus-rest timer, the zap timer and the zap target are cancelled.
+    void playStarting();
+    // Another page covers the screen: a pending zap is cancelled.
+    void coveredByPage();
+    // play() added the channel's first stream id to the recent channels: the browser appends it to the
+    // channels played this visit when neither that list nor its recents snapshot holds it.
+    void channelPlayed(const QString &firstStreamId);
+    // open() with a group key that was found: the category that holds it is selected (and counts as
+    // chosen) before it plays.
+    void categoryOpened(const QString &categoryId);
+    // After the frame that follows such an opening: the channel's row takes the focus.
+    void rowFocusWanted(const LiveGroupPtr &group);
+
 private:
     void _openInitial(std::optional<QString> groupKey);
     void _nextCandidate();
@@ -209,6 +206,7 @@ private:
     AppSession *_session;
     Clock *_clock;
     LiveEpgFetcher *_epg = nullptr;  // owned by the screen, outlives the supervisor
+    LiveGroupPtr _firstShown;
     bool _open = false;
     // The initial play waiting for the live list to arrive (its channel key, or none for the first shown).
     std::optional<std::optional<QString>> _initialPending;
