@@ -300,8 +300,6 @@ void LiveController::_refresh(bool announce)
         emit listChanged();
         emit describedChanged();
     }
-    if (_sup && !_shown.isEmpty())
-        _sup->shownChanged();
 }
 
 void LiveController::_refreshCats(const QList<Category> &cats)

@@ -145,7 +145,14 @@ void LiveSupervisor::_openInitial(std::optional<QString> groupKey)
     }
 }
 
-void LiveSupervisor::shownChanged()
+void LiveSupervisor::setFirstShown(LiveGroupPtr group)
+{
+    _firstShown = std::move(group);
+    if (_firstShown)
+        _shownChanged();
+}
+
+void LiveSupervisor::_shownChanged()
 {
     if (!_initialPending || !_open)
         return;

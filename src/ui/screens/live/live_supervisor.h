@@ -102,7 +102,9 @@ public:
     void setEpg(LiveEpgFetcher *epg) { _epg = epg; }
     // The first channel of the list the screen shows (null when it is empty): open() without a group key
     // plays it after the first frame.
-    void setFirstShown(LiveGroupPtr group) { _firstShown = std::move(group); }
+    // An initial play that found no channel yet (the live list had not arrived) happens when one comes,
+    // unless something plays already.
+    void setFirstShown(LiveGroupPtr group);
 
     // --- life ---
     // The screen opened: one more video screen, the player made and watched; after the first frame the
@@ -113,9 +115,6 @@ public:
     // stopped, every continuation dropped, the player disposed. Safe to call twice.
     Q_INVOKABLE void close();
     bool isOpen() const { return _open; }
-    // The shown list changed. An initial play that found no channels yet (the live list had not arrived)
-    // happens now, unless something plays already.
-    void shownChanged();
 
     // --- the operations of the live screen ---
     // Plays a channel; v: the variant to start with (null: the usual order: the remembered quality first).
@@ -210,6 +209,7 @@ private:
     bool _open = false;
     // The initial play waiting for the live list to arrive (its channel key, or none for the first shown).
     std::optional<std::optional<QString>> _initialPending;
+    void _shownChanged();
     bool _closed = false;
     std::unique_ptr<Player> _p;
     VideoController *_vc = nullptr;

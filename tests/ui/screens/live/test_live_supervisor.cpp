@@ -450,18 +450,14 @@ void TestLiveSupervisor::initialPlayWaitsForTheList()
 {
     QFETCH(bool, chosen);
     Rig r(QStringLiteral("http://srv.example"), {}, false);
-    LiveGroupPtr shown;
-    r.sup->hooks.firstShownChannel = [&] { return shown; };
     r.sup->open();
     QVERIFY(!r.sup->hasGroup());
     if (chosen)
         r.sup->play(r.sport());
-    shown = r.news();
-    r.sup->shownChanged();
+    r.sup->setFirstShown(r.news());
     QCOMPARE(r.sup->playingGroup(), chosen ? r.sport() : r.news());
     QCOMPARE(r.opened().size(), 1);
-    shown = chosen ? r.news() : r.sport();
-    r.sup->shownChanged();
+    r.sup->setFirstShown(chosen ? r.news() : r.sport());
     QCOMPARE(r.opened().size(), 1);
 }
 
