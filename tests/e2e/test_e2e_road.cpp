@@ -166,9 +166,10 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(focusName() == QLatin1String("submitButton"), qPrintable(focusChain()), 10000);
         key(Qt::Key_Return);
 
-        // The list opens at home; OK on the focused entry opens live TV.
+        // The list opens at home on the first live channel's card; OK opens live TV on that channel.
         QTRY_VERIFY2_WITH_TIMEOUT(_session->phase() == Phase::home, qPrintable(describe(_log)), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(focusName(), QStringLiteral("homeLive"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(focusName().startsWith(QLatin1String("card-l")), 10000);
+        const QString homeCard = focusName();
         QQuickItem *home = page();
         key(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(nav()->depth() == 2 && top(), 3000);
@@ -264,7 +265,7 @@ private slots:
         QCOMPARE(nav()->depth(), 1);
         QCOMPARE(page(), home);
         QCOMPARE(_session->phase(), Phase::home);
-        QTRY_COMPARE_WITH_TIMEOUT(focusName(), QStringLiteral("homeLive"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(focusName(), homeCard, 10000);
     }
 };
 

@@ -36,13 +36,13 @@ FocusScope {
     Component { id: bootPage; BootScreen {} }
     Component { id: entryPage; EntryScreen {} }
     Component { id: issuePage; IssueScreen {} }
-    Component { id: plainHome; PlainHomePage {} }
+    Component { id: homePage; HomeScreen {} }
 
     function _component(key) {
         if (key === "boot") return bootPage
         if (key === "entry") return entryPage
         if (key.startsWith("issue-")) return issuePage
-        return Nav.typeComponent(root, "HomeScreen") || plainHome
+        return homePage
     }
 
     function _show(key, fade) {

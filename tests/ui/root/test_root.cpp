@@ -139,15 +139,15 @@ private slots:
         QCOMPARE(scene.page(), entry);
     }
 
-    // The plain home page: each entry point reached with the arrows and opened with OK; Back closes the
-    // page again; Back at home asks whether to leave.
+    // Home without a catalog: the Home tab has the focus; each entry point of the top bar reached with the
+    // arrows and opened with OK; Back closes the page again; Back at home asks whether to leave.
     void homeWalk_data()
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("route");
-        QTest::newRow("live") << "homeLive" << "live";
-        QTest::newRow("movies") << "homeMovies" << "vod";
-        QTest::newRow("series") << "homeSeries" << "vod";
+        QTest::newRow("live") << "tab-live" << "live";
+        QTest::newRow("movies") << "tab-movies" << "vod";
+        QTest::newRow("series") << "tab-series" << "vod";
         QTest::newRow("search") << "homeSearch" << "search";
         QTest::newRow("settings") << "homeSettings" << "settings";
     }
@@ -158,7 +158,7 @@ private slots:
         RootScene scene;
         QVERIFY(scene.ready());
         scene.phase(Phase::home);
-        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("homeLive"), 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("tab-home"), 1000);
         QVERIFY(scene.walkTo(Qt::Key_Right, button));
         scene.key(Qt::Key_Return);
         QCOMPARE(scene.nav()->top()->name(), route);

@@ -1,0 +1,194 @@
+import QtQuick
+import Tavlo
+
+// The home screen: the backdrop and hero text of the focused title, the rows of cards and the top bar.
+// The controller decides; this file lays out, binds and forwards keys, focus and taps. Back always asks
+// whether to leave the application.
+FocusScope {
+    id: page
+    objectName: "homeScreen"
+
+    readonly property alias controller: ctl
+    readonly property var lay: ctl.layout(width, height)
+    readonly property var hero: ctl.hero
+
+    NavPage.canPop: false
+    NavPage.onPopRefused: Nav.askExitApp(page)
+
+    HomeController {
+        id: ctl
+        onOpenLiveRequested: key => Nav.openLive(page, key)
+        onOpenMovieRequested: movie => Nav.openMovie(page, movie)
+        onOpenSeriesRequested: series => Nav.openSeries(page, series)
+        onOpenPlayerRequested: request => Nav.openPlayer(page, request)
+        onFocusCardRequested: (row, index) => page.focusRow(row, index)
+        onFocusTopBarRequested: bar.focusHome()
+        onMessageRequested: message => page._showMessage(message)
+    }
+
+    Component.onCompleted: TavEnv.afterFrame(() => ctl.startMessages(), page)
+    Component.onDestruction: ctl.close()
+
+    // Focuses a row's card: the row built and shown, its list at the card, the focus after the frame.
+    function focusRow(row, index) {
+        if (row < 0 || row >= rowList.count)
+            return
+        let view = rowList.itemAtIndex(row)
+        if (!view) {
+            rowList.positionViewAtIndex(row, ListView.Beginning)
+            rowList.forceLayout()
+            view = rowList.itemAtIndex(row)
+        }
+        if (view)
+            view.focusCard(index === undefined ? ctl.remembered(view.rowId) : index)
+    }
+
+    // The focused card's row moves to the top of the rows area, as far as the list scrolls.
+    function revealRow(view) {
+        const top = rowList.originY
+        const end = Math.max(top, top + rowList.contentHeight - rowList.height)
+        const target = Math.max(top, Math.min(view.y, end))
+        rowScroll.stop()
+        if (TvFocus.revealDuration <= 0) {
+            rowList.contentY = target
+            return
+        }
+        rowScroll.to = target
+        rowScroll.start()
+    }
+
+    // The operator message on show (the dialog's body reads it).
+    property var _message: null
+    function _showMessage(message) {
+        _message = message
+        const route = Nav.showV2Dialog(page, messageDialog, 900)
+        if (!route) {
+            ctl.messageClosed()
+            return
+        }
+        route.completed.connect(() => ctl.messageClosed())
+    }
+    Component {
+        id: messageDialog
+        HomeMessage { message: page._message }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: C.bg
+    }
+
+    HomeBackdrop {
+        id: backdrop
+        objectName: "homeBackdrop"
+        anchors.right: parent.right
+        width: page.lay.backdropWidth
+        height: page.lay.backdropHeight
+        address: page.hero.backdrop
+    }
+
+    HomeHeroText {
+        objectName: "homeHero"
+        visible: page.hero.has
+        x: page.lay.inset
+        y: page.lay.heroTop
+        width: page.lay.heroWidth
+        hero: page.hero
+        small: page.lay.heroSmall
+        room: page.lay.rowsTop - page.lay.heroTop - 8
+    }
+
+    Item {
+        id: rowsArea
+        y: page.lay.rowsTop
+        width: page.width
+        height: page.height - y
+
+        LoadingLine {
+            objectName: "homeLoading"
+            visible: rowList.count === 0
+            x: 72
+            y: 20
+        }
+
+        ListView {
+            id: rowList
+            objectName: "homeRows"
+            anchors.fill: parent
+            visible: count > 0
+            // Rows scrolled up go under the hero's edge, not over its words.
+            clip: true
+            model: ctl.rows
+            keyNavigationEnabled: false
+            boundsBehavior: Flickable.StopAtBounds
+            cacheBuffer: 2400
+            header: Item { width: 1; height: 10 }
+            footer: Item { width: 1; height: 400 }
+            delegate: HomeRow {
+                width: rowList.width
+                controller: ctl
+                onCardFocused: (view, tapped) => { if (!tapped) page.revealRow(view) }
+            }
+
+            NumberAnimation {
+                id: rowScroll
+                target: rowList
+                property: "contentY"
+                duration: 180
+                easing.type: Easing.OutCubic
+            }
+
+            Keys.onPressed: event => {
+                if (event.key !== Qt.Key_Up && event.key !== Qt.Key_Down)
+                    return
+                const down = event.key === Qt.Key_Down
+                const from = page._focusedRow()
+                if (from < 0)
+                    return
+                const to = ctl.rowStep(from, down)
+                if (to >= 0) {
+                    page.focusRow(to)
+                    event.accepted = true
+                } else if (to === -2) {
+                    event.accepted = true
+                }
+                // Up off the first row: the key layer moves the focus up into the top bar.
+            }
+        }
+    }
+
+    function _focusedRow() {
+        for (let i = 0; i < rowList.count; ++i) {
+            const v = rowList.itemAtIndex(i)
+            if (v && v.activeFocus)
+                return i
+        }
+        return -1
+    }
+
+    HomeTopBar {
+        id: bar
+        objectName: "homeTopBar"
+        x: page.lay.inset
+        y: page.lay.barTop
+        width: page.width - 2 * page.lay.inset
+        height: page.lay.barHeight
+        compact: page.lay.compact
+        noCards: ctl.noCards
+        onActiveFocusChanged: if (activeFocus) ctl.rowsBlurred()
+        onLiveChosen: Nav.openLive(page)
+        onMoviesChosen: Nav.openVod(page, "movie")
+        onSeriesChosen: Nav.openVod(page, "series")
+        onSearchChosen: Nav.openSearch(page)
+        onSettingsChosen: Nav.openSettings(page)
+        Keys.onPressed: event => {
+            if (event.key !== Qt.Key_Down)
+                return
+            const row = ctl.downFromTopBar()
+            if (row >= 0) {
+                page.focusRow(row)
+                event.accepted = true
+            }
+        }
+    }
+}

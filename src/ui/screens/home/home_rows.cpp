@@ -1,0 +1,403 @@
+#include "ui/screens/home/home_rows.h"
+
+#include "core/catalog/titles.h"
+#include "core/xtream/xtream_client.h"
+#include "ui/content/browse_rules.h"
+#include "ui/content/content_rules.h"
+#include "ui/strings/tav_strings.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr qsizetype kCap = 20;
+
+QString tr(const char *key, const TrArgs &args = {})
+{
+    return Strings::tr(QLatin1String(key), args);
+}
+
+// The categories in catalog order that are not adult, each id at the place of its first such category.
+QHash<QString, qsizetype> allowedRanks(const QList<Category> &categories)
+{
+    QHash<QString, qsizetype> rank;
+    for (const Category &c : categories)
+        if (!isAdultName(c.name) && !rank.contains(c.id))
+            rank.insert(c.id, rank.size());
+    return rank;
+}
+
+template <class T, class NameOf>
+QList<T> firstCat(const QList<Category> &categories, const QList<T> &items, NameOf name)
+{
+    // One walk over the items: the best-ranked category with a non-adult item so far holds the row. An
+    // item of a later category is never tested against the adult pattern.
+    const QHash<QString, qsizetype> rank = allowedRanks(categories);
+    qsizetype best = rank.size();
+    QList<T> out;
+    for (const T &item : items) {
+        const auto it = rank.constFind(item.categoryId);
+        if (it == rank.cend() || *it > best || (*it == best && out.size() >= kCap))
+            continue;
+        if (isAdultText(name(item)))
+            continue;
+        if (*it < best) {
+            best = *it;
+            out.clear();
+        }
+        out.append(item);
+    }
+    return out;
+}
+
+template <class T, class DateOf>
+QList<T> recent(const QList<T> &items, const QList<Category> &categories, DateOf date)
+{
+    const QSet<QString> adult = adultCategoryIds(categories);
+    std::vector<std::pair<qint64, qsizetype>> dated;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const qint64 d = date(items[i]);
+        if (d > 0 && !adult.contains(items[i].categoryId))
+            dated.emplace_back(d, i);
+    }
+    // Newest first, then catalog order; the adult pattern is tried only on the few taken from the top.
+    auto later = [](const auto &a, const auto &b) { return a.first != b.first ? a.first < b.first : a.second > b.second; };
+    std::make_heap(dated.begin(), dated.end(), later);
+    QList<T> out;
+    while (!dated.empty() && out.size() < kCap) {
+        std::pop_heap(dated.begin(), dated.end(), later);
+        const T &item = items[dated.back().second];
+        dated.pop_back();
+        if (!isAdultText(item.name))
+            out.append(item);
+    }
+    return out;
+}
+
+void appendUnique(QList<HomeItem> &row, QSet<QString> &keys, HomeItem item)
+{
+    // A key names one card of its row: a catalog that lists an id twice shows it once.
+    if (row.size() < kCap && !keys.contains(item.key)) {
+        keys.insert(item.key);
+        row.append(std::move(item));
+    }
+}
+
+template <class T, class Make>
+QList<HomeItem> itemsOf(const QList<T> &list, Make make)
+{
+    QList<HomeItem> out;
+    QSet<QString> keys;
+    for (const T &x : list)
+        appendUnique(out, keys, make(x));
+    return out;
+}
+
+HomeRow row(const char *id, const char *titleKey, QList<HomeItem> items, bool wide)
+{
+    HomeRow r;
+    r.id = QLatin1String(id);
+    r.title = tr(titleKey);
+    r.items = std::move(items);
+    r.wide = wide;
+    return r;
+}
+
+}  // namespace
+
+HomeHero HomeHero::withInfo(const QString &newBackdrop, const QString &newPlot) const
+{
+    HomeHero h = *this;
+    if (!newBackdrop.isEmpty())
+        h.backdrop = newBackdrop;
+    if (h.plot.isEmpty())
+        h.plot = newPlot;
+    return h;
+}
+
+QList<VodItem> firstCatMovies(const QList<Category> &categories, const QList<VodItem> &items)
+{
+    return firstCat(categories, items, [](const VodItem &m) -> const QString & { return m.name; });
+}
+
+QList<SeriesItem> firstCatSeries(const QList<Category> &categories, const QList<SeriesItem> &items)
+{
+    return firstCat(categories, items, [](const SeriesItem &s) -> const QString & { return s.name; });
+}
+
+QList<VodItem> recentMovies(const QList<VodItem> &items, const QList<Category> &categories)
+{
+    return recent(items, categories, [](const VodItem &m) { return m.added; });
+}
+
+QList<SeriesItem> recentSeries(const QList<SeriesItem> &items, const QList<Category> &categories)
+{
+    return recent(items, categories, [](const SeriesItem &s) { return s.lastModified; });
+}
+
+HomeItem movieItem(const VodItem &movie)
+{
+    const auto [title, year] = splitYear(movie.name);
+    HomeItem item;
+    item.key = QStringLiteral("m") + movie.id;
+    item.hero.title = title;
+    item.hero.meta = QStringList{tr("movie"), year};
+    item.hero.rating = movie.rating;
+    item.hero.backdrop = movie.icon;
+    item.hero.movieId = movie.id;
+    item.card.image = movie.icon;
+    item.card.title = title;
+    item.card.meta = QStringList{year};
+    item.card.rating = movie.rating;
+    item.action = HomeAction::openMovie;
+    item.movie = movie;
+    return item;
+}
+
+HomeItem seriesItem(const SeriesItem &series)
+{
+    const auto [title, year] = splitYear(series.name);
+    HomeItem item;
+    item.key = QStringLiteral("s") + series.id;
+    item.hero.title = title;
+    item.hero.meta = QStringList{tr("fl_series_one"), year};
+    item.hero.rating = series.rating;
+    item.hero.plot = series.plot;
+    item.hero.backdrop = series.backdrop.isEmpty() ? series.cover : series.backdrop;
+    item.card.image = series.cover;
+    item.card.title = title;
+    item.card.meta = QStringList{year};
+    item.card.rating = series.rating;
+    item.action = HomeAction::openSeries;
+    item.series = series;
+    return item;
+}
+
+HomeItem liveItem(const LiveGroup &group)
+{
+    HomeItem item;
+    item.key = QStringLiteral("l") + group.key;
+    item.hero.title = group.title;
+    item.hero.meta = QStringList{tr("live")};
+    if (!group.badge.isEmpty())
+        item.hero.meta.append(group.badge);
+    const QString number = group.first ? group.first->number : QString();
+    item.card.image = group.icon;
+    item.card.title = group.title;
+    item.card.subtitle = number.isEmpty() ? tr("live") : tr("live") + QStringLiteral(" · ") + number;
+    item.card.logoMode = true;
+    item.card.liveBadge = true;
+    item.action = HomeAction::openLive;
+    item.groupKey = group.key;
+    return item;
+}
+
+HomeItem resumeItem(const WatchEntry &entry, const QString &fallbackImage, HomeAction action)
+{
+    const QString left = entry.durMs >= 1 ? tr("left_short", {{QStringLiteral("t"), formatLeft(entry.durMs - entry.posMs)}})
+                                          : QString();
+    const QString subtitle = entry.kind == QLatin1String("movie") ? tr("movie") : entry.subtitle;
+    const QString image = entry.img.isEmpty() ? fallbackImage : entry.img;
+    HomeItem item;
+    item.key = QStringLiteral("h") + entry.kind + entry.id;
+    item.hero.title = entry.title;
+    item.hero.meta = QStringList{subtitle};
+    item.hero.backdrop = image;
+    item.hero.progress = entry.progress();
+    item.hero.progressText = left;
+    if (entry.kind == QLatin1String("movie"))
+        item.hero.movieId = entry.id;
+    item.card.image = image;
+    item.card.title = entry.title;
+    item.card.subtitle = metaLineText({subtitle, left});
+    item.card.progress = entry.progress();
+    item.action = action;
+    item.entry = entry;
+    return item;
+}
+
+PlayRequest resumeRequest(const XtreamClient &client, const WatchEntry &entry, const VodItem &movie)
+{
+    PlayRequest r;
+    r.kind = QStringLiteral("movie");
+    r.id = movie.id;
+    r.title = splitYear(movie.name).first;
+    r.url = client.movieUrl(movie.id, movie.containerExtension);
+    r.image = movie.icon;
+    r.startMs = entry.posMs;
+    r.ask = false;
+    return r;
+}
+
+bool HomeRows::MemoKey::same(const MemoKey &o) const
+{
+    const bool sameCatalog = !catalog.owner_before(o.catalog) && !o.catalog.owner_before(catalog);
+    return sameCatalog && at == o.at && movies == o.movies && series == o.series && movieCats == o.movieCats
+           && seriesCats == o.seriesCats && loading == o.loading
+           && featured.movies.constData() == o.featured.movies.constData()
+           && featured.series.constData() == o.featured.series.constData();
+}
+
+const QHash<QString, qsizetype> &HomeRows::_index(IdIndex &index, const std::shared_ptr<const void> &owner,
+                                                  const auto &items)
+{
+    const bool same = !index.list.owner_before(owner) && !owner.owner_before(index.list) && !index.list.expired();
+    if (!same) {
+        index.list = owner;
+        index.first.clear();
+        index.first.reserve(items.size());
+        // Backwards, so that the first record of an id that repeats is the one kept.
+        for (qsizetype i = items.size() - 1; i >= 0; --i)
+            index.first.insert(items[i].id, i);
+        ++_indexBuilds;
+    }
+    return index.first;
+}
+
+const QSet<QString> &HomeRows::_adult(AdultIndex &index, const SharedList<Category> &categories)
+{
+    const std::shared_ptr<const void> owner = categories;
+    const bool same = !index.list.owner_before(owner) && !owner.owner_before(index.list) && !index.list.expired();
+    if (!same) {
+        index.list = owner;
+        index.ids = categories ? adultCategoryIds(*categories) : QSet<QString>();
+    }
+    return index.ids;
+}
+
+QList<HomeItem> HomeRows::_continue(const HomeSource &source)
+{
+    const Catalog &cat = *source.catalog;
+    QList<HomeItem> out;
+    QSet<QString> keys;
+    const SharedList<VodItem> vod = cat.vod();
+    const SharedList<SeriesItem> series = cat.series();
+    for (const WatchEntry &entry : source.history) {
+        if (out.size() >= kCap)
+            break;
+        if (entry.kind == QLatin1String("movie")) {
+            if (!vod || vod->isEmpty())
+                continue;
+            const qsizetype i = _index(_movieIds, vod, *vod).value(entry.id, -1);
+            if (i < 0)
+                continue;
+            const VodItem &movie = vod->at(i);
+            if (_adult(_adultMovieCats, cat.vodCats()).contains(movie.categoryId) || isAdultText(movie.name))
+                continue;
+            HomeItem item = resumeItem(entry, movie.icon, HomeAction::resumeMovie);
+            item.movie = movie;
+            appendUnique(out, keys, std::move(item));
+        } else {
+            if (!series || series->isEmpty())
+                continue;
+            const qsizetype i = _index(_seriesIds, series, *series).value(entry.seriesId, -1);
+            if (i < 0)
+                continue;
+            const SeriesItem &s = series->at(i);
+            if (_adult(_adultSeriesCats, cat.seriesCats()).contains(s.categoryId) || isAdultText(s.name))
+                continue;
+            HomeItem item = resumeItem(entry, s.cover, HomeAction::openSeries);
+            item.series = s;
+            appendUnique(out, keys, std::move(item));
+        }
+    }
+    return out;
+}
+
+QList<HomeItem> HomeRows::_live(const HomeSource &source)
+{
+    const Catalog &cat = *source.catalog;
+    if (!source.liveBuild)
+        return {};
+    const LiveBuild &build = *source.liveBuild;
+    const SharedList<Category> cats = cat.liveCats();
+    QList<LiveGroupPtr> candidates =
+        homeLiveFromPanel(source.homeLiveChannels, source.liveBuild, cats, source.qualityTags);
+    if (candidates.isEmpty() && cats) {
+        for (const Category &c : *cats) {
+            if (isAdultName(c.name))
+                continue;
+            if (const QList<LiveGroupPtr> *groups = build.byCategory.find(c.id); groups && !groups->isEmpty()) {
+                candidates = *groups;
+                break;
+            }
+        }
+    }
+    const QSet<QString> &adult = _adult(_adultLiveCats, cats);
+    QList<HomeItem> out;
+    QSet<QString> keys;
+    for (const LiveGroupPtr &g : candidates) {
+        if (out.size() >= kCap)
+            break;
+        if (!g || !g->first || adult.contains(g->first->categoryId) || isAdultText(g->first->name))
+            continue;
+        appendUnique(out, keys, liveItem(*g));
+    }
+    return out;
+}
+
+void HomeRows::_lists(const HomeSource &source)
+{
+    const Catalog &cat = *source.catalog;
+    MemoKey key;
+    key.catalog = source.catalog;
+    key.at = cat.at;
+    const SharedList<VodItem> vod = cat.vod();
+    const SharedList<SeriesItem> series = cat.series();
+    const SharedList<Category> vodCats = cat.vodCats(), seriesCats = cat.seriesCats();
+    key.movies = vod ? vod->size() : 0;
+    key.series = series ? series->size() : 0;
+    key.movieCats = vodCats ? vodCats->size() : 0;
+    key.seriesCats = seriesCats ? seriesCats->size() : 0;
+    key.loading = cat.pending.size();
+    key.featured = source.featured;
+    if (_key && _key->same(key))
+        return;
+    _key = key;
+    ++_listBuilds;
+    const QList<VodItem> noMovies;
+    const QList<SeriesItem> noSeries;
+    const QList<Category> noCats;
+    const QList<VodItem> &movies = vod ? *vod : noMovies;
+    const QList<SeriesItem> &shows = series ? *series : noSeries;
+    const QList<Category> &mc = vodCats ? *vodCats : noCats;
+    const QList<Category> &sc = seriesCats ? *seriesCats : noCats;
+    _featuredMovies = featuredFromTmdb(
+        source.featured.movies, movies, mc, [](const VodItem &m) { return m.categoryId; },
+        [](const VodItem &m) { return m.titleKey; }, [](const VodItem &m) { return m.name; },
+        [](const VodItem &m) { return m.tmdbId; }, [](const VodItem &m) { return qint64(m.year); });
+    if (_featuredMovies.isEmpty())
+        _featuredMovies = firstCatMovies(mc, movies);
+    _featuredSeries = featuredFromTmdb(
+        source.featured.series, shows, sc, [](const SeriesItem &s) { return s.categoryId; },
+        [](const SeriesItem &s) { return s.titleKey; }, [](const SeriesItem &s) { return s.name; },
+        [](const SeriesItem &s) { return s.tmdbId; }, [](const SeriesItem &s) { return qint64(s.year); });
+    if (_featuredSeries.isEmpty())
+        _featuredSeries = firstCatSeries(sc, shows);
+    _recentMovies = recentMovies(movies, mc);
+    _recentSeries = recentSeries(shows, sc);
+}
+
+QList<HomeRow> HomeRows::build(const HomeSource &source)
+{
+    QList<HomeRow> rows;
+    if (!source.catalog)
+        return rows;
+    auto add = [&rows](HomeRow r) {
+        if (!r.items.isEmpty() || r.loading)
+            rows.append(std::move(r));
+    };
+    add(row("continue", "continue_watching", _continue(source), true));
+    add(row("live", "live_now", _live(source), true));
+    _lists(source);
+    const QSet<QString> &pending = source.catalog->pending;
+    HomeRow fm = row("featured_movies", "featured_movies", itemsOf(_featuredMovies, movieItem), false);
+    fm.loading = fm.items.isEmpty() && pending.contains(QStringLiteral("vod"));
+    add(std::move(fm));
+    HomeRow fs = row("featured_series", "featured_series", itemsOf(_featuredSeries, seriesItem), false);
+    fs.loading = fs.items.isEmpty() && pending.contains(QStringLiteral("series"));
+    add(std::move(fs));
+    add(row("recent_movies", "recent_movies", itemsOf(_recentMovies, movieItem), false));
+    add(row("recent_series", "recent_series", itemsOf(_recentSeries, seriesItem), false));
+    return rows;
+}

@@ -1,0 +1,265 @@
+// The home screen on the real root view, walked with the remote's keys only (arrows, OK, Back), offscreen:
+// the first card takes the focus and the hero shows it; OK opens a series, a channel, a movie and the
+// player at the stored position, Back returns to the card that was focused; Up and Down go between rows
+// to the remembered cards, over a loading row, Up off the first row into the top bar and Down off the last
+// row nowhere; a language change keeps the rows and the focus; Back at home asks whether to leave; and the
+// operator's messages come one after the other. The pages opened are stand-ins that show what they got.
+#include "home_fixture.h"
+#include "support/ui/root_scene.h"
+#include "ui/screens/home/home_controller.h"
+
+#include <QQmlComponent>
+
+using namespace home;
+
+class TestHomeScreen : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<RootScene> scene;
+    QList<std::shared_ptr<QQmlComponent>> stubs;
+
+    void stub(const char *kind, const char *property)
+    {
+        auto c = std::make_shared<QQmlComponent>(scene->view->engine());
+        c->setData(QStringLiteral("import QtQuick\nFocusScope { objectName: \"stub-%1\"; property var %2 }")
+                       .arg(QLatin1String(kind), QLatin1String(property))
+                       .toUtf8(),
+                   QUrl(QStringLiteral("qrc:/stub_%1.qml").arg(QLatin1String(kind))));
+        QVERIFY2(c->isReady(), qPrintable(c->errorString()));
+        Nav::instance()->setPage(QLatin1String(kind), c.get());
+        stubs.append(c);
+    }
+    QVariant topArg(const char *property) const
+    {
+        return scene->nav()->top()->content()->property(property);
+    }
+    HomeController *controller() const
+    {
+        return scene->page() ? scene->page()->property("controller").value<HomeController *>() : nullptr;
+    }
+    // Presses a key and waits for the focus on a card whose name starts with prefix.
+    bool step(int key, const char *prefix)
+    {
+        scene->key(key);
+        return QTest::qWaitFor([&] { return scene->focusName().startsWith(QLatin1String(prefix)); }, 2000);
+    }
+    bool back()
+    {
+        const int depth = scene->nav()->depth();
+        scene->key(Qt::Key_Escape);
+        return QTest::qWaitFor([&] { return scene->nav()->depth() < depth; }, 2000);
+    }
+
+    // Watched: movie 1, an episode of series 7; twelve movies and series; two channels.
+    void fill(bool moviesLoading = false)
+    {
+        AppSession &s = *scene->session;
+        s.prefs.scope = QStringLiteral("list-home");
+        Parts p;
+        p.liveCats = cats({{"1", "Abertos"}});
+        p.live = QList<LiveStream>{channel("40", "Canal Quarenta", "1", "40"), channel("41", "Canal 41", "1", "41")};
+        p.vodCats = cats({{"10", "Ação"}});
+        p.seriesCats = cats({{"20", "Drama"}});
+        QList<VodItem> movies;
+        QList<SeriesItem> shows;
+        for (int i = 1; i <= 12; ++i) {
+            movies.append(movie(QString::number(i), QStringLiteral("Filme %1").arg(i), "10", 100 - i));
+            shows.append(series(QString::number(i), QStringLiteral("Série %1").arg(i), "20", 100 - i));
+        }
+        if (!moviesLoading)
+            p.vod = movies;
+        p.series = shows;
+        s.catalog = catalogOf(p);
+        if (moviesLoading)
+            s.catalog->pending.insert(QStringLiteral("vod"));
+        s.client = XtreamClient(XtreamLogin{QStringLiteral("http://127.0.0.1:9"), QStringLiteral("u"), QStringLiteral("p")});
+        s.prefs.saveHistory(watched("episode", "e1", "7"));
+        s.prefs.saveHistory(watched("movie", "1", {}, 754000, 3600000));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        RootScene::instant();
+        TvKeys::instance()->setModoControle(true);
+    }
+    void init()
+    {
+        Strings::setLang(QStringLiteral("en"));
+        scene = std::make_unique<RootScene>();
+        QVERIFY(scene->ready());
+        stub("live", "groupKey");
+        stub("movie", "movie");
+        stub("series", "series");
+        stub("player", "request");
+    }
+    void cleanup()
+    {
+        for (const char *k : {"live", "movie", "series", "player"})
+            Nav::instance()->setPage(QLatin1String(k), nullptr);
+        scene.reset();
+        stubs.clear();
+    }
+
+    void walkRowsAndOpen()
+    {
+        fill();
+        scene->phase(AppSession::Phase::home);
+        // The first card of the first row has the focus; the hero describes it at once.
+        QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-hmovie1"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->text(QStringLiteral("heroTitle")), QStringLiteral("Watched 1"), 2000);
+        QCOMPARE(scene->text(QStringLiteral("heroLeft")), QStringLiteral("47 min left"));
+
+        // The episode opens its series.
+        scene->key(Qt::Key_Right);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-hepisodee1"), 2000);
+        scene->key(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->nav()->top()->name(), QStringLiteral("series"), 2000);
+        QCOMPARE(topArg("series").toMap().value("id").toString(), QStringLiteral("7"));
+        QVERIFY(back());
+        QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-hepisodee1"), 2000);
+
+        // Down: the live row; OK opens the channel.
+        scene->key(Qt::Key_Down);
+        QTRY_VERIFY_WITH_TIMEOUT(scene->focusName().startsWith(QLatin1String("card-l")), 2000);
+        scene->key(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->nav()->top()->name(), QStringLiteral("live"), 2000);
+        const QString group = topArg("groupKey").toString();
+        QCOMPARE(scene->session->liveBuild()->byId.find(QStringLiteral("40"))->get()->key, group);
+        QVERIFY(back());
+
+        // Down: featured movies, Right twice, OK opens the third movie's page.
+        scene->key(Qt::Key_Down);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-m1"), 2000);
+        scene->key(Qt::Key_Right);
+        scene->key(Qt::Key_Right);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-m3"), 2000);
+        scene->key(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->nav()->top()->name(), QStringLiteral("movie"), 2000);
+        QCOMPARE(topArg("movie").toMap().value("id").toString(), QStringLiteral("3"));
+        QVERIFY(back());
+        QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-m3"), 2000);
+        // The hero follows the focus after its pause.
+        QTRY_COMPARE_WITH_TIMEOUT(scene->text(QStringLiteral("heroTitle")), QStringLiteral("Filme 3"), 2000);
+
+        // Down to the last row and past it: nowhere; back up, each row at its remembered card.
+        QVERIFY(step(Qt::Key_Down, "card-s1"));  // featured series
+        QVERIFY(step(Qt::Key_Right, "card-s2"));
+        QVERIFY(step(Qt::Key_Down, "card-m1"));  // recently added movies
+        QVERIFY(step(Qt::Key_Down, "card-s1"));  // recently added series, the last row
+        QTRY_VERIFY_WITH_TIMEOUT(scene->item(QStringLiteral("row-recent_series"))->hasActiveFocus(), 2000);
+        scene->key(Qt::Key_Down);
+        QTest::qWait(50);
+        QVERIFY(scene->item(QStringLiteral("row-recent_series"))->hasActiveFocus());
+        QVERIFY(step(Qt::Key_Up, "card-m1"));
+        QVERIFY(step(Qt::Key_Up, "card-s2"));
+        QVERIFY(step(Qt::Key_Up, "card-m3"));
+        QVERIFY(step(Qt::Key_Up, "card-l"));
+        QVERIFY(step(Qt::Key_Up, "card-hepisodee1"));
+
+        // A language change keeps the rows, their cards and the focus.
+        QQuickItem *row = scene->item(QStringLiteral("row-continue"));
+        Strings::setLang(QStringLiteral("pt"));
+        QCOMPARE(scene->item(QStringLiteral("row-continue")), row);
+        QCOMPARE(scene->focusName(), QStringLiteral("card-hepisodee1"));
+        QTRY_COMPARE_WITH_TIMEOUT(row->findChild<QQuickItem *>(QStringLiteral("rowTitle"))->property("text").toString(),
+                                  QStringLiteral("Continuar assistindo"), 2000);
+
+        // Up off the first row: the top bar; Down comes back to the remembered card.
+        scene->key(Qt::Key_Up);
+        QTRY_VERIFY_WITH_TIMEOUT(scene->item(QStringLiteral("homeTopBar"))->hasActiveFocus(), 2000);
+        scene->key(Qt::Key_Down);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-hepisodee1"), 2000);
+
+        // The movie to resume plays at once from where it stopped.
+        scene->key(Qt::Key_Left);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-hmovie1"), 2000);
+        scene->key(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->nav()->top()->name(), QStringLiteral("player"), 2000);
+        const auto request = PlayRequest::fromVariant(topArg("request"));
+        QVERIFY(request);
+        QCOMPARE(request->startMs, 754000);
+        QVERIFY(!request->ask);
+        QVERIFY(back());
+
+        // Back at home: the question whether to leave; "Stay here" stays.
+        QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-hmovie1"), 2000);
+        scene->key(Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->nav()->top()->name(), QStringLiteral("dialog"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("stay"), 2000);
+        scene->key(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->nav()->depth(), 1, 2000);
+        QCOMPARE(scene->session->phase(), AppSession::Phase::home);
+    }
+
+    // Down skips the featured-movies row while it loads; when the movies come the row fills in place.
+    void loadingRowSkipped()
+    {
+        fill(true);
+        scene->phase(AppSession::Phase::home);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-hepisodee1"), 3000);
+        scene->key(Qt::Key_Down);
+        QTRY_VERIFY_WITH_TIMEOUT(scene->focusName().startsWith(QLatin1String("card-l")), 2000);
+        QVERIFY(scene->item(QStringLiteral("rowLoading")));
+        scene->key(Qt::Key_Down);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-s1"), 2000);
+        scene->key(Qt::Key_Up);
+        QTRY_VERIFY_WITH_TIMEOUT(scene->focusName().startsWith(QLatin1String("card-l")), 2000);
+
+        CatalogPart vod;
+        vod.name = QStringLiteral("vod");
+        vod.vod = shareList(QList<VodItem>{movie("1", "Filme 1", "10", 5)});
+        scene->session->catalog->set(vod);
+        scene->session->catalog->pending.clear();
+        scene->session->catalog->notify();
+        QTRY_VERIFY_WITH_TIMEOUT(!scene->item(QStringLiteral("rowLoading")), 2000);
+        scene->key(Qt::Key_Down);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-m1"), 2000);
+    }
+
+    // No catalog yet: the loading line, the Home tab focused, Down goes nowhere.
+    void nothingToShow()
+    {
+        scene->phase(AppSession::Phase::home);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("tab-home"), 3000);
+        QVERIFY(scene->item(QStringLiteral("homeLoading")));
+        scene->key(Qt::Key_Down);
+        QCOMPARE(scene->focusName(), QStringLiteral("tab-home"));
+    }
+
+    // Two pending messages, each closed with the remote: the second after the first is closed.
+    void messages()
+    {
+        fill();
+        PanelMessage a;
+        a.id = QStringLiteral("m1");
+        a.title = QStringLiteral("Manutenção hoje");
+        a.titleEn = QStringLiteral("Maintenance tonight");
+        a.bodyEn = QStringLiteral("<b>Not bold</b>");
+        a.once = true;
+        a.warning = true;
+        PanelMessage b;
+        b.id = QStringLiteral("m2");
+        b.title = QStringLiteral("Bem-vindo");
+        scene->session->messages = {a, b};
+        scene->session->prefs.setLang(QStringLiteral("en"));
+        scene->phase(AppSession::Phase::home);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->nav()->top()->name(), QStringLiteral("dialog"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("messageOk"), 2000);
+        QCOMPARE(scene->text(QStringLiteral("messageTitle")), QStringLiteral("Maintenance tonight"));
+        QCOMPARE(scene->text(QStringLiteral("messageText")), QStringLiteral("<b>Not bold</b>"));
+        QCOMPARE(scene->item(QStringLiteral("messageText"))->property("textFormat").toInt(), int(Qt::PlainText));
+        scene->key(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->nav()->depth(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->nav()->top()->name(), QStringLiteral("dialog"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->text(QStringLiteral("messageTitle")), QStringLiteral("Bem-vindo"), 2000);
+        QVERIFY(!scene->item(QStringLiteral("messageBody")));  // no body: icon, title and button only
+        QVERIFY(back());
+        QCOMPARE(scene->session->prefs.msgSeen(), QStringList{"m1"});
+        QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-hmovie1"), 2000);
+    }
+};
+
+QTEST_MAIN(TestHomeScreen)
+#include "test_home_screen.moc"
