@@ -131,13 +131,40 @@ int main(int argc, char **argv)
                 firstFrameNs = open.nsecsElapsed();
             }
         });
+        // The GUI thread's longest stall (a 1 ms timer's longest gap) and the screen's longest freeze (the
+        // longest gap between frames) from the page's creation to a second after its rows show; the
+        // baseline is the same timer with the page standing.
+        qint64 lastTick = open.nsecsElapsed(), worstTick = createdNs, lastFrame = -1, worstFrame = 0;
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, &window, [&] {
+            const qint64 now = open.nsecsElapsed();
+            worstTick = std::max(worstTick, now - lastTick);
+            lastTick = now;
+        });
+        auto frameGap = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
+            const qint64 now = open.nsecsElapsed();
+            if (lastFrame >= 0)
+                worstFrame = std::max(worstFrame, now - lastFrame);
+            lastFrame = now;
+        });
+        tick.start();
         QElapsedTimer wait;
         wait.start();
         while (!shown && wait.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QObject::disconnect(conn);
-        std::printf("%s: first frame with rows %.1f ms (%s; the page made in %.1f ms)\n", run,
-                    double(firstFrameNs) / 1e6, shown ? "rows shown" : "NO ROWS", double(createdNs) / 1e6);
+        settle(1000);
+        const qint64 pageTick = worstTick;
+        worstTick = 0;
+        lastTick = open.nsecsElapsed();
+        settle(1000);
+        tick.stop();
+        QObject::disconnect(frameGap);
+        std::printf("%s: first frame with rows %.1f ms (%s; the page made in %.1f ms); longest GUI stall %.1f ms, "
+                    "longest gap between frames %.1f ms (baseline stall with the page standing %.1f ms)\n",
+                    run, double(firstFrameNs) / 1e6, shown ? "rows shown" : "NO ROWS", double(createdNs) / 1e6,
+                    double(pageTick) / 1e6, double(worstFrame) / 1e6, double(worstTick) / 1e6);
     }
 
     TvKeys::instance()->setModoControle(true);

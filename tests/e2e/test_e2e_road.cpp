@@ -14,6 +14,7 @@
 #include "support/real_mpv.h"
 #include "ui/keys/tv_focus.h"
 #include "ui/keys/tv_keys.h"
+#include "support/live_state.h"
 #include "ui/screens/live/live_supervisor.h"
 #include "ui/logo/logo_icon.h"
 #include "ui/nav/nav_ops.h"
@@ -28,6 +29,7 @@
 #include "ui/session/session_face.h"
 #include "ui/strings/tav_strings.h"
 
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -60,6 +62,18 @@ class TestE2eRoad : public QObject
         return n && n->top() ? n->top()->content() : nullptr;
     }
     QString focusName() const { return QuickItems::focusName(_window); }
+    // Where the focus is, for a failure's message: the focus item and its ancestors, and the window's state.
+    QString focusChain() const
+    {
+        QStringList chain;
+        for (QQuickItem *i = _window.activeFocusItem(); i; i = i->parentItem())
+            chain << QStringLiteral("%1(%2)").arg(QString::fromLatin1(i->metaObject()->className()), i->objectName());
+        return QStringLiteral("focus: [%1]; window active %2, focus window %3, phase %4")
+            .arg(chain.join(u" < "))
+            .arg(_window.isActive())
+            .arg(QGuiApplication::focusWindow() == &_window ? "this" : QGuiApplication::focusWindow() ? "another" : "none")
+            .arg(int(_session->phase()));
+    }
     void key(int k) { QTest::keyClick(&_window, Qt::Key(k)); }
     bool walkTo(int arrow, const QString &name, int bound = 12)
     {
@@ -149,7 +163,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(_session->phase(), Phase::entry, 10000);
         QCOMPARE(_session->entryMode, EntryMode::mac);
         // The boot page fades out first and the sign-in form takes its focus after its first frame: slow on a busy machine.
-        QTRY_COMPARE_WITH_TIMEOUT(focusName(), QStringLiteral("submitButton"), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(focusName() == QLatin1String("submitButton"), qPrintable(focusChain()), 10000);
         key(Qt::Key_Return);
 
         // The list opens at home on the first live channel's card; OK opens live TV on that channel.
@@ -162,7 +176,7 @@ private slots:
         auto *live = controllerOf<LiveController>(top());
         QVERIFY(live && live->supervisor());
         LiveSupervisor *sup = live->supervisor();
-        QTRY_VERIFY2_WITH_TIMEOUT(sup->started(), qPrintable(describe(_log)), 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(sup->started(), qPrintable(supState(sup) + u' ' + describe(_log)), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(sup->player()->position() > 0, 5000);
         const qint64 at = sup->player()->position();
         QTRY_VERIFY_WITH_TIMEOUT(sup->player()->position() > at + 400, 5000);
@@ -186,7 +200,7 @@ private slots:
         if (live->playingKey() != channel) {
             key(Qt::Key_Return);
             QTRY_COMPARE_WITH_TIMEOUT(live->playingKey(), channel, 3000);
-            QTRY_VERIFY2_WITH_TIMEOUT(sup->started(), qPrintable(describe(_log)), 20000);
+            QTRY_VERIFY2_WITH_TIMEOUT(sup->started(), qPrintable(supState(sup) + u' ' + describe(_log)), 20000);
         }
         key(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(live->fullScreen(), 2000);

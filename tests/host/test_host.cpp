@@ -136,8 +136,10 @@ void TestHost::terminationQuitsAndSaves()
                              20000);
     p.terminate();
     QVERIFY(p.waitForFinished(10000));
-    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(p.exitCode(), 0);
+    // What the host said on its way out (a sanitizer's report among it) when it did not end cleanly.
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0,
+             qPrintable(QStringLiteral("exit code %1\n%2").arg(p.exitCode()).arg(err.right(4000))));
 
     QFile f(home.path() + QStringLiteral("/data/Tavlo/prefs.json"));
     QVERIFY(f.open(QIODevice::ReadOnly));

@@ -50,6 +50,8 @@ private slots:
 
     void creationOptionsFailSoftly()
     {
+        // An option this libmpv does not know is skipped without a warning; a value it refuses is told.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("subs-fallback")));
         auto p = makePlayer();
         QVERIFY2(p->failure().isEmpty(), qPrintable(p->failure()));
         // 0.35 has no "subs-fallback"; every other option of the table is taken.
@@ -66,8 +68,11 @@ private slots:
 
         PlayerConfig noCache;
         noCache.cacheDir = QStringLiteral("/proc/none/cache");
+        noCache.extraOptions.append({QStringLiteral("volume"), QStringLiteral("loud")});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not accepted.*volume")));
         MpvPlayer q(noCache);
         QCOMPARE(q.playerProperty("cache-on-disk"), QStringLiteral("no"));
+        QVERIFY(q.failedOptions().contains(QStringLiteral("volume")));
     }
 
     void playsEachContainer_data()

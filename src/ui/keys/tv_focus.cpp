@@ -4,11 +4,13 @@
 
 #include <QEasingCurve>
 #include <QJSEngine>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QTransform>
 #include <QQuickWindow>
+#include <QtQuick/private/qquickwindow_p.h>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -171,6 +173,15 @@ QList<QQuickItem *> focusablesIn(QQuickItem *scope)
     return out;
 }
 
+void polish(QQuickWindow *window)
+{
+    if (!window)
+        return;
+    QQuickWindowPrivate *d = QQuickWindowPrivate::get(window);
+    if (!d->itemsToPolish.isEmpty())
+        d->polishItems();
+}
+
 void ensureNeighbour(QQuickItem *from, Direction d)
 {
     for (QQuickItem *child = from; child; child = child->parentItem()) {
@@ -292,6 +303,9 @@ QQuickItem *target(QQuickWindow *window, Direction d, bool textSource)
         return nullptr;
     QQuickItem *focus = window->activeFocusItem();
     QQuickItem *scope = scopeFor(window);
+    // A key pressed in the frame that changed the scope (a dialog just opened) must not read the layout
+    // of the frame before.
+    polish(window);
     QQuickItem *current = controlAt(focus);
     if (current && !textSource && textFieldAt(focus))
         return nullptr;
@@ -324,6 +338,7 @@ bool traverse(QQuickWindow *window, bool forward)
 {
     if (!window)
         return false;
+    polish(window);
     const QList<QQuickItem *> items = focusablesIn(scopeFor(window));
     if (items.isEmpty())
         return false;
@@ -341,6 +356,7 @@ bool traverse(QQuickWindow *window, bool forward)
 
 bool focusFirst(QQuickWindow *window)
 {
+    polish(window);
     const QList<QQuickItem *> items = focusablesIn(scopeFor(window));
     return !items.isEmpty() && focusItem(items.first(), Qt::TabFocusReason);
 }
@@ -436,6 +452,25 @@ void reveal(QQuickItem *item, qreal alignment, bool onlyIfHidden, qreal margin)
 {
     if (!item || !item->window())
         return;
+    // The control and its scrollables as the next frame places them.
+    polish(item->window());
+    // A scrollable not sized yet (a page focused while it is made) has nothing to show the control in:
+    // the reveal waits until it has its size.
+    for (QQuickItem *f = flickableAbove(item); f; f = flickableAbove(f)) {
+        if (f->width() > 0 && f->height() > 0)
+            continue;
+        QPointer<QQuickItem> control(item);
+        auto once = std::make_shared<QList<QMetaObject::Connection>>();
+        const auto again = [control, once, alignment, onlyIfHidden, margin] {
+            for (const auto &c : *once)
+                QObject::disconnect(c);
+            if (control && control->hasActiveFocus())
+                reveal(control, alignment, onlyIfHidden, margin);
+        };
+        *once << QObject::connect(f, &QQuickItem::widthChanged, f, again, Qt::QueuedConnection)
+              << QObject::connect(f, &QQuickItem::heightChanged, f, again, Qt::QueuedConnection);
+        return;
+    }
     if (!onlyIfHidden) {
         if (QQuickItem *f = flickableAbove(item))
             revealIn(f, item, alignment, false, margin);

@@ -48,6 +48,10 @@ bool traverse(QQuickWindow *window, bool forward);
 // Focuses the first focusable control of the scope.
 bool focusFirst(QQuickWindow *window);
 
+// Runs now the polish the next frame of window would run (layouts, positioners, list views placing their
+// children), so that geometry read right after a change is the geometry that frame draws.
+void polish(QQuickWindow *window);
+
 // Inside list and grid views that hold `from`, makes the delegate next to it in direction d exist, so
 // that the search can find it.
 void ensureNeighbour(QQuickItem *from, Direction d);

@@ -271,12 +271,30 @@ bool TvKeys::_safetyNet(QQuickWindow *window, QKeyEvent *event)
     if (focus == window->contentItem())
         focus = nullptr;
 
+    QQuickItem *field = tvfocus::textFieldAt(focus);
     if (key == Qt::Key_Select) {
-        if (tvfocus::textFieldAt(focus)) {
+        if (field) {
             QGuiApplication::inputMethod()->show();
             return true;
         }
         return false;
+    }
+    // A remote's OK arrives here as Return or Enter: in a field nobody has typed into since it took the
+    // focus it asks for the on-screen keyboard; after typing on a physical keyboard it submits.
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !(event->modifiers() & kMatched)) {
+        if (field && _typedIn != field && !QGuiApplication::inputMethod()->isVisible()) {
+            QGuiApplication::inputMethod()->show();
+            return true;
+        }
+        return false;
+    }
+    if (field && !event->text().isEmpty() && event->text().at(0).isPrint()) {
+        _typedIn = field;
+        disconnect(_typedFocus);
+        _typedFocus = connect(window, &QQuickWindow::activeFocusItemChanged, this, [this] {
+            disconnect(_typedFocus);
+            _typedIn = nullptr;
+        });
     }
     const auto arrow = arrowOf(key);
     if (!arrow || (event->modifiers() & kMatched))

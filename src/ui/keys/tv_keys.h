@@ -114,6 +114,9 @@ private:
     mutable std::optional<qint64> _stopwatchMs;
     QPointer<QObject> _rootNavigator;
     QPointer<QQuickItem> _scope;
+    // The text field typed into on a physical keyboard since it took the focus.
+    QPointer<QQuickItem> _typedIn;
+    QMetaObject::Connection _typedFocus;
 };
 
 // The Back key's action: the navigator enclosing the focus (else the root navigator) pops its top page

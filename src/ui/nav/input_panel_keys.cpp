@@ -38,18 +38,6 @@ void collect(QQuickItem *item, QList<QQuickItem *> &out)
         collect(c, out);
 }
 
-void polishTree(QQuickItem *item)
-{
-    if (!item->isVisible())
-        return;
-    // Only the containers that place their children when polished; parents first, as the frame does.
-    if (item->inherits("QQuickLayout") || item->inherits("QQuickBasePositioner"))
-        item->ensurePolished();
-    const QList<QQuickItem *> children = item->childItems();
-    for (QQuickItem *c : children)
-        polishTree(c);
-}
-
 QRectF sceneBox(const QQuickItem *item)
 {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
@@ -127,7 +115,7 @@ void InputPanelKeys::_layoutArrived()
 void InputPanelKeys::_polish() const
 {
     if (_panel)
-        polishTree(_panel);
+        tvfocus::polish(_panel->window());
 }
 
 QList<QQuickItem *> InputPanelKeys::keys() const

@@ -11,6 +11,8 @@
 #include <mpv/client.h>
 
 Q_LOGGING_CATEGORY(lcPlayer, "tavlo.player")
+// Options skipped because this libmpv does not know them: told only when asked for (debug).
+Q_LOGGING_CATEGORY(lcPlayerOptions, "tavlo.player.options", QtInfoMsg)
 
 namespace {
 
@@ -200,13 +202,18 @@ MpvPlayer::MpvPlayer(const PlayerConfig &config, QObject *parent) : Player(paren
     options.append(_config.extraOptions);
     static QSet<QString> logged;
     for (const auto &[name, value] : options) {
-        if (api.set_option_string(h, name.toUtf8().constData(), value.toUtf8().constData()) >= 0)
+        const int result = api.set_option_string(h, name.toUtf8().constData(), value.toUtf8().constData());
+        if (result >= 0)
             continue;
         _failedOptions.append(name);
-        if (!logged.contains(name)) {
-            logged.insert(name);
+        if (logged.contains(name))
+            continue;
+        logged.insert(name);
+        // Options of newer libmpv versions are set for them; an older one not knowing them is expected.
+        if (result == MPV_ERROR_OPTION_NOT_FOUND)
+            qCDebug(lcPlayerOptions) << "option unknown to this libmpv, skipped:" << name;
+        else
             qCWarning(lcPlayer) << "option not accepted, skipped:" << name;
-        }
     }
     if (api.initialize(h) < 0) {
         _failure = QStringLiteral("libmpv: initialize failed");

@@ -4,8 +4,13 @@
 #include "ui/nav/navigator.h"
 
 int RootSwitch::fadeMsDefault = 220;
+int RootSwitch::retryHoldMsDefault = 900;
 
-RootSwitch::RootSwitch(QObject *parent) : QObject(parent) {}
+RootSwitch::RootSwitch(QObject *parent) : QObject(parent)
+{
+    _hold.setSingleShot(true);
+    connect(&_hold, &QTimer::timeout, this, [this] { _show(_pending); });
+}
 
 QString RootSwitch::keyFor(SessionFace::Phase phase)
 {
@@ -35,10 +40,8 @@ void RootSwitch::setNavigator(Navigator *nav)
 void RootSwitch::setPhase(SessionFace::Phase phase)
 {
     const bool wasHome = _shown && _phase == SessionFace::Phase::Home;
-    const QString before = _key;
     _phase = phase;
     _shown = true;
-    _key = keyFor(phase);
     // After the frame that shows the new first page: every page pushed from home, dialogs included,
     // closes, whatever their guards say.
     if (wasHome && phase != SessionFace::Phase::Home) {
@@ -48,8 +51,21 @@ void RootSwitch::setPhase(SessionFace::Phase phase)
                 nav->popToFirst();
         });
     }
-    if (before == _key)
+    _pending = keyFor(phase);
+    if (!_hold.isActive())
+        _show(_pending);
+}
+
+void RootSwitch::_show(const QString &key)
+{
+    const QString before = _key;
+    if (before == key)
         return;
+    _key = key;
+    // A panel that cannot be reached fails a retry within milliseconds: the boot page's "Loading…"
+    // stays long enough to be seen, then the latest phase shows.
+    if (key == QLatin1String("boot") && before.startsWith(QLatin1String("issue-")) && retryHoldMsDefault > 0)
+        _hold.start(retryHoldMsDefault);
     emit keyChanged();
     emit switched(_key, fades(before, _key));
 }

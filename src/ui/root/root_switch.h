@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 class Navigator;
@@ -30,6 +31,8 @@ public:
     // A change from one key to another fades; the same key updates the page in place.
     static bool fades(const QString &from, const QString &to);
     static int fadeMsDefault;
+    // How long the boot page stays at least when a retry from an issue screen brings it up, ms.
+    static int retryHoldMsDefault;
 
     SessionFace::Phase phase() const { return _phase; }
     void setPhase(SessionFace::Phase phase);
@@ -45,7 +48,11 @@ signals:
     void switched(const QString &key, bool fade);
 
 private:
+    void _show(const QString &key);
+
     SessionFace::Phase _phase = SessionFace::Phase::Boot;
+    QString _pending;
+    QTimer _hold;
     bool _shown = false;
     QString _key;
     QPointer<Navigator> _nav;

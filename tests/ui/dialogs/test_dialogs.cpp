@@ -30,6 +30,21 @@ const QByteArray kPage = R"(
             Focusable { objectName: "no"; width: 200; height: 80; onTapped: NavPage.close("no") }
         }
     }
+    // A row laid out to the body's width, which the card gives the body once it is made: the buttons
+    // wrap until then.
+    Component {
+        id: flowBody
+        Column {
+            id: flowColumn
+            Flow {
+                width: flowColumn.width
+                spacing: 20
+                Focusable { objectName: "first"; width: 200; height: 80; autofocus: true }
+                Focusable { objectName: "second"; width: 200; height: 80 }
+            }
+        }
+    }
+    function flowDialog() { Nav.showV2Dialog(home, flowBody, 760, { dismissible: true }) }
     Component {
         id: sheetBody
         Column { Focusable { objectName: "track"; width: 400; height: 64; autofocus: true; onTapped: NavPage.close(3) } }
@@ -135,6 +150,18 @@ private slots:
         QCOMPARE(card->x(), (1920 - 760) / 2.0);
         scene.key(Qt::Key_Escape);
         QCOMPARE(scene.focusName(), QStringLiteral("two"));
+    }
+
+    // A key pressed in the frame the dialog opens moves by the dialog's own layout: its buttons side by
+    // side, not as they lay before the card gave the row its width.
+    void keyInTheFrameTheDialogOpens()
+    {
+        NavScene scene(kPage);
+        QVERIFY2(scene.ready(), qPrintable(scene.error));
+        scene.call("flowDialog");
+        QCOMPARE(scene.focusName(), QStringLiteral("first"));
+        scene.key(Qt::Key_Right);
+        QCOMPARE(scene.focusName(), QStringLiteral("second"));
     }
 
     void sheet()

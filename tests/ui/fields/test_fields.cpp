@@ -102,9 +102,43 @@ private slots:
         QCOMPARE(scene.first()->property("afterTaps").toInt(), 0);
         // Next from the last field of a chain goes on to the button; Return there is its own press.
         inputOf(scene, "user")->forceActiveFocus();
+        typeText(&scene.window, "n");
         scene.key(Qt::Key_Return);
         QVERIFY(inputOf(scene, "pass")->hasActiveFocus());
         QCOMPARE(scene.first()->property("afterTaps").toInt(), 0);
+    }
+
+    // A remote's OK arrives as Return: in a field not typed into since it took the focus it brings the
+    // keyboard up and submits nothing; once a physical keyboard typed there, Return submits.
+    void okBringsTheKeyboardUp_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("search") << "search";
+        QTest::newRow("field") << "user";
+    }
+    void okBringsTheKeyboardUp()
+    {
+        QFETCH(QString, field);
+        NavScene scene(kForm);
+        QVERIFY2(scene.ready(), qPrintable(scene.error));
+        QQuickItem *input = inputOf(scene, qPrintable(field));
+        input->forceActiveFocus();
+        scene.key(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(panelShown(), 2000);
+        QVERIFY(input->hasActiveFocus());
+        QCOMPARE(submits(scene), QStringList());
+        scene.key(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!panelShown(), 2000);
+        typeText(&scene.window, "k");
+        scene.key(Qt::Key_Return);
+        QCOMPARE(submits(scene), QStringList{field + ":k"});
+        QVERIFY(!panelShown());
+        // Typing counts for this visit of the field only.
+        scene.item("top")->forceActiveFocus();
+        input->forceActiveFocus();
+        scene.key(Qt::Key_Enter, Qt::KeypadModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(panelShown(), 2000);
+        QCOMPARE(submits(scene).size(), 1);
     }
 
     // Up and Down leave a field for the control above or below; Left and Right stay in it.

@@ -232,6 +232,61 @@ Item {
         QCOMPARE(scene.focusName(), focus);
     }
 
+    // A key pressed in the frame that changed a layout (a panel just shown, a list just filled) moves by
+    // the layout that frame draws, not the one before.
+    void keyInTheFrameALayoutChanges_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("focus");
+        const QByteArray buttons = "Focusable { objectName: 'a'; width: 200; height: 60 }\n"
+                                   "Focusable { objectName: 'b'; width: 200; height: 60 }\n";
+        QTest::newRow("flow widened") << "Flow { width: open ? 1000 : 250; spacing: 20\n" + buttons + "}" << "a"
+                                      << int(Qt::Key_Right) << "b";
+        QTest::newRow("column grown") << QByteArray("Column { spacing: 20\n"
+                                                    "Focusable { objectName: 'a'; width: 200; height: open ? 60 : 0 }\n"
+                                                    "Focusable { objectName: 'b'; width: 200; height: 60 } }")
+                                      << "b" << int(Qt::Key_Up) << "a";
+    }
+    void keyInTheFrameALayoutChanges()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, start);
+        QFETCH(int, key);
+        QFETCH(QString, focus);
+        QuickScene scene("Item { width: 1920; height: 1080; property bool open: false\n"
+                         "Item { y: 200; width: 1920; height: 800; visible: open\n" + content + "\n} }");
+        QVERIFY2(scene.ready(), qPrintable(scene.error));
+        // Shown, focused and keyed with no frame between.
+        scene.root->setProperty("open", true);
+        QQuickItem *from = scene.item(qPrintable(start));
+        QVERIFY(from);
+        from->forceActiveFocus();
+        scene.key(key);
+        QCOMPARE(scene.focusName(), focus);
+    }
+
+    // The reveal measures the control where the frame being made places it.
+    void revealInTheFrameALayoutChanges()
+    {
+        QuickScene scene(R"(
+Flickable {
+    width: 600; height: 400; contentHeight: col.height; property bool open: false
+    Column {
+        id: col
+        Item { width: 600; height: open ? 1000 : 0 }
+        Repeater { model: 10; Focusable { objectName: "r" + index; width: 600; height: 100; revealOnlyIfHidden: false; revealMargin: 0 } }
+    }
+}
+)");
+        QVERIFY2(scene.ready(), qPrintable(scene.error));
+        scene.root->setProperty("open", true);
+        scene.item("r2")->forceActiveFocus();
+        // The row's leading edge at the top: 1000 below the grown header, 200 in the rows.
+        QCOMPARE(scene.root->property("contentY").toReal(), 1200.0);
+    }
+
     void revealTarget_data()
     {
         QTest::addColumn<tvfocus::RevealAxis>("axis");

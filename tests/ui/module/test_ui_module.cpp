@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -169,6 +170,17 @@ private slots:
         std::unique_ptr<QObject> item(component.create());
         QVERIFY2(item, qPrintable(component.errorString()));
         QCOMPARE(item->property("tv").toBool(), false);
+    }
+
+    // The keyboard's dictionaries are never used (fields turn word prediction off): one missing for the
+    // keyboard's language warns nothing, and other categories keep their warnings.
+    void keyboardDictionaryQuiet()
+    {
+        tavlo::ui::prepareEngine(nullptr);
+        QLoggingCategory dictionary("qt.virtualkeyboard.hunspell");
+        QVERIFY(!dictionary.isWarningEnabled());
+        QLoggingCategory keyboard("qt.virtualkeyboard");
+        QVERIFY(keyboard.isWarningEnabled());
     }
 };
 

@@ -72,6 +72,22 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(scene.item("page-home"), nullptr, 1000);
     }
 
+    // Retry on an issue screen shows the boot page, and keeps it up for a moment however fast the panel
+    // fails again; then the latest phase shows.
+    void retryShowsTheBootPage()
+    {
+        RootScene scene;
+        QVERIFY(scene.ready());
+        scene.phase(Phase::network);
+        QCOMPARE(scene.page()->objectName(), QStringLiteral("page-issue-network"));
+        scene.phase(Phase::boot);
+        QCOMPARE(scene.page()->objectName(), QStringLiteral("page-boot"));
+        scene.phase(Phase::network);
+        scene.phase(Phase::listIssue);
+        QCOMPARE(scene.page()->objectName(), QStringLiteral("page-boot"));
+        QTRY_COMPARE_WITH_TIMEOUT(scene.page()->objectName(), QStringLiteral("page-issue-listIssue"), 5000);
+    }
+
     // Leaving home with two pushed pages and a dialog: after one frame only the first route is left; the
     // pop does not run before that frame.
     void leavingHomeClosesEverything()

@@ -121,11 +121,15 @@ void LiveSupervisor::_openInitial(std::optional<QString> groupKey)
             return;
         if (LiveGroupPtr first = _firstShown)
             play(first);
+        else
+            _initialPending.emplace(groupKey);  // nothing shown yet: the live list has not arrived
         return;
     }
     const LiveBuildPtr build = _session->liveBuild();
-    if (!build)
+    if (!build || build->byCategory.isEmpty()) {
+        _initialPending.emplace(groupKey);
         return;
+    }
     for (qsizetype c = 0; c < build->byCategory.size(); ++c) {
         for (const LiveGroupPtr &g : build->byCategory.valueAt(c)) {
             if (!g || g->key != *groupKey)
@@ -139,6 +143,23 @@ void LiveSupervisor::_openInitial(std::optional<QString> groupKey)
             return;
         }
     }
+}
+
+void LiveSupervisor::setFirstShown(LiveGroupPtr group)
+{
+    _firstShown = std::move(group);
+    if (_firstShown)
+        _shownChanged();
+}
+
+void LiveSupervisor::_shownChanged()
+{
+    if (!_initialPending || !_open)
+        return;
+    const std::optional<QString> groupKey = *std::exchange(_initialPending, std::nullopt);
+    // A channel the viewer chose meanwhile stands.
+    if (!_group)
+        _openInitial(groupKey);
 }
 
 void LiveSupervisor::close()

@@ -102,7 +102,9 @@ public:
     void setEpg(LiveEpgFetcher *epg) { _epg = epg; }
     // The first channel of the list the screen shows (null when it is empty): open() without a group key
     // plays it after the first frame.
-    void setFirstShown(LiveGroupPtr group) { _firstShown = std::move(group); }
+    // An initial play that found no channel yet (the live list had not arrived) happens when one comes,
+    // unless something plays already.
+    void setFirstShown(LiveGroupPtr group);
 
     // --- life ---
     // The screen opened: one more video screen, the player made and watched; after the first frame the
@@ -205,6 +207,9 @@ private:
     LiveEpgFetcher *_epg = nullptr;  // owned by the screen, outlives the supervisor
     LiveGroupPtr _firstShown;
     bool _open = false;
+    // The initial play waiting for the live list to arrive (its channel key, or none for the first shown).
+    std::optional<std::optional<QString>> _initialPending;
+    void _shownChanged();
     bool _closed = false;
     std::unique_ptr<Player> _p;
     VideoController *_vc = nullptr;

@@ -577,12 +577,6 @@ bool PlayerController::handleKey(int key, int modifiers)
         return false;
     const bool hidden = !_osdShown;
     switch (key) {
-    case Qt::Key_MediaPlay:
-        if (_p && !failureShown() && !_playing)
-            togglePlay();
-        else
-            showOsd();
-        return true;
     case Qt::Key_MediaPause:
     case Qt::Key_MediaStop:
         if (_p && !failureShown() && _playing)
@@ -590,6 +584,8 @@ bool PlayerController::handleKey(int key, int modifiers)
         else
             showOsd();
         return true;
+    // X11 sends the Play/Pause key of keyboards and remotes as Play (XF86AudioPlay): Play toggles.
+    case Qt::Key_MediaPlay:
     case Qt::Key_MediaTogglePlayPause:
         if (failureShown())
             showOsd();

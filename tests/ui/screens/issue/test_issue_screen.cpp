@@ -5,6 +5,10 @@
 #include "core/config/config.h"
 #include "ui/screens/issue/issue_controller.h"
 
+#include <QAbstractAnimation>
+#include <QScopeGuard>
+#include <algorithm>
+
 using Phase = AppSession::Phase;
 
 namespace {
@@ -170,6 +174,37 @@ private slots:
             scene.key(Qt::Key_Escape);
             QCOMPARE(scene.session->phase(), Phase::listIssue);
         }
+    }
+
+    // The network screen opens at the top of its content: the focus given to Retry while the page is
+    // being made (before it has its size) scrolls nothing, so the title lies below the logo band.
+    void opensAtTheTop_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x720") << QSize(1280, 720);
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+    }
+    void opensAtTheTop()
+    {
+        QFETCH(QSize, size);
+        // Reveals animated, as in the application.
+        TvFocus::instance()->setRevealDuration(160);
+        const auto instant = qScopeGuard([] { TvFocus::instance()->setRevealDuration(0); });
+        RootScene scene(size);
+        QVERIFY(scene.ready());
+        scene.phase(Phase::network);
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("button-retry"), 1000);
+        QQuickItem *flick = scene.item("issueFlick");
+        // Any reveal has ended.
+        QTRY_VERIFY_WITH_TIMEOUT(std::none_of(flick->children().begin(), flick->children().end(), [](QObject *o) {
+            auto *a = qobject_cast<QAbstractAnimation *>(o);
+            return a && a->state() == QAbstractAnimation::Running;
+        }), 2000);
+        QCOMPARE(flick->property("contentY").toReal(), 0.0);
+        QQuickItem *title = scene.item("issueTitle");
+        const qreal s = size.width() / 1920.0;
+        QVERIFY2(title->mapToScene(QPointF(0, 0)).y() >= (64 + 52) * s,
+                 qPrintable(QString::number(title->mapToScene(QPointF(0, 0)).y())));
     }
 
     // Network: Back asks first; Exit leaves at once. A failed sign-out is a toast, the screen stays.

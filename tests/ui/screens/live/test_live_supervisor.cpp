@@ -99,6 +99,8 @@ private slots:
     void closeStopsEverything();
     void openInitial_data();
     void openInitial();
+    void initialPlayWaitsForTheList_data();
+    void initialPlayWaitsForTheList();
     void sessionToldAfterTheFrame();
     void lateOnlineAnswersDoNothing_data();
     void lateOnlineAnswersDoNothing();
@@ -434,6 +436,29 @@ void TestLiveSupervisor::openInitial()
     QCOMPARE(focused.size(), category.isEmpty() ? 0 : 1);
     if (!focused.isEmpty())
         QCOMPARE(focused.first(), r.sup->playingGroup());
+}
+
+void TestLiveSupervisor::initialPlayWaitsForTheList_data()
+{
+    QTest::addColumn<bool>("chosen");  // the viewer plays a channel before the list arrives
+    QTest::newRow("the first shown channel plays") << false;
+    QTest::newRow("the viewer's channel stands") << true;
+}
+
+// Opened before the live list arrived: its first shown channel plays once the list is shown, once.
+void TestLiveSupervisor::initialPlayWaitsForTheList()
+{
+    QFETCH(bool, chosen);
+    Rig r(QStringLiteral("http://srv.example"), {}, false);
+    r.sup->open();
+    QVERIFY(!r.sup->hasGroup());
+    if (chosen)
+        r.sup->play(r.sport());
+    r.sup->setFirstShown(r.news());
+    QCOMPARE(r.sup->playingGroup(), chosen ? r.sport() : r.news());
+    QCOMPARE(r.opened().size(), 1);
+    r.sup->setFirstShown(chosen ? r.news() : r.sport());
+    QCOMPARE(r.opened().size(), 1);
 }
 
 void TestLiveSupervisor::sessionToldAfterTheFrame()

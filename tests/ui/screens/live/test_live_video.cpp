@@ -2,6 +2,8 @@
 // of the demo's loopback Xtream server plays in the video box and then full screen on the same player,
 // with a position from libmpv and a picture in the grab; closing the screen disposes of the player.
 #include "ui/screens/live/live_controller.h"
+#include "support/live_state.h"
+#include "ui/screens/live/live_supervisor.h"
 
 #include "live_demo.h"
 
@@ -26,6 +28,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtTest>
+
 
 namespace {
 
@@ -132,7 +135,13 @@ private slots:
         LiveSupervisor *sup = c->supervisor();
 
         // The first channel of the opening list plays in the box.
-        QTRY_VERIFY_WITH_TIMEOUT(sup->started(), 20000);
+        const auto said = [this] {
+            QStringList out;
+            for (const AppLogEvent &e : _log.events())
+                out << e.kind + u' ' + e.msg;
+            return out.join(QStringLiteral(" | "));
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(sup->started(), qPrintable(supState(sup) + QStringLiteral("; log: ") + said()), 20000);
         QVERIFY(!sup->failed());
         Player *player = sup->player();
         QTRY_VERIFY_WITH_TIMEOUT(player->position() > 0, 5000);
@@ -159,7 +168,9 @@ private slots:
         QCOMPARE(sup->player(), player);
         QTRY_COMPARE_WITH_TIMEOUT(box->width(), page->width(), 2000);
         const qint64 fullAt = player->position();
-        QTRY_VERIFY_WITH_TIMEOUT(player->position() > fullAt + 400, 5000);
+        // Software drawing of the whole window is slow on a busy machine: a bound, not a pace.
+        QTRY_VERIFY2_WITH_TIMEOUT(player->position() > fullAt + 400,
+                                  qPrintable(QStringLiteral("%1 -> %2").arg(fullAt).arg(player->position())), 15000);
         // The middle band, between the OSD's top and bottom gradients.
         QVERIFY2(showsPicture(window, box, QRectF(box->width() * 0.1, box->height() * 0.36, box->width() * 0.8,
                                                   box->height() * 0.1), &seen),

@@ -461,6 +461,8 @@ private slots:
         QTest::newRow("fast forward") << false << int(Qt::Key_AudioForward) << true << "target:90000";
         QTest::newRow("rewind") << true << int(Qt::Key_AudioRewind) << true << "target:30000";
         QTest::newRow("play/pause") << true << int(Qt::Key_MediaTogglePlayPause) << true << "toggle";
+        // X11 sends the Play/Pause key of keyboards and remotes as Play.
+        QTest::newRow("play while playing") << true << int(Qt::Key_MediaPlay) << true << "toggle";
         QTest::newRow("hidden other key") << true << int(Qt::Key_A) << false << "none";
         QTest::newRow("next without next") << true << int(Qt::Key_MediaNext) << false << "none";
     }

@@ -172,7 +172,18 @@ private slots:
     {
         const QString file = longMp4();
         QVERIFY(!file.isEmpty());
-        PlayRequest r = movie(_media->file("/long.mp4", file, "video/mp4"));
+        // The file read on from its start comes slowly: the saved position is reached in time only by
+        // asking for a range, however fast the machine reads.
+        _media->server().route("/long.mp4", [file](const TestRequest &req) {
+            TestReply reply = TestReply::fromFile(file, "video/mp4");
+            const QByteArray range = req.header("Range");
+            if (range.isEmpty() || range.startsWith("bytes=0-")) {
+                reply.dripBytes = 8 * 1024;
+                reply.dripMs = 100;
+            }
+            return reply;
+        });
+        PlayRequest r = movie(_media->url(u"/long.mp4"));
         r.ask = true;
         Screen s(r);
         s.prefs.saveHistory(historyEntry(30'000, 60'000));
@@ -181,13 +192,16 @@ private slots:
         s.c.resumeAnswered(true);
         QTRY_VERIFY2_WITH_TIMEOUT(s.c.ready(), s.dump(), 5000);
         QVERIFY2(s.c.position() >= 29'500 && s.c.position() < 33'000, qPrintable(QString::number(s.c.position())));
-        // The server was asked for a range, not the whole file from its start.
-        bool ranged = false;
-        for (const auto &req : _media->server().requests())
-            for (const auto &[name, value] : req.headers)
-                if (req.path == "/long.mp4" && name.toLower() == "range" && !value.startsWith("bytes=0-"))
-                    ranged = true;
-        QVERIFY(ranged);
+        // The server was asked for a range, not the whole file from its start. The position may read the
+        // saved point before the request for it has reached the server.
+        const auto ranged = [this] {
+            for (const auto &req : _media->server().requests())
+                for (const auto &[name, value] : req.headers)
+                    if (req.path == "/long.mp4" && name.toLower() == "range" && !value.startsWith("bytes=0-"))
+                        return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(ranged(), 5000);
     }
 };
 

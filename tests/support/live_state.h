@@ -1,0 +1,22 @@
+// The live supervisor's state in one line, for the failure messages of tests that play live TV. Header
+// only: the tests that include it link the UI.
+#pragma once
+
+#include "ui/screens/live/live_supervisor.h"
+#include "ui/playback/player.h"
+
+#include <QString>
+
+inline QString supState(const LiveSupervisor *s)
+{
+    Player *p = s->player();
+    return QStringLiteral("playing %1, failed %2, buffering %3, recovering %4 (%5), covered %6, background %7, position %8")
+        .arg(s->playingKey())
+        .arg(s->failed())
+        .arg(s->buffering())
+        .arg(s->recovering())
+        .arg(s->recoveryCount())
+        .arg(s->covered())
+        .arg(s->inBackground())
+        .arg(p ? p->position() : -1);
+}
