@@ -4,25 +4,13 @@
 #include "core/details/details_info.h"
 #include "core/xtream/xtream_client.h"
 #include "ui/content/content_rules.h"
+#include "ui/content/title_args.h"
 #include "ui/session/session_face.h"
 #include "ui/strings/tav_strings.h"
 
 #include <algorithm>
 
 namespace {
-
-// What the details pages are opened with: the title's id and what they show before their own load.
-QVariantMap movieArg(const VodItem &m)
-{
-    return {{QStringLiteral("id"), m.id}, {QStringLiteral("name"), m.name}, {QStringLiteral("icon"), m.icon},
-            {QStringLiteral("categoryId"), m.categoryId}};
-}
-
-QVariantMap seriesArg(const SeriesItem &s)
-{
-    return {{QStringLiteral("id"), s.id}, {QStringLiteral("name"), s.name}, {QStringLiteral("cover"), s.cover},
-            {QStringLiteral("categoryId"), s.categoryId}};
-}
 
 QStringList itemKeys(const HomeRow &row)
 {
