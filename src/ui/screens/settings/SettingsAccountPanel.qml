@@ -12,6 +12,14 @@ Item {
     readonly property bool headFixed: account.headFixed(height)
     readonly property bool factsSideBySide: account.factsSideBySide(width)
 
+    // The tail in view when it fits, else the focused button as any control reveals itself.
+    function showTail(button) {
+        if (tail.height <= scroller.height)
+            TvFocus.reveal(tail, 1, true, 0)
+        else
+            TvFocus.reveal(button, 0.5, true, 72)
+    }
+
     Column {
         id: head
         objectName: "accountHead"
@@ -87,51 +95,69 @@ Item {
                 action: () => panel.account.copy()
             }
             SettingsGap { size: 48 }
-            V2Button {
-                objectName: "logoutButton"
-                visible: panel.account.offersLogout
-                label: Strings.tr("logout")
-                icon: "logout"
-                busy: panel.account.signingOut
-                action: () => panel.account.logout()
-            }
-            V2Button {
-                objectName: "removeButton"
-                visible: panel.account.offersRemoval
-                label: Strings.tr("remove_list")
-                icon: "trash"
-                busy: panel.account.removing
-                action: () => panel.account.removeList()
-            }
-            SettingsGap { size: panel.account.message.length > 0 ? 20 : 0 }
-            TavText {
-                objectName: "accountMessage"
-                visible: panel.account.message.length > 0
+            // The last button and the lines after it: focusing the button shows them too when they fit, so
+            // the help and credit lines are never left below the card's edge for a remote.
+            Column {
+                id: tail
+                objectName: "accountTail"
                 width: parent.width
-                wrapMode: Text.Wrap
-                text: panel.account.message
-                style: C.t(22, { w: 700, color: C.error })
-            }
-            SettingsGap { size: 28 }
-            Rectangle { width: parent.width; height: 2; color: C.w(0.08) }
-            SettingsGap { size: 28 }
-            Row {
-                width: parent.width
-                spacing: 14
-                TavIcon { name: "info"; size: 28; color: C.info }
-                TavText {
-                    width: parent.width - 42
-                    wrapMode: Text.Wrap
-                    text: Strings.tr("account_help")
-                    style: C.t(22, { color: C.secondary })
+                // A message that appears under a focused button pushes the lines down: show them again.
+                onHeightChanged: {
+                    const f = panel.Window.activeFocusItem
+                    if (f && (f.objectName === "logoutButton" || f.objectName === "removeButton"))
+                        panel.showTail(f)
                 }
-            }
-            SettingsGap { size: 14 }
-            TavText {
-                width: parent.width
-                wrapMode: Text.Wrap
-                text: Strings.tr("tmdb_credit")
-                style: C.t(20, { color: C.secondary })
+                V2Button {
+                    objectName: "logoutButton"
+                    revealOnFocus: false
+                    onActiveFocusChanged: if (activeFocus) panel.showTail(this)
+                    visible: panel.account.offersLogout
+                    label: Strings.tr("logout")
+                    icon: "logout"
+                    busy: panel.account.signingOut
+                    action: () => panel.account.logout()
+                }
+                V2Button {
+                    objectName: "removeButton"
+                    revealOnFocus: false
+                    onActiveFocusChanged: if (activeFocus) panel.showTail(this)
+                    visible: panel.account.offersRemoval
+                    label: Strings.tr("remove_list")
+                    icon: "trash"
+                    busy: panel.account.removing
+                    action: () => panel.account.removeList()
+                }
+                SettingsGap { size: panel.account.message.length > 0 ? 20 : 0 }
+                TavText {
+                    objectName: "accountMessage"
+                    visible: panel.account.message.length > 0
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    text: panel.account.message
+                    style: C.t(22, { w: 700, color: C.error })
+                }
+                SettingsGap { size: 28 }
+                Rectangle { width: parent.width; height: 2; color: C.w(0.08) }
+                SettingsGap { size: 28 }
+                Row {
+                    width: parent.width
+                    spacing: 14
+                    TavIcon { name: "info"; size: 28; color: C.info }
+                    TavText {
+                        width: parent.width - 42
+                        wrapMode: Text.Wrap
+                        text: Strings.tr("account_help")
+                        style: C.t(22, { color: C.secondary })
+                    }
+                }
+                SettingsGap { size: 14 }
+                TavText {
+                    objectName: "accountCredit"
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    text: Strings.tr("tmdb_credit")
+                    style: C.t(20, { color: C.secondary })
+                }
             }
         }
     }

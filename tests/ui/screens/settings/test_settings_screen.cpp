@@ -290,6 +290,40 @@ private slots:
         QVERIFY(c->panelOpen());
     }
 
+    // A failed removal's message under the focused button pushes the help and credit lines down; at 1280 x
+    // 720 they would lie under the card's edge where no control leads a remote.
+    void accountTailStaysInView()
+    {
+        f->env.panel.script(-1, QStringLiteral("/playlist_remove"), FakePanelAnswer::enveloped(FakePanel::error(QStringLiteral("server_error"))));
+        f->env.panel.script(-1, QStringLiteral("/playlist_remove"), FakePanelAnswer::plain(FakePanel::error(QStringLiteral("server_error"))), FakePanelVariant::Plain);
+        NavScene scene("objectName: \"home\"\nFocusable { objectName: \"pill\"; width: 100; height: 100; autofocus: true }", QSize(1280, 720));
+        QVERIFY2(scene.ready(), qPrintable(scene.error));
+        SettingsController *c = open(scene);
+        QVERIFY(c);
+        c->activateMenu(QStringLiteral("account"));
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("copyButton"), kBound);
+        scene.walk("down");
+        QCOMPARE(scene.focusName(), QStringLiteral("removeButton"));
+        scene.walk("ok");
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("confirmCancel"), kBound);
+        scene.walk("right ok");
+        QTRY_VERIFY_WITH_TIMEOUT(!c->account()->message().isEmpty(), kBound);
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("removeButton"), kBound);
+
+        QQuickItem *scroll = QuickItems::findVisible(scene.topContent(), QStringLiteral("accountScroll"));
+        QVERIFY(scroll);
+        const auto inView = [&](const char *name) {
+            QQuickItem *i = QuickItems::findVisible(scroll, QString::fromLatin1(name));
+            if (!i)
+                return false;
+            const QRectF r = i->mapRectToItem(scroll, QRectF(0, 0, i->width(), i->height()));
+            return r.top() >= -0.5 && r.bottom() <= scroll->height() + 0.5;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(inView("accountCredit"), kBound);
+        QVERIFY(inView("removeButton"));
+        QVERIFY(inView("accountMessage"));
+    }
+
     void accountBreakpoints_data()
     {
         QTest::addColumn<QSize>("window");
