@@ -9,12 +9,33 @@ function(tavlo_module)
   set_property(GLOBAL APPEND PROPERTY TAVLO_MODULES ${M_NAME})
 endfunction()
 
+# tavlo_test_options(<target>): how test code compiles. The product keeps its optimisation; a test's own
+# code gains nothing from it, and without it (and with line tables only for debugging) it compiles in half
+# the time and links faster.
+function(tavlo_test_options target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O0 -g1>)
+endfunction()
+
+# tavlo_program_options(<target>): each test and benchmark program carries the debugging sections of the
+# whole UI library; compressed, a build tree takes half the disk.
+function(tavlo_program_options target)
+  target_link_options(${target} PRIVATE -Wl,--compress-debug-sections=zlib)
+endfunction()
+
 # tavlo_test(NAME <name> SOURCES <files...> [DEPS <targets...>] [ENV <VAR=value...>] [LABELS <...>] [TIMEOUT <s>])
 # One QtTest executable run by CTest, offscreen, with its own HOME and XDG folders.
 function(tavlo_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;DEPS;ENV;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE Qt6::Test tavlo_test_support ${T_DEPS})
+  tavlo_test_options(${T_NAME})
+  tavlo_program_options(${T_NAME})
+  if("tavlo_ui" IN_LIST T_DEPS OR "tavlo_fake_player" IN_LIST T_DEPS)
+    target_precompile_headers(${T_NAME} REUSE_FROM tavlo_ui_test_pch)
+    # Its moc file is nearly always empty (the test includes its own moc): reading the header costs more.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_autogen/mocs_compilation.cpp
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endif()
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
@@ -37,6 +58,7 @@ function(tavlo_bench)
   cmake_parse_arguments(B "" "NAME" "SOURCES;DEPS" ${ARGN})
   add_executable(${B_NAME} ${B_SOURCES})
   target_link_libraries(${B_NAME} PRIVATE tavlo_test_support ${B_DEPS})
+  tavlo_program_options(${B_NAME})
   target_include_directories(${B_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/bench/common)
 endfunction()
 

@@ -250,7 +250,7 @@ private slots:
     // Every key the screens, dialogs and session outcomes ask for is in a table.
     void everyKeyInUse()
     {
-        QFile file(QFINDTESTDATA("keys_in_use.txt"));
+        QFile file(qEnvironmentVariable("TAVLO_TEST_DATA") + QStringLiteral("/keys_in_use.txt"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QStringList keys = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 323);
