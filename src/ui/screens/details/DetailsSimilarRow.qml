@@ -27,6 +27,8 @@ Column {
         leftMargin: 72
         rightMargin: 72
         keyNavigationEnabled: false
+        // Rows that came while the line was hidden are laid out once it shows.
+        onVisibleChanged: if (visible) forceLayout()
         boundsBehavior: Flickable.StopAtBounds
         cacheBuffer: 1600
         delegate: PosterCard {

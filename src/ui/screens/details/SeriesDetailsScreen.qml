@@ -151,17 +151,17 @@ FocusScope {
 
                 // Loading, or the series has no episodes.
                 Item {
-                    visible: ctl.state === DetailsSeriesState.Loading || ctl.state === DetailsSeriesState.Empty
+                    visible: ctl.state === SeriesDetailsController.Loading || ctl.state === SeriesDetailsController.Empty
                     width: parent.width
                     height: 48
                     LoadingLine {
                         objectName: "seriesLoading"
-                        visible: ctl.state === DetailsSeriesState.Loading
+                        visible: ctl.state === SeriesDetailsController.Loading
                         x: 72
                     }
                     TavText {
                         objectName: "seriesNoSeasons"
-                        visible: ctl.state === DetailsSeriesState.Empty
+                        visible: ctl.state === SeriesDetailsController.Empty
                         x: 72
                         text: Strings.tr("no_seasons")
                         style: C.t(26, { color: C.secondary })
@@ -171,7 +171,7 @@ FocusScope {
                 Column {
                     id: retryLine
                     objectName: "line-retry"
-                    visible: ctl.state === DetailsSeriesState.Failed
+                    visible: ctl.state === SeriesDetailsController.Failed
                     x: 72
                     width: parent.width - 144
                     spacing: 14
@@ -202,7 +202,7 @@ FocusScope {
                 ListView {
                     id: seasonTabs
                     objectName: "line-seasons"
-                    visible: ctl.state === DetailsSeriesState.Loaded
+                    visible: ctl.state === SeriesDetailsController.Loaded
                     width: parent.width
                     height: 64
                     orientation: ListView.Horizontal
@@ -214,6 +214,8 @@ FocusScope {
                     boundsBehavior: Flickable.StopAtBounds
                     cacheBuffer: 1200
                     Component.onCompleted: nav.line("seasons", seasonTabs, () => seasonTabs.itemAtIndex(ctl.selectedSeason))
+                    // Rows that came while the view was hidden are laid out once it shows.
+                    onVisibleChanged: if (visible) forceLayout()
                     delegate: DetailsSeasonTab {
                         required property int index
                         required property string key
@@ -228,7 +230,7 @@ FocusScope {
                 ListView {
                     id: episodeList
                     objectName: "line-episodes"
-                    visible: ctl.state === DetailsSeriesState.Loaded
+                    visible: ctl.state === SeriesDetailsController.Loaded
                     width: parent.width
                     height: 380
                     orientation: ListView.Horizontal
@@ -239,6 +241,7 @@ FocusScope {
                     keyNavigationEnabled: false
                     boundsBehavior: Flickable.StopAtBounds
                     cacheBuffer: 900
+                    onVisibleChanged: if (visible) startAtFirst()
                     Component.onCompleted: {
                         nav.line("episodes", episodeList)
                         startAtFirst()

@@ -76,7 +76,7 @@ QList<DetailsButton> movieButtons(const std::optional<WatchEntry> &resume, bool 
     watch.primary = true;
     if (resume) {
         watch.label = Strings::tr(QStringLiteral("continue_at"));
-        watch.value = DateText::duration(resume->posMs);
+        watch.value = tavlo::ui::DateText::duration(resume->posMs);
         watch.hasProgress = resume->durMs > 0;
         watch.progress = resume->progress();
     } else {

@@ -12,16 +12,6 @@
 #include <QVariantMap>
 #include <optional>
 
-class DetailsSeriesState
-{
-    Q_GADGET
-    QML_ELEMENT
-    QML_UNCREATABLE("an enumeration")
-public:
-    enum Value { Loading, Failed, Empty, Loaded };
-    Q_ENUM(Value)
-};
-
 class SeriesDetailsController : public DetailsPage
 {
     Q_OBJECT
@@ -39,6 +29,10 @@ class SeriesDetailsController : public DetailsPage
     Q_PROPERTY(bool hasVersions READ hasVersions NOTIFY linesChanged)
 
 public:
+    // What shows below the header (the page's state).
+    enum State { Loading, Failed, Empty, Loaded };
+    Q_ENUM(State)
+
     explicit SeriesDetailsController(QObject *parent = nullptr);
 
     QVariant series() const { return _arg; }
