@@ -12,7 +12,6 @@
 #include "ui/kit/text_style.h"
 #include "ui/screens/player/play_request.h"
 
-#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -138,7 +137,8 @@ int detailsTitleLines(const QString &text, const tavlo::ui::TextStyle &style, qr
 
 // --- Catalog look-ups --------------------------------------------------------------------------------------
 
-// Finds a record by id in a shared catalog list; the index is made once per list.
+// Finds a page's record by id in a shared catalog list: one walk per list (and id), then the place found
+// is kept, so the redraws that follow cost nothing while the list stays the same.
 template <class T>
 class DetailsIdIndex
 {
@@ -147,23 +147,26 @@ public:
     {
         if (!list)
             return nullptr;
-        if (_list.lock() != list) {
+        if (_list.lock() != list || id != _id) {
             _list = list;
-            _at.clear();
-            _at.reserve(list->size());
+            _id = id;
+            _at = -1;
+            ++_walks;
             for (qsizetype i = 0; i < list->size(); ++i)
-                _at.insert(list->at(i).id, i);  // a repeated id keeps its first record
-            ++_builds;
+                if (list->at(i).id == id) {
+                    _at = i;  // a repeated id keeps its first record
+                    break;
+                }
         }
-        const auto it = _at.constFind(id);
-        return it == _at.constEnd() ? nullptr : &list->at(*it);
+        return _at < 0 ? nullptr : &list->at(_at);
     }
-    int builds() const { return _builds; }
+    int walks() const { return _walks; }
 
 private:
     std::weak_ptr<const QList<T>> _list;
-    QHash<QString, qsizetype> _at;
-    int _builds = 0;
+    QString _id;
+    qsizetype _at = -1;
+    int _walks = 0;
 };
 
 // The other versions and the similar titles of one title, computed again only when what they are made of

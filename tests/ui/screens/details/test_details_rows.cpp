@@ -205,15 +205,18 @@ private slots:
         QCOMPARE(idsOf(related.versions), versions);
     }
 
-    void idIndexIsMadeOncePerList()
+    void idLookupWalksOncePerList()
     {
-        const SharedList<VodItem> list = shareList(QList<VodItem>{movie("1", "A"), movie("2", "B")});
+        const SharedList<VodItem> list = shareList(QList<VodItem>{movie("1", "A"), movie("2", "B"), movie("2", "C")});
         DetailsIdIndex<VodItem> index;
         QCOMPARE(index.find(list, "2")->name, QStringLiteral("B"));
+        QCOMPARE(index.find(list, "2")->name, QStringLiteral("B"));
+        QCOMPARE(index.walks(), 1);
         QVERIFY(!index.find(list, "9"));
-        QCOMPARE(index.builds(), 1);
+        QVERIFY(!index.find(list, "9"));
+        QCOMPARE(index.walks(), 2);
         QVERIFY(index.find(shareList(QList<VodItem>{movie("9", "C")}), "9"));
-        QCOMPARE(index.builds(), 2);
+        QCOMPARE(index.walks(), 3);
         QVERIFY(!index.find(nullptr, "1"));
     }
 
