@@ -472,13 +472,15 @@ void reveal(QQuickItem *item, qreal alignment, bool onlyIfHidden, qreal margin)
         return;
     }
     if (!onlyIfHidden) {
-        if (QQuickItem *f = flickableAbove(item))
+        if (QQuickItem *f = flickableAbove(item); f && !f->property("tavLineNav").toBool())
             revealIn(f, item, alignment, false, margin);
         return;
     }
-    // Each scrollable by itself, nearest first, always measuring the control.
+    // Each scrollable by itself, nearest first, always measuring the control. A page whose lines a line
+    // navigator reveals (LineNav) is left to it.
     for (QQuickItem *f = flickableAbove(item); f; f = flickableAbove(f))
-        revealIn(f, item, alignment, true, margin);
+        if (!f->property("tavLineNav").toBool())
+            revealIn(f, item, alignment, true, margin);
 }
 
 bool scrollBy(QQuickItem *item, Qt::Orientation axis, qreal delta, bool page)

@@ -248,6 +248,21 @@ private slots:
         QVERIFY(pixelsNear(star, C::star) > 100);
     }
 
+    // A busy button focused as it is made turns its spinner from white to dark: the arc must be drawn in
+    // the new colour, not left white on the white face.
+    void busyHighlightedButtonShowsItsSpinner()
+    {
+        TvKeys::instance()->setModoControle(true);
+        QQuickItem *root = show("FocusScope { focus: true\n"
+                                " V2Button { objectName: \"busy\"; label: \"Watch\"; busy: true; primary: true; autofocus: true } }");
+        QVERIFY(root);
+        QQuickItem *spinner = child(child(root, "busy"), "spinner");
+        QVERIFY(spinner && spinner->isVisible());
+        QTRY_VERIFY(child(root, "busy")->property("highlighted").toBool());
+        const QRectF r = spinner->mapRectToScene(QRectF(0, 0, spinner->width(), spinner->height()));
+        QTRY_VERIFY(pixelsNear(_view->grabWindow().copy(r.toRect()), QColor::fromRgba(C::Bg), 40) > 20);
+    }
+
     void ambientColourReachesIcons()
     {
         QQuickItem *root = show("Item { property color ambientColor: \"#ff0000\"; TavIcon { objectName: \"inner\"; name: \"check\" } }\n"

@@ -116,7 +116,10 @@ private slots:
             static const QHash<QString, QString> prefixes{{QStringLiteral("vodlist"), QStringLiteral("Vod")}};
             QString folder = m.captured(1);
             const QString prefix = prefixes.value(folder, folder.left(1).toUpper() + folder.mid(1));
-            QVERIFY2(name.startsWith(prefix), qPrintable(where + QStringLiteral(" does not carry its screen's prefix ") + prefix));
+            // A folder of several pages names each page after the folder: MovieDetailsScreen in details/.
+            const bool page = name.endsWith(prefix + QStringLiteral("Screen"));
+            QVERIFY2(name.startsWith(prefix) || page,
+                     qPrintable(where + QStringLiteral(" does not carry its screen's prefix ") + prefix));
         }
     }
 

@@ -236,7 +236,11 @@ private slots:
         auto *second = qobject_cast<NavRoute *>(scene.call("openMovie", {2, true}).value<QObject *>());
         QCOMPARE(scene.nav()->depth(), 2);
         QCOMPARE(firstDone.size(), 1);
-        QCOMPARE(scene.topContent()->property("args").toMap().value("movie").toMap().value("id").toInt(), 2);
+        // The movie page when it exists, else the placeholder that shows its arguments.
+        QQuickItem *top = scene.topContent();
+        const QVariant movie = top->property("args").isValid() ? top->property("args").toMap().value("movie")
+                                                                : top->property("movie");
+        QCOMPARE(movie.toMap().value("id").toInt(), 2);
         QSignalSpy secondDone(second, &NavRoute::completed);
         scene.key(Qt::Key_Escape);
         QCOMPARE(secondDone.size(), 1);

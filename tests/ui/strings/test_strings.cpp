@@ -206,7 +206,7 @@ private slots:
         QTest::addColumn<int>("table");
         QTest::addColumn<int>("keys");
         QTest::newRow("non-TV wordings") << int(Strings::Table::nonTv) << 3;
-        QTest::newRow("newer keys") << int(Strings::Table::newer) << 100;
+        QTest::newRow("newer keys") << int(Strings::Table::newer) << 101;
         QTest::newRow("base table") << int(Strings::Table::base) << 228;
     }
 
@@ -253,7 +253,7 @@ private slots:
         QFile file(qEnvironmentVariable("TAVLO_TEST_DATA") + QStringLiteral("/keys_in_use.txt"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QStringList keys = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-        QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 323);
+        QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 324);
         for (const QString &key : keys) {
             const QString k = key.trimmed();
             for (const char *lang : {"pt", "en"})

@@ -1,0 +1,170 @@
+#include "ui/screens/details/details_movie.h"
+
+#include "app/session/app_session.h"
+#include "core/catalog/titles.h"
+#include "ui/content/content_rules.h"
+#include "ui/content/title_args.h"
+#include "ui/strings/tav_strings.h"
+
+namespace {
+
+const QString kKind = QStringLiteral("movie");
+
+VodItem itemOf(const QVariantMap &m)
+{
+    VodItem v;
+    v.id = m.value(QStringLiteral("id")).toString();
+    v.name = m.value(QStringLiteral("name")).toString().trimmed();
+    v.icon = m.value(QStringLiteral("icon")).toString();
+    v.categoryId = m.value(QStringLiteral("categoryId")).toString();
+    v.titleKey = titleKey(v.name);
+    return v;
+}
+
+} // namespace
+
+MovieDetailsController::MovieDetailsController(QObject *parent) : DetailsPage(parent)
+{
+    setDeps({});
+}
+
+void MovieDetailsController::setMovie(const QVariant &movie)
+{
+    const QVariantMap arg = movie.toMap();
+    if (arg == _arg)
+        return;
+    _arg = arg;
+    _fromArg = itemOf(arg);
+    emit movieChanged();
+    refresh();
+}
+
+tavlo::ui::TextStyle MovieDetailsController::headingStyle(bool tall) const
+{
+    return tavlo::ui::t(tall ? 96 : 72, {.height = 1.04, .spacing = -0.02, .w = 800});
+}
+
+void MovieDetailsController::start()
+{
+    if (_started || !_open)
+        return;
+    _started = true;
+    _load();
+}
+
+QCoro::Task<void> MovieDetailsController::_load()
+{
+    AppSession *session = _session;
+    if (!session || !session->client || _item.id.isEmpty()) {
+        _loading = false;
+        emit loadingChanged();
+        refresh();
+        co_return;
+    }
+    ++_requests;
+    const std::weak_ptr<bool> alive = _alive;
+    const XtreamClient client = *session->client;
+    auto call = client.vodInfo(_item.id);
+    const XtreamResult<std::optional<JsonObject>> r = co_await call;
+    if (alive.expired())
+        co_return;
+    ++_answers;
+    if (!_open)
+        co_return;
+    // A failed fetch or an answer that is not an object keeps what the catalog holds.
+    _info = r.ok() && r.value ? MovieInfo::fromJson(JsonValue(*r.value)) : MovieInfo();
+    _loading = false;
+    emit loadingChanged();
+    refresh();
+}
+
+void MovieDetailsController::_build()
+{
+    AppSession *s = _session;
+    const Catalog *catalog = s ? s->catalog.get() : nullptr;
+    const VodItem *found = catalog ? _index.find(catalog->vod(), _fromArg.id) : nullptr;
+    _item = found ? *found : _fromArg;
+
+    const auto [title, year] = splitYear(_item.name);
+    const auto [tags, base] = versionTags(title);
+    DetailsHeader h;
+    h.title = base;
+    const DetailsMeta meta = movieMeta(_item, _info);
+    h.meta = meta.items;
+    h.age = meta.age;
+    h.rating = ratingText(meta.rating, Strings::lang());
+    h.tags = detailsTagLabels(meta.tags);
+    h.genres = _info.genres;
+    h.plot = _info.plot;
+    h.picture = _info.backdrop.isEmpty() ? _item.icon : _info.backdrop;
+    _setHeader(h);
+
+    _resume = s ? detailsResume(s->prefs.findHistory(kKind, _item.id)) : std::nullopt;
+    const bool favourite = s && s->prefs.isFavorite(kKind, _item.id);
+    buttons()->setRows(movieButtons(_resume, favourite));
+
+    if (catalog && s) {
+        _related.update(_item, catalog->vod(), catalog->vodCats(), s->prefs.catalogOrder(kKind),
+                        s->prefs.hiddenCategories(kKind), movieFields,
+                        [](const QList<Category> &cats, const QString &id) { return isAdultCategory(cats, id); });
+    } else {
+        _related.reset();
+    }
+    QList<DetailsButton> versionRows;
+    for (const VodItem &v : _related.versions) {
+        DetailsButton b;
+        b.key = v.id;
+        b.label = detailsVersionLabel(v.name);
+        versionRows.append(b);
+    }
+    versions()->setRows(versionRows);
+    QList<DetailsPoster> posters;
+    for (const VodItem &v : _related.similar)
+        posters.append(DetailsPoster{v.id, v.icon, splitYear(v.name).first});
+    similar()->setRows(posters);
+
+    _setCredits(_info.director.isEmpty() ? _item.director : _info.director,
+                _info.cast.isEmpty() ? _item.cast : _info.cast);
+
+    QStringList lines{QStringLiteral("buttons")};
+    if (versions()->count() > 0)
+        lines.append(QStringLiteral("versions"));
+    if (cast()->count() > 0)
+        lines.append(QStringLiteral("cast"));
+    if (similar()->count() > 0)
+        lines.append(QStringLiteral("similar"));
+    _setLines(lines);
+}
+
+void MovieDetailsController::press(const QString &key)
+{
+    if (!_open)
+        return;
+    if (key == QLatin1String("watch"))
+        _play(_resume ? _resume->posMs : 0);
+    else if (key == QLatin1String("fromStart"))
+        _play(0);
+    else if (key == QLatin1String("myList"))
+        _toggleFavorite(kKind, _item.id);
+}
+
+void MovieDetailsController::_play(qint64 startMs)
+{
+    if (!_session || !_session->client || _item.id.isEmpty())
+        return;
+    emit openPlayerRequested(QVariant::fromValue(movieRequest(*_session->client, _item, _info, startMs)));
+}
+
+QVariant MovieDetailsController::_versionArg(int index) const
+{
+    if (index < 0 || index >= _related.versions.size())
+        return {};
+    return movieArg(_related.versions[index]);
+}
+
+QVariant MovieDetailsController::_similarArg(int index) const
+{
+    if (index < 0 || index >= _related.similar.size())
+        return {};
+    return movieArg(_related.similar[index]);
+}
