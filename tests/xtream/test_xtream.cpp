@@ -282,6 +282,9 @@ void TestXtream::requestTargets_data()
     QTest::newRow("full EPG") << "fullEpg" << api + "&action=get_simple_data_table&stream_id=12";
     QTest::newRow("vod info") << "vodInfo" << api + "&action=get_vod_info&vod_id=34";
     QTest::newRow("series info") << "seriesInfo" << api + "&action=get_series_info&series_id=56";
+    // An id is the server's own text, but it must not add or change a parameter of the query.
+    QTest::newRow("id with query text") << "vodInfo odd" << api + "&action=get_vod_info&vod_id=7%26action%3Dx%20y";
+    QTest::newRow("stream id with query text") << "shortEpg odd" << api + "&action=get_short_epg&stream_id=1%23f&limit=10";
     QTest::newRow("json") << "json" << api + "&action=get_series_categories";
 }
 
@@ -307,6 +310,10 @@ void TestXtream::requestTargets()
         QVERIFY(run(client.vodInfo("34")).ok());
     else if (call == "seriesInfo")
         QVERIFY(run(client.seriesInfo("56")).ok());
+    else if (call == "vodInfo odd")
+        QVERIFY(run(client.vodInfo("7&action=x y")).ok());
+    else if (call == "shortEpg odd")
+        QVERIFY(run(client.shortEpg("1#f")).ok());
     else
         QVERIFY(run(client.getJson("get_series_categories", {}, 5000)).ok());
     QCOMPARE(server.requestCount(), 1);

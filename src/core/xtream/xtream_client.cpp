@@ -181,24 +181,24 @@ QCoro::Task<XtreamAuth> XtreamClient::authenticate() const
 
 QCoro::Task<XtreamResult<QList<JsonObject>>> XtreamClient::shortEpg(QString streamId) const
 {
-    return fetchListings(apiUrl(u"get_short_epg") + QLatin1String("&stream_id=") + streamId + QLatin1String("&limit=10"), _limits.shortEpgMs,
+    return fetchListings(apiUrl(u"get_short_epg") + QLatin1String("&stream_id=") + text::encodeComponent(streamId) + QLatin1String("&limit=10"), _limits.shortEpgMs,
                          _limits.epgBytes);
 }
 
 QCoro::Task<XtreamResult<QList<JsonObject>>> XtreamClient::fullEpg(QString streamId) const
 {
-    return fetchListings(apiUrl(u"get_simple_data_table") + QLatin1String("&stream_id=") + streamId, _limits.fullEpgMs,
+    return fetchListings(apiUrl(u"get_simple_data_table") + QLatin1String("&stream_id=") + text::encodeComponent(streamId), _limits.fullEpgMs,
                          _limits.epgBytes);
 }
 
 QCoro::Task<XtreamResult<std::optional<JsonObject>>> XtreamClient::seriesInfo(QString seriesId) const
 {
-    return fetchObject(apiUrl(u"get_series_info") + QLatin1String("&series_id=") + seriesId, _limits.infoMs, _limits.infoBytes);
+    return fetchObject(apiUrl(u"get_series_info") + QLatin1String("&series_id=") + text::encodeComponent(seriesId), _limits.infoMs, _limits.infoBytes);
 }
 
 QCoro::Task<XtreamResult<std::optional<JsonObject>>> XtreamClient::vodInfo(QString vodId) const
 {
-    return fetchObject(apiUrl(u"get_vod_info") + QLatin1String("&vod_id=") + vodId, _limits.infoMs, _limits.infoBytes);
+    return fetchObject(apiUrl(u"get_vod_info") + QLatin1String("&vod_id=") + text::encodeComponent(vodId), _limits.infoMs, _limits.infoBytes);
 }
 
 QString XtreamClient::_streamUrl(QStringView kind, QStringView id, QStringView extension) const
