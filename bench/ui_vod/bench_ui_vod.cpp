@@ -10,6 +10,7 @@
 //   replaced, and to the next frame (target under a frame).
 // Run it under xvfb-run.
 #include "big_account.h"
+#include "ui/nav/nav_route.h"
 #include "shot_window.h"
 #include "app/prefs/app_prefs.h"
 #include "app/session/app_session.h"
@@ -82,6 +83,7 @@ int main(int argc, char **argv)
     session.catalog = bench::bigAccount(server->baseUrl() + QStringLiteral("/art"));
     std::printf("catalog made in %.0f ms (not the screen's)\n", double(t.nsecsElapsed()) / 1e6);
     const auto catalog = session.catalog;
+    SessionFace::setSession(&session);
 
     // --- The builders ----------------------------------------------------------------------------------
     {
@@ -106,6 +108,30 @@ int main(int argc, char **argv)
         std::printf("entries ordered (newest) over 150,000 movies: %.1f ms, once per list; bare walk over the same titles: "
                     "%.2f ms; kept memo: %.4f ms\n", build * 1e3, bare * 1e3, kept * 1e3);
         std::printf("largest category's entries (50,000): %.2f ms%s\n", category * 1e3, sink == 42 ? " " : "");
+        const std::vector<int> entries = b.items(*o, cats, p, QStringLiteral("100"), {}, {});
+        for (int i = 0; i < 6; ++i) {
+            const QString q = QStringLiteral("sombra").left(i + 1);
+            std::vector<int> out;
+            const double f = bench::bestSeconds(3, [&] { out = b.filtered(list, entries, q); });
+            std::printf("filter step alone \"%s\" over the largest category: %.2f ms (%d kept)\n", qPrintable(q), f * 1e3,
+                        int(out.size()));
+        }
+        {
+            VodBrowse cold;
+            QElapsedTimer s;
+            s.start();
+            const VodOrderedPtr oc = cold.all(catalog.get(), list, "movie", CatalogOrder::newest);
+            const qint64 a = s.nsecsElapsed();
+            oc->byId();
+            const qint64 b2 = s.nsecsElapsed();
+            oc->inCategory(QStringLiteral("100"));
+            const qint64 c2 = s.nsecsElapsed();
+            std::printf("cold: ordered %.1f ms, id index %.1f ms, category index %.1f ms\n", a / 1e6, (b2 - a) / 1e6,
+                        (c2 - b2) / 1e6);
+        }
+        t.restart();
+        VodController probe;
+        std::printf("controller made and drawn (first selection): %.1f ms\n", double(t.nsecsElapsed()) / 1e6);
     }
 
     // --- The screen ------------------------------------------------------------------------------------

@@ -48,7 +48,9 @@ GridView {
     boundsBehavior: Flickable.StopAtBounds
     cellWidth: 256
     cellHeight: 411 + 40
-    cacheBuffer: 451 * 2
+    // One row made ahead; cards that leave the view (or a replaced list) are reused, not made anew.
+    cacheBuffer: 451
+    reuseItems: true
     bottomMargin: 40
     model: controller ? controller.grid : null
 

@@ -153,9 +153,12 @@ void VodController::_applyFilter()
 {
     if (!_hasCatalog || !_ordered)
         return;
-    _grid->setEntries(_ordered->list, _browse.filtered(_ordered->list, _selected, _filter));
+    const bool changed = _grid->setEntries(_ordered->list, _browse.filtered(_ordered->list, _selected, _filter));
     _updateBody();
     emit viewChanged();
+    // Other titles: the grid starts at its top.
+    if (changed)
+        emit gridTopRequested();
 }
 
 void VodController::_updateBody()

@@ -1,5 +1,7 @@
 #include "ui/screens/vod/vod_models.h"
 
+#include <algorithm>
+
 VodGridModel::VodGridModel(QObject *parent) : QAbstractListModel(parent) {}
 
 bool VodGridModel::setEntries(const VodList &list, std::vector<int> positions)
@@ -8,12 +10,28 @@ bool VodGridModel::setEntries(const VodList &list, std::vector<int> positions)
         _list = list;
         return false;
     }
+    // Row by row: the rows both lists have change in place, the rest is one insert or remove at the end,
+    // so the view keeps its cards and only those on screen read their roles again.
     const int before = count();
-    beginResetModel();
-    _list = list;
-    _rows = std::move(positions);
-    endResetModel();
-    if (count() != before)
+    const int after = int(positions.size());
+    if (after < before) {
+        beginRemoveRows({}, after, before - 1);
+        _list = list;
+        _rows = std::move(positions);
+        endRemoveRows();
+    } else if (after > before) {
+        beginInsertRows({}, before, after - 1);
+        _list = list;
+        _rows = std::move(positions);
+        endInsertRows();
+    } else {
+        _list = list;
+        _rows = std::move(positions);
+    }
+    const int kept = std::min(before, after);
+    if (kept > 0)
+        emit dataChanged(index(0), index(kept - 1));
+    if (after != before)
         emit countChanged();
     return true;
 }

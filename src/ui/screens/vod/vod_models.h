@@ -1,8 +1,8 @@
 // The browser's grid: the catalog's own list and the positions the selection shows, read per row (no row
-// is copied out of the catalog). A new selection, filter or order is another list for the view, which
-// starts at its top: it is applied as one replacement, never as a diff of up to 150,000 rows, and only
-// when the positions differ. The favourite marks and the progress bars are the model's state, changed
-// without touching the rows.
+// is copied out of the catalog). A new selection, filter or order is applied row by row (the rows both
+// lists have change in place, the rest is one insert or remove at the end), never as a reset and never as
+// a diff of up to 150,000 rows: the view keeps its cards, and the controller puts the grid at its top.
+// The favourite marks and the progress bars are the model's state, changed without touching the rows.
 #pragma once
 
 #include "ui/screens/vod/vod_rows.h"
