@@ -34,6 +34,30 @@ struct Shot : ShotWindow
         return c;
     }
     void pictures() { settle(2500); }
+    static QQuickItem *find(QQuickItem *at, const QString &name)
+    {
+        if (at->objectName() == name && at->isVisible())
+            return at;
+        for (QQuickItem *c : at->childItems())
+            if (QQuickItem *f = find(c, name))
+                return f;
+        return nullptr;
+    }
+    // Types text into the named field as a keyboard would.
+    void type(const QString &field, const QString &text)
+    {
+        QQuickItem *f = find(page(), field);
+        if (!f)
+            return;
+        f->property("input").value<QQuickItem *>()->forceActiveFocus();
+        for (const QChar ch : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (ch.unicode() - 'a'), Qt::NoModifier, QString(ch));
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + (ch.unicode() - 'a'), Qt::NoModifier, QString(ch));
+            QGuiApplication::sendEvent(&window, &press);
+            QGuiApplication::sendEvent(&window, &release);
+        }
+        settle(200);
+    }
 };
 
 }  // namespace
@@ -114,8 +138,9 @@ int main(int argc, char **argv)
             settle(300);
             shot.save(dir + QStringLiteral("/vod-order-%1.png").arg(l));
             shot.key(Qt::Key_Escape);
-            VodController *c = shot.page()->property("controller").value<VodController *>();
-            c->runSearch(QStringLiteral("the"));
+            // A search typed into the field and submitted: its results take the focus.
+            shot.type(QStringLiteral("vodSearch"), QStringLiteral("prata"));
+            shot.key(Qt::Key_Return);
             shot.pictures();
             shot.save(dir + QStringLiteral("/vod-search-%1.png").arg(l));
         }

@@ -43,7 +43,8 @@ GridView {
 
     onActiveFocusChanged: if (!activeFocus && controller) controller.cardFocused(-1)
 
-    clip: true
+    // The page clips it, a little outside, so the focus ring of the first row and column shows.
+    clip: false
     keyNavigationEnabled: false
     boundsBehavior: Flickable.StopAtBounds
     cellWidth: 256

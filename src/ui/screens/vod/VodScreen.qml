@@ -43,9 +43,27 @@ FocusScope {
         // The column may show its rows a frame later: tried again when they come.
         _initialFocused = column.focusKey(key)
     }
-    // The column row of the selection, when it is there.
+    // The column row of the selection; the search field for the search's results, which have no row.
     function focusColumn() {
-        return column.focusKey(ctl.selectedKey)
+        if (column.focusKey(ctl.selectedKey))
+            return true
+        search.input.forceActiveFocus()
+        return true
+    }
+
+    // Into the content area: the grid's first shown card, else the retry button, else the filter.
+    function _enterContent() {
+        if (ctl.body === VodController.Grid)
+            return grid.focusFirstShown()
+        if (ctl.body === VodController.Failure) {
+            failure.focusButton()
+            return true
+        }
+        if (filterLoader.item) {
+            filterLoader.item.input.forceActiveFocus()
+            return true
+        }
+        return false
     }
 
     function _openOrder() {
@@ -78,7 +96,7 @@ FocusScope {
         visible: !page.compact
         width: page.columnWidth
         height: parent.height
-        color: C.b(0.28)
+        color: C.k(0.35)
     }
 
     Item {
@@ -103,6 +121,12 @@ FocusScope {
             y: page.compact ? pageTitle.y : pageTitle.y + pageTitle.height + 24
             width: page.compact ? page.width - x - page.margin : page.columnWidth - 2 * page.margin
             hint: ctl.searchHint
+            // A field keeps Left and Right while its cursor can move; past the end of its text Right goes
+            // on into the content.
+            Keys.onPressed: event => {
+                if (event.key === Qt.Key_Right)
+                    event.accepted = page._enterContent()
+            }
             onChanged: text => ctl.searchEdited(text)
             // A remote leaves a field only by Up and Down, and Down lands on the column, whose dwell
             // would replace the results: a submitted search with results takes the focus to them.
@@ -127,7 +151,7 @@ FocusScope {
                 if (ctl.columnRight())
                     TavEnv.afterFrame(() => grid.focusFirstShown(), page)
                 else
-                    failure.focusButton()
+                    page._enterContent()
             }
         }
 
@@ -182,10 +206,26 @@ FocusScope {
                     height: 76
                     // Made anew for every selection, so each starts empty.
                     property string fieldKey: ctl.filterKey
-                    onFieldKeyChanged: { active = false; active = true }
+                    onFieldKeyChanged: {
+                        // The new field keeps the focus the old one had.
+                        const had = item && item.focused
+                        active = false
+                        active = true
+                        if (had && item)
+                            item.input.forceActiveFocus()
+                    }
                     sourceComponent: V2Search {
                         objectName: "vodFilter"
                         fieldHeight: 76
+                        // Past either end of its text: Left back to the column, Right to the order button.
+                        Keys.onPressed: event => {
+                            if (event.key === Qt.Key_Left)
+                                event.accepted = page.focusColumn()
+                            else if (event.key === Qt.Key_Right && orderButton.visible) {
+                                orderButton.forceActiveFocus()
+                                event.accepted = true
+                            }
+                        }
                         hint: ctl.filterHint
                         onChanged: text => ctl.setFilter(text)
                         onSubmitted: text => ctl.setFilter(text)
@@ -207,14 +247,23 @@ FocusScope {
                 width: parent.width
                 height: parent.height - y
 
-                VodGrid {
-                    id: grid
-                    objectName: "vodGrid"
-                    areaWidth: parent.width
-                    height: parent.height
-                    visible: ctl.body === VodController.Grid
-                    controller: ctl
-                    onLeaveLeft: page.focusColumn()
+                Item {
+                    x: -12
+                    y: -12
+                    width: parent.width + 24
+                    height: parent.height + 12
+                    clip: true
+                    VodGrid {
+                        id: grid
+                        objectName: "vodGrid"
+                        x: 12
+                        y: 12
+                        areaWidth: body.width
+                        height: body.height
+                        visible: ctl.body === VodController.Grid
+                        controller: ctl
+                        onLeaveLeft: page.focusColumn()
+                    }
                 }
                 LoadingLine {
                     objectName: "vodLoading"

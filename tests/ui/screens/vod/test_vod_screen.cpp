@@ -239,6 +239,37 @@ private slots:
         QCOMPARE(scene->nav()->depth(), 1);
     }
 
+    void fieldsLeaveByLeftAndRight()
+    {
+        // An empty recent list: the fields are still left with the arrows, past the ends of their text.
+        QVERIFY(open("movie"));
+        VodController *c = controller();
+        QVERIFY(waitFocus("cat-10"));
+        QVERIFY(press(Qt::Key_Up, "cat-#fav"));
+        QVERIFY(press(Qt::Key_Up, "cat-#recent"));
+        QTRY_COMPARE_WITH_TIMEOUT(c->selectedKey(), QStringLiteral("#recent"), 2000);
+        QCOMPARE(scene->text("vodBodyText"), QStringLiteral("Nothing in this category yet."));
+        QVERIFY(press(Qt::Key_Right, "vodFilter"));
+        QVERIFY(press(Qt::Key_Left, "cat-#recent"));
+        QVERIFY(press(Qt::Key_Up, "vodSearch"));
+        typeText("zz");
+        QTRY_COMPARE_WITH_TIMEOUT(c->selectedKey(), QStringLiteral("#search"), 2000);
+        QVERIFY(press(Qt::Key_Left, "vodSearch"));  // the cursor moves within the text
+        scene->key(Qt::Key_Right);
+        QVERIFY(press(Qt::Key_Right, "vodFilter"));
+        // The results have no row in the column: Left goes back to the search field.
+        QVERIFY(press(Qt::Key_Left, "vodSearch"));
+        // On a category the filter's Right reaches the order button.
+        QVERIFY(press(Qt::Key_Down, "cat-#recent"));
+        QVERIFY(scene->walkTo(Qt::Key_Down, "cat-10", 3));
+        QTRY_COMPARE_WITH_TIMEOUT(c->selectedKey(), QStringLiteral("10"), 2000);
+        scene->key(Qt::Key_Right);
+        QVERIFY(waitFocus("card-1"));
+        QVERIFY(press(Qt::Key_Up, "vodFilter"));
+        QVERIFY(press(Qt::Key_Right, "catalog-order"));
+        QVERIFY(press(Qt::Key_Left, "vodFilter"));
+    }
+
     void seriesAndFailedPart()
     {
         scene->session->catalog->failed.insert("series");
