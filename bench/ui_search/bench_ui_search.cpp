@@ -57,6 +57,13 @@ int main(int argc, char **argv)
             std::printf("builder \"%s\": %.2f ms (%d channels, %d movies, %d series)\n", qPrintable(q), s * 1e3,
                         int(r.live.size()), int(r.movies.size()), int(r.series.size()));
         }
+        // A word no title holds: no row fills up early, so every list is walked to its end.
+        {
+            SearchResults r;
+            const double s = bench::bestSeconds(5, [&] { r = b.build(src, QStringLiteral("zzqx"), {}); });
+            std::printf("builder \"zzqx\" (matches nothing, the whole walk): %.2f ms (%d rows' worth)\n", s * 1e3,
+                        int(r.live.size() + r.movies.size() + r.series.size()));
+        }
         // Bare: one pass over the folded names of every title and channel.
         qint64 sink = 0;
         const double bare = bench::bestSeconds(5, [&] {
