@@ -1,0 +1,124 @@
+import QtQuick
+import Tavlo
+
+// The search page: the field, then the rows of live channels, movies and series that match. The field has
+// the first focus; no card takes it by itself. Every rule is the controller's; this file lays out, binds
+// and forwards keys, focus and taps.
+FocusScope {
+    id: page
+    objectName: "searchScreen"
+
+    // The initial query ("" for none).
+    property string query: ""
+    readonly property alias controller: ctl
+
+    SearchController {
+        id: ctl
+        onOpenLiveRequested: key => Nav.openLive(page, key)
+        onOpenMovieRequested: movie => Nav.openMovie(page, movie)
+        onOpenSeriesRequested: series => Nav.openSeries(page, series)
+    }
+
+    // The field shows the initial query without a second search (its change signal is for edits only).
+    Component.onCompleted: field.text = ctl.start(page.query)
+    Component.onDestruction: ctl.close()
+
+    // The row that takes the focus moves to the top of the list, as far as the list scrolls.
+    function revealRow(view) {
+        const top = rowList.originY
+        const end = Math.max(top, top + rowList.contentHeight - rowList.height)
+        const target = Math.max(top, Math.min(view.y, end))
+        rowScroll.stop()
+        if (TvFocus.revealDuration <= 0) {
+            rowList.contentY = target
+            return
+        }
+        rowScroll.to = target
+        rowScroll.start()
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: C.bg
+    }
+
+    Item {
+        id: header
+        x: 72
+        y: 44
+        width: page.width - 144
+        height: 76
+        TavText {
+            id: title
+            objectName: "searchTitle"
+            anchors.verticalCenter: parent.verticalCenter
+            text: Strings.tr("search")
+            style: C.t(48, { w: 800 })
+        }
+        V2Search {
+            id: field
+            objectName: "searchField"
+            anchors.left: title.right
+            anchors.leftMargin: 48
+            anchors.right: clock.left
+            anchors.rightMargin: 48
+            anchors.verticalCenter: parent.verticalCenter
+            hint: Strings.tr("search")
+            fieldHeight: 76
+            fontSize: 28
+            autofocus: true
+            onChanged: text => ctl.changed(text)
+            onSubmitted: text => ctl.submit(text)
+        }
+        TavClock {
+            id: clock
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            timeSize: 34
+            dateSize: 22
+            showDate: false
+        }
+    }
+
+    Item {
+        id: body
+        y: header.y + header.height + 40
+        width: page.width
+        height: page.height - y
+
+        TavText {
+            objectName: "searchBodyText"
+            visible: ctl.body !== SearchController.Rows
+            x: 72
+            width: page.width - 144
+            wrapMode: Text.Wrap
+            text: ctl.bodyText
+            style: C.t(26, { color: ctl.body === SearchController.Hint ? C.muted : C.secondary })
+        }
+
+        ListView {
+            id: rowList
+            objectName: "searchRows"
+            anchors.fill: parent
+            visible: ctl.body === SearchController.Rows
+            clip: true
+            model: ctl.rows
+            keyNavigationEnabled: false
+            boundsBehavior: Flickable.StopAtBounds
+            cacheBuffer: 1600
+            footer: Item { width: 1; height: 60 }
+            delegate: SearchRow {
+                width: rowList.width
+                controller: ctl
+                onCardFocused: (view, tapped) => { if (!tapped) page.revealRow(view) }
+            }
+            NumberAnimation {
+                id: rowScroll
+                target: rowList
+                property: "contentY"
+                duration: 180
+                easing.type: Easing.OutCubic
+            }
+        }
+    }
+}

@@ -1,0 +1,165 @@
+// The search page on the real root view, walked with the remote's keys only, offscreen: the field has the
+// first focus (no card takes it), typing shows the rows after the debounce, Down goes from the field into
+// the channel row and on to the movies, OK opens the page of a card and Back returns to it, Up goes back
+// to the field; opened with a name, the field shows it and its results come at once. The pages opened
+// are stand-ins that show what they got.
+#include "../vod/vod_fixture.h"
+#include "support/ui/root_scene.h"
+#include "ui/screens/search/search_controller.h"
+
+#include <QQmlComponent>
+
+using namespace vodt;
+
+class TestSearchScreen : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<RootScene> scene;
+    QList<std::shared_ptr<QQmlComponent>> stubs;
+
+    void stub(const char *kind, const char *property)
+    {
+        auto c = std::make_shared<QQmlComponent>(scene->view->engine());
+        c->setData(QStringLiteral("import QtQuick\nFocusScope { objectName: \"stub-%1\"; property var %2 }")
+                       .arg(QLatin1String(kind), QLatin1String(property))
+                       .toUtf8(),
+                   QUrl(QStringLiteral("qrc:/stub_%1.qml").arg(QLatin1String(kind))));
+        QVERIFY2(c->isReady(), qPrintable(c->errorString()));
+        Nav::instance()->setPage(QLatin1String(kind), c.get());
+        stubs.append(c);
+    }
+    SearchController *controller() const
+    {
+        QQuickItem *top = scene->nav()->top() ? scene->nav()->top()->content() : nullptr;
+        return top ? top->property("controller").value<SearchController *>() : nullptr;
+    }
+    QString focus() const
+    {
+        QQuickItem *f = scene->window.activeFocusItem();
+        if (f && f->objectName() == QLatin1String("searchInput") && f->parentItem())
+            return f->parentItem()->objectName();
+        return scene->focusName();
+    }
+    bool waitFocus(const QString &name) { return QTest::qWaitFor([&] { return focus() == name; }, 2000); }
+    bool press(int key, const QString &name)
+    {
+        scene->key(key);
+        if (waitFocus(name))
+            return true;
+        qWarning("focus on %s, not %s", qPrintable(focus()), qPrintable(name));
+        return false;
+    }
+    void typeText(const char *text)
+    {
+        for (const char *c = text; *c; ++c)
+            QTest::keyClick(&scene->window, *c);
+    }
+    bool back()
+    {
+        const int depth = scene->nav()->depth();
+        scene->key(Qt::Key_Escape);
+        return QTest::qWaitFor([&] { return scene->nav()->depth() < depth; }, 2000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        RootScene::instant();
+        TvKeys::instance()->setModoControle(true);
+    }
+    void init()
+    {
+        Strings::setLang(QStringLiteral("en"));
+        scene = std::make_unique<RootScene>();
+        QVERIFY(scene->ready());
+        for (auto [k, p] : {std::pair{"live", "groupKey"}, {"movie", "movie"}, {"series", "series"}})
+            stub(k, p);
+        AppSession &s = *scene->session;
+        s.prefs.scope = QStringLiteral("list-search");
+        Parts p;
+        p.liveCats = cats({{"1", "Abertos"}});
+        p.live = QList<LiveStream>{channel("100", "Globo", "1", "5"), channel("101", "Globinho", "1", "6")};
+        p.vodCats = cats({{"10", "Ação"}});
+        p.vod = QList<VodItem>{movie("1", "Glória (2010)", "10"), movie("2", "Global", "10")};
+        p.seriesCats = cats({{"20", "Séries"}});
+        p.series = QList<SeriesItem>{series("7", "Globe Trotters", "20")};
+        s.catalog = catalogOf(p);
+        scene->phase(AppSession::Phase::home);
+        QTRY_VERIFY_WITH_TIMEOUT(scene->page() != nullptr, 2000);
+    }
+    void cleanup()
+    {
+        for (const char *k : {"live", "movie", "series"})
+            Nav::instance()->setPage(QLatin1String(k), nullptr);
+        scene.reset();
+        stubs.clear();
+    }
+
+    void typeWalkOpenAndBack()
+    {
+        Nav::instance()->openSearch(scene->page());
+        QTRY_VERIFY_WITH_TIMEOUT(controller() != nullptr, 2000);
+        SearchController *c = controller();
+        c->delays.debounce = 60;
+        QVERIFY(waitFocus("searchField"));
+        QCOMPARE(scene->text("searchBodyText"), QStringLiteral("Search your movies and series by title, actor or director."));
+        typeText("glo");
+        QTRY_COMPARE_WITH_TIMEOUT(c->body(), SearchController::Body::Rows, 2000);
+        QCOMPARE(c->rowsModel()->count(), 3);
+        QCOMPARE(focus(), QStringLiteral("searchField"));  // no card took the focus
+
+        scene->key(Qt::Key_Down);
+        QTRY_VERIFY_WITH_TIMEOUT(focus().startsWith("card-id|"), 2000);
+        // Along the channels to the first one.
+        QVERIFY(scene->walkTo(Qt::Key_Left, "card-id|100", 3));
+        QVERIFY(press(Qt::Key_Right, "card-id|101"));
+        scene->key(Qt::Key_Down);
+        QTRY_VERIFY_WITH_TIMEOUT(focus() == "card-1" || focus() == "card-2", 2000);
+        const QString movie = focus();
+        scene->key(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->nav()->top()->name(), QStringLiteral("movie"), 2000);
+        QCOMPARE(scene->nav()->top()->content()->property("movie").toMap().value("id").toString(), movie.mid(5));
+        QVERIFY(back());
+        QVERIFY(waitFocus(movie));
+        QVERIFY(press(Qt::Key_Down, "card-7"));
+        scene->key(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->nav()->top()->name(), QStringLiteral("series"), 2000);
+        QVERIFY(back());
+        QVERIFY(waitFocus("card-7"));
+        scene->key(Qt::Key_Up);
+        scene->key(Qt::Key_Up);
+        QVERIFY(press(Qt::Key_Up, "searchField"));
+        // A channel opens the live screen on it.
+        scene->key(Qt::Key_Down);
+        QTRY_VERIFY_WITH_TIMEOUT(focus().startsWith("card-id|"), 2000);
+        const QString first = focus();
+        scene->key(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->nav()->top()->name(), QStringLiteral("live"), 2000);
+        QCOMPARE("card-" + scene->nav()->top()->content()->property("groupKey").toString(), first);
+        QVERIFY(back());
+        QVERIFY(back());
+        QCOMPARE(scene->nav()->depth(), 1);
+    }
+
+    void openedWithAName()
+    {
+        Nav::instance()->openSearch(scene->page(), QStringLiteral(" Global "));
+        QTRY_VERIFY_WITH_TIMEOUT(controller() != nullptr, 2000);
+        SearchController *c = controller();
+        QQuickItem *field = scene->item("searchField");
+        QVERIFY(field);
+        QCOMPARE(field->property("text").toString(), QStringLiteral("Global"));
+        QCOMPARE(c->body(), SearchController::Body::Rows);
+        QCOMPARE(c->rowsModel()->count(), 1);
+        QVERIFY(waitFocus("searchField"));
+        // Nothing found: the line names the query.
+        QTest::keyClick(&scene->window, Qt::Key_End);
+        typeText("zz");
+        QTest::keyClick(&scene->window, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->text("searchBodyText"), QStringLiteral("Nothing found for “Globalzz”"), 2000);
+    }
+};
+
+QTEST_MAIN(TestSearchScreen)
+#include "test_search_screen.moc"
