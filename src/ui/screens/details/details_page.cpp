@@ -20,42 +20,28 @@ DetailsPage::DetailsPage(QObject *parent)
       _cast(new DetailsButtonsModel(this)),
       _similar(new DetailsPostersModel(this))
 {
+    connect(&_watch, &SessionWatch::changed, this, &DetailsPage::refresh);
     connect(Strings::changes(), &StringsCore::langChanged, this, &DetailsPage::refresh);
 }
 
 DetailsPage::~DetailsPage()
 {
     _open = false;
-    disconnect(_sessionConnection);
-    disconnect(_catalogConnection);
+    _watch.stop();
 }
 
 void DetailsPage::setDeps(DetailsDeps deps)
 {
-    disconnect(_sessionConnection);
     _session = deps.session ? deps.session : SessionFace::instance()->session();
-    if (_session)
-        _sessionConnection = connect(_session, &AppSession::changed, this, &DetailsPage::refresh);
+    _watch.setSession(_session);
     refresh();
-}
-
-void DetailsPage::_watchCatalog()
-{
-    // The loader tells the catalog of a part that arrived; the session may not notify for it.
-    Catalog *cat = _session ? _session->catalog.get() : nullptr;
-    if (_catalogWatched == cat)
-        return;
-    disconnect(_catalogConnection);
-    _catalogWatched = cat;
-    if (cat)
-        _catalogConnection = connect(cat, &Catalog::changed, this, &DetailsPage::refresh);
 }
 
 void DetailsPage::refresh()
 {
     if (!_open)
         return;
-    _watchCatalog();
+    _watch.followCatalog();
     _build();
 }
 
@@ -64,8 +50,7 @@ void DetailsPage::close()
     if (!_open)
         return;
     _open = false;
-    disconnect(_sessionConnection);
-    disconnect(_catalogConnection);
+    _watch.stop();
 }
 
 void DetailsPage::_setHeader(const DetailsHeader &header)

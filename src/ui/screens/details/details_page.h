@@ -7,6 +7,7 @@
 #include "ui/kit/text_style.h"
 #include "ui/screens/details/details_models.h"
 #include "ui/screens/details/details_rows.h"
+#include "ui/session/session_watch.h"
 
 #include <QObject>
 #include <QPointer>
@@ -111,11 +112,11 @@ protected:
     void _toggleFavorite(const QString &kind, const QString &id);
 
     QPointer<AppSession> _session;
+    SessionWatch _watch;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     bool _open = true;
 
 private:
-    void _watchCatalog();
 
     DetailsHeader _header;
     QStringList _lines;
@@ -124,8 +125,6 @@ private:
     DetailsButtonsModel *_versions;
     DetailsButtonsModel *_cast;
     DetailsPostersModel *_similar;
-    QMetaObject::Connection _sessionConnection, _catalogConnection;
-    QPointer<QObject> _catalogWatched;
 };
 
 // The header's version labels.

@@ -60,6 +60,7 @@ HomeHeroView HomeHeroView::of(const std::optional<HomeHero> &hero)
 HomeController::HomeController(QObject *parent)
     : QObject(parent), _clock(Clock::system()), _model(new HomeRowsModel(this))
 {
+    connect(&_watch, &SessionWatch::changed, this, &HomeController::refresh);
     connect(Strings::changes(), &StringsCore::langChanged, this, &HomeController::refresh);
     setDeps({});
 }
@@ -76,30 +77,17 @@ void HomeController::setDeps(HomeDeps deps)
 
 void HomeController::_setSession(AppSession *session)
 {
-    disconnect(_sessionConnection);
     _session = session;
-    if (session)
-        _sessionConnection = connect(session, &AppSession::changed, this, &HomeController::refresh);
+    _watch.setSession(_session);
     refresh();
 }
 
-void HomeController::_watchCatalog()
-{
-    // The loader tells the catalog of a part that arrived; the session may not notify for it.
-    Catalog *cat = _session ? _session->catalog.get() : nullptr;
-    if (_catalogWatched == cat)
-        return;
-    disconnect(_catalogConnection);
-    _catalogWatched = cat;
-    if (cat)
-        _catalogConnection = connect(cat, &Catalog::changed, this, &HomeController::refresh);
-}
 
 void HomeController::refresh()
 {
     if (!_open)
         return;
-    _watchCatalog();
+    _watch.followCatalog();
     HomeSource src;
     if (_session && _session->catalog) {
         src.catalog = _session->catalog;
@@ -345,6 +333,5 @@ void HomeController::close()
     _open = false;
     _heroTimer.stop();
     _messageTimer.stop();
-    disconnect(_sessionConnection);
-    disconnect(_catalogConnection);
+    _watch.stop();
 }

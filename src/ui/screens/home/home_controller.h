@@ -9,6 +9,7 @@
 #include "core/time/clock.h"
 #include "ui/screens/home/home_models.h"
 #include "ui/screens/home/home_rows.h"
+#include "ui/session/session_watch.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -183,11 +184,11 @@ private:
     int _firstWithCards() const;
     int _rowIndex(const QString &rowId) const;
     const HomeItem *_item(const QString &rowId, const QString &key) const;
-    void _watchCatalog();
     void _setSession(AppSession *session);
     void _nextMessage();
 
     QPointer<AppSession> _session;
+    SessionWatch _watch;
     Clock *_clock;
     ClockTimer _heroTimer;
     ClockTimer _messageTimer;
@@ -197,8 +198,6 @@ private:
     HomeRows _builder;
     QList<HomeRow> _rows;
     HomeRowsModel *_model;
-    QMetaObject::Connection _sessionConnection, _catalogConnection;
-    QPointer<QObject> _catalogWatched;
 
     std::optional<HomeHero> _shown;
     QHash<QString, std::pair<QString, QString>> _details;

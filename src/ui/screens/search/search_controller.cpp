@@ -7,6 +7,7 @@
 SearchController::SearchController(QObject *parent)
     : QObject(parent), _clock(Clock::system()), _model(new SearchRowsModel(this))
 {
+    connect(&_watch, &SessionWatch::changed, this, &SearchController::refresh);
     connect(Strings::changes(), &StringsCore::langChanged, this, &SearchController::refresh);
     setDeps({});
 }
@@ -23,29 +24,17 @@ void SearchController::setDeps(SearchDeps deps)
 
 void SearchController::_setSession(AppSession *session)
 {
-    disconnect(_sessionConnection);
     _session = session;
-    if (session)
-        _sessionConnection = connect(session, &AppSession::changed, this, &SearchController::refresh);
+    _watch.setSession(_session);
     refresh();
 }
 
-void SearchController::_watchCatalog()
-{
-    Catalog *cat = _session ? _session->catalog.get() : nullptr;
-    if (_catalogWatched == cat)
-        return;
-    disconnect(_catalogConnection);
-    _catalogWatched = cat;
-    if (cat)
-        _catalogConnection = connect(cat, &Catalog::changed, this, &SearchController::refresh);
-}
 
 void SearchController::refresh()
 {
     if (!_open)
         return;
-    _watchCatalog();
+    _watch.followCatalog();
     SearchSource src;
     if (_session && _session->catalog && searchable(_query)) {
         src.catalog = _session->catalog;
@@ -148,6 +137,5 @@ void SearchController::close()
         return;
     _open = false;
     _debounce.stop();
-    disconnect(_sessionConnection);
-    disconnect(_catalogConnection);
+    _watch.stop();
 }

@@ -8,6 +8,7 @@
 #include "core/time/clock.h"
 #include "ui/screens/search/search_models.h"
 #include "ui/screens/search/search_rows.h"
+#include "ui/session/session_watch.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -84,16 +85,14 @@ signals:
 
 private:
     void _setSession(AppSession *session);
-    void _watchCatalog();
 
     QPointer<AppSession> _session;
+    SessionWatch _watch;
     Clock *_clock;
     SearchDeps _deps;
     ClockTimer _debounce;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     bool _open = true;
-    QMetaObject::Connection _sessionConnection, _catalogConnection;
-    QPointer<QObject> _catalogWatched;
 
     QString _query;
     PersonCredits _credits;

@@ -10,6 +10,7 @@
 VodController::VodController(QObject *parent)
     : QObject(parent), _clock(Clock::system()), _column(new CategoryColumnModel(this)), _grid(new VodGridModel(this))
 {
+    connect(&_watch, &SessionWatch::changed, this, &VodController::refresh);
     connect(Strings::changes(), &StringsCore::langChanged, this, &VodController::refresh);
     // The first drawing happens here, whatever kind the page sets afterwards.
     setDeps({});
@@ -47,24 +48,11 @@ void VodController::setKind(const QString &kind)
 
 void VodController::_setSession(AppSession *session)
 {
-    disconnect(_sessionConnection);
     _session = session;
-    if (session)
-        _sessionConnection = connect(session, &AppSession::changed, this, &VodController::refresh);
+    _watch.setSession(_session);
     _refresh(false);
 }
 
-void VodController::_watchCatalog()
-{
-    // The loader tells the catalog of a part that arrived; the session may not notify for it.
-    Catalog *cat = _session ? _session->catalog.get() : nullptr;
-    if (_catalogWatched == cat)
-        return;
-    disconnect(_catalogConnection);
-    _catalogWatched = cat;
-    if (cat)
-        _catalogConnection = connect(cat, &Catalog::changed, this, &VodController::refresh);
-}
 
 VodPrefs VodController::_prefs() const
 {
@@ -83,7 +71,7 @@ void VodController::_refresh(bool top)
 {
     if (!_open)
         return;
-    _watchCatalog();
+    _watch.followCatalog();
     Catalog *cat = _session ? _session->catalog.get() : nullptr;
     if (!cat) {
         // No open list: the page draws nothing.
@@ -360,6 +348,5 @@ void VodController::close()
     _open = false;
     _dwell.stop();
     _debounce.stop();
-    disconnect(_sessionConnection);
-    disconnect(_catalogConnection);
+    _watch.stop();
 }

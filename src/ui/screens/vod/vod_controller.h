@@ -12,6 +12,7 @@
 #include "ui/pin/pin_pad.h"
 #include "ui/screens/vod/vod_models.h"
 #include "ui/screens/vod/vod_rows.h"
+#include "ui/session/session_watch.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -167,7 +168,6 @@ signals:
 
 private:
     void _setSession(AppSession *session);
-    void _watchCatalog();
     void _refresh(bool top);
     void _applyFilter();
     void _updateBody();
@@ -175,13 +175,12 @@ private:
     ShowPinDialog _pin();
 
     QPointer<AppSession> _session;
+    SessionWatch _watch;
     Clock *_clock;
     VodDeps _deps;
     ClockTimer _dwell, _debounce;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     bool _open = true;
-    QMetaObject::Connection _sessionConnection, _catalogConnection;
-    QPointer<QObject> _catalogWatched;
 
     VodKind _kind = vodKind(QStringLiteral("movie"));
     QString _key;  // none until the first drawing with a catalog
