@@ -142,6 +142,7 @@ FocusScope {
     // --- Programmes of the selected day: one list per day, each keeping its own scroll position ------------
     Loader {
         id: programmeList
+        objectName: "programmeList"
         x: page.listX
         y: page.areasTop
         width: page.listW

@@ -302,6 +302,72 @@ private slots:
         QCOMPARE(band.data(LiveChannelsModel::TitleRole).toString(), QStringLiteral("Band"));
         QCOMPARE(f.shownTitles(), (QStringList{"Alpha", "Globo", "Record", "Band"}));
     }
+
+    // The column rules that keep the focus inside a group: Down at the end of the category column or of
+    // the channel list, and Up or Down on the pills, stay; Left from the first pill goes to what plays.
+    void groupsKeepTheFocus()
+    {
+        Fixture f;
+        f.start();
+        f.b.selectCat(QStringLiteral("1"));
+        const int lastCat = f.b.categories()->count() - 1;
+        QVERIFY(f.b.catsKey(Qt::Key_Down, lastCat));
+        QVERIFY(!f.b.catsKey(Qt::Key_Down, lastCat - 1));
+        QVERIFY(!f.b.catsKey(Qt::Key_Up, 0));
+        const int lastRow = f.b.channels()->count() - 1;
+        QVERIFY(f.b.rowKey(Qt::Key_Down, lastRow));
+        QVERIFY(!f.b.rowKey(Qt::Key_Down, 0));
+        QVERIFY(!f.b.rowKey(Qt::Key_Up, 0));  // up to the search field
+        for (bool first : {true, false}) {
+            QVERIFY(f.b.pillKey(Qt::Key_Up, first));
+            QVERIFY(f.b.pillKey(Qt::Key_Down, first));
+            QVERIFY(!f.b.pillKey(Qt::Key_Right, first));
+        }
+        QVERIFY(!f.b.pillKey(Qt::Key_Left, false));  // to the first pill
+        f.b.activateChannel(f.rowOfTitle(QStringLiteral("Band")));
+        QSignalSpy focus(&f.b, &LiveBrowser::focusRowRequested);
+        QVERIFY(f.b.pillKey(Qt::Key_Left, true));
+        QCOMPARE(focus.size(), 1);
+        QCOMPARE(focus[0][0].toInt(), f.rowOfTitle(QStringLiteral("Band")));
+        QCOMPARE(f.plays, QStringList{"Band"});
+    }
+
+    // Back in the channel search: with a query the pending search runs at once and the results take the
+    // focus; an empty field leaves Back to the screen.
+    void backInTheSearch()
+    {
+        Fixture f;
+        f.start();
+        QSignalSpy results(&f.b, &LiveBrowser::focusResultsRequested);
+        QVERIFY(!f.b.searchBack(QStringLiteral("  ")));
+        f.b.channelEdited(QStringLiteral("rec"));
+        QVERIFY(f.b.searchBack(QStringLiteral("rec")));
+        QCOMPARE(f.b.selectedKey(), QStringLiteral("#search"));
+        QCOMPARE(f.shownTitles(), (QStringList{"Record"}));
+        QCOMPARE(results.size(), 1);
+    }
+
+    // Rows made before the guide fetcher exists (the page's first rows) ask for their programmes once it
+    // does, instead of waiting for a focus.
+    void rowsMadeBeforeTheFetcherAskForTheirGuide()
+    {
+        Fixture f;
+        QList<LiveStream> streams = baseStreams();
+        for (LiveStream &s : streams)
+            s.epgChannelId = s.id + QStringLiteral(".tv");
+        f.setCatalog(streams);
+        f.start();
+        f.b.selectCat(QStringLiteral("1"));
+        const LiveGroupPtr record = f.b.shown().value(f.rowOfTitle(QStringLiteral("Record")));
+        const LiveGroupPtr band = f.b.shown().value(f.rowOfTitle(QStringLiteral("Band")));
+        f.b.rowShown(f.rowOfTitle(QStringLiteral("Record")));
+        f.b.rowShown(f.rowOfTitle(QStringLiteral("Band")));
+        LiveEpgFetcher epg(&f.session, &f.clock);
+        f.c.attachPlayback(nullptr, &epg);
+        QVERIFY(epg.queue().contains(record->best->id));
+        QVERIFY(epg.queue().contains(band->best->id));
+        f.c.close();
+    }
 };
 
 QTEST_MAIN(TestLiveBrowser)
