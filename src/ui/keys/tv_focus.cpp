@@ -523,6 +523,19 @@ void TvFocus::setRevealDuration(int ms)
 
 void TvFocus::reveal(QQuickItem *item, qreal alignment, bool onlyIfHidden, qreal margin)
 {
+    if (_autofocusing) {
+        // An autofocus runs while its list view makes its delegates: a reveal now would lay the list out
+        // from inside its own layout and misplace the rows after it. The reveal waits for that to finish.
+        QPointer<QQuickItem> control(item);
+        QMetaObject::invokeMethod(
+            this,
+            [control, alignment, onlyIfHidden, margin] {
+                if (control && control->hasActiveFocus())
+                    tvfocus::reveal(control, alignment, onlyIfHidden, margin);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     tvfocus::reveal(item, alignment, onlyIfHidden, margin);
 }
 
@@ -548,6 +561,8 @@ bool TvFocus::autofocus(QQuickItem *item)
         scope = item->window()->contentItem();
     if (QQuickItem *held = scope->scopedFocusItem(); held && held != item)
         return false;
+    _autofocusing = true;
     item->forceActiveFocus(Qt::OtherFocusReason);
+    _autofocusing = false;
     return true;
 }

@@ -114,18 +114,23 @@ FocusScope {
         nav.push(Nav.fadeRoute(guidePage, { channel: key }))
     }
 
+    // Jumps a list so that row stands near its top, within its whole scroll range (its margins included:
+    // a list left a few units off its rest position takes rows inserted at its top as inserted above it).
+    function _jump(list, row, pitch) {
+        const start = list.originY - list.topMargin
+        const end = Math.max(start, list.originY + list.contentHeight + list.bottomMargin - list.height)
+        list.contentY = ctl.browser.scrollTarget(row, pitch, start, end)
+    }
     function _focusRow(row) {
         const list = channelList.item
         if (!list)
             return _focusSomething()
-        const end = Math.max(list.originY, list.contentHeight - list.height + list.originY)
-        list.contentY = ctl.browser.scrollTarget(row, 100, list.originY, end)
+        page._jump(list, row, 100)
         TavEnv.afterFrame(function() {
             // Leaving full screen can make the list anew within that frame: focus the row of the one shown.
             const l = channelList.item
             if (l && l !== list) {
-                const e = Math.max(l.originY, l.contentHeight - l.height + l.originY)
-                l.contentY = ctl.browser.scrollTarget(row, 100, l.originY, e)
+                page._jump(l, row, 100)
                 l.forceLayout()
             }
             const it = l ? l.itemAtIndex(row) : null
@@ -136,8 +141,7 @@ FocusScope {
         }, page)
     }
     function _focusCat(row) {
-        const end = Math.max(catList.originY, catList.contentHeight - catList.height + catList.originY)
-        catList.contentY = ctl.browser.scrollTarget(row, 68, catList.originY, end)
+        page._jump(catList, row, 68)
         TavEnv.afterFrame(function() {
             const it = catList.itemAtIndex(row)
             if (it)

@@ -78,6 +78,31 @@ private slots:
         QCOMPARE(c->browser()->selectedKey(), QStringLiteral("1"));
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("cat-1"), 3000);
         QTRY_COMPARE_WITH_TIMEOUT(c->playingKey(), c->browser()->shown().value(0)->key, 3000);
+        // Every category item stands at its pitch, the focused one inside the column; Up walks onto the
+        // fixed items and the search field with the column following.
+        QQuickItem *catList = scene.item("catList");
+        const auto onScreen = [&](QQuickItem *it) {
+            const QRectF box = it->mapRectToItem(catList, QRectF(0, 0, it->width(), it->height()));
+            return box.top() >= -0.5 && box.bottom() <= catList->height() + 0.5;
+        };
+        for (int i = 0; i < 4; ++i) {
+            const QString key = c->browser()->categories()->keys().value(i);
+            QQuickItem *it = scene.item(qPrintable("cat-" + key));
+            QVERIFY2(it && qAbs(it->y() - 68 * i) < 0.5, qPrintable(key));
+        }
+        QVERIFY(onScreen(scene.item("cat-1")));
+        for (const char *name : {"cat-#fav", "cat-#recent"}) {
+            scene.key(Qt::Key_Up);
+            QCOMPARE(scene.focusName(), QString::fromLatin1(name));
+            QVERIFY2(onScreen(scene.item(name)), name);
+        }
+        scene.key(Qt::Key_Up);
+        QCOMPARE(scene.focusName(), QStringLiteral("searchInput"));
+        scene.key(Qt::Key_Down);
+        scene.key(Qt::Key_Down);
+        scene.key(Qt::Key_Down);
+        QCOMPARE(scene.focusName(), QStringLiteral("cat-1"));
+        clock.advance(1000);  // the dwells on the way came back to the same category
 
         // Down onto the adult category: resting selects nothing; Down again and the dwell selects.
         QTest::keyClick(&scene.window, Qt::Key_Down);
