@@ -32,6 +32,12 @@ FocusScope {
         onToastRequested: (title, detail) => Nav.showToast(page, title, detail)
         onCloseRequested: page.NavPage.close()
         onPlayRequested: request => Nav.openPlayer(page, request)
+        onFocusDayRequested: row => {
+            dayList.positionViewAtIndex(row, ListView.Contain)
+            const it = dayList.itemAtIndex(row)
+            if (it)
+                it.forceActiveFocus()
+        }
     }
 
     Component.onCompleted: TavEnv.afterFrame(function() { ctl.load() }, page)

@@ -337,6 +337,15 @@ void EpgController::close()
     _scroll.clear();
 }
 
+bool EpgController::leftFromProgramme()
+{
+    const int day = selectedDay();
+    if (day < 0 || day >= _daysModel->count())
+        return false;
+    emit focusDayRequested(day);
+    return true;
+}
+
 void EpgController::setPageWidth(qreal width)
 {
     if (width == _pageWidth)

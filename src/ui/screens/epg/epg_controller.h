@@ -164,6 +164,8 @@ public:
     Q_INVOKABLE void redraw();
     Q_INVOKABLE void selectDay(int index);
     Q_INVOKABLE void focusProgramme(int row);
+    // Left on a programme row: the selected day takes the focus, wherever it stands in its column.
+    Q_INVOKABLE bool leftFromProgramme();
     Q_INVOKABLE void activate(int row);
     // The scroll position of a day's list: made the first time the day is shown (the initial offset of
     // that redraw's live index), then what the list last reported.
@@ -174,6 +176,8 @@ public:
 
 signals:
     void groupChanged();
+    // The view focuses the day item at that row.
+    void focusDayRequested(int row);
     void pageWidthChanged();
     void compactChanged();
     void loadedChanged();

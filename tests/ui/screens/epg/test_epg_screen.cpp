@@ -125,6 +125,10 @@ private slots:
         scene.key(Qt::Key_Return);
         QCOMPARE(toast.size(), 1);
         QCOMPARE(toast.first().first().toString(), QStringLiteral("Not started yet"));
+        // Left from a row level with another day lands on the selected one.
+        scene.key(Qt::Key_Left);
+        QCOMPARE(scene.focusName(), QStringLiteral("dayItem-1"));
+        scene.item("prog-6")->forceActiveFocus();
 
         // Up twice to a past programme: OK opens the player over the guide with the catch-up request.
         scene.key(Qt::Key_Up);
