@@ -111,6 +111,13 @@ private slots:
         auto *list = qobject_cast<QQuickItem *>(scene.item("day-1"));
         QVERIFY(list);
         QCOMPARE(list->property("contentY").toReal(), 276.0);
+        // The rows stand at their pitch around the running one, which lies inside the list.
+        for (int k = 3; k <= 8; ++k) {
+            QQuickItem *row = scene.item(qPrintable(QStringLiteral("prog-%1").arg(k)));
+            QVERIFY2(row && qAbs(row->y() - 92 * k) < 0.5, qPrintable(QString::number(k)));
+        }
+        const qreal runningTop = scene.item("prog-5")->y() - 276;
+        QVERIFY(runningTop >= 0 && runningTop + 92 <= list->height());
         // The days column lays its rows out in a frame of its own.
         QTRY_VERIFY_WITH_TIMEOUT(scene.item("dayItem-2"), 2000);
         QCOMPARE(scene.item("dayItem-0")->property("label").toString(), QStringLiteral("Yesterday"));
