@@ -116,7 +116,7 @@ int main(int argc, char **argv)
         }
         const qint64 createdNs = open.nsecsElapsed();
         page->setParentItem(window.contentItem());
-        QObject *ctl = page->property("controller").value<QObject *>();
+        QObject *ctl = page->property("controller").value<QObject *>()->property("browser").value<QObject *>();
         QMetaObject::invokeMethod(ctl, "selectCat", Q_ARG(QString, QStringLiteral("1")), Q_ARG(bool, false));
         // The first row of the big category, by its group key.
         QString firstKey;

@@ -83,7 +83,7 @@ struct Shot : ShotWindow
         const bool ok = waitFor([c] {
             LiveSupervisor *sup = c->supervisor();
             return sup && sup->started() && sup->player() && sup->player()->position() > 500
-                   && c->described().value("epg").toString() == QLatin1String("now");
+                   && c->browser()->guide().hasNow;
         }, 30000);
         if (!ok)
             std::fprintf(stderr, "live_shots: the channel did not play with its guide\n");
@@ -141,22 +141,22 @@ int main(int argc, char **argv)
         Strings::setLang(QString::fromLatin1(lang));
         Shot shot(QSize(1920, 1080));
         LiveController *c = shot.open();
-        c->selectCat(firstCat);
+        c->browser()->selectCat(firstCat);
         shot.playing(c);
         QMetaObject::invokeMethod(shot.page(), "_focusRow", Q_ARG(QVariant, 2));
         shot.playing(c);
         shot.save(dir + QStringLiteral("/browser-%1.png").arg(QLatin1String(lang)));
         if (QLatin1String(lang) == QLatin1String("en")) {
-            c->enterFull();
-            c->onKey(Qt::Key_Right);
+            c->overlay()->enterFull();
+            c->overlay()->onKey(Qt::Key_Right);
             shot.save(dir + QStringLiteral("/overlay-en.png"));
             // The demo's clips have one height: the dialog is shown with three made-up ones.
-            c->setHasResolutions(true);
+            c->overlay()->setHasResolutions(true);
             shot.page()->setProperty("resolutionTracks",
                                      QVariantList{QVariantMap{{"id", "3"}, {"label", "1080p"}},
                                                   QVariantMap{{"id", "2"}, {"label", "720p"}},
                                                   QVariantMap{{"id", "1"}, {"label", "480p"}}});
-            c->runBarAction(QStringLiteral("res"));
+            c->overlay()->runBarAction(QStringLiteral("res"));
             shot.save(dir + QStringLiteral("/resolution-en.png"));
         }
     }
@@ -165,7 +165,7 @@ int main(int argc, char **argv)
         Shot shot(QSize(1920, 1080));
         LiveController *c = shot.open();
         shot.playing(c);
-        c->selectCat(QStringLiteral("900"), true);
+        c->browser()->selectCat(QStringLiteral("900"), true);
         settle(300);
         QTest::keyClick(&shot.window, Qt::Key_1);
         QTest::keyClick(&shot.window, Qt::Key_2);
@@ -175,7 +175,7 @@ int main(int argc, char **argv)
         Strings::setLang(QStringLiteral("en"));
         Shot shot(QSize(560, 720));  // a canvas of 1120 x 1440 units: the compact layout
         LiveController *c = shot.open();
-        c->selectCat(session.catalog->liveCats()->value(1).id);
+        c->browser()->selectCat(session.catalog->liveCats()->value(1).id);
         shot.playing(c);
         shot.save(dir + QStringLiteral("/browser-compact-en.png"));
     }

@@ -194,7 +194,7 @@ private slots:
             key(Qt::Key_Down);
         }
         const QString channel = focusName().mid(3);
-        QTRY_COMPARE_WITH_TIMEOUT(live->described().value(QStringLiteral("key")).toString(), channel, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(live->browser()->described().key, channel, 2000);
         const LiveGroupPtr g = group(channel);
         QVERIFY2(g && g->hasArchive, qPrintable(focusName()));
         if (live->playingKey() != channel) {
@@ -203,12 +203,12 @@ private slots:
             QTRY_VERIFY2_WITH_TIMEOUT(sup->started(), qPrintable(supState(sup) + u' ' + describe(_log)), 20000);
         }
         key(Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(live->fullScreen(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(live->overlay()->fullScreen(), 2000);
         const qint64 fullAt = sup->player()->position();
         QTRY_VERIFY_WITH_TIMEOUT(sup->player()->position() > fullAt + 400, 5000);
         // Back leaves full screen; the guide's pill is in the info panel beside the list.
         key(Qt::Key_Escape);
-        QTRY_VERIFY_WITH_TIMEOUT(!live->fullScreen(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!live->overlay()->fullScreen(), 2000);
         QCOMPARE(nav()->depth(), 2);
         bool reached = false;
         for (int arrow : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Right})

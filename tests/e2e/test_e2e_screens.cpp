@@ -275,8 +275,8 @@ private slots:
         QVERIFY2(scene.ready(), qPrintable(scene.error));
         LiveSupervisor sup(_session.get());
         sup.watchApplication = false;
-        sup.afterFrame = [](QObject *, std::function<void()> fn) { fn(); };
-        sup.onlineCheck = [](std::function<void(std::optional<bool>)> done) { done(true); };
+        sup.setDeps({[](std::function<void(std::optional<bool>)> done) { done(true); },
+                     [](QObject *, std::function<void()> fn) { fn(); }});
         sup.delays.stableMs = 1500;
         sup.open();
         scene.item("video")->setProperty("controller", QVariant::fromValue(sup.controller()));
@@ -319,8 +319,8 @@ private slots:
         QVERIFY2(scene.ready(), qPrintable(scene.error));
         LiveSupervisor sup(_session.get());
         sup.watchApplication = false;
-        sup.afterFrame = [](QObject *, std::function<void()> fn) { fn(); };
-        sup.onlineCheck = [](std::function<void(std::optional<bool>)> done) { done(true); };
+        sup.setDeps({[](std::function<void(std::optional<bool>)> done) { done(true); },
+                     [](QObject *, std::function<void()> fn) { fn(); }});
         sup.delays.stallMs = 1500;
         sup.delays.stableMs = 1500;
         sup.open();

@@ -10,7 +10,8 @@
 inline QString supState(const LiveSupervisor *s)
 {
     Player *p = s->player();
-    return QStringLiteral("playing %1, failed %2, buffering %3, recovering %4 (%5), covered %6, background %7, position %8")
+    return QStringLiteral("open %9, playing %1, candidate %10 of %11, attempt %12, error \"%13\", failed %2, buffering %3, "
+                          "recovering %4 (%5), covered %6, background %7, position %8")
         .arg(s->playingKey())
         .arg(s->failed())
         .arg(s->buffering())
@@ -18,5 +19,10 @@ inline QString supState(const LiveSupervisor *s)
         .arg(s->recoveryCount())
         .arg(s->covered())
         .arg(s->inBackground())
-        .arg(p ? p->position() : -1);
+        .arg(p ? p->position() : -1)
+        .arg(s->isOpen())
+        .arg(s->candidateIndex())
+        .arg(s->candidates().size())
+        .arg(s->attemptId())
+        .arg(s->lastPlayerError());
 }

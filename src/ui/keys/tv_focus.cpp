@@ -1,5 +1,6 @@
 #include "ui/keys/tv_focus.h"
 
+#include "ui/canvas/tav_env.h"
 #include "ui/keys/tv_keys.h"
 
 #include <QEasingCurve>
@@ -525,6 +526,17 @@ void TvFocus::setRevealDuration(int ms)
 
 void TvFocus::reveal(QQuickItem *item, qreal alignment, bool onlyIfHidden, qreal margin)
 {
+    if (_autofocusing) {
+        // An autofocus runs while its list view makes its delegates: a reveal now would lay the list out
+        // from inside its own layout and misplace the rows after it. The reveal waits for the frame, after
+        // the list has put itself where its page wants it.
+        QPointer<QQuickItem> control(item);
+        TavEnv::instance()->afterFrame(item, [control, alignment, onlyIfHidden, margin] {
+            if (control && control->hasActiveFocus())
+                tvfocus::reveal(control, alignment, onlyIfHidden, margin);
+        });
+        return;
+    }
     tvfocus::reveal(item, alignment, onlyIfHidden, margin);
 }
 
@@ -550,6 +562,8 @@ bool TvFocus::autofocus(QQuickItem *item)
         scope = item->window()->contentItem();
     if (QQuickItem *held = scope->scopedFocusItem(); held && held != item)
         return false;
+    _autofocusing = true;
     item->forceActiveFocus(Qt::OtherFocusReason);
+    _autofocusing = false;
     return true;
 }

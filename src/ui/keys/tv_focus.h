@@ -105,4 +105,5 @@ signals:
 private:
     explicit TvFocus(QObject *parent = nullptr);
     int _revealDuration = 160;
+    bool _autofocusing = false;
 };

@@ -117,6 +117,14 @@ void TvKeys::setModoControle(bool on)
     emit modoControleChanged();
 }
 
+void TvKeys::setPointerResting(bool on)
+{
+    if (_pointerResting == on)
+        return;
+    _pointerResting = on;
+    emit pointerRestingChanged();
+}
+
 qint64 TvKeys::_now() const
 {
     return (_clock ? _clock : Clock::system())->monotonicMs();
@@ -245,8 +253,14 @@ bool TvKeys::eventFilter(QObject *watched, QEvent *event)
             return _shortcuts(item->window(), key);
         return false;
     }
+    case QEvent::MouseMove:
+        if (qobject_cast<QWindow *>(watched))
+            setPointerResting(false);
+        return false;
     case QEvent::MouseButtonPress:
     case QEvent::TouchBegin: {
+        if (qobject_cast<QWindow *>(watched))
+            setPointerResting(false);
         // The pointer route, at the window only: a touch turns remote-control mode off, a mouse leaves it.
         if (!qobject_cast<QWindow *>(watched))
             return false;
@@ -265,8 +279,10 @@ bool TvKeys::_safetyNet(QQuickWindow *window, QKeyEvent *event)
     // Releases reach here as KeyRelease and are never seen; presses and repeats restart the stopwatch.
     _restartStopwatch();
     const int key = event->key();
-    if (isNavKey(key))
+    if (isNavKey(key)) {
         setModoControle(true);
+        setPointerResting(true);
+    }
     QQuickItem *focus = window->activeFocusItem();
     if (focus == window->contentItem())
         focus = nullptr;

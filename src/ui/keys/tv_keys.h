@@ -31,6 +31,9 @@ class TvKeys : public QObject
     QML_SINGLETON
     // Remote-control mode: on after any navigation key, off after a touch press; mouse clicks leave it.
     Q_PROPERTY(bool modoControle READ modoControle WRITE setModoControle NOTIFY modoControleChanged)
+    // A navigation key came after the pointer's last move: the pointer rests where it was, and what lies
+    // under it no longer counts as hovered (the key focus alone is highlighted).
+    Q_PROPERTY(bool pointerResting READ pointerResting NOTIFY pointerRestingChanged)
     // The item whose focusable controls the arrows and Tab move between (the top route or modal); the
     // window's content item when unset.
     Q_PROPERTY(QQuickItem *scope READ scope WRITE setScope NOTIFY scopeChanged)
@@ -72,6 +75,8 @@ public:
     static bool installed();
 
     bool modoControle() const { return _modoControle; }
+    bool pointerResting() const { return _pointerResting; }
+    void setPointerResting(bool on);
     void setModoControle(bool on);
 
     // Milliseconds since the last key press or repeat (key releases do not count); before the first key,
@@ -98,6 +103,7 @@ public:
 
 signals:
     void modoControleChanged();
+    void pointerRestingChanged();
     void scopeChanged();
 
 private:
@@ -109,6 +115,7 @@ private:
     bool _shortcuts(QQuickWindow *window, QKeyEvent *event);
 
     bool _modoControle = false;
+    bool _pointerResting = false;
     bool _installed = false;
     Clock *_clock = nullptr;
     mutable std::optional<qint64> _stopwatchMs;

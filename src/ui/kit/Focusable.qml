@@ -20,7 +20,8 @@ FocusScope {
     property bool revealOnlyIfHidden: true
     property real revealMargin: 72
 
-    readonly property bool hovered: hover.hovered && enabled
+    // A pointer left resting while the keys move the focus does not highlight what lies under it.
+    readonly property bool hovered: hover.hovered && enabled && !TvKeys.pointerResting
     readonly property bool highlighted: hovered || (activeFocus && (TvKeys.modoControle || TavEnv.tvDevice))
 
     signal tapped()

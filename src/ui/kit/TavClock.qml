@@ -9,6 +9,8 @@ Item {
     property real dateSize: 22
     property bool stacked: false
     property bool showDate: false
+    // Over video the date takes a lighter grey than on the page's own background.
+    property color dateColor: C.muted
     property date now: new Date()
 
     implicitWidth: stacked ? Math.max(timeText.implicitWidth, showDate ? dateText.implicitWidth : 0)
@@ -34,7 +36,7 @@ Item {
         id: dateText
         visible: root.showDate
         text: { DateText.lang; return DateText.shortDate(root.now) }
-        style: C.t(root.dateSize, { w: 600, height: 1.0, color: C.muted })
+        style: C.t(root.dateSize, { w: 600, height: 1.0, color: root.dateColor })
         anchors.right: root.stacked ? parent.right : timeText.left
         anchors.rightMargin: root.stacked ? 0 : 16
         anchors.top: root.stacked ? timeText.bottom : undefined

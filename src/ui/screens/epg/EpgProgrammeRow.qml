@@ -23,6 +23,10 @@ Focusable {
     revealAlignment: 0.5
     revealMargin: 72
     onFocusGained: controller.focusProgramme(index)
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Left)
+            event.accepted = controller.leftFromProgramme()
+    }
     onTapped: controller.activate(index)
 
     readonly property color ink: highlighted ? C.bg : future ? C.muted : C.white

@@ -11,14 +11,33 @@ FocusScope {
     property var channel: null
     // Tests and the screenshot renderer put their own controller settings here before the first frame.
     readonly property alias controller: ctl
-    readonly property var lay: ctl.layout(width, height)
+    // The page's geometry; below 1200 wide the detail panel gives its place to the programme list.
+    readonly property bool compact: ctl.compact
+    readonly property real margin: 72
+    readonly property real headerTop: 44
+    readonly property real areasTop: 176
+    readonly property real daysX: 72
+    readonly property real daysW: 300
+    readonly property real listX: 404
+    readonly property real panelW: compact ? 0 : Math.min(592, Math.max(420, 0.308 * width))
+    readonly property real panelX: compact ? width : width - margin - panelW
+    readonly property real listW: compact ? Math.max(0, width - margin - listX) : width - margin - panelW - 32 - listX
+    readonly property real listBottom: 40
+    readonly property real panelBottom: 72
 
     EpgController {
         id: ctl
         groupKey: page.channel ? String(page.channel) : ""
+        pageWidth: page.width
         onToastRequested: (title, detail) => Nav.showToast(page, title, detail)
         onCloseRequested: page.NavPage.close()
         onPlayRequested: request => Nav.openPlayer(page, request)
+        onFocusDayRequested: row => {
+            dayList.positionViewAtIndex(row, ListView.Contain)
+            const it = dayList.itemAtIndex(row)
+            if (it)
+                it.forceActiveFocus()
+        }
     }
 
     Component.onCompleted: TavEnv.afterFrame(function() { ctl.load() }, page)
@@ -29,9 +48,9 @@ FocusScope {
     // --- Header ------------------------------------------------------------------------------------------
     Item {
         id: header
-        x: page.lay.margin
-        y: page.lay.headerTop
-        width: page.width - 2 * page.lay.margin
+        x: page.margin
+        y: page.headerTop
+        width: page.width - 2 * page.margin
         height: 72
 
         NetImage {
@@ -75,8 +94,8 @@ FocusScope {
     // --- Loading and empty -------------------------------------------------------------------------------
     Row {
         objectName: "loadingLine"
-        x: page.lay.margin
-        y: page.lay.areasTop
+        x: page.margin
+        y: page.areasTop
         spacing: 14
         visible: ctl.loading
         V2Spinner { size: 28; strokeWidth: 3; anchors.verticalCenter: parent.verticalCenter }
@@ -88,9 +107,9 @@ FocusScope {
     }
     TavText {
         objectName: "emptyText"
-        x: page.lay.margin
-        y: page.lay.areasTop
-        width: page.width - 2 * page.lay.margin
+        x: page.margin
+        y: page.areasTop
+        width: page.width - 2 * page.margin
         wrapMode: Text.Wrap
         visible: ctl.empty
         style: C.t(26, { color: C.secondary, w: 600 })
@@ -102,10 +121,10 @@ FocusScope {
     ListView {
         id: dayList
         objectName: "dayList"
-        x: page.lay.daysX
-        y: page.lay.areasTop
-        width: page.lay.daysW
-        height: page.height - y - page.lay.listBottom
+        x: page.daysX
+        y: page.areasTop
+        width: page.daysW
+        height: page.height - y - page.listBottom
         visible: !ctl.loading && !ctl.empty
         clip: true
         keyNavigationEnabled: false
@@ -129,10 +148,11 @@ FocusScope {
     // --- Programmes of the selected day: one list per day, each keeping its own scroll position ------------
     Loader {
         id: programmeList
-        x: page.lay.listX
-        y: page.lay.areasTop
-        width: page.lay.listW
-        height: page.height - y - page.lay.listBottom
+        objectName: "programmeList"
+        x: page.listX
+        y: page.areasTop
+        width: page.listW
+        height: page.height - y - page.listBottom
         active: !ctl.loading && ctl.programmes.count > 0
         // Another day's rows: a new list, which starts at that day's own scroll position.
         Connections {
@@ -180,11 +200,11 @@ FocusScope {
     // --- Detail panel ------------------------------------------------------------------------------------
     EpgDetailPanel {
         objectName: "detailPanel"
-        x: page.lay.panelX
-        y: page.lay.areasTop
-        width: page.lay.panelW
-        height: page.height - y - page.lay.panelBottom
-        visible: !page.lay.compact && !ctl.loading && !ctl.empty
+        x: page.panelX
+        y: page.areasTop
+        width: page.panelW
+        height: page.height - y - page.panelBottom
+        visible: !page.compact && !ctl.loading && !ctl.empty
         described: ctl.described
     }
 }

@@ -18,23 +18,6 @@ QString two(int n) { return n < 10 ? u'0' + QString::number(n) : QString::number
 
 // --- Layout ----------------------------------------------------------------------------------------------
 
-EpgLayout epgLayout(qreal width, qreal height)
-{
-    Q_UNUSED(height);
-    EpgLayout l;
-    l.compact = width < 1200;
-    if (l.compact) {
-        l.panelW = 0;
-        l.panelX = width;
-        l.listW = std::max<qreal>(0, width - l.margin - l.listX);
-    } else {
-        l.panelW = std::clamp(0.308 * width, 420.0, 592.0);
-        l.panelX = width - l.margin - l.panelW;
-        l.listW = width - l.margin - l.panelW - 32 - l.listX;
-    }
-    return l;
-}
-
 qreal epgInitialOffset(int liveIndex) { return liveIndex < 3 ? 0 : (liveIndex - 2) * kEpgPitch; }
 
 // --- Models ----------------------------------------------------------------------------------------------
@@ -354,15 +337,24 @@ void EpgController::close()
     _scroll.clear();
 }
 
-QVariantMap EpgController::layout(qreal width, qreal height) const
+bool EpgController::leftFromProgramme()
 {
-    const EpgLayout l = epgLayout(width, height);
-    return {{QStringLiteral("compact"), l.compact},       {QStringLiteral("margin"), l.margin},
-            {QStringLiteral("headerTop"), l.headerTop},   {QStringLiteral("areasTop"), l.areasTop},
-            {QStringLiteral("daysX"), l.daysX},           {QStringLiteral("daysW"), l.daysW},
-            {QStringLiteral("listX"), l.listX},           {QStringLiteral("listW"), l.listW},
-            {QStringLiteral("panelX"), l.panelX},         {QStringLiteral("panelW"), l.panelW},
-            {QStringLiteral("listBottom"), l.listBottom}, {QStringLiteral("panelBottom"), l.panelBottom}};
+    const int day = selectedDay();
+    if (day < 0 || day >= _daysModel->count())
+        return false;
+    emit focusDayRequested(day);
+    return true;
+}
+
+void EpgController::setPageWidth(qreal width)
+{
+    if (width == _pageWidth)
+        return;
+    const bool was = compact();
+    _pageWidth = width;
+    emit pageWidthChanged();
+    if (compact() != was)
+        emit compactChanged();
 }
 
 // --- Opening a programme ---------------------------------------------------------------------------------

@@ -31,18 +31,9 @@ struct EpgDay
     QString key;  // "Y-M-D" of that start's local date, no leading zeros
 };
 
-// The page's numbers for a page W x H units wide.
-struct EpgLayout
-{
-    bool compact = false;  // too narrow for the detail panel: the programme list takes its place
-    qreal margin = 72, headerTop = 44, areasTop = 176;
-    qreal daysX = 72, daysW = 300;
-    qreal listX = 404, listW = 0;
-    qreal panelX = 0, panelW = 0;
-    qreal listBottom = 40, panelBottom = 72;
-    bool operator==(const EpgLayout &) const = default;
-};
-EpgLayout epgLayout(qreal width, qreal height);
+// Below this width the detail panel does not exist: the programme list takes its place.
+constexpr qreal kEpgCompactBelow = 1200;
+inline bool epgCompact(qreal width) { return width < kEpgCompactBelow; }
 
 // Row pitch of the programme list; the list opens so that the running programme is the third row.
 constexpr qreal kEpgPitch = 92;
@@ -99,6 +90,9 @@ class EpgController : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString groupKey READ groupKey WRITE setGroupKey NOTIFY groupChanged)
+    Q_PROPERTY(qreal pageWidth READ pageWidth WRITE setPageWidth NOTIFY pageWidthChanged)
+    // Too narrow for the detail panel.
+    Q_PROPERTY(bool compact READ compact NOTIFY compactChanged)
     Q_PROPERTY(QString channelTitle READ channelTitle NOTIFY groupChanged)
     Q_PROPERTY(QString channelIcon READ channelIcon NOTIFY groupChanged)
     Q_PROPERTY(QString channelInitials READ channelInitials NOTIFY groupChanged)
@@ -162,11 +156,16 @@ public:
 
     // --- The view's calls ---------------------------------------------------------------------------
     Q_INVOKABLE void load();
-    Q_INVOKABLE QVariantMap layout(qreal width, qreal height) const;
+    // The page's width in units (the view sets it); compact follows it.
+    qreal pageWidth() const { return _pageWidth; }
+    void setPageWidth(qreal width);
+    bool compact() const { return epgCompact(_pageWidth); }
     // Re-reads now and recomputes the marks, the live index and the described programme.
     Q_INVOKABLE void redraw();
     Q_INVOKABLE void selectDay(int index);
     Q_INVOKABLE void focusProgramme(int row);
+    // Left on a programme row: the selected day takes the focus, wherever it stands in its column.
+    Q_INVOKABLE bool leftFromProgramme();
     Q_INVOKABLE void activate(int row);
     // The scroll position of a day's list: made the first time the day is shown (the initial offset of
     // that redraw's live index), then what the list last reported.
@@ -177,6 +176,10 @@ public:
 
 signals:
     void groupChanged();
+    // The view focuses the day item at that row.
+    void focusDayRequested(int row);
+    void pageWidthChanged();
+    void compactChanged();
     void loadedChanged();
     void redrawn();
     void toastRequested(const QString &title, const QString &detail);
@@ -193,6 +196,7 @@ private:
     Clock *_clock;
     QTimeZone _zone;
     QString _groupKey;
+    qreal _pageWidth = 1920;
     LiveGroupPtr _group;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     bool _isOpen = true;

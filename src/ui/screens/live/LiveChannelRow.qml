@@ -15,21 +15,20 @@ Focusable {
     required property bool playing
     required property string nowTitle
     required property real progress
-    property LiveController controller
+    property LiveBrowser browser
 
     objectName: "ch-" + key
     height: 100
     revealOnlyIfHidden: true
     revealAlignment: 0.5
     revealMargin: 72
-    onTapped: controller.activateChannel(index)
-    onFocusGained: controller.rowFocused(index)
-    onActiveFocusChanged: if (!activeFocus && controller) controller.rowBlurred(index)
+    onTapped: browser.activateChannel(index)
+    onFocusGained: browser.rowFocused(index)
+    onActiveFocusChanged: if (!activeFocus && browser) browser.rowBlurred(index)
     // A row that is made wants its channel's programmes.
-    Component.onCompleted: if (controller) controller.rowShown(index)
+    Component.onCompleted: if (browser) browser.rowShown(index)
     Keys.onPressed: event => {
-        if (event.key === Qt.Key_Left)
-            event.accepted = controller.leftFromRow()
+        event.accepted = browser.rowKey(event.key, index)
     }
 
     readonly property color ink: highlighted ? C.bg : C.white

@@ -5,9 +5,10 @@ import Tavlo
 Flickable {
     id: panel
 
-    property LiveController controller
+    required property LiveBrowser browser
     property bool upNext: false
-    readonly property var d: controller ? controller.described : ({})
+    readonly property liveChannel d: browser.described
+    readonly property liveGuide g: browser.guide
     signal guideRequested()
 
     clip: true
@@ -18,22 +19,22 @@ Flickable {
         id: body
         width: panel.width
         spacing: 14
-        visible: panel.d.key !== undefined
+        visible: panel.d.has
 
         Row {
             spacing: 14
             width: parent.width
             TavText {
-                visible: (panel.d.number || "").length > 0
+                visible: panel.d.number.length > 0
                 style: C.t(28, { color: C.muted, tabular: true, w: 700 })
-                text: panel.d.number || ""
+                text: panel.d.number
             }
             TavText {
                 width: parent.width - x
                 style: C.t(30, { w: 800 })
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                text: panel.d.title || ""
+                text: panel.d.title
             }
         }
 
@@ -41,18 +42,17 @@ Flickable {
         Column {
             width: parent.width
             spacing: 8
-            visible: panel.d.epg === "now"
+            visible: panel.g.hasNow
             TavText {
                 style: C.t(18, { color: C.accent, w: 700 })
-                text: panel.d.epg === "now"
-                      ? Strings.tr("now") + " · " + DateText.time(panel.d.nowStart) + " – " + DateText.time(panel.d.nowEnd) : ""
+                text: panel.g.hasNow ? Strings.tr("now") + " · " + panel.g.times : ""
             }
             TavText {
                 width: parent.width
                 style: C.t(24, { w: 700 })
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                text: panel.d.nowTitle || ""
+                text: panel.g.title
             }
             Row {
                 width: parent.width
@@ -61,34 +61,34 @@ Flickable {
                     width: parent.width - leftText.width - 12
                     height: 6
                     anchors.verticalCenter: parent.verticalCenter
-                    value: panel.d.progress || 0
+                    value: panel.g.progress
                 }
                 TavText {
                     id: leftText
                     style: C.t(18, { color: C.secondary, tabular: true })
-                    text: Strings.tr("left_short", { t: panel.d.leftText || "" })
+                    text: panel.g.left
                 }
             }
         }
-        LiveLoadingLine { visible: panel.d.epg === "busy"; width: parent.width }
+        LiveLoadingLine { visible: panel.g.busy; width: parent.width }
         TavText {
-            visible: panel.d.epg === "failed" || panel.d.epg === "none"
+            visible: panel.g.status.length > 0
             style: C.t(20, { color: C.muted })
-            text: panel.d.epg === "failed" ? Strings.tr("fl_epg_failed") : Strings.tr("no_programme_info")
+            text: panel.g.status
         }
 
         Column {
             width: parent.width
             spacing: 6
-            visible: panel.upNext && (panel.d.next || []).length > 0
+            visible: panel.upNext && panel.g.next.length > 0
             TavText { style: C.t(18, { color: C.muted, w: 700 }); text: Strings.tr("up_next") }
             Repeater {
-                model: panel.upNext ? (panel.d.next || []) : []
+                model: panel.upNext ? panel.g.next : []
                 delegate: Row {
                     required property var modelData
                     spacing: 12
                     width: body.width
-                    TavText { style: C.t(20, { color: C.secondary, tabular: true }); text: DateText.time(modelData.start) }
+                    TavText { style: C.t(20, { color: C.secondary, tabular: true }); text: modelData.time }
                     TavText {
                         width: parent.width - x
                         style: C.t(20)
@@ -105,16 +105,18 @@ Flickable {
             spacing: 16
             LiveActionPill {
                 objectName: "pill-fav"
-                label: panel.d.favorite ? Strings.tr("in_favourites") : Strings.tr("add_favourite")
-                iconName: panel.d.favorite ? "heart-fill" : "heart"
+                label: panel.d.favoriteLabel
+                iconName: panel.d.favoriteIcon
                 iconColor: C.heart
-                onTapped: panel.controller.toggleFavorite()
+                onTapped: panel.browser.toggleFavorite()
+                Keys.onPressed: event => { event.accepted = panel.browser.pillKey(event.key, true) }
             }
             LiveActionPill {
                 objectName: "pill-guide"
                 label: Strings.tr("programme")
                 iconName: "calendar"
                 onTapped: panel.guideRequested()
+                Keys.onPressed: event => { event.accepted = panel.browser.pillKey(event.key, false) }
             }
         }
     }

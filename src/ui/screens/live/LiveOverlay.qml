@@ -6,16 +6,16 @@ import Tavlo
 Item {
     id: overlay
 
-    property LiveController controller
-    readonly property var o: controller ? controller.osd : ({})
-    readonly property var fams: o.families || []
-    readonly property int famCount: fams.length
-    readonly property string listTitle: controller ? controller.listTitle : ""
+    required property LiveFullScreen full
+    property string variantLabel
+    readonly property liveChannel ch: full.channel
+    readonly property liveGuide g: full.guide
+    readonly property liveQuality q: full.quality
 
     // Typed digits, top right.
     Rectangle {
         objectName: "typedDigits"
-        visible: overlay.controller && overlay.controller.typedDigits.length > 0
+        visible: overlay.full.typedDigits.length > 0
         anchors.right: parent.right
         anchors.rightMargin: 72
         y: 140
@@ -27,7 +27,7 @@ Item {
             id: digitsText
             anchors.centerIn: parent
             style: C.t(80, { tabular: true, w: 800 })
-            text: overlay.controller ? overlay.controller.typedDigits : ""
+            text: overlay.full.typedDigits
         }
     }
 
@@ -35,7 +35,7 @@ Item {
         id: osd
         objectName: "osd"
         anchors.fill: parent
-        opacity: overlay.controller && overlay.controller.osdShown && overlay.o.key !== undefined ? 1 : 0
+        opacity: overlay.full.osdShown && overlay.ch.has ? 1 : 0
         visible: opacity > 0
         enabled: opacity === 1
         Behavior on opacity { NumberAnimation { duration: 160 } }
@@ -59,6 +59,7 @@ Item {
         }
 
         Row {
+            objectName: "osdTop"
             anchors.right: parent.right
             anchors.rightMargin: 72
             y: 56
@@ -66,10 +67,16 @@ Item {
             TavText {
                 anchors.verticalCenter: parent.verticalCenter
                 style: C.t(24, { color: C.secondary, w: 700 })
-                text: overlay.listTitle + (overlay.o.position !== undefined && overlay.o.position >= 0
-                      ? " · " + Strings.tr("n_of_m", { n: overlay.o.position + 1, m: overlay.o.total }) : "")
+                text: overlay.full.positionLine
             }
-            TavClock { anchors.verticalCenter: parent.verticalCenter; showDate: true; timeSize: 30; dateSize: 22 }
+            TavClock {
+                objectName: "osdClock"
+                anchors.verticalCenter: parent.verticalCenter
+                showDate: true
+                timeSize: 30
+                dateSize: 22
+                dateColor: C.secondary
+            }
         }
 
         Column {
@@ -86,8 +93,8 @@ Item {
                 NetImage {
                     width: 128
                     height: 128
-                    address: overlay.o.icon || ""
-                    initials: overlay.o.initials || ""
+                    address: overlay.ch.icon
+                    initials: overlay.ch.initials
                     fit: "contain"
                     initialsSize: 40
                 }
@@ -98,26 +105,26 @@ Item {
                     Row {
                         spacing: 14
                         TavText {
-                            visible: (overlay.o.number || "").length > 0
+                            visible: overlay.ch.number.length > 0
                             anchors.verticalCenter: parent.verticalCenter
                             style: C.t(30, { color: C.secondary, tabular: true, w: 800 })
-                            text: overlay.o.number || ""
+                            text: overlay.ch.number
                         }
                         V2Badge { anchors.verticalCenter: parent.verticalCenter; label: Strings.tr("live_badge"); kind: BadgeKind.Live }
                         V2Badge {
                             anchors.verticalCenter: parent.verticalCenter
-                            visible: (overlay.o.variantLabel || "").length > 0
-                            label: overlay.o.variantLabel || ""
+                            visible: overlay.variantLabel.length > 0
+                            label: overlay.variantLabel
                             kind: BadgeKind.Soft
                         }
-                        TavIcon { visible: !!overlay.o.favorite; name: "heart-fill"; size: 28; color: C.heart; anchors.verticalCenter: parent.verticalCenter }
+                        TavIcon { visible: overlay.ch.favorite; name: "heart-fill"; size: 28; color: C.heart; anchors.verticalCenter: parent.verticalCenter }
                     }
                     TavText {
                         width: parent.width
                         style: C.t(56, { w: 800 })
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        text: overlay.o.title || ""
+                        text: overlay.ch.title
                     }
                 }
             }
@@ -125,20 +132,20 @@ Item {
             Column {
                 width: parent.width
                 spacing: 10
-                visible: overlay.o.epg === "now"
+                visible: overlay.g.hasNow
                 Row {
                     spacing: 18
                     width: parent.width
                     TavText {
                         style: C.t(26, { color: C.secondary, tabular: true })
-                        text: overlay.o.epg === "now" ? DateText.time(overlay.o.nowStart) + " – " + DateText.time(overlay.o.nowEnd) : ""
+                        text: overlay.g.times
                     }
                     TavText {
                         width: parent.width - x
                         style: C.t(34, { w: 700 })
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        text: overlay.o.nowTitle || ""
+                        text: overlay.g.title
                     }
                 }
                 Row {
@@ -148,25 +155,25 @@ Item {
                         width: Math.min(900, parent.width - leftLabel.width - 16)
                         height: 8
                         anchors.verticalCenter: parent.verticalCenter
-                        value: overlay.o.progress || 0
+                        value: overlay.g.progress
                     }
                     TavText {
                         id: leftLabel
                         style: C.t(22, { color: C.secondary, tabular: true })
-                        text: Strings.tr("left_short", { t: overlay.o.leftText || "" })
+                        text: overlay.g.left
                     }
                 }
                 Row {
                     spacing: 14
-                    visible: (overlay.o.next || []).length > 0
+                    visible: overlay.g.next.length > 0
                     TavText { style: C.t(22, { color: C.muted, w: 700 }); text: Strings.tr("up_next") }
                     TavText {
                         style: C.t(22, { color: C.secondary, tabular: true })
-                        text: (overlay.o.next || []).length > 0 ? DateText.time(overlay.o.next[0].start) : ""
+                        text: overlay.g.next.length > 0 ? overlay.g.next[0].time : ""
                     }
                     TavText {
                         style: C.t(22)
-                        text: (overlay.o.next || []).length > 0 ? overlay.o.next[0].title : ""
+                        text: overlay.g.next.length > 0 ? overlay.g.next[0].title : ""
                     }
                 }
             }
@@ -179,7 +186,7 @@ Item {
                     id: quality
                     width: parent.width - bar.width - 24
                     height: parent.height
-                    visible: overlay.famCount > 0
+                    visible: overlay.q.count > 0
                     TavText { id: qWord; style: C.t(20, { color: C.muted, w: 700 }); text: Strings.tr("quality") }
                     Row {
                         id: tiles
@@ -187,13 +194,13 @@ Item {
                         anchors.topMargin: 10
                         spacing: 12
                         Repeater {
-                            model: overlay.fams
+                            model: overlay.q.tiles
                             delegate: Rectangle {
                                 id: tile
                                 required property var modelData
                                 required property int index
-                                readonly property bool focused: overlay.controller.osdIndex === index
-                                readonly property bool current: overlay.o.currentFamily === index
+                                readonly property bool focused: overlay.full.osdIndex === index
+                                readonly property bool current: overlay.q.current === index
                                 width: Math.max(136, tileLabel.implicitWidth + 40)
                                 height: 80
                                 radius: 16
@@ -225,15 +232,15 @@ Item {
                                         }
                                     }
                                 }
-                                MouseArea { anchors.fill: parent; onClicked: overlay.controller.pickFamily(tile.index) }
+                                MouseArea { anchors.fill: parent; onClicked: overlay.full.pickFamily(tile.index) }
                             }
                         }
                     }
                     Column {
                         anchors.top: tiles.bottom
                         anchors.topMargin: 10
-                        TavText { style: C.t(20, { color: C.secondary }); text: overlay.o.caption || "" }
-                        TavText { style: C.t(18, { color: C.muted }); text: overlay.o.hint || ""; visible: text.length > 0 }
+                        TavText { style: C.t(20, { color: C.secondary }); text: overlay.q.caption }
+                        TavText { style: C.t(18, { color: C.muted }); text: overlay.q.hint; visible: text.length > 0 }
                     }
                 }
                 Row {
@@ -243,13 +250,13 @@ Item {
                     anchors.topMargin: 30
                     spacing: 16
                     Repeater {
-                        model: overlay.controller ? overlay.controller.barActions : []
+                        model: overlay.full.bar
                         delegate: Rectangle {
                             id: button
-                            required property string modelData
+                            required property var modelData
                             required property int index
-                            readonly property int osdIndex: overlay.famCount + index
-                            readonly property bool focused: overlay.controller.osdIndex === osdIndex
+                            readonly property int osdIndex: overlay.q.count + index
+                            readonly property bool focused: overlay.full.osdIndex === osdIndex
                             width: buttonRow.implicitWidth + 48
                             height: 80
                             radius: 40
@@ -262,20 +269,17 @@ Item {
                                 spacing: 12
                                 TavIcon {
                                     anchors.verticalCenter: parent.verticalCenter
-                                    name: button.modelData === "fit" ? "expand" : "film"
+                                    name: button.modelData.icon
                                     size: 26
                                     color: button.focused ? C.bg : C.white
                                 }
                                 TavText {
                                     anchors.verticalCenter: parent.verticalCenter
                                     style: C.t(22, { w: 700, color: button.focused ? C.bg : C.white })
-                                    text: button.modelData === "fit"
-                                          ? Strings.tr("fl_fit_label", { mode: Strings.tr("fl_fit_" + overlay.controller.fit) })
-                                          : Strings.tr("fl_resolution") + ": " + (overlay.controller.resolutionLabel.length > 0
-                                                ? overlay.controller.resolutionLabel : Strings.tr("fl_res_auto_short"))
+                                    text: button.modelData.label
                                 }
                             }
-                            MouseArea { anchors.fill: parent; onClicked: overlay.controller.tapBar(button.osdIndex) }
+                            MouseArea { anchors.fill: parent; onClicked: overlay.full.tapBar(button.osdIndex) }
                         }
                     }
                 }

@@ -10,31 +10,61 @@ FocusScope {
     property var groupKey: null
     // Tests and the screenshot renderer put their own controller settings here before the first frame.
     readonly property alias controller: ctl
-    readonly property var lay: ctl.layout(width, height)
-    readonly property bool full: ctl.fullScreen
+    readonly property LiveBrowser browser: ctl.browser
+    readonly property LiveFullScreen overlay: ctl.overlay
+    readonly property bool full: ctl.overlay.fullScreen
+    readonly property bool compact: ctl.breakpoints.compact
+
+    // The page's geometry: wide, the video box at the top right above the info panel and the two columns
+    // at its left; compact, the video box across the page above the columns.
+    readonly property real videoW: compact ? width - 72 : Math.min(648, Math.max(480, 0.3375 * width))
+    readonly property real videoH: compact ? 9 * videoW / 16 : 364 * videoW / 648
+    readonly property real videoX: compact ? 36 : width - 72 - videoW
+    readonly property real videoY: compact ? 112 : (height < 1000 ? 120 : 140)
+    readonly property real margin: compact ? 36 : 72
+    readonly property real headerTop: compact ? 28 : 44
+    readonly property real catW: compact ? 250 : Math.min(400, Math.max(300, 0.208 * width))
+    readonly property real columnsTop: compact ? videoY + videoH + 24 : videoY
+    readonly property real chanX: margin + catW + (compact ? 20 : 32)
+    readonly property real chanW: compact ? width - margin - chanX : videoX - 32 - chanX
     // Where the supervisor's video view goes.
     readonly property alias videoSlot: videoSlot
 
-    NavPage.canPop: !ctl.fullScreen
-    NavPage.onPopRefused: ctl.back()
+    // Back in full screen clears the OSD focus or leaves full screen; Back in the channel search field with
+    // a query goes to its results. Elsewhere it closes the screen.
+    NavPage.canPop: !page.full && !(chanSearch.focused && chanSearch.text.trim().length > 0)
+    NavPage.onPopRefused: {
+        if (page.full)
+            ctl.overlay.back()
+        else
+            ctl.browser.searchBack(chanSearch.text)
+    }
 
     LiveController {
         id: ctl
         groupKey: page.groupKey ? String(page.groupKey) : ""
-        onFocusRowRequested: row => page._focusRow(row)
-        onFocusCatRequested: row => page._focusCat(row)
-        onFocusSomethingRequested: page._focusSomething()
-        onFocusScreenRequested: screenHandle.forceActiveFocus()
-        onToastRequested: key => Nav.showToast(page, Strings.tr(key))
-        onResolutionRequested: page._openResolution()
+        pageSize: Qt.size(page.width, page.height)
+    }
+    Connections {
+        target: ctl.browser
+        function onFocusRowRequested(row) { page._focusRow(row) }
+        function onFocusCatRequested(row) { page._focusCat(row) }
+        function onFocusSomethingRequested() { page._focusSomething() }
+        function onFocusResultsRequested() { page._focusResults() }
+    }
+    Connections {
+        target: ctl.overlay
+        function onFocusScreenRequested() { screenHandle.forceActiveFocus() }
+        function onToastRequested(key) { Nav.showToast(page, Strings.tr(key)) }
+        function onResolutionRequested() { page._openResolution() }
     }
 
     // The player's resolutions, highest first ({ id, label }), and the fixed one's id ("" for automatic);
     // a choice goes back to the player (the track id, "auto" for automatic).
-    property var resolutionTracks: ctl.resolutionTracks
-    property string fixedTrackId: ctl.fixedTrackId
+    property var resolutionTracks: ctl.overlay.resolutionTracks
+    property string fixedTrackId: ctl.overlay.fixedTrackId
     signal resolutionChosen(string trackId)
-    onResolutionChosen: trackId => ctl.chooseResolution(trackId)
+    onResolutionChosen: trackId => ctl.overlay.chooseResolution(trackId)
 
     // Another page over this one stops the player; its leaving reopens the channel.
     RouteAware {
@@ -51,7 +81,7 @@ FocusScope {
         route.completed.connect(function(result) {
             if (result !== undefined && result !== null && String(result).length > 0)
                 page.resolutionChosen(String(result))
-            ctl.armOsd()
+            ctl.overlay.armOsd()
         })
     }
     Component {
@@ -64,8 +94,8 @@ FocusScope {
         ctl.open()
         TavEnv.afterFrame(function() {
             // The selected list's item holds the first focus unless a channel was asked for (its row takes it).
-            if (ctl.categoryTakesFocus) {
-                const row = ctl.categories.rowOf(ctl.selectedKey)
+            if (ctl.browser.categoryTakesFocus) {
+                const row = ctl.browser.categories.rowOf(ctl.browser.selectedKey)
                 if (row >= 0)
                     page._focusCat(row)
             }
@@ -76,7 +106,7 @@ FocusScope {
 
     // The programme guide of the described channel, once the guide page exists in the module.
     function _openGuide() {
-        const key = ctl.described.key
+        const key = ctl.browser.described.key
         const guidePage = Nav.typeComponent(page, "EpgScreen")
         const nav = Nav.navigatorFor(page)
         if (!key || !guidePage || !nav)
@@ -84,18 +114,23 @@ FocusScope {
         nav.push(Nav.fadeRoute(guidePage, { channel: key }))
     }
 
+    // Jumps a list so that row stands near its top, within its whole scroll range (its margins included:
+    // a list left a few units off its rest position takes rows inserted at its top as inserted above it).
+    function _jump(list, row, pitch) {
+        const start = list.originY - list.topMargin
+        const end = Math.max(start, list.originY + list.contentHeight + list.bottomMargin - list.height)
+        list.contentY = ctl.browser.scrollTarget(row, pitch, start, end)
+    }
     function _focusRow(row) {
         const list = channelList.item
         if (!list)
             return _focusSomething()
-        const end = Math.max(list.originY, list.contentHeight - list.height + list.originY)
-        list.contentY = ctl.scrollTarget(row, 100, list.originY, end)
+        page._jump(list, row, 100)
         TavEnv.afterFrame(function() {
             // Leaving full screen can make the list anew within that frame: focus the row of the one shown.
             const l = channelList.item
             if (l && l !== list) {
-                const e = Math.max(l.originY, l.contentHeight - l.height + l.originY)
-                l.contentY = ctl.scrollTarget(row, 100, l.originY, e)
+                page._jump(l, row, 100)
                 l.forceLayout()
             }
             const it = l ? l.itemAtIndex(row) : null
@@ -106,13 +141,19 @@ FocusScope {
         }, page)
     }
     function _focusCat(row) {
-        const end = Math.max(catList.originY, catList.contentHeight - catList.height + catList.originY)
-        catList.contentY = ctl.scrollTarget(row, 68, catList.originY, end)
+        page._jump(catList, row, 68)
         TavEnv.afterFrame(function() {
             const it = catList.itemAtIndex(row)
             if (it)
                 it.forceActiveFocus()
         }, page)
+    }
+    // The search's results: their first row, or the field keeps the focus when there are none.
+    function _focusResults() {
+        const list = channelList.item
+        const it = list ? list.itemAtIndex(0) : null
+        if (it)
+            page._focusRow(0)
     }
     // Item has no ancestor test in QML here: walk up the parents.
     function _holds(item) {
@@ -143,12 +184,12 @@ FocusScope {
     }
 
     Keys.onPressed: event => {
-        if (ctl.onKey(event.key, false))
+        if (ctl.overlay.onKey(event.key, false))
             event.accepted = true
     }
     Keys.onReleased: event => {
-        if (ctl.fullScreen)
-            event.accepted = ctl.onKey(event.key, true)
+        if (ctl.overlay.fullScreen)
+            event.accepted = ctl.overlay.onKey(event.key, true)
     }
 
     Rectangle { anchors.fill: parent; color: C.bg }
@@ -162,9 +203,9 @@ FocusScope {
 
         Item {
             id: header
-            x: page.lay.margin
-            y: page.lay.headerTop
-            width: page.width - 2 * page.lay.margin
+            x: page.margin
+            y: page.headerTop
+            width: page.width - 2 * page.margin
             height: 64
             TavText {
                 anchors.verticalCenter: parent.verticalCenter
@@ -183,16 +224,17 @@ FocusScope {
         // Category column.
         Item {
             id: catColumn
-            x: page.lay.margin
-            y: page.lay.columnsTop
-            width: page.lay.catW
+            objectName: "catColumn"
+            x: page.margin
+            y: page.columnsTop
+            width: page.catW
             height: page.height - y
 
             V2Search {
                 id: catSearch
                 width: parent.width
                 hint: Strings.tr("search_category")
-                onChanged: text => ctl.catFilter = text
+                onChanged: text => ctl.browser.catFilter = text
             }
             ListView {
                 id: catList
@@ -206,7 +248,7 @@ FocusScope {
                 cacheBuffer: 68 * 4
                 topMargin: 4
                 bottomMargin: 40
-                model: ctl.categories
+                model: ctl.browser.categories
                 delegate: V2Item {
                     id: catItem
                     required property string key
@@ -220,12 +262,12 @@ FocusScope {
                     width: catList.width
                     icon: locked ? "lock" : ""
                     trailing: String(count)
-                    autofocus: ctl.categoryTakesFocus && selected
-                    action: function() { ctl.selectCat(key, locked) }
-                    onFocusGained: ctl.focusCat(key, locked)
+                    required property int index
+                    autofocus: ctl.browser.categoryTakesFocus && selected
+                    action: function() { ctl.browser.selectCat(key, locked) }
+                    onFocusGained: ctl.browser.focusCat(key, locked)
                     Keys.onPressed: event => {
-                        if (event.key === Qt.Key_Right)
-                            event.accepted = ctl.catsRight()
+                        event.accepted = ctl.browser.catsKey(event.key, index)
                     }
                 }
             }
@@ -234,17 +276,19 @@ FocusScope {
         // Channel column.
         Item {
             id: chanColumn
-            x: page.lay.chanX
-            y: page.lay.columnsTop
-            width: page.lay.chanW
+            objectName: "chanColumn"
+            x: page.chanX
+            y: page.columnsTop
+            width: page.chanW
             height: page.height - y
 
             V2Search {
                 id: chanSearch
+                objectName: "chanSearch"
                 width: parent.width
                 hint: Strings.tr("search_channel")
-                onChanged: text => ctl.channelEdited(text)
-                onSubmitted: text => ctl.runSearch(text)
+                onChanged: text => ctl.browser.channelEdited(text)
+                onSubmitted: text => ctl.browser.runSearch(text)
             }
             Item {
                 id: titleLine
@@ -257,8 +301,7 @@ FocusScope {
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     style: C.t(20, { color: C.muted, tabular: true })
-                    text: ctl.channels.count === 1 ? Strings.tr("channel_count_1")
-                                                   : Strings.tr("channels_count", { n: ctl.channels.count })
+                    text: ctl.browser.countText
                 }
                 TavText {
                     anchors.left: parent.left
@@ -268,7 +311,7 @@ FocusScope {
                     style: C.t(26, { w: 700 })
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    text: ctl.listTitle
+                    text: ctl.browser.listTitle
                 }
             }
             TavText {
@@ -277,9 +320,9 @@ FocusScope {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                visible: ctl.channels.count === 0
+                visible: ctl.browser.channels.count === 0
                 style: C.t(24, { color: C.muted })
-                text: ctl.emptyText
+                text: ctl.browser.emptyText
             }
             // One list per list key, so each starts at its top.
             Loader {
@@ -288,20 +331,20 @@ FocusScope {
                 anchors.topMargin: 8
                 width: parent.width
                 height: parent.height - y
-                active: ctl.channels.count > 0
-                property string listKey: ctl.selectedKey
-                onListKeyChanged: if (active) { active = false; active = Qt.binding(() => ctl.channels.count > 0) }
+                active: ctl.browser.channels.count > 0
+                property string listKey: ctl.browser.selectedKey
+                onListKeyChanged: if (active) { active = false; active = Qt.binding(() => ctl.browser.channels.count > 0) }
                 sourceComponent: ListView {
-                    objectName: "list-" + ctl.selectedKey
+                    objectName: "list-" + ctl.browser.selectedKey
                     clip: true
                     keyNavigationEnabled: false
                     cacheBuffer: 100 * 3
                     topMargin: 4
                     bottomMargin: 40
-                    model: ctl.channels
+                    model: ctl.browser.channels
                     delegate: LiveChannelRow {
                         width: ListView.view ? ListView.view.width : 0
-                        controller: ctl
+                        browser: ctl.browser
                     }
                 }
             }
@@ -309,13 +352,14 @@ FocusScope {
 
         // Info panel (wide only).
         LiveInfoPanel {
-            x: page.lay.videoX
-            y: page.lay.videoY + page.lay.videoH + 24
-            width: page.lay.videoW
+            objectName: "infoPanel"
+            x: page.videoX
+            y: page.videoY + page.videoH + 24
+            width: page.videoW
             height: page.height - y - 24
-            visible: page.lay.infoPanel
-            controller: ctl
-            upNext: page.lay.upNext
+            visible: ctl.breakpoints.infoPanel
+            browser: ctl.browser
+            upNext: ctl.breakpoints.upNext
             onGuideRequested: page._openGuide()
         }
     }
@@ -324,10 +368,10 @@ FocusScope {
     Item {
         id: videoBox
         objectName: "videoBox"
-        x: page.full ? 0 : page.lay.videoX
-        y: page.full ? 0 : page.lay.videoY
-        width: page.full ? page.width : page.lay.videoW
-        height: page.full ? page.height : page.lay.videoH
+        x: page.full ? 0 : page.videoX
+        y: page.full ? 0 : page.videoY
+        width: page.full ? page.width : page.videoW
+        height: page.full ? page.height : page.videoH
         visible: ctl.hasCatalog
 
         readonly property LiveSupervisor sup: ctl.supervisor
@@ -397,13 +441,14 @@ FocusScope {
         }
         MouseArea {
             anchors.fill: parent
-            onClicked: ctl.tapVideo()
+            onClicked: ctl.overlay.tapVideo()
         }
     }
 
     LiveOverlay {
         anchors.fill: parent
-        controller: ctl
+        full: ctl.overlay
+        variantLabel: ctl.variantLabel
         visible: page.full
     }
 }

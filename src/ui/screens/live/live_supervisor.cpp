@@ -22,12 +22,25 @@ LiveSupervisor::LiveSupervisor(AppSession *session, Clock *clock, QObject *paren
     , _budgetTimer(_clock)
     , _networkTimer(_clock)
 {
-    onlineCheck = [this](std::function<void(std::optional<bool>)> done) {
-        _clock->start(0, this, [done = std::move(done)] { done(PlatformInfo::online()); });
-    };
-    afterFrame = [](QObject *context, std::function<void()> action) {
-        TavEnv::instance()->afterFrame(context, std::move(action));
-    };
+    setDeps({});
+}
+
+void LiveSupervisor::setDeps(LiveSupervisorDeps deps)
+{
+    _deps = std::move(deps);
+    if (!_deps.onlineCheck)
+        _deps.onlineCheck = [this](std::function<void(std::optional<bool>)> done) {
+            _clock->start(0, this, [done = std::move(done)] { done(PlatformInfo::online()); });
+        };
+    if (!_deps.afterFrame)
+        _deps.afterFrame = [](QObject *context, std::function<void()> action) {
+            TavEnv::instance()->afterFrame(context, std::move(action));
+        };
+}
+
+void LiveSupervisor::_afterFrame(QObject *context, std::function<void()> action)
+{
+    _deps.afterFrame(context, std::move(action));
 }
 
 LiveSupervisor::~LiveSupervisor()
@@ -109,7 +122,7 @@ void LiveSupervisor::open(std::optional<QString> groupKey)
                    << connect(p, &Player::bufferingChanged, this, &LiveSupervisor::_onBuffering);
     emit playerChanged();
 
-    afterFrame(this, [this, groupKey] { _openInitial(groupKey); });
+    _afterFrame(this, [this, groupKey] { _openInitial(groupKey); });
 }
 
 void LiveSupervisor::_openInitial(std::optional<QString> groupKey)
@@ -136,7 +149,7 @@ void LiveSupervisor::_openInitial(std::optional<QString> groupKey)
                 continue;
             emit categoryOpened(build->byCategory.keyAt(c));
             play(g);
-            afterFrame(this, [this, g] {
+            _afterFrame(this, [this, g] {
                 if (_open)
                     emit rowFocusWanted(g);
             });
@@ -171,9 +184,9 @@ void LiveSupervisor::close()
     TavEnv::instance()->removeVideoScreen();
     // The screens that read the session show the recent channels this visit added (playing sends no
     // notification of its own).
-    if (afterFrame && _session) {
+    if (_session) {
         QPointer<AppSession> session(_session);
-        afterFrame(_session, [session] {
+        _afterFrame(_session, [session] {
             if (session)
                 session->notify();
         });
@@ -574,12 +587,8 @@ void LiveSupervisor::setCovered(bool covered)
 
 void LiveSupervisor::_askOnline(std::function<void(std::optional<bool>)> done)
 {
-    if (!onlineCheck) {
-        done(std::nullopt);
-        return;
-    }
     QPointer<LiveSupervisor> self(this);
-    onlineCheck([self, done = std::move(done)](std::optional<bool> online) {
+    _deps.onlineCheck([self, done = std::move(done)](std::optional<bool> online) {
         if (self)
             done(online);
     });

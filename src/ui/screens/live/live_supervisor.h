@@ -39,6 +39,16 @@ class AppSession;
 class LiveEpgFetcher;
 class VideoController;
 
+// What the supervisor works with besides the session; an empty member takes its default.
+struct LiveSupervisorDeps
+{
+    // Online check: answers true, false or none (unknown) through done, possibly later. The default asks
+    // PlatformInfo::online on the next turn of the clock.
+    std::function<void(std::function<void(std::optional<bool>)> done)> onlineCheck;
+    // Runs an action after the next frame; the default is TavEnv's afterFrame.
+    std::function<void(QObject *context, std::function<void()> action)> afterFrame;
+};
+
 // The supervisor's durations in ms; fields so that tests and end-to-end runs shorten them.
 struct LiveSupervisorDelays
 {
@@ -80,12 +90,6 @@ class LiveSupervisor : public QObject
     Q_PROPERTY(QString failureTitleKey READ failureTitleKey NOTIFY stateChanged)
 
 public:
-    // Online check: answers true, false or none (unknown) through done, possibly later. The default asks
-    // PlatformInfo::online on the next turn of the clock.
-    using OnlineCheck = std::function<void(std::function<void(std::optional<bool>)> done)>;
-    // Runs an action after the next frame; the default is TavEnv's afterFrame.
-    using AfterFrame = std::function<void(QObject *context, std::function<void()> action)>;
-
     // session: the open account (client, login, preferences, log, live grouping); must outlive open().
     // clock: every timer; null for the system clock.
     explicit LiveSupervisor(AppSession *session, Clock *clock = nullptr, QObject *parent = nullptr);
@@ -93,8 +97,8 @@ public:
 
     // --- configuration (set before open) ---
     LiveSupervisorDelays delays;
-    OnlineCheck onlineCheck;
-    AfterFrame afterFrame;
+    // Replaces the online check and the after-frame runner (empty members: the defaults).
+    void setDeps(LiveSupervisorDeps deps);
     // open() follows QGuiApplication's state (hidden or minimised = background). Tests turn it off and
     // call setInBackground themselves.
     bool watchApplication = true;
@@ -201,6 +205,9 @@ private:
     void _askOnline(std::function<void(std::optional<bool>)> done);
     void _stopAttemptTimers();
     void _redraw() { emit stateChanged(); }
+    void _afterFrame(QObject *context, std::function<void()> action);
+
+    LiveSupervisorDeps _deps;
 
     AppSession *_session;
     Clock *_clock;

@@ -206,29 +206,23 @@ private slots:
         QCOMPARE(epgInitialOffset(5), 276.0);
     }
 
-    void layout_data()
+    void compactBelow1200_data()
     {
         QTest::addColumn<qreal>("width");
         QTest::addColumn<bool>("compact");
-        QTest::addColumn<qreal>("panelW");
-        QTest::addColumn<qreal>("listW");
-        QTest::newRow("1920") << 1920.0 << false << 591.36 << 1920 - 72 - 591.36 - 32 - 404;
-        QTest::newRow("wide clamps the panel") << 2560.0 << false << 592.0 << 2560.0 - 72 - 592 - 32 - 404;
-        QTest::newRow("narrow clamps the panel") << 1280.0 << false << 420.0 << 1280.0 - 72 - 420 - 32 - 404;
-        QTest::newRow("compact drops it") << 1100.0 << true << 0.0 << 1100.0 - 72 - 404;
+        QTest::newRow("1920") << 1920.0 << false;
+        QTest::newRow("1200 keeps the panel") << 1200.0 << false;
+        QTest::newRow("below drops it") << 1199.0 << true;
     }
-    void layout()
+    void compactBelow1200()
     {
         QFETCH(qreal, width);
         QFETCH(bool, compact);
-        QFETCH(qreal, panelW);
-        QFETCH(qreal, listW);
-        const EpgLayout l = epgLayout(width, 1080);
-        QCOMPARE(l.compact, compact);
-        QCOMPARE(l.panelW, panelW);
-        QCOMPARE(l.listW, listW);
-        if (!compact)
-            QCOMPARE(l.panelX + l.panelW, width - 72);
+        EpgController c;
+        QSignalSpy changed(&c, &EpgController::compactChanged);
+        c.setPageWidth(width);
+        QCOMPARE(c.compact(), compact);
+        QCOMPARE(changed.size(), compact ? 1 : 0);  // told only when it changes
     }
 
     void catchUpRequest_data()

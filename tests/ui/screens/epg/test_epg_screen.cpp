@@ -111,6 +111,13 @@ private slots:
         auto *list = qobject_cast<QQuickItem *>(scene.item("day-1"));
         QVERIFY(list);
         QCOMPARE(list->property("contentY").toReal(), 276.0);
+        // The rows stand at their pitch around the running one, which lies inside the list.
+        for (int k = 3; k <= 8; ++k) {
+            QQuickItem *row = scene.item(qPrintable(QStringLiteral("prog-%1").arg(k)));
+            QVERIFY2(row && qAbs(row->y() - 92 * k) < 0.5, qPrintable(QString::number(k)));
+        }
+        const qreal runningTop = scene.item("prog-5")->y() - 276;
+        QVERIFY(runningTop >= 0 && runningTop + 92 <= list->height());
         // The days column lays its rows out in a frame of its own.
         QTRY_VERIFY_WITH_TIMEOUT(scene.item("dayItem-2"), 2000);
         QCOMPARE(scene.item("dayItem-0")->property("label").toString(), QStringLiteral("Yesterday"));
@@ -125,6 +132,10 @@ private slots:
         scene.key(Qt::Key_Return);
         QCOMPARE(toast.size(), 1);
         QCOMPARE(toast.first().first().toString(), QStringLiteral("Not started yet"));
+        // Left from a row level with another day lands on the selected one.
+        scene.key(Qt::Key_Left);
+        QCOMPARE(scene.focusName(), QStringLiteral("dayItem-1"));
+        scene.item("prog-6")->forceActiveFocus();
 
         // Up twice to a past programme: OK opens the player over the guide with the catch-up request.
         scene.key(Qt::Key_Up);
@@ -174,6 +185,50 @@ private slots:
         Nav::instance()->setPage(QStringLiteral("player"), nullptr);
     }
 
+    // The page's geometry: the detail panel takes a third of the width within its bounds and the programme
+    // list the rest; below 1200 units the panel is gone and the list spans the page. Windows at the
+    // canvas's smallest scale (0.5) give pages of twice their size in units.
+    void geometryFollowsThePage_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<qreal>("panelW");
+        QTest::addColumn<qreal>("listW");
+        QTest::newRow("1920") << QSize(1920, 1080) << false << 591.36 << 1920 - 72 - 591.36 - 32 - 404;
+        QTest::newRow("wide clamps the panel") << QSize(1280, 540) << false << 592.0 << 2560.0 - 72 - 592 - 32 - 404;
+        QTest::newRow("narrow clamps the panel") << QSize(640, 360) << false << 420.0 << 1280.0 - 72 - 420 - 32 - 404;
+        QTest::newRow("compact drops it") << QSize(550, 540) << true << 0.0 << 1100.0 - 72 - 404;
+    }
+
+    void geometryFollowsThePage()
+    {
+        QFETCH(QSize, window);
+        QFETCH(bool, compact);
+        QFETCH(qreal, panelW);
+        QFETCH(qreal, listW);
+        NavScene scene("objectName: \"live\"", window);
+        QVERIFY2(scene.ready(), qPrintable(scene.error));
+        Nav *nav = Nav::instance();
+        const QString key = session->liveBuild()->byId.value(QStringLiteral("7"))->key;
+        NavRoute *route = scene.nav()->push(
+            nav->fadeRoute(nav->typeComponent(scene.first(), QStringLiteral("EpgScreen")), {{QStringLiteral("channel"), key}}));
+        QVERIFY(route && route->content());
+        auto *c = qobject_cast<EpgController *>(route->content()->property("controller").value<QObject *>());
+        QCOMPARE(c->compact(), compact);
+        QTRY_VERIFY_WITH_TIMEOUT(scene.item("dayList") && scene.item("dayList")->isVisible(), 3000);
+        QQuickItem *panel = scene.item("detailPanel");
+        QCOMPARE(panel->isVisible(), !compact);
+        if (!compact) {
+            QVERIFY(qAbs(panel->width() - panelW) < 0.01);
+            QVERIFY(qAbs(panel->x() + panel->width() - (route->content()->width() - 72)) < 0.01);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(scene.item("programmeList"), 3000);
+        QVERIFY2(qAbs(scene.item("programmeList")->width() - listW) < 0.01,
+                 qPrintable(QString::number(scene.item("programmeList")->width())));
+        scene.key(Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 1, 2000);
+    }
+
     void failureIsShown()
     {
         server.script(QStringLiteral("get_simple_data_table"), TestReply::statusOnly(500));
@@ -189,6 +244,7 @@ private slots:
         scene.key(Qt::Key_Escape);
         QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 1, 2000);
     }
+
 };
 
 QTEST_MAIN(TestEpgScreen)

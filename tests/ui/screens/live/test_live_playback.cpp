@@ -4,7 +4,7 @@
 // info panel and the OSD with the described channel served first.
 #include "ui/screens/live/live_controller.h"
 
-#include "live_rows.h"
+#include "live_streams.h"
 
 #include "epg_gate.h"
 #include "app/prefs/app_prefs.h"
@@ -14,6 +14,7 @@
 #include "support/fake_player.h"
 #include "support/live_catalog.h"
 #include "support/manual_clock.h"
+#include "ui/strings/tav_strings.h"
 #include "ui/canvas/tav_env.h"
 #include "ui/screens/live/live_epg_fetcher.h"
 #include "ui/screens/live/live_supervisor.h"
@@ -85,8 +86,8 @@ struct Rig : TimedSessionFixture
         epg->fetch = gates.fetch();
         sup = std::make_unique<LiveSupervisor>(&session, &clock);
         sup->watchApplication = false;
-        sup->afterFrame = [](QObject *, std::function<void()> fn) { fn(); };
-        sup->onlineCheck = [this](std::function<void(std::optional<bool>)> done) { done(online); };
+        sup->setDeps({[this](std::function<void(std::optional<bool>)> done) { done(online); },
+                      [](QObject *, std::function<void()> fn) { fn(); }});
         c.attachPlayback(sup.get(), epg.get());
         sup->open(groupKey.isEmpty() ? std::nullopt : std::optional<QString>(groupKey));
     }
@@ -102,12 +103,12 @@ struct Rig : TimedSessionFixture
     }
     int rowOf(const QString &title) const
     {
-        for (int i = 0; i < int(c.shown().size()); ++i)
-            if (c.shown()[i]->title == title)
+        for (int i = 0; i < int(c.browser()->shown().size()); ++i)
+            if (c.browser()->shown()[i]->title == title)
                 return i;
         return -1;
     }
-    QString keyOf(const QString &title) const { return c.shown().value(rowOf(title))->key; }
+    QString keyOf(const QString &title) const { return c.browser()->shown().value(rowOf(title))->key; }
     // A listing running now on the manual clock.
     Result onNow(const QString &title) const
     {
@@ -153,12 +154,12 @@ private slots:
         // The channel's category is selected and the channel plays; its row is focused afterwards.
         Rig r(false);
         const QString key = r.session.liveBuild()->byCategory.value("2").value(1)->key;
-        QSignalSpy focusRow(&r.c, &LiveController::focusRowRequested);
+        QSignalSpy focusRow(r.c.browser(), &LiveBrowser::focusRowRequested);
         r.open(key);
         QCOMPARE(focusRow.size(), 1);
         QCOMPARE(focusRow[0][0].toInt(), 1);
-        QCOMPARE(r.c.selectedKey(), QStringLiteral("2"));
-        QVERIFY(r.c.categoryChosen());
+        QCOMPARE(r.c.browser()->selectedKey(), QStringLiteral("2"));
+        QVERIFY(r.c.browser()->categoryChosen());
         QCOMPARE(r.c.playingKey(), key);
         QCOMPARE(r.openedStreams(), QStringList{"21"});
     }
@@ -177,24 +178,24 @@ private slots:
         QFETCH(QStringList, opened);
         Rig r;
         r.remote = remote;
-        r.c.rowFocused(r.rowOf("Band"));
+        r.c.browser()->rowFocused(r.rowOf("Band"));
         r.clock.advance(449);
         QCOMPARE(r.openedStreams(), QStringList{"10"});
         r.clock.advance(1);
-        r.c.rowFocused(r.rowOf("Record"));
-        r.c.activateChannel(r.rowOf("Record"));
+        r.c.browser()->rowFocused(r.rowOf("Record"));
+        r.c.browser()->activateChannel(r.rowOf("Record"));
         QCOMPARE(r.openedStreams(), opened);
         QCOMPARE(r.c.playingKey(), r.keyOf("Record"));
         // OK on the playing row: full screen on the same player, the stored fit instead of cover.
         QCOMPARE(r.c.videoFit(), int(VideoSurface::Zoom));
-        r.c.activateChannel(r.rowOf("Record"));
-        QVERIFY(r.c.fullScreen());
+        r.c.browser()->activateChannel(r.rowOf("Record"));
+        QVERIFY(r.c.overlay()->fullScreen());
         QCOMPARE(r.playersMade, 1);
         QCOMPARE(r.openedStreams(), opened);
         QCOMPARE(r.c.videoFit(), int(VideoSurface::Original));
-        r.c.runBarAction(QStringLiteral("fit"));
+        r.c.overlay()->runBarAction(QStringLiteral("fit"));
         QCOMPARE(r.c.videoFit(), int(VideoSurface::Zoom));
-        r.c.runBarAction(QStringLiteral("fit"));
+        r.c.overlay()->runBarAction(QStringLiteral("fit"));
         QCOMPARE(r.c.videoFit(), int(VideoSurface::Stretch));
     }
 
@@ -202,16 +203,16 @@ private slots:
     {
         Rig r;
         r.player()->becomeReady();
-        r.c.enterFull();
+        r.c.overlay()->enterFull();
         for (int i = 0; i < 3; ++i) {
-            r.c.onKey(Qt::Key_Up);
+            r.c.overlay()->onKey(Qt::Key_Up);
             r.clock.advance(100);
         }
         QCOMPARE(r.openedStreams(), QStringList{"10"});
         r.clock.advance(300);
         // Up three times from the first of three wraps round to the first again: it is started anew.
         QCOMPARE(r.openedStreams(), (QStringList{"10", "10"}));
-        r.c.onKey(Qt::Key_Down);
+        r.c.overlay()->onKey(Qt::Key_Down);
         r.clock.advance(400);
         QCOMPARE(r.openedStreams().last(), QStringLiteral("12"));
         QCOMPARE(r.c.playingKey(), r.keyOf("Band"));
@@ -231,15 +232,15 @@ private slots:
         const int opens = int(r.openedStreams().size());
         // OK in full screen retries from the first candidate.
         r.player()->onCall = nullptr;
-        r.c.enterFull();
-        r.c.onKey(Qt::Key_Return);
+        r.c.overlay()->enterFull();
+        r.c.overlay()->onKey(Qt::Key_Return);
         QVERIFY(!r.sup->failed());
         QVERIFY(!r.c.failed());
         QCOMPARE(r.openedStreams().size(), opens + 1);
         QCOMPARE(r.sup->candidateIndex(), 0);
-        QVERIFY(r.c.osdShown());
+        QVERIFY(r.c.overlay()->osdShown());
         // In the browser OK on the failed row plays it again instead of entering full screen.
-        r.c.exitFull();
+        r.c.overlay()->exitFull();
         r.player()->onCall = [&](const FakePlayer::Call &call) {
             if (call.name == "open")
                 r.clock.start(0, nullptr, [&] { r.player()->fail(QStringLiteral("HTTP error 404")); });
@@ -248,8 +249,8 @@ private slots:
         QVERIFY(r.c.failed());
         r.player()->onCall = nullptr;
         const int before = int(r.openedStreams().size());
-        r.c.activateChannel(r.rowOf("Globo"));
-        QVERIFY(!r.c.fullScreen());
+        r.c.browser()->activateChannel(r.rowOf("Globo"));
+        QVERIFY(!r.c.overlay()->fullScreen());
         QCOMPARE(r.openedStreams().size(), before + 1);
         QVERIFY(!r.c.failed());
     }
@@ -258,19 +259,19 @@ private slots:
     {
         Rig r;
         r.player()->becomeReady();
-        r.c.enterFull();
-        r.c.onKey(Qt::Key_Up);  // a pending zap goes with the covering
+        r.c.overlay()->enterFull();
+        r.c.overlay()->onKey(Qt::Key_Up);  // a pending zap goes with the covering
         r.player()->clearCalls();
         r.c.setCovered(true);
         QVERIFY(r.sup->covered());
         QVERIFY(!r.sup->videoVisible());
         QCOMPARE(r.player()->callNames(), QStringList{"stop"});
-        QVERIFY(!r.c.zapTarget());
+        QVERIFY(!r.c.overlay()->zapTarget());
         r.clock.advance(1000);
         QCOMPARE(r.player()->callNames(), QStringList{"stop"});
         // Resting on a row while covered starts nothing.
-        r.c.exitFull();
-        r.c.rowFocused(r.rowOf("Band"));
+        r.c.overlay()->exitFull();
+        r.c.browser()->rowFocused(r.rowOf("Band"));
         r.clock.advance(1000);
         QCOMPARE(r.player()->callNames(), QStringList{"stop"});
         QCOMPARE(r.c.playingKey(), r.keyOf("Globo"));
@@ -284,14 +285,14 @@ private slots:
         const int screens = TavEnv::instance()->videoScreens();
         auto r = std::make_unique<Rig>();
         QPointer<FakePlayer> p = r->player();
-        r->c.rowFocused(r->rowOf("Band"));
+        r->c.browser()->rowFocused(r->rowOf("Band"));
         r->c.close();
         QVERIFY(!p);  // disposed
         QVERIFY(!r->sup->player());
         QCOMPARE(TavEnv::instance()->videoScreens(), screens);
         r->clock.advance(5000);
         QCOMPARE(r->c.playingKey(), r->keyOf("Globo"));  // the rest timer was stopped
-        r->c.activateChannel(r->rowOf("Band"));
+        r->c.browser()->activateChannel(r->rowOf("Band"));
         QVERIFY(!r->sup->player());
     }
 
@@ -299,27 +300,27 @@ private slots:
     {
         Rig r;
         r.player()->becomeReady();
-        QCOMPARE(r.c.barActions(), QStringList{"fit"});
+        QCOMPARE(r.c.overlay()->barActions(), QStringList{"fit"});
         PlayerTracks tracks = FakePlayer::tracksOf({"1", "2", "3"}, {}, {});
         tracks.video[2].height = 720;
         tracks.video[3].height = 1080;
         tracks.video[4].height = 480;
         r.player()->setTracks(tracks);
-        QCOMPARE(r.c.barActions(), (QStringList{"fit", "res"}));
-        const QVariantList res = r.c.resolutionTracks();
+        QCOMPARE(r.c.overlay()->barActions(), (QStringList{"fit", "res"}));
+        const QVariantList res = r.c.overlay()->resolutionTracks();
         QCOMPARE(res.size(), 3);
         QCOMPARE(res[0].toMap().value("label").toString(), QStringLiteral("1080p"));
-        QCOMPARE(r.c.fixedTrackId(), QString());
-        QCOMPARE(r.c.resolutionLabel(), QString());
-        r.c.chooseResolution(QStringLiteral("1"));
+        QCOMPARE(r.c.overlay()->fixedTrackId(), QString());
+        QCOMPARE(r.c.overlay()->resolutionLabel(), QString());
+        r.c.overlay()->chooseResolution(QStringLiteral("1"));
         QCOMPARE(r.player()->callsNamed("select").last().args, (QStringList{"video", "1"}));
-        QCOMPARE(r.c.fixedTrackId(), QStringLiteral("1"));
-        QCOMPARE(r.c.resolutionLabel(), QStringLiteral("720p"));
-        r.c.chooseResolution(QStringLiteral("auto"));
-        QCOMPARE(r.c.resolutionLabel(), QString());
+        QCOMPARE(r.c.overlay()->fixedTrackId(), QStringLiteral("1"));
+        QCOMPARE(r.c.overlay()->resolutionLabel(), QStringLiteral("720p"));
+        r.c.overlay()->chooseResolution(QStringLiteral("auto"));
+        QCOMPARE(r.c.overlay()->resolutionLabel(), QString());
         // A stream with one height offers no choice.
         r.player()->setTracks(FakePlayer::tracksOf({"1"}, {}, {}));
-        QCOMPARE(r.c.barActions(), QStringList{"fit"});
+        QCOMPARE(r.c.overlay()->barActions(), QStringList{"fit"});
     }
 
     void programmesInRowsPanelAndOsd()
@@ -329,35 +330,35 @@ private slots:
         r.clock.runDue();
         QCOMPARE(r.epg->priorityId(), QStringLiteral("10"));
         QCOMPARE(r.gates.asked, QStringList{"10"});
-        QCOMPARE(r.c.described().value("epg").toString(), QStringLiteral("busy"));
+        QVERIFY(r.c.browser()->guide().busy);
         // Rows that are made ask for theirs.
-        r.c.rowShown(r.rowOf("Record"));
-        r.c.rowShown(r.rowOf("Band"));
+        r.c.browser()->rowShown(r.rowOf("Record"));
+        r.c.browser()->rowShown(r.rowOf("Band"));
         r.clock.runDue();
         QCOMPARE(r.gates.asked, (QStringList{"10", "12", "11"}));
-        QSignalSpy described(&r.c, &LiveController::describedChanged);
-        QSignalSpy rows(r.c.channels(), &QAbstractItemModel::dataChanged);
+        QSignalSpy described(r.c.browser(), &LiveBrowser::guideChanged);
+        QSignalSpy rows(r.c.browser()->channels(), &QAbstractItemModel::dataChanged);
         QVERIFY(r.gates.answer("10", r.onNow(QStringLiteral("Jornal"))));
         QVERIFY(!described.isEmpty());
         QVERIFY(!rows.isEmpty());
-        const QVariantMap d = r.c.described();
-        QCOMPARE(d.value("epg").toString(), QStringLiteral("now"));
-        QCOMPARE(d.value("nowTitle").toString(), QStringLiteral("Jornal"));
-        QCOMPARE(d.value("next").toList().value(0).toMap().value("title").toString(), QStringLiteral("Later"));
-        const QModelIndex row = r.c.channels()->index(r.rowOf("Globo"));
+        const LiveGuideView d = r.c.browser()->guide();
+        QVERIFY(d.hasNow);
+        QCOMPARE(d.title, QStringLiteral("Jornal"));
+        QCOMPARE(d.next.value(0).value<LiveNextView>().title, QStringLiteral("Later"));
+        const QModelIndex row = r.c.browser()->channels()->index(r.rowOf("Globo"));
         QCOMPARE(row.data(LiveChannelsModel::NowTitleRole).toString(), QStringLiteral("Jornal"));
         QVERIFY(qAbs(row.data(LiveChannelsModel::ProgressRole).toDouble() - 1.0 / 3) < 0.01);
-        r.c.enterFull();
-        QCOMPARE(r.c.osdView().value("nowTitle").toString(), QStringLiteral("Jornal"));
+        r.c.overlay()->enterFull();
+        QCOMPARE(r.c.overlay()->guide().title, QStringLiteral("Jornal"));
         // A failed request shows as such in the panel.
-        r.c.exitFull();
+        r.c.overlay()->exitFull();
         QVERIFY(r.gates.answer("12", Result{}));
         Result failed;
         failed.error = QStringLiteral("timeout");
         QVERIFY(r.gates.answer("11", failed));
-        r.c.activateChannel(r.rowOf("Record"));
+        r.c.browser()->activateChannel(r.rowOf("Record"));
         QCOMPARE(r.epg->priorityId(), QStringLiteral("11"));
-        QCOMPARE(r.c.described().value("epg").toString(), QStringLiteral("failed"));
+        QCOMPARE(r.c.browser()->guide().status, Strings::tr(QStringLiteral("fl_epg_failed")));
     }
 };
 

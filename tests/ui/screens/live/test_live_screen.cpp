@@ -3,7 +3,7 @@
 // and Back out of full screen and then out of the screen.
 #include "ui/screens/live/live_controller.h"
 
-#include "live_rows.h"
+#include "live_streams.h"
 
 #include "app/prefs/app_prefs.h"
 #include "app/session/app_session.h"
@@ -14,6 +14,7 @@
 #include "ui/playback/playback_glue.h"
 #include "support/ui/nav_scene.h"
 #include "ui/session/session_face.h"
+#include "ui/canvas/tav_env.h"
 
 #include <QtTest>
 
@@ -24,6 +25,19 @@ class TestLiveScreen : public QObject
     AppLog log;
     AppPrefs prefs{std::make_unique<MemoryKeyValueStore>()};
     std::unique_ptr<AppSession> session;
+
+    // Opens the live screen over a first page; its controller runs on the given clock.
+    LiveController *openLive(NavScene &scene, ManualClock &clock)
+    {
+        Nav::instance()->openLive(scene.first());
+        if (!QTest::qWaitFor([&] { return scene.topContent() && scene.topContent()->property("controller").value<QObject *>(); }, 3000))
+            return nullptr;
+        auto *c = qobject_cast<LiveController *>(scene.topContent()->property("controller").value<QObject *>());
+        LiveDeps deps;
+        deps.clock = &clock;
+        c->setDeps(deps);
+        return c;
+    }
 
 private slots:
     void initTestCase()
@@ -61,19 +75,44 @@ private slots:
         c->setDeps(deps);
 
         // No recents: the first non-adult category is selected, its item takes the focus, its first channel plays.
-        QCOMPARE(c->selectedKey(), QStringLiteral("1"));
+        QCOMPARE(c->browser()->selectedKey(), QStringLiteral("1"));
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("cat-1"), 3000);
-        QTRY_COMPARE_WITH_TIMEOUT(c->playingKey(), c->shown().value(0)->key, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(c->playingKey(), c->browser()->shown().value(0)->key, 3000);
+        // Every category item stands at its pitch, the focused one inside the column; Up walks onto the
+        // fixed items and the search field with the column following.
+        QQuickItem *catList = scene.item("catList");
+        const auto onScreen = [&](QQuickItem *it) {
+            const QRectF box = it->mapRectToItem(catList, QRectF(0, 0, it->width(), it->height()));
+            return box.top() >= -0.5 && box.bottom() <= catList->height() + 0.5;
+        };
+        for (int i = 0; i < 4; ++i) {
+            const QString key = c->browser()->categories()->keys().value(i);
+            QQuickItem *it = scene.item(qPrintable("cat-" + key));
+            QVERIFY2(it && qAbs(it->y() - 68 * i) < 0.5, qPrintable(key));
+        }
+        QVERIFY(onScreen(scene.item("cat-1")));
+        for (const char *name : {"cat-#fav", "cat-#recent"}) {
+            scene.key(Qt::Key_Up);
+            QCOMPARE(scene.focusName(), QString::fromLatin1(name));
+            QVERIFY2(onScreen(scene.item(name)), name);
+        }
+        scene.key(Qt::Key_Up);
+        QCOMPARE(scene.focusName(), QStringLiteral("searchInput"));
+        scene.key(Qt::Key_Down);
+        scene.key(Qt::Key_Down);
+        scene.key(Qt::Key_Down);
+        QCOMPARE(scene.focusName(), QStringLiteral("cat-1"));
+        clock.advance(1000);  // the dwells on the way came back to the same category
 
         // Down onto the adult category: resting selects nothing; Down again and the dwell selects.
         QTest::keyClick(&scene.window, Qt::Key_Down);
         QCOMPARE(scene.focusName(), QStringLiteral("cat-2"));
         clock.advance(1000);
-        QCOMPARE(c->selectedKey(), QStringLiteral("1"));
+        QCOMPARE(c->browser()->selectedKey(), QStringLiteral("1"));
         QTest::keyClick(&scene.window, Qt::Key_Down);
         QCOMPARE(scene.focusName(), QStringLiteral("cat-5"));
         clock.advance(350);
-        QCOMPARE(c->selectedKey(), QStringLiteral("5"));
+        QCOMPARE(c->browser()->selectedKey(), QStringLiteral("5"));
 
         // OK on the adult category asks for the PIN: Back dismisses it and nothing changes; asked again, the
         // remote's digits open it.
@@ -82,13 +121,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 3, 2000);
         QTest::keyClick(&scene.window, Qt::Key_Escape);
         QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 2, 2000);
-        QCOMPARE(c->selectedKey(), QStringLiteral("5"));
+        QCOMPARE(c->browser()->selectedKey(), QStringLiteral("5"));
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("cat-2"), 2000);
         QTest::keyClick(&scene.window, Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 3, 2000);
         for (int k : {Qt::Key_4, Qt::Key_3, Qt::Key_2, Qt::Key_1})
             QTest::keyClick(&scene.window, Qt::Key(k));
-        QTRY_COMPARE_WITH_TIMEOUT(c->selectedKey(), QStringLiteral("2"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(c->browser()->selectedKey(), QStringLiteral("2"), 2000);
         QCOMPARE(scene.nav()->depth(), 2);
         QVERIFY(session->adultUnlocked);
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("cat-2"), 2000);
@@ -97,8 +136,8 @@ private slots:
         QTest::keyClick(&scene.window, Qt::Key_Up);
         QCOMPARE(scene.focusName(), QStringLiteral("cat-1"));
         QTest::keyClick(&scene.window, Qt::Key_Right);
-        QCOMPARE(c->selectedKey(), QStringLiteral("1"));
-        const QString globo = c->shown().value(0)->key, record = c->shown().value(1)->key, band = c->shown().value(2)->key;
+        QCOMPARE(c->browser()->selectedKey(), QStringLiteral("1"));
+        const QString globo = c->browser()->shown().value(0)->key, record = c->browser()->shown().value(1)->key, band = c->browser()->shown().value(2)->key;
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), "ch-" + globo, 2000);
 
         // Rest on Record: it plays in the video box. OK on it: full screen.
@@ -107,7 +146,7 @@ private slots:
         clock.advance(450);
         QCOMPARE(c->playingKey(), record);
         QTest::keyClick(&scene.window, Qt::Key_Return);
-        QVERIFY(c->fullScreen());
+        QVERIFY(c->overlay()->fullScreen());
 
         // Zap up twice (wraps), one play 400 ms after the last step.
         QTest::keyClick(&scene.window, Qt::Key_Up);
@@ -119,12 +158,12 @@ private slots:
 
         // Right focuses the bar, Back clears it, Back leaves full screen onto the playing row.
         QTest::keyClick(&scene.window, Qt::Key_Right);
-        QCOMPARE(c->osdIndex(), 0);
+        QCOMPARE(c->overlay()->osdIndex(), 0);
         QTest::keyClick(&scene.window, Qt::Key_Escape);
-        QVERIFY(c->fullScreen());
-        QCOMPARE(c->osdIndex(), -1);
+        QVERIFY(c->overlay()->fullScreen());
+        QCOMPARE(c->overlay()->osdIndex(), -1);
         QTest::keyClick(&scene.window, Qt::Key_Escape);
-        QVERIFY(!c->fullScreen());
+        QVERIFY(!c->overlay()->fullScreen());
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), "ch-" + globo, 2000);
 
         // Left goes back to the selected category.
@@ -151,6 +190,163 @@ private slots:
         QTest::keyClick(&scene.window, Qt::Key_Escape);
         QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 1, 2000);
         QTRY_VERIFY_WITH_TIMEOUT(!gone, 2000);
+    }
+    // The page's geometry at its breakpoints: wide, the video box top right over the info panel; compact
+    // (below 1200), the video across the page above both columns and no info panel, so no pills.
+    void geometryFollowsThePage_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QRectF>("video");
+        QTest::addColumn<QList<qreal>>("columns");  // category x, width, channel x, width, top
+        QTest::addColumn<bool>("infoPanel");
+        // Windows at the canvas's smallest scale (0.5) give pages of twice their size in units.
+        QTest::newRow("1920x1080") << QSize(1920, 1080) << QRectF(1200, 140, 648, 364)
+                                   << QList<qreal>{72, 399.36, 503.36, 664.64, 140} << true;
+        QTest::newRow("1280x720 clamps the video") << QSize(640, 360) << QRectF(728, 120, 480, 364 * 480 / 648.0)
+                                                   << QList<qreal>{72, 300, 404, 292, 120} << true;
+        QTest::newRow("1200 is wide") << QSize(600, 500) << QRectF(648, 140, 480, 364 * 480 / 648.0)
+                                      << QList<qreal>{72, 300, 404, 212, 140} << true;
+        QTest::newRow("compact below 1200") << QSize(500, 350) << QRectF(36, 112, 928, 522)
+                                            << QList<qreal>{36, 250, 306, 658, 658} << false;
+    }
+
+    void geometryFollowsThePage()
+    {
+        QFETCH(QSize, window);
+        QFETCH(QRectF, video);
+        QFETCH(QList<qreal>, columns);
+        QFETCH(bool, infoPanel);
+        NavScene scene("objectName: \"home\"", window);
+        QVERIFY2(scene.ready(), qPrintable(scene.error));
+        ManualClock clock;
+        LiveController *c = openLive(scene, clock);
+        QVERIFY(c);
+        QCOMPARE(c->breakpoints().compact, !infoPanel);
+        QQuickItem *box = scene.item("videoBox");
+        const auto near = [](qreal a, qreal b) { return qAbs(a - b) < 0.01; };
+        QVERIFY2(near(box->x(), video.x()) && near(box->y(), video.y()) && near(box->width(), video.width())
+                     && near(box->height(), video.height()),
+                 qPrintable(QStringLiteral("%1 %2 %3 %4").arg(box->x()).arg(box->y()).arg(box->width()).arg(box->height())));
+        QQuickItem *cats = scene.item("catColumn");
+        QQuickItem *chans = scene.item("chanColumn");
+        const QList<qreal> got{cats->x(), cats->width(), chans->x(), chans->width(), cats->y()};
+        for (int i = 0; i < got.size(); ++i)
+            QVERIFY2(near(got[i], columns[i]), qPrintable(QStringLiteral("%1: %2").arg(i).arg(got[i])));
+        QCOMPARE(scene.item("infoPanel")->isVisible(), infoPanel);
+        QCOMPARE(scene.item("pill-fav")->isVisible(), infoPanel);
+        scene.key(Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 1, 2000);
+    }
+
+    // The columns and the pills keep the focus at their ends: nothing lands on a channel row by geometry,
+    // so no channel is tuned that the viewer did not walk to.
+    void groupsKeepTheFocus()
+    {
+        NavScene scene("objectName: \"home\"");
+        QVERIFY2(scene.ready(), qPrintable(scene.error));
+        TvKeys::instance()->setModoControle(true);
+        ManualClock clock;
+        LiveController *c = openLive(scene, clock);
+        QVERIFY(c);
+        LiveBrowser *b = c->browser();
+        QTRY_VERIFY_WITH_TIMEOUT(scene.focusName().startsWith(QStringLiteral("cat-")), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!c->playingKey().isEmpty(), 3000);
+        const QString playing = c->playingKey();
+
+        // Held Down runs to the last category and stays there.
+        for (int i = 0; i < 8; ++i)
+            scene.key(Qt::Key_Down);
+        QCOMPARE(scene.focusName(), QStringLiteral("cat-5"));
+        clock.advance(1000);
+        QCOMPARE(b->selectedKey(), QStringLiteral("5"));
+        QCOMPARE(c->playingKey(), playing);
+
+        // Into the channels and over to the pills: Up and Down stay on them.
+        scene.key(Qt::Key_Right);
+        const QString cultura = b->shown().value(0)->key;
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), "ch-" + cultura, 2000);
+        scene.key(Qt::Key_Right);
+        QCOMPARE(scene.focusName(), QStringLiteral("pill-fav"));
+        clock.advance(1000);
+        QCOMPARE(c->playingKey(), playing);  // passed over too fast to play
+        scene.key(Qt::Key_Up);
+        QCOMPARE(scene.focusName(), QStringLiteral("pill-fav"));
+        scene.key(Qt::Key_Down);
+        QCOMPARE(scene.focusName(), QStringLiteral("pill-fav"));
+        clock.advance(1000);
+        QCOMPARE(c->playingKey(), playing);
+
+        // Left Left from the guide pill: back onto the list's first channel (what plays is not listed).
+        scene.key(Qt::Key_Right);
+        QCOMPARE(scene.focusName(), QStringLiteral("pill-guide"));
+        scene.key(Qt::Key_Left);
+        QCOMPARE(scene.focusName(), QStringLiteral("pill-fav"));
+        scene.key(Qt::Key_Left);
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), "ch-" + cultura, 2000);
+        scene.key(Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 1, 2000);
+    }
+
+    // Back in the channel search field with a query goes to its results and keeps the query; Back again
+    // closes the screen.
+    void backInTheSearchKeepsTheQuery()
+    {
+        NavScene scene("objectName: \"home\"");
+        QVERIFY2(scene.ready(), qPrintable(scene.error));
+        TvKeys::instance()->setModoControle(true);
+        ManualClock clock;
+        LiveController *c = openLive(scene, clock);
+        QVERIFY(c);
+        QTRY_VERIFY_WITH_TIMEOUT(scene.focusName().startsWith(QStringLiteral("cat-")), 3000);
+        // The opening's focus steps run after frames of their own: let two go by before moving it.
+        bool settled = false;
+        TavEnv::instance()->afterFrame(&scene.window, [&] {
+            TavEnv::instance()->afterFrame(&scene.window, [&] { settled = true; });
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(settled, 2000);
+        auto *input = scene.item("chanSearch")->property("input").value<QQuickItem *>();
+        input->forceActiveFocus();
+        for (char ch : {'b', 'a', 'n', 'd'})
+            QTest::keyClick(&scene.window, ch);
+        QCOMPARE(input->property("text").toString(), QStringLiteral("band"));
+        scene.key(Qt::Key_Escape);
+        QCOMPARE(scene.nav()->depth(), 2);
+        QCOMPARE(c->browser()->selectedKey(), QStringLiteral("#search"));
+        QCOMPARE(c->browser()->channelQuery(), QStringLiteral("band"));
+        const QString band = c->browser()->shown().value(0)->key;
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), "ch-" + band, 2000);
+        QCOMPARE(input->property("text").toString(), QStringLiteral("band"));
+        scene.key(Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 1, 2000);
+    }
+
+    // A pointer left resting over a row stops highlighting it once the keys move the focus: one row is
+    // white at a time. Moving the pointer again highlights what lies under it.
+    void oneHighlightAtATime()
+    {
+        NavScene scene("objectName: \"home\"");
+        QVERIFY2(scene.ready(), qPrintable(scene.error));
+        TvKeys::instance()->setModoControle(true);
+        ManualClock clock;
+        LiveController *c = openLive(scene, clock);
+        QVERIFY(c);
+        c->browser()->selectCat(QStringLiteral("1"));
+        QTRY_VERIFY_WITH_TIMEOUT(scene.item(qPrintable("ch-" + c->browser()->shown().value(2)->key)), 2000);
+        QQuickItem *first = scene.item(qPrintable("ch-" + c->browser()->shown().value(0)->key));
+        QQuickItem *third = scene.item(qPrintable("ch-" + c->browser()->shown().value(2)->key));
+        const QPoint over = third->mapToScene(QPointF(40, 40)).toPoint();
+        QTest::mouseMove(&scene.window, over);
+        QTRY_VERIFY_WITH_TIMEOUT(third->property("highlighted").toBool(), 2000);
+        first->forceActiveFocus();
+        scene.key(Qt::Key_Down);
+        QQuickItem *second = scene.item(qPrintable("ch-" + c->browser()->shown().value(1)->key));
+        QVERIFY(second->hasActiveFocus());
+        QVERIFY(second->property("highlighted").toBool());
+        QVERIFY(!third->property("highlighted").toBool());
+        QTest::mouseMove(&scene.window, over + QPoint(4, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(third->property("highlighted").toBool(), 2000);
+        scene.key(Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 1, 2000);
     }
 };
 

@@ -35,6 +35,7 @@ struct Rig : TimedSessionFixture
     QList<std::function<void(std::optional<bool>)>> pendingOnline;
     LiveBuildPtr build;
     std::unique_ptr<LiveSupervisor> sup;
+    LiveSupervisorDeps deps;
 
     explicit Rig(const QString &server = QStringLiteral("http://srv.example"), std::optional<QString> route = {},
                  bool openNow = true)
@@ -46,18 +47,24 @@ struct Rig : TimedSessionFixture
                                   {QStringLiteral("FHD"), QStringLiteral("HD")}, true);
         sup = std::make_unique<LiveSupervisor>(&session, &clock);
         sup->watchApplication = false;
-        sup->afterFrame = [](QObject *, std::function<void()> fn) { fn(); };
-        sup->onlineCheck = [this](std::function<void(std::optional<bool>)> done) {
+        deps.afterFrame = [](QObject *, std::function<void()> fn) { fn(); };
+        deps.onlineCheck = [this](std::function<void(std::optional<bool>)> done) {
             ++onlineAsked;
             if (deferOnline)
                 pendingOnline.append(std::move(done));
             else
                 done(online);
         };
+        sup->setDeps(deps);
         if (openNow)
             sup->open();
     }
     FakePlayer &player() { return *static_cast<FakePlayer *>(sup->player()); }
+    void setAfterFrame(std::function<void(QObject *, std::function<void()>)> f)
+    {
+        deps.afterFrame = std::move(f);
+        sup->setDeps(deps);
+    }
     LiveGroupPtr news() const { return build->byCategory.value("1").value(0); }
     LiveGroupPtr sport() const { return build->byCategory.value("1").value(1); }
     QStringList opened() const
@@ -406,9 +413,9 @@ void TestLiveSupervisor::openInitial()
     QList<std::function<void()>> frames;
     QStringList selected;
     QList<LiveGroupPtr> focused;
-    r.sup->afterFrame = [&](QObject *, std::function<void()> fn) { frames.append(std::move(fn)); };
+    r.setAfterFrame([&](QObject *, std::function<void()> fn) { frames.append(std::move(fn)); });
     // The supervisor closes again when the rig goes, after these lists: it must not queue into them then.
-    const auto detach = qScopeGuard([&] { r.sup->afterFrame = [](QObject *, std::function<void()>) {}; });
+    const auto detach = qScopeGuard([&] { r.setAfterFrame([](QObject *, std::function<void()>) {}); });
     r.sup->setFirstShown(build->byCategory.value("1").value(0));
     QObject::connect(r.sup.get(), &LiveSupervisor::categoryOpened, [&](const QString &id) { selected << id; });
     QObject::connect(r.sup.get(), &LiveSupervisor::rowFocusWanted, [&](const LiveGroupPtr &g) { focused << g; });
@@ -465,7 +472,7 @@ void TestLiveSupervisor::sessionToldAfterTheFrame()
 {
     Rig r;
     QList<std::function<void()>> frames;
-    r.sup->afterFrame = [&](QObject *, std::function<void()> fn) { frames.append(std::move(fn)); };
+    r.setAfterFrame([&](QObject *, std::function<void()> fn) { frames.append(std::move(fn)); });
     r.sup->play(r.news());
     const int notified = r.session.revision();
     r.sup->close();

@@ -46,8 +46,8 @@ struct Rig : SessionFixture
         sup = std::make_unique<LiveSupervisor>(&session);
         sup->delays = delays;
         sup->watchApplication = false;
-        sup->afterFrame = [](QObject *, std::function<void()> fn) { fn(); };
-        sup->onlineCheck = [](std::function<void(std::optional<bool>)> done) { done(std::nullopt); };
+        sup->setDeps({[](std::function<void(std::optional<bool>)> done) { done(std::nullopt); },
+                      [](QObject *, std::function<void()> fn) { fn(); }});
         sup->open();
         QObject::connect(sup->player(), &Player::errorOccurred, sup.get(), [this](const QString &t) { errors << t; });
         QObject::connect(sup->player(), &Player::logMessage, sup.get(),

@@ -49,7 +49,7 @@ double litShare(const QImage &img, QRectF rect)
 
 int row0(LiveController *c)
 {
-    return c->channels()->rowOf(c->playingKey());
+    return c->browser()->channels()->rowOf(c->playingKey());
 }
 
 } // namespace
@@ -156,15 +156,15 @@ private slots:
                  qPrintable(QString::number(seen)));
         QVERIFY(!sup->spinnerVisible());
         // The demo's guide reaches the info panel and the rows.
-        QTRY_COMPARE_WITH_TIMEOUT(c->described().value("epg").toString(), QStringLiteral("now"), 5000);
-        QVERIFY(!c->channels()->index(row0(c)).data(LiveChannelsModel::NowTitleRole).toString().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(c->browser()->guide().hasNow, 5000);
+        QVERIFY(!c->browser()->channels()->index(row0(c)).data(LiveChannelsModel::NowTitleRole).toString().isEmpty());
 
         // OK on the playing row: full screen, the same player going on.
-        const int row = c->channels()->rowOf(c->playingKey());
+        const int row = c->browser()->channels()->rowOf(c->playingKey());
         QVERIFY(row >= 0);
         QTRY_VERIFY_WITH_TIMEOUT(window.activeFocusItem(), 2000);
-        c->activateChannel(row);
-        QVERIFY(c->fullScreen());
+        c->browser()->activateChannel(row);
+        QVERIFY(c->overlay()->fullScreen());
         QCOMPARE(sup->player(), player);
         QTRY_COMPARE_WITH_TIMEOUT(box->width(), page->width(), 2000);
         const qint64 fullAt = player->position();
@@ -179,7 +179,7 @@ private slots:
         // Back leaves full screen, Back closes the screen: the player goes, the screen no longer counts.
         QPointer<Player> gone(player);
         QTest::keyClick(&window, Qt::Key_Escape);
-        QTRY_VERIFY_WITH_TIMEOUT(!c->fullScreen(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!c->overlay()->fullScreen(), 2000);
         QTest::keyClick(&window, Qt::Key_Escape);
         QTRY_COMPARE_WITH_TIMEOUT(nav->depth(), 1, 3000);
         QTRY_VERIFY_WITH_TIMEOUT(!gone, 3000);
