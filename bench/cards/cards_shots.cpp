@@ -3,6 +3,7 @@
 #include "app/prefs/app_prefs.h"
 #include "app/session/app_session.h"
 #include "core/log/app_log.h"
+#include "support/quick_items.h"
 #include "support/test_server.h"
 #include "ui/canvas/tav_env.h"
 #include "ui/keys/tv_focus.h"
@@ -64,8 +65,9 @@ void key(QQuickWindow &window, int k)
 }
 
 // One picture: the page's body as the first page of a navigator, then the keys, then the grab.
+// prepare runs once the page is made, before its first frames.
 bool shoot(QQmlEngine &engine, const QString &out, const QByteArray &page, const QString &call,
-           const QList<int> &keys, const QString &base)
+           const QList<int> &keys, const QString &base, const std::function<void(QQuickItem *)> &prepare = {})
 {
     QQuickWindow window;
     window.setColor(QColor(0x0a, 0x0c, 0x10));
@@ -79,6 +81,8 @@ bool shoot(QQmlEngine &engine, const QString &out, const QByteArray &page, const
         return false;
     }
     root->setParentItem(window.contentItem());
+    if (prepare)
+        prepare(root.get());
     window.resize(1920, 1080);
     window.show();
     // The pointer in a corner that no picture uses, so nothing shows as hovered.
@@ -154,6 +158,7 @@ const QByteArray kHistory = R"(
 
 const QByteArray kUpdate = R"(
     UpdateHost {
+        objectName: "updateHost"
         anchors.fill: parent
         Column {
             x: 72; y: 72; spacing: 24
@@ -258,19 +263,26 @@ int main(int argc, char **argv)
         ok &= shoot(engine, dir + "/update-prompt-" + lang + ".png", kUpdate, QString(), {}, base);
         session.updateOffer->set(std::nullopt);
         // A required offer whose download fails twice: retry, and continue for this run.
-        UpdateHostSource::setActionsForTests([&session](const AppUpdate &) {
-            UpdateActions a;
-            a.download = [](UpdateDownloader::Progress) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
-            a.later = []() -> QCoro::Task<void> { co_return; };
-            a.continueRun = [&session] { session.updateOffer->set(std::nullopt); };
-            return a;
-        });
+        const auto failingDownload = [&session](QQuickItem *root) {
+            UpdateHostDeps deps;
+            deps.actions = [&session](const AppUpdate &) {
+                UpdateActions a;
+                a.download = [](UpdateDownloader::Progress) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+                a.later = []() -> QCoro::Task<void> { co_return; };
+                a.continueRun = [&session] { session.updateOffer->set(std::nullopt); };
+                return a;
+            };
+            QQuickItem *host = QuickItems::findVisible(root, QStringLiteral("updateHost"));
+            if (auto *source = host ? host->findChild<UpdateHostSource *>() : nullptr)
+                source->setDeps(std::move(deps));
+            else
+                qCritical("cards shots: no update host to give its actions");
+        };
         u.required = true;
         session.updateOffer->set(u);
         ok &= shoot(engine, dir + "/update-required-failed-" + lang + ".png", kUpdate, QString(),
-                    {Qt::Key_Return, Qt::Key_Return}, base);
+                    {Qt::Key_Return, Qt::Key_Return}, base, failingDownload);
         session.updateOffer->set(std::nullopt);
-        UpdateHostSource::setActionsForTests({});
     }
     SessionFace::setSession(nullptr);
     return ok ? 0 : 1;

@@ -9,27 +9,12 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 
-namespace {
-HistoryPanelController::Confirm &testConfirm()
-{
-    static HistoryPanelController::Confirm confirm;
-    return confirm;
-}
-} // namespace
-
-void HistoryPanelSource::setConfirmForTests(HistoryPanelController::Confirm confirm)
-{
-    testConfirm() = std::move(confirm);
-}
-
 HistoryPanelSource::HistoryPanelSource(QObject *parent) : QObject(parent)
 {
     QPointer<HistoryPanelSource> self(this);
     _controller = new HistoryPanelController(
         SessionFace::instance()->session(),
         [self](const QString &action, const QString &text, const QString &title) -> QCoro::Task<bool> {
-            if (testConfirm())
-                return testConfirm()(action, text, title);
             if (!self)
                 return []() -> QCoro::Task<bool> { co_return false; }();
             return self->_ask(action, text, title);

@@ -23,9 +23,6 @@ public:
     void setView(QQuickItem *view);
     HistoryPanelController *controller() const { return _controller; }
 
-    // Tests put their own question in place of the dialog.
-    static void setConfirmForTests(HistoryPanelController::Confirm confirm);
-
 signals:
     void viewChanged();
 

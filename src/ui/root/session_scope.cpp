@@ -45,12 +45,6 @@ SessionFace *SessionScope::face()
     return f;
 }
 
-AppSession *SessionScope::session()
-{
-    SessionFace *f = face();
-    return f ? f->session() : nullptr;
-}
-
 QObject *SessionScope::of(QObject *) const
 {
     return face();

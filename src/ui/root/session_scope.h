@@ -1,7 +1,8 @@
-// How screens reach the one session: SessionScope.of(this) while binding (the binding follows the face's
-// change signals, one per concern), SessionScope.read(this) in handlers and timers. From C++ the
-// controllers take the session itself with SessionScope::read(). Both need a session: start-up attaches
-// it before the root view is built; a lookup without one is a programming error, said and answered null.
+// How views reach the one session: SessionScope.of(this) while binding (the binding follows the face's
+// change signals, one per concern), SessionScope.read(this) in handlers and timers. Both need a session:
+// start-up attaches it before the root view is built; a lookup without one is a programming error, said
+// and answered null. C++ controllers take theirs from their Deps struct, whose default is the face's
+// session (SessionFace::instance()->session()).
 #pragma once
 
 #include "ui/session/session_face.h"
@@ -28,8 +29,6 @@ public:
     Q_INVOKABLE QObject *of(QObject *context = nullptr) const;
     Q_INVOKABLE QObject *read(QObject *context = nullptr) const;
 
-    // The session for handlers and controllers; null (said) without one.
-    static AppSession *session();
     static SessionFace *face();
 
     QString deviceKey() const { return _deviceKey; }

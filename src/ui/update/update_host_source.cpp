@@ -12,19 +12,6 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 
-namespace {
-UpdateHostController::ActionsFactory &testActions()
-{
-    static UpdateHostController::ActionsFactory factory;
-    return factory;
-}
-} // namespace
-
-void UpdateHostSource::setActionsForTests(UpdateHostController::ActionsFactory factory)
-{
-    testActions() = std::move(factory);
-}
-
 UpdateHostSource::UpdateHostSource(QObject *parent) : QObject(parent)
 {
     QPointer<UpdateHostSource> self(this);
@@ -68,8 +55,8 @@ void UpdateHostSource::setView(QQuickItem *view)
 
 UpdateActions UpdateHostSource::_actions(const AppUpdate &offer)
 {
-    if (testActions())
-        return testActions()(offer);
+    if (_deps.actions)
+        return _deps.actions(offer);
     return _root ? _root->updateActions(offer) : UpdateActions();
 }
 

@@ -10,6 +10,13 @@
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
+// What the update host's view works with. Every member may be left empty.
+struct UpdateHostDeps
+{
+    // The prompt's actions for an offer; the root's download and installer when empty.
+    UpdateHostController::ActionsFactory actions;
+};
+
 class UpdateHostSource : public QObject
 {
     Q_OBJECT
@@ -26,8 +33,8 @@ public:
     bool scheduled() const { return _host && _host->scheduled(); }
     UpdateHostController *host() const { return _host; }
 
-    // Tests put fake actions in place of the root's download and installer.
-    static void setActionsForTests(UpdateHostController::ActionsFactory factory);
+    // Tests; kept for the view's life.
+    void setDeps(UpdateHostDeps deps) { _deps = std::move(deps); }
 
 signals:
     void viewChanged();
@@ -38,6 +45,7 @@ private:
     UpdateActions _actions(const AppUpdate &offer);
     QCoro::Task<void> _prompt(AppUpdate offer, UpdateActions actions);
 
+    UpdateHostDeps _deps;
     QPointer<QQuickItem> _view;
     QPointer<AppSession> _session;
     UpdateHostController *_host = nullptr;

@@ -55,7 +55,9 @@ const QList<Shot> &shots()
              SessionProbe::setPhase(s, AppSession::Phase::entry);
          }, [](RootScene &scene) {
              auto *ctl = scene.page()->property("controller").value<EntryController *>();
-             ctl->call = refused;
+             EntryDeps deps;
+             deps.call = refused;
+             ctl->setDeps(std::move(deps));
              ctl->setProperty("code", QStringLiteral("ACME01"));
              ctl->setProperty("user", QStringLiteral("ana.souza"));
              ctl->setProperty("password", QStringLiteral("secret"));

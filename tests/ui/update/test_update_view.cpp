@@ -26,7 +26,7 @@ namespace {
 // As the root view holds it: one line beside the content.
 const QByteArray kPage = R"(
     Focusable { objectName: "below"; width: 300; height: 100; autofocus: true }
-    UpdateHost {}
+    UpdateHost { objectName: "updateHost" }
 )";
 
 struct Run : SessionFixture
@@ -36,10 +36,21 @@ struct Run : SessionFixture
     int later = 0;
     bool gated = false;
 
-    Run()
+    Run() { SessionFace::setSession(&session); }
+    ~Run()
     {
-        SessionFace::setSession(&session);
-        UpdateHostSource::setActionsForTests([this](const AppUpdate &) {
+        SessionFace::setSession(nullptr);
+        while (TavEnv::instance()->videoScreens() > 0)
+            TavEnv::instance()->removeVideoScreen();
+    }
+    // The prompt's actions are fakes in place of the root's download and installer.
+    void attach(NavScene &scene)
+    {
+        QQuickItem *host = scene.item("updateHost");
+        auto *source = host ? host->findChild<UpdateHostSource *>() : nullptr;
+        QVERIFY(source);
+        UpdateHostDeps deps;
+        deps.actions = [this](const AppUpdate &) {
             UpdateActions a;
             a.download = [this](UpdateDownloader::Progress progress) -> QCoro::Task<std::optional<QString>> {
                 ++downloads;
@@ -54,14 +65,8 @@ struct Run : SessionFixture
             };
             a.continueRun = [this] { session.updateOffer->set(std::nullopt); };
             return a;
-        });
-    }
-    ~Run()
-    {
-        UpdateHostSource::setActionsForTests({});
-        SessionFace::setSession(nullptr);
-        while (TavEnv::instance()->videoScreens() > 0)
-            TavEnv::instance()->removeVideoScreen();
+        };
+        source->setDeps(std::move(deps));
     }
     void offer(bool required)
     {
@@ -107,6 +112,7 @@ private slots:
         TavEnv::instance()->addVideoScreen();
         NavScene scene(kPage);
         QVERIFY2(scene.ready(), qPrintable(scene.error));
+        run.attach(scene);
         run.offer(false);
         QTest::qWait(50);
         QCOMPARE(scene.nav()->depth(), 1);
@@ -123,6 +129,7 @@ private slots:
         Run run;
         NavScene scene(kPage);
         QVERIFY2(scene.ready(), qPrintable(scene.error));
+        run.attach(scene);
         run.offer(false);
         QTRY_VERIFY_WITH_TIMEOUT(prompting(scene), 1000);
         for (int k : {Qt::Key_Up, Qt::Key_Left, Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_Right})
@@ -145,6 +152,7 @@ private slots:
         Run run;
         NavScene scene(kPage);
         QVERIFY2(scene.ready(), qPrintable(scene.error));
+        run.attach(scene);
         run.offer(required);
         QTRY_VERIFY_WITH_TIMEOUT(prompting(scene), 1000);
         QCOMPARE(scene.item("updateRequired")->isVisible(), required);
@@ -172,6 +180,7 @@ private slots:
         Run run;
         NavScene scene(kPage);
         QVERIFY2(scene.ready(), qPrintable(scene.error));
+        run.attach(scene);
         run.offer(true);
         QTRY_VERIFY_WITH_TIMEOUT(prompting(scene), 1000);
         scene.key(Qt::Key_Return);
@@ -206,6 +215,7 @@ private slots:
         run.gated = true;
         NavScene scene(kPage);
         QVERIFY2(scene.ready(), qPrintable(scene.error));
+        run.attach(scene);
         run.offer(true);
         QTRY_VERIFY_WITH_TIMEOUT(prompting(scene), 1000);
         scene.key(Qt::Key_Return);

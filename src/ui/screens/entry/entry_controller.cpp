@@ -1,7 +1,7 @@
 #include "ui/screens/entry/entry_controller.h"
 
 #include "app/session/app_session.h"
-#include "ui/root/session_scope.h"
+#include "ui/session/session_face.h"
 #include "ui/strings/tav_strings.h"
 
 #include <QPointer>
@@ -9,9 +9,8 @@
 
 namespace {
 
-QCoro::Task<Outcome> sessionCall(bool partner, QString code, QString user, QString password)
+QCoro::Task<Outcome> sessionCall(QPointer<AppSession> s, bool partner, QString code, QString user, QString password)
 {
-    AppSession *s = SessionScope::session();
     if (!s)
         co_return Outcome::sessionGone();
     if (partner) {
@@ -29,9 +28,14 @@ bool isWord(QChar c)
 
 } // namespace
 
-EntryController::EntryController(QObject *parent) : QObject(parent), call(sessionCall)
+EntryController::EntryController(QObject *parent) : QObject(parent)
 {
     connect(Strings::changes(), &StringsCore::langChanged, this, &EntryController::errorTextChanged);
+}
+
+AppSession *EntryController::_session() const
+{
+    return _deps.session ? _deps.session : SessionFace::instance()->session();
 }
 
 QString EntryController::errorText() const
@@ -70,9 +74,10 @@ void EntryController::submit()
 QCoro::Task<void> EntryController::_submit()
 {
     QPointer<EntryController> self(this);
-    AppSession *s = SessionScope::session();
+    AppSession *s = _session();
     const bool partner = s && s->entryMode == EntryMode::partner;
-    auto task = call(partner, _code, _user, _password);
+    auto task = _deps.call ? _deps.call(partner, _code, _user, _password)
+                           : sessionCall(s, partner, _code, _user, _password);
     const Outcome out = co_await std::move(task);
     // The screen may have closed meanwhile: nothing is left to tell.
     if (!self)
@@ -94,7 +99,7 @@ QCoro::Task<void> EntryController::_submit()
 
 void EntryController::chooseMode(const QString &mode)
 {
-    if (AppSession *s = SessionScope::session())
+    if (AppSession *s = _session())
         s->setEntryMode(mode == QLatin1String("partner") ? EntryMode::partner : EntryMode::mac);
     if (!_errorKey.isEmpty()) {
         _errorKey.clear();
@@ -105,7 +110,7 @@ void EntryController::chooseMode(const QString &mode)
 
 bool EntryController::back()
 {
-    AppSession *s = SessionScope::session();
+    AppSession *s = _session();
     return s && s->entryGoBack();
 }
 

@@ -13,6 +13,17 @@
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 
+class AppSession;
+
+// What the sign-in screen's controller works with. Every member may be left empty.
+struct EntryDeps
+{
+    AppSession *session = nullptr;  // the session face's session when null
+    // The session call of a submission: partner (code, user, password as typed) or device identity; the
+    // session's own login calls when empty.
+    std::function<QCoro::Task<Outcome>(bool partner, QString code, QString user, QString password)> call;
+};
+
 class EntryController : public QObject
 {
     Q_OBJECT
@@ -27,10 +38,10 @@ class EntryController : public QObject
     Q_PROPERTY(bool codeError READ codeError NOTIFY stateChanged)
 
 public:
-    // The session call of a submission: partner (code, user, password as typed) or device identity.
-    using Call = std::function<QCoro::Task<Outcome>(bool partner, QString code, QString user, QString password)>;
-
     explicit EntryController(QObject *parent = nullptr);
+
+    // Tests; kept for the controller's life.
+    void setDeps(EntryDeps deps) { _deps = std::move(deps); }
 
     bool busy() const { return _busy; }
     QString errorKey() const { return _errorKey; }
@@ -54,9 +65,6 @@ public:
     // {wide, panelWidth, formWidth, padding} for a canvas W x H.
     Q_INVOKABLE static QVariantMap layout(qreal width, qreal height);
 
-    // Tests put their own session call here.
-    Call call;
-
 signals:
     void inputsChanged();
     void stateChanged();
@@ -66,7 +74,9 @@ signals:
 
 private:
     QCoro::Task<void> _submit();
+    AppSession *_session() const;
 
+    EntryDeps _deps;
     QString _code, _user, _password;
     bool _busy = false;
     QString _errorKey;

@@ -2,7 +2,6 @@
 
 #include "app/session/app_session.h"
 #include "core/config/config.h"
-#include "ui/root/session_scope.h"
 #include "ui/strings/tav_strings.h"
 
 #include <QCoreApplication>
@@ -10,9 +9,8 @@
 
 namespace {
 
-QCoro::Task<Outcome> sessionLogout()
+QCoro::Task<Outcome> sessionLogout(QPointer<AppSession> s)
 {
-    AppSession *s = SessionScope::session();
     if (!s)
         co_return Outcome::sessionGone();
     auto task = s->logoutPartner();
@@ -22,10 +20,15 @@ QCoro::Task<Outcome> sessionLogout()
 } // namespace
 
 IssueController::IssueController(QObject *parent)
-    : QObject(parent), quit([] { QCoreApplication::quit(); }), logout(sessionLogout)
+    : QObject(parent)
 {
     connect(this, &IssueController::factsChanged, this, &IssueController::contentChanged);
     connect(Strings::changes(), &StringsCore::langChanged, this, &IssueController::contentChanged);
+}
+
+AppSession *IssueController::_session() const
+{
+    return _deps.session ? _deps.session : SessionFace::instance()->session();
 }
 
 QString IssueController::reasonName(SessionFace::IssueReason reason)
@@ -128,10 +131,12 @@ QVariantMap IssueController::layout(qreal width, qreal height)
 
 void IssueController::act(const QString &button)
 {
-    AppSession *s = SessionScope::session();
+    AppSession *s = _session();
     if (button == QLatin1String("exit")) {
-        if (quit)
-            quit();
+        if (_deps.quit)
+            _deps.quit();
+        else
+            QCoreApplication::quit();
         return;
     }
     if (button == QLatin1String("logout")) {
@@ -156,7 +161,7 @@ QCoro::Task<void> IssueController::_logout()
     QPointer<IssueController> self(this);
     _busy = true;
     emit busyChanged();
-    auto task = logout();
+    auto task = _deps.logout ? _deps.logout() : sessionLogout(_session());
     const Outcome out = co_await std::move(task);
     if (!self)
         co_return;

@@ -3,6 +3,7 @@
 // the layout numbers, and the actions, each a session operation.
 #pragma once
 
+#include "app/session/outcome.h"
 #include "ui/session/session_face.h"
 
 #include <QCoroTask>
@@ -12,6 +13,16 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
+
+class AppSession;
+
+// What the issue screens' controller works with. Every member may be left empty.
+struct IssueDeps
+{
+    AppSession *session = nullptr;  // the session face's session when null
+    std::function<void()> quit;  // leaving the application; the application's quit when empty
+    std::function<QCoro::Task<Outcome>()> logout;  // the sign-out; the session's partner sign-out when empty
+};
 
 struct IssueFacts
 {
@@ -65,9 +76,8 @@ public:
     // A button's action by its id.
     Q_INVOKABLE void act(const QString &button);
 
-    // Tests put their own here: leaving the application, and the sign-out call.
-    std::function<void()> quit;
-    std::function<QCoro::Task<Outcome>()> logout;
+    // Tests; kept for the controller's life.
+    void setDeps(IssueDeps deps) { _deps = std::move(deps); }
 
 signals:
     void factsChanged();
@@ -78,7 +88,9 @@ signals:
 
 private:
     QCoro::Task<void> _logout();
+    AppSession *_session() const;
 
+    IssueDeps _deps;
     SessionFace::Phase _phase = SessionFace::Phase::Network;
     SessionFace::IssueReason _reason = SessionFace::IssueReason::None;
     QString _source = QStringLiteral("mac");

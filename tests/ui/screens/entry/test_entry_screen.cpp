@@ -34,10 +34,12 @@ struct Calls
     QStringList seen;  // "partner:code/user/password" or "mac"
     void attach(EntryController *ctl)
     {
-        ctl->call = [this](bool partner, QString code, QString user, QString password) {
+        EntryDeps deps;
+        deps.call = [this](bool partner, QString code, QString user, QString password) {
             seen << (partner ? QStringLiteral("partner:%1/%2/%3").arg(code, user, password) : QStringLiteral("mac"));
             return gated(&gate, &answer);
         };
+        ctl->setDeps(std::move(deps));
     }
     void answerWith(const QString &key)
     {

@@ -216,7 +216,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("button-retry"), 1000);
         QCOMPARE(scene.find(scene.item("cardKey"), QStringLiteral("value"))->property("text").toString(), QStringLiteral("—"));
         int quits = 0;
-        controllerOf(scene)->quit = [&] { ++quits; };
+        IssueDeps quitting;
+        quitting.quit = [&] { ++quits; };
+        controllerOf(scene)->setDeps(std::move(quitting));
         scene.key(Qt::Key_Escape);
         QCOMPARE(scene.nav()->top()->name(), QStringLiteral("dialog"));
         QCOMPARE(quits, 0);
@@ -229,7 +231,9 @@ private slots:
         scene.session->loginSource = LoginSource::partner;
         scene.session->issueReason = IssueReason::down;
         scene.phase(Phase::listIssue);
-        controllerOf(scene)->logout = failedLogout;
+        IssueDeps failing;
+        failing.logout = failedLogout;
+        controllerOf(scene)->setDeps(std::move(failing));
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("button-retry"), 1000);
         QVERIFY(scene.reach(QStringLiteral("button-logout")));
         scene.key(Qt::Key_Return);
