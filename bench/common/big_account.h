@@ -27,6 +27,28 @@ inline QString titleWords(Lcg &lcg)
     return out.join(QLatin1Char(' '));
 }
 
+// A catalog holding the six parts, each list shared as the loader shares it.
+inline std::shared_ptr<Catalog> catalogOf(const QList<LiveStream> &live, const QList<Category> &liveCats,
+                                          const QList<Category> &vodCats, const QList<Category> &seriesCats,
+                                          const QList<VodItem> &vod, const QList<SeriesItem> &series)
+{
+    auto cat = std::make_shared<Catalog>();
+    auto put = [&](const char *name, auto fill) {
+        CatalogPart p;
+        p.name = QLatin1String(name);
+        fill(p);
+        cat->set(p);
+    };
+    put("live", [&](CatalogPart &p) { p.live = shareList(live); });
+    put("live_cats", [&](CatalogPart &p) { p.cats = shareList(liveCats); });
+    put("vod_cats", [&](CatalogPart &p) { p.cats = shareList(vodCats); });
+    put("series_cats", [&](CatalogPart &p) { p.cats = shareList(seriesCats); });
+    put("vod", [&](CatalogPart &p) { p.vod = shareList(vod); });
+    put("series", [&](CatalogPart &p) { p.series = shareList(series); });
+    cat->at = QDateTime::currentDateTime();
+    return cat;
+}
+
 inline std::shared_ptr<Catalog> bigAccount(const QString &art)
 {
     Lcg lcg;
@@ -87,25 +109,11 @@ inline std::shared_ptr<Catalog> bigAccount(const QString &art)
         s.foldedCredits = foldCredits(s.cast, QString());
         series.append(s);
     }
-    auto cat = std::make_shared<Catalog>();
-    auto put = [&](const char *name, auto fill) {
-        CatalogPart p;
-        p.name = QLatin1String(name);
-        fill(p);
-        cat->set(p);
-    };
-    put("live", [&](CatalogPart &p) { p.live = shareList(live); });
-    put("live_cats", [&](CatalogPart &p) { p.cats = shareList(liveCats); });
-    put("vod_cats", [&](CatalogPart &p) { p.cats = shareList(vodCats); });
-    put("series_cats", [&](CatalogPart &p) { p.cats = shareList(seriesCats); });
-    put("vod", [&](CatalogPart &p) { p.vod = shareList(vod); });
-    put("series", [&](CatalogPart &p) { p.series = shareList(series); });
-    cat->at = QDateTime::currentDateTime();
-    return cat;
+    return catalogOf(live, liveCats, vodCats, seriesCats, vod, series);
 }
 
-// A few distinct pictures of one shape, as PNG.
-inline QList<QByteArray> pictures(QSize size, int count)
+// A few distinct pictures of one shape, as PNG; numbered, each shows its index.
+inline QList<QByteArray> pictures(QSize size, int count, bool numbered = false)
 {
     QList<QByteArray> out;
     for (int i = 0; i < count; ++i) {
@@ -115,6 +123,11 @@ inline QList<QByteArray> pictures(QSize size, int count)
         g.setColorAt(0, QColor::fromHsv((i * 37) % 360, 160, 200));
         g.setColorAt(1, QColor::fromHsv((i * 37 + 120) % 360, 200, 60));
         p.fillRect(img.rect(), g);
+        if (numbered) {
+            p.setPen(Qt::white);
+            p.setFont(QFont(QStringLiteral("Manrope"), size.height() / 10));
+            p.drawText(img.rect(), Qt::AlignCenter, QString::number(i));
+        }
         p.end();
         QByteArray bytes;
         QBuffer buf(&bytes);
@@ -137,7 +150,7 @@ struct Stats
         }
         QList<qint64> s = v;
         std::sort(s.begin(), s.end());
-        std::printf("%s: %d, median %.2f ms, 95th %.2f ms, worst %.2f ms\n", what, int(s.size()),
+        std::printf("%s: %d frames, median %.2f ms, 95th %.2f ms, worst %.2f ms\n", what, int(s.size()),
                     double(s[s.size() / 2]) / 1e6, double(s[s.size() * 95 / 100]) / 1e6, double(s.last()) / 1e6);
     }
 };

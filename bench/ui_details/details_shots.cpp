@@ -6,6 +6,7 @@
 // the demo services' (started here, on loopback); the loading and failed pages ask a local server that
 // hangs or fails.
 #include "app/prefs/app_prefs.h"
+#include "demo_catalog.h"
 #include "app/session/app_session.h"
 #include "core/log/app_log.h"
 #include "core/related/related.h"
@@ -31,46 +32,6 @@
 #include <memory>
 
 namespace {
-
-std::shared_ptr<Catalog> loadDemoCatalog(const XtreamClient &client, QString *error)
-{
-    static const QList<std::pair<const char *, const char *>> parts{
-        {"live", "get_live_streams"},    {"live_cats", "get_live_categories"}, {"vod_cats", "get_vod_categories"},
-        {"series_cats", "get_series_categories"}, {"vod", "get_vod_streams"},  {"series", "get_series"}};
-    auto catalog = std::make_shared<Catalog>();
-    for (const auto &[part, action] : parts) {
-        const auto answer = awaitTask(client.getJson(QLatin1String(action), {}, 20000), 25000);
-        if (!answer || !answer->ok() || !answer->value) {
-            *error = QStringLiteral("the demo's %1 did not load").arg(QLatin1String(part));
-            return nullptr;
-        }
-        QList<JsonObject> rows;
-        for (const JsonValue &row : answer->value->toArray())
-            rows.append(row.toObject());
-        catalog->set(Catalog::build(QLatin1String(part), rows));
-    }
-    catalog->at = QDateTime::currentDateTime();
-    return catalog;
-}
-
-// The demo draws its artwork in the background: waits (bounded) until a poster is served.
-bool artReady(const QString &url)
-{
-    QNetworkAccessManager net;
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 120000) {
-        QNetworkReply *r = net.get(QNetworkRequest(QUrl(url)));
-        while (!r->isFinished())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        r->deleteLater();
-        if (status == 200)
-            return true;
-        settle(500);
-    }
-    return false;
-}
 
 // The first title of the list that has other versions: the page then shows every line.
 template <class T, class Fields>
@@ -139,7 +100,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "details_shots: the demo has no movies or series\n");
         return 1;
     }
-    if (!artReady(movie->icon))
+    if (!demoArtReady(movie->icon))
         std::fprintf(stderr, "details_shots: the demo's artwork was not ready\n");
     WatchEntry watched;
     watched.kind = QStringLiteral("movie");

@@ -8,6 +8,7 @@
 //   95th percentile, worst; target no frame over 16 ms once steady), beside the same page redrawn 30 times
 //   a second with no key.
 // Run it under xvfb-run.
+#include "big_account.h"
 #include "bench_util.h"
 #include "ui/nav/nav_route.h"
 #include "shot_window.h"
@@ -52,35 +53,12 @@ bool hasCard(QQuickItem *item)
     return false;
 }
 
-// A few distinct pictures per shape; each address is its own image to the cache.
-QList<QByteArray> pictures(QSize size, int count)
-{
-    QList<QByteArray> out;
-    for (int i = 0; i < count; ++i) {
-        QImage img(size, QImage::Format_RGB32);
-        QPainter p(&img);
-        QLinearGradient g(0, 0, size.width(), size.height());
-        g.setColorAt(0, QColor::fromHsv((i * 37) % 360, 160, 200));
-        g.setColorAt(1, QColor::fromHsv((i * 37 + 120) % 360, 200, 60));
-        p.fillRect(img.rect(), g);
-        p.setPen(Qt::white);
-        p.setFont(QFont(QStringLiteral("Manrope"), size.height() / 10));
-        p.drawText(img.rect(), Qt::AlignCenter, QString::number(i));
-        p.end();
-        QByteArray bytes;
-        QBuffer buf(&bytes);
-        buf.open(QIODevice::WriteOnly);
-        img.save(&buf, "PNG");
-        out.append(bytes);
-    }
-    return out;
-}
-
 struct Art
 {
-    QList<QByteArray> posters = pictures({400, 600}, 16);
-    QList<QByteArray> backdrops = pictures({960, 540}, 8);
-    QList<QByteArray> logos = pictures({256, 256}, 8);
+    // Each address is its own image to the cache.
+    QList<QByteArray> posters = bench::pictures({400, 600}, 16, true);
+    QList<QByteArray> backdrops = bench::pictures({960, 540}, 8, true);
+    QList<QByteArray> logos = bench::pictures({256, 256}, 8, true);
 };
 
 std::shared_ptr<Catalog> bigCatalog(const QString &art)
@@ -134,38 +112,10 @@ std::shared_ptr<Catalog> bigCatalog(const QString &art)
         s.titleKey = titleKey(s.name);
         series.append(s);
     }
-    auto cat = std::make_shared<Catalog>();
-    auto put = [&](const char *name, auto fill) {
-        CatalogPart p;
-        p.name = QLatin1String(name);
-        fill(p);
-        cat->set(p);
-    };
-    put("live", [&](CatalogPart &p) { p.live = shareList(live); });
-    put("live_cats", [&](CatalogPart &p) { p.cats = shareList(liveCats); });
-    put("vod_cats", [&](CatalogPart &p) { p.cats = shareList(vodCats); });
-    put("series_cats", [&](CatalogPart &p) { p.cats = shareList(seriesCats); });
-    put("vod", [&](CatalogPart &p) { p.vod = shareList(vod); });
-    put("series", [&](CatalogPart &p) { p.series = shareList(series); });
-    cat->at = QDateTime::currentDateTime();
-    return cat;
+    return bench::catalogOf(live, liveCats, vodCats, seriesCats, vod, series);
 }
 
-struct Stats
-{
-    QList<qint64> v;
-    void print(const char *what) const
-    {
-        if (v.isEmpty()) {
-            std::printf("%s: no frames\n", what);
-            return;
-        }
-        QList<qint64> s = v;
-        std::sort(s.begin(), s.end());
-        std::printf("%s: %d frames, median %.2f ms, 95th %.2f ms, worst %.2f ms\n", what, int(s.size()),
-                    double(s[s.size() / 2]) / 1e6, double(s[s.size() * 95 / 100]) / 1e6, double(s.last()) / 1e6);
-    }
-};
+using bench::Stats;
 
 }  // namespace
 

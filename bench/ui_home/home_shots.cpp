@@ -3,6 +3,7 @@
 // an operator message. The catalog, pictures and movie details are the demo services' (started here, on
 // loopback); three titles are marked as watched, ten movies and six series are featured.
 #include "app/prefs/app_prefs.h"
+#include "demo_catalog.h"
 #include "app/session/app_session.h"
 #include "core/log/app_log.h"
 #include "support/await_task.h"
@@ -25,47 +26,6 @@
 #include <memory>
 
 namespace {
-
-// The six parts of the demo account, as the loader would hold them.
-std::shared_ptr<Catalog> loadDemoCatalog(const XtreamClient &client, QString *error)
-{
-    static const QList<std::pair<const char *, const char *>> parts{
-        {"live", "get_live_streams"},    {"live_cats", "get_live_categories"}, {"vod_cats", "get_vod_categories"},
-        {"series_cats", "get_series_categories"}, {"vod", "get_vod_streams"},  {"series", "get_series"}};
-    auto catalog = std::make_shared<Catalog>();
-    for (const auto &[part, action] : parts) {
-        const auto answer = awaitTask(client.getJson(QLatin1String(action), {}, 20000), 25000);
-        if (!answer || !answer->ok() || !answer->value) {
-            *error = QStringLiteral("the demo's %1 did not load").arg(QLatin1String(part));
-            return nullptr;
-        }
-        QList<JsonObject> rows;
-        for (const JsonValue &row : answer->value->toArray())
-            rows.append(row.toObject());
-        catalog->set(Catalog::build(QLatin1String(part), rows));
-    }
-    catalog->at = QDateTime::currentDateTime();
-    return catalog;
-}
-
-// The demo draws its artwork in the background: waits (bounded) until a poster is served.
-bool artReady(const QString &url)
-{
-    QNetworkAccessManager net;
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 120000) {
-        QNetworkReply *r = net.get(QNetworkRequest(QUrl(url)));
-        while (!r->isFinished())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        r->deleteLater();
-        if (status == 200)
-            return true;
-        settle(500);
-    }
-    return false;
-}
 
 struct Shot : ShotWindow
 {
@@ -111,7 +71,7 @@ int main(int argc, char **argv)
     const auto vod = session.catalog->vod();
     const auto series = session.catalog->series();
     const auto live = session.catalog->live();
-    if (!artReady(vod->value(1).icon.isEmpty() ? vod->value(2).icon : vod->value(1).icon))
+    if (!demoArtReady(vod->value(1).icon.isEmpty() ? vod->value(2).icon : vod->value(1).icon))
         std::fprintf(stderr, "home_shots: the demo's artwork was not ready\n");
 
     // Watched: an episode, then two movies (the last one first).

@@ -17,6 +17,15 @@ inline QString focusName(const QQuickWindow &window)
     return f ? f->objectName() : QString();
 }
 
+// As focusName, with a text field named by its field (the kit's search field holds a "searchInput").
+inline QString focusControlName(const QQuickWindow &window)
+{
+    QQuickItem *f = window.activeFocusItem();
+    if (f && f->objectName() == QLatin1String("searchInput") && f->parentItem())
+        return f->parentItem()->objectName();
+    return focusName(window);
+}
+
 // The first visible item of that name at or below at, in the visual tree (delegates and repeated items
 // are not object children).
 inline QQuickItem *findVisible(QQuickItem *at, const QString &name)

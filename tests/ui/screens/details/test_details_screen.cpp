@@ -7,6 +7,7 @@
 #include "details_fixture.h"
 #include "support/test_server.h"
 #include "support/ui/root_scene.h"
+#include "support/ui/page_stubs.h"
 #include "ui/keys/line_nav.h"
 #include "ui/screens/details/details_series.h"
 #include "ui/screens/player/play_request.h"
@@ -29,18 +30,12 @@ class TestDetailsScreen : public QObject
     TestServer server;
     QList<TestReply> seriesReplies;
     std::unique_ptr<RootScene> scene;
-    QList<std::shared_ptr<QQmlComponent>> stubs;
+    PageStubs stubs;
 
     void stub(const char *kind, const char *property)
     {
-        auto c = std::make_shared<QQmlComponent>(scene->view->engine());
-        c->setData(QStringLiteral("import QtQuick\nFocusScope { objectName: \"stub-%1\"; property var %2 }")
-                       .arg(QLatin1String(kind), QLatin1String(property))
-                       .toUtf8(),
-                   QUrl(QStringLiteral("qrc:/stub_%1.qml").arg(QLatin1String(kind))));
-        QVERIFY2(c->isReady(), qPrintable(c->errorString()));
-        Nav::instance()->setPage(QLatin1String(kind), c.get());
-        stubs.append(c);
+        const QString error = stubs.add(scene->view->engine(), kind, property);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
     QVariant topArg(const char *property) const { return scene->nav()->top()->content()->property(property); }
     bool step(int key, const QString &name)
@@ -107,7 +102,7 @@ private slots:
         for (const char *k : {"player", "search"})
             Nav::instance()->setPage(QLatin1String(k), nullptr);
         scene.reset();
-        stubs.clear();
+        stubs.held.clear();
     }
 
     void movieWalk()

@@ -6,6 +6,7 @@
 // operator's messages come one after the other. The pages opened are stand-ins that show what they got.
 #include "home_fixture.h"
 #include "support/ui/root_scene.h"
+#include "support/ui/page_stubs.h"
 #include "ui/screens/home/home_controller.h"
 
 #include <QQmlComponent>
@@ -17,18 +18,12 @@ class TestHomeScreen : public QObject
     Q_OBJECT
 
     std::unique_ptr<RootScene> scene;
-    QList<std::shared_ptr<QQmlComponent>> stubs;
+    PageStubs stubs;
 
     void stub(const char *kind, const char *property)
     {
-        auto c = std::make_shared<QQmlComponent>(scene->view->engine());
-        c->setData(QStringLiteral("import QtQuick\nFocusScope { objectName: \"stub-%1\"; property var %2 }")
-                       .arg(QLatin1String(kind), QLatin1String(property))
-                       .toUtf8(),
-                   QUrl(QStringLiteral("qrc:/stub_%1.qml").arg(QLatin1String(kind))));
-        QVERIFY2(c->isReady(), qPrintable(c->errorString()));
-        Nav::instance()->setPage(QLatin1String(kind), c.get());
-        stubs.append(c);
+        const QString error = stubs.add(scene->view->engine(), kind, property);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
     QVariant topArg(const char *property) const
     {
@@ -99,7 +94,7 @@ private slots:
         for (const char *k : {"live", "movie", "series", "player"})
             Nav::instance()->setPage(QLatin1String(k), nullptr);
         scene.reset();
-        stubs.clear();
+        stubs.held.clear();
     }
 
     void walkRowsAndOpen()

@@ -5,6 +5,7 @@
 // are stand-ins that show what they got.
 #include "../vod/vod_fixture.h"
 #include "support/ui/root_scene.h"
+#include "support/ui/page_stubs.h"
 #include "ui/screens/search/search_controller.h"
 
 #include <QQmlComponent>
@@ -16,18 +17,12 @@ class TestSearchScreen : public QObject
     Q_OBJECT
 
     std::unique_ptr<RootScene> scene;
-    QList<std::shared_ptr<QQmlComponent>> stubs;
+    PageStubs stubs;
 
     void stub(const char *kind, const char *property)
     {
-        auto c = std::make_shared<QQmlComponent>(scene->view->engine());
-        c->setData(QStringLiteral("import QtQuick\nFocusScope { objectName: \"stub-%1\"; property var %2 }")
-                       .arg(QLatin1String(kind), QLatin1String(property))
-                       .toUtf8(),
-                   QUrl(QStringLiteral("qrc:/stub_%1.qml").arg(QLatin1String(kind))));
-        QVERIFY2(c->isReady(), qPrintable(c->errorString()));
-        Nav::instance()->setPage(QLatin1String(kind), c.get());
-        stubs.append(c);
+        const QString error = stubs.add(scene->view->engine(), kind, property);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
     SearchController *controller() const
     {
@@ -36,10 +31,7 @@ class TestSearchScreen : public QObject
     }
     QString focus() const
     {
-        QQuickItem *f = scene->window.activeFocusItem();
-        if (f && f->objectName() == QLatin1String("searchInput") && f->parentItem())
-            return f->parentItem()->objectName();
-        return scene->focusName();
+        return QuickItems::focusControlName(scene->window);
     }
     bool waitFocus(const QString &name) { return QTest::qWaitFor([&] { return focus() == name; }, 2000); }
     bool press(int key, const QString &name)
@@ -93,7 +85,7 @@ private slots:
         for (const char *k : {"live", "movie", "series"})
             Nav::instance()->setPage(QLatin1String(k), nullptr);
         scene.reset();
-        stubs.clear();
+        stubs.held.clear();
     }
 
     void typeWalkOpenAndBack()

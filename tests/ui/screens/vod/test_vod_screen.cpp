@@ -7,6 +7,7 @@
 // are stand-ins that show what they got.
 #include "vod_fixture.h"
 #include "support/ui/root_scene.h"
+#include "support/ui/page_stubs.h"
 #include "ui/screens/vod/vod_controller.h"
 
 #include <QQmlComponent>
@@ -18,18 +19,12 @@ class TestVodScreen : public QObject
     Q_OBJECT
 
     std::unique_ptr<RootScene> scene;
-    QList<std::shared_ptr<QQmlComponent>> stubs;
+    PageStubs stubs;
 
     void stub(const char *kind, const char *property)
     {
-        auto c = std::make_shared<QQmlComponent>(scene->view->engine());
-        c->setData(QStringLiteral("import QtQuick\nFocusScope { objectName: \"stub-%1\"; property var %2 }")
-                       .arg(QLatin1String(kind), QLatin1String(property))
-                       .toUtf8(),
-                   QUrl(QStringLiteral("qrc:/stub_%1.qml").arg(QLatin1String(kind))));
-        QVERIFY2(c->isReady(), qPrintable(c->errorString()));
-        Nav::instance()->setPage(QLatin1String(kind), c.get());
-        stubs.append(c);
+        const QString error = stubs.add(scene->view->engine(), kind, property);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
     VodController *controller() const
     {
@@ -39,10 +34,7 @@ class TestVodScreen : public QObject
     // The named control holding the focus, a text field by its field's name.
     QString focus() const
     {
-        QQuickItem *f = scene->window.activeFocusItem();
-        if (f && f->objectName() == QLatin1String("searchInput") && f->parentItem())
-            return f->parentItem()->objectName();
-        return scene->focusName();
+        return QuickItems::focusControlName(scene->window);
     }
     bool waitFocus(const QString &name, int ms = 2000)
     {
@@ -118,7 +110,7 @@ private slots:
         for (const char *k : {"movie", "series"})
             Nav::instance()->setPage(QLatin1String(k), nullptr);
         scene.reset();
-        stubs.clear();
+        stubs.held.clear();
     }
 
     void columnGridAndBack()

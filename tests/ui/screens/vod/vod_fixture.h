@@ -5,6 +5,7 @@
 #include "app/prefs/watch_entry.h"
 #include "core/catalog/records.h"
 #include "core/catalog/titles.h"
+#include "support/ui/catalog_fixture.h"
 
 #include <memory>
 #include <optional>
@@ -61,58 +62,9 @@ inline LiveStream channel(const QString &id, const QString &name, const QString 
     return s;
 }
 
-inline QList<Category> cats(std::initializer_list<std::pair<const char *, const char *>> list)
-{
-    QList<Category> out;
-    for (const auto &[id, name] : list)
-        out.append(Category{QString::fromUtf8(id), QString::fromUtf8(name)});
-    return out;
-}
-
-inline WatchEntry watched(const QString &kind, const QString &id, const QString &seriesId = {}, qint64 pos = 600000,
-                          qint64 dur = 3600000)
-{
-    WatchEntry e;
-    e.kind = kind;
-    e.id = id;
-    e.seriesId = seriesId;
-    e.title = QStringLiteral("Watched ") + id;
-    e.posMs = pos;
-    e.durMs = dur;
-    return e;
-}
-
-struct Parts
-{
-    std::optional<QList<LiveStream>> live;
-    std::optional<QList<Category>> liveCats, vodCats, seriesCats;
-    std::optional<QList<VodItem>> vod;
-    std::optional<QList<SeriesItem>> series;
-};
-
-inline std::shared_ptr<Catalog> catalogOf(Parts p)
-{
-    auto c = std::make_shared<Catalog>();
-    auto put = [&](const char *name, auto assign) {
-        CatalogPart part;
-        part.name = QLatin1String(name);
-        assign(part);
-        c->set(part);
-    };
-    if (p.live)
-        put("live", [&](CatalogPart &x) { x.live = shareList(*p.live); });
-    if (p.liveCats)
-        put("live_cats", [&](CatalogPart &x) { x.cats = shareList(*p.liveCats); });
-    if (p.vodCats)
-        put("vod_cats", [&](CatalogPart &x) { x.cats = shareList(*p.vodCats); });
-    if (p.seriesCats)
-        put("series_cats", [&](CatalogPart &x) { x.cats = shareList(*p.seriesCats); });
-    if (p.vod)
-        put("vod", [&](CatalogPart &x) { x.vod = shareList(*p.vod); });
-    if (p.series)
-        put("series", [&](CatalogPart &x) { x.series = shareList(*p.series); });
-    c->at = QDateTime::fromSecsSinceEpoch(1700000000);
-    return c;
-}
+using catalogfx::Parts;
+using catalogfx::catalogOf;
+using catalogfx::cats;
+using catalogfx::watched;
 
 }  // namespace vodt
