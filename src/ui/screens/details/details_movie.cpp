@@ -103,25 +103,11 @@ void MovieDetailsController::_build()
     const bool favourite = s && s->prefs.isFavorite(kKind, _item.id);
     buttons()->setRows(movieButtons(_resume, favourite));
 
-    if (catalog && s) {
-        _related.update(_item, catalog->vod(), catalog->vodCats(), s->prefs.catalogOrder(kKind),
-                        s->prefs.hiddenCategories(kKind), movieFields,
-                        [](const QList<Category> &cats, const QString &id) { return isAdultCategory(cats, id); });
-    } else {
-        _related.reset();
-    }
-    QList<DetailsButton> versionRows;
-    for (const VodItem &v : _related.versions) {
-        DetailsButton b;
-        b.key = v.id;
-        b.label = detailsVersionLabel(v.name);
-        versionRows.append(b);
-    }
-    versions()->setRows(versionRows);
-    QList<DetailsPoster> posters;
-    for (const VodItem &v : _related.similar)
-        posters.append(DetailsPoster{v.id, v.icon, splitYear(v.name).first});
-    similar()->setRows(posters);
+    if (catalog && s)
+        _showRelated(_related, _item, catalog->vod(), catalog->vodCats(), s->prefs.catalogOrder(kKind),
+                     s->prefs.hiddenCategories(kKind), movieFields, [](const VodItem &v) { return v.icon; });
+    else
+        _showRelated(_related, _item, {}, {}, {}, {}, movieFields, [](const VodItem &v) { return v.icon; });
 
     _setCredits(_info.director.isEmpty() ? _item.director : _info.director,
                 _info.cast.isEmpty() ? _item.cast : _info.cast);

@@ -4,6 +4,7 @@
 // Every continuation checks that the page is still open.
 #pragma once
 
+#include "ui/content/content_rules.h"
 #include "ui/kit/text_style.h"
 #include "ui/screens/details/details_models.h"
 #include "ui/screens/details/details_rows.h"
@@ -108,6 +109,32 @@ protected:
     void _setHeader(const DetailsHeader &header);
     void _setLines(const QStringList &lines);
     void _setCredits(const QString &director, const QString &cast);
+    // The related titles for the open catalog's lists of the page's kind (none without a catalog), and the
+    // versions line and similar row made from them; image gives a title's picture.
+    template <class T, class Fields, class ImageOf>
+    void _showRelated(DetailsRelated<T> &related, const T &item, const SharedList<T> &items,
+                      const SharedList<Category> &cats, CatalogOrder order, const QStringList &hidden, Fields fields,
+                      ImageOf image)
+    {
+        if (items && cats) {
+            related.update(item, items, cats, order, hidden, fields,
+                           [](const QList<Category> &c, const QString &id) { return isAdultCategory(c, id); });
+        } else {
+            related.reset();
+        }
+        QList<DetailsButton> versionRows;
+        for (const T &v : related.versions) {
+            DetailsButton b;
+            b.key = v.id;
+            b.label = detailsVersionLabel(v.name);
+            versionRows.append(b);
+        }
+        versions()->setRows(versionRows);
+        QList<DetailsPoster> posters;
+        for (const T &v : related.similar)
+            posters.append(DetailsPoster{v.id, image(v), splitYear(v.name).first});
+        similar()->setRows(posters);
+    }
     // Toggles the favourite, then tells every screen.
     void _toggleFavorite(const QString &kind, const QString &id);
 

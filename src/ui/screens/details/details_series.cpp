@@ -157,25 +157,11 @@ void SeriesDetailsController::_build()
     mine.icon = favourite ? QStringLiteral("check") : QStringLiteral("plus");
     buttons()->setRows({seriesWatch(_state(), info, _resumePlace), mine});
 
-    if (catalog && s) {
-        _related.update(_item, catalog->series(), catalog->seriesCats(), s->prefs.catalogOrder(kKind),
-                        s->prefs.hiddenCategories(kKind), seriesFields,
-                        [](const QList<Category> &cats, const QString &id) { return isAdultCategory(cats, id); });
-    } else {
-        _related.reset();
-    }
-    QList<DetailsButton> versionRows;
-    for (const SeriesItem &v : _related.versions) {
-        DetailsButton b;
-        b.key = v.id;
-        b.label = detailsVersionLabel(v.name);
-        versionRows.append(b);
-    }
-    versions()->setRows(versionRows);
-    QList<DetailsPoster> posters;
-    for (const SeriesItem &v : _related.similar)
-        posters.append(DetailsPoster{v.id, v.cover, splitYear(v.name).first});
-    similar()->setRows(posters);
+    if (catalog && s)
+        _showRelated(_related, _item, catalog->series(), catalog->seriesCats(), s->prefs.catalogOrder(kKind),
+                     s->prefs.hiddenCategories(kKind), seriesFields, [](const SeriesItem &v) { return v.cover; });
+    else
+        _showRelated(_related, _item, {}, {}, {}, {}, seriesFields, [](const SeriesItem &v) { return v.cover; });
 
     // This page prefers the catalog's credits, the movie page the fetched ones.
     _setCredits(_item.director.isEmpty() && info ? info->director : _item.director,
