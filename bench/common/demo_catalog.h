@@ -1,8 +1,16 @@
-// The demo account's six parts, loaded from the demo's Xtream server as the loader would hold them, and
-// a wait until the demo serves its artwork; for the review shots of the browsing screens.
+// The demo account's six parts, loaded from the demo's Xtream server as the loader would hold them, a wait
+// until the demo serves its artwork, and what the browsing screens' shot programs stand on.
 #pragma once
 
+#include "app/prefs/app_prefs.h"
+#include "app/prefs/key_value_store.h"
+#include "app/session/app_session.h"
+#include "core/log/app_log.h"
+#include "ui/keys/tv_focus.h"
+#include "ui/keys/tv_keys.h"
+#include "ui/nav/nav_ops.h"
 #include "ui/nav/nav_route.h"
+#include "../../tests/ui/screens/live/live_demo.h"
 #include "shot_window.h"
 #include "support/await_task.h"
 #include "core/catalog/records.h"
@@ -11,6 +19,8 @@
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTemporaryDir>
+#include <cstdio>
 #include <memory>
 
 inline std::shared_ptr<Catalog> loadDemoCatalog(const XtreamClient &client, QString *error)
@@ -52,3 +62,37 @@ inline bool demoArtReady(const QString &url)
     }
     return false;
 }
+
+// The demo services started on loopback, the key layer and the navigator without animations, and a
+// session whose client is the demo account's and whose catalog is its six parts, its preferences in
+// memory; start() says what failed on stderr under the program's name.
+struct DemoShots
+{
+    QTemporaryDir work;
+    LiveDemo demo;
+    AppLog log;
+    AppPrefs prefs{std::make_unique<MemoryKeyValueStore>()};
+    std::unique_ptr<AppSession> session;
+
+    bool start(const char *program)
+    {
+        QString error;
+        if (!work.isValid() || !demo.start(QStringLiteral(TAVLO_DEMO_EXE), work.path(), &error)) {
+            std::fprintf(stderr, "%s: %s\n", program, qPrintable(error));
+            return false;
+        }
+        TvKeys::install(false);
+        TvFocus::instance()->setRevealDuration(0);
+        Nav *nav = Nav::instance();
+        nav->dialogMs = nav->pageInMs = nav->pageOutMs = 0;
+        prefs.scope = QStringLiteral("shots");
+        session = std::make_unique<AppSession>(QString(), log, PlatformInfo(), prefs);
+        session->client.emplace(XtreamLogin{demo.xtream(), QStringLiteral("demo"), QStringLiteral("demo")});
+        session->catalog = loadDemoCatalog(*session->client, &error);
+        if (!session->catalog) {
+            std::fprintf(stderr, "%s: %s\n", program, qPrintable(error));
+            return false;
+        }
+        return true;
+    }
+};

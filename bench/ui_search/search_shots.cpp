@@ -61,27 +61,11 @@ int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    QTemporaryDir work;
-    LiveDemo demo;
-    QString error;
-    if (!work.isValid() || !demo.start(QStringLiteral(TAVLO_DEMO_EXE), work.path(), &error)) {
-        std::fprintf(stderr, "search_shots: %s\n", qPrintable(error));
+    DemoShots shots;
+    if (!shots.start("search_shots"))
         return 1;
-    }
-    TvKeys::install(false);
-    TvFocus::instance()->setRevealDuration(0);
-    Nav::instance()->dialogMs = 0;
-    Nav::instance()->pageInMs = 0;
-    AppLog log;
-    AppPrefs prefs{std::make_unique<MemoryKeyValueStore>()};
-    prefs.scope = QStringLiteral("shots");
-    AppSession session(QString(), log, PlatformInfo(), prefs);
-    session.client.emplace(XtreamLogin{demo.xtream(), QStringLiteral("demo"), QStringLiteral("demo")});
-    session.catalog = loadDemoCatalog(*session.client, &error);
-    if (!session.catalog) {
-        std::fprintf(stderr, "search_shots: %s\n", qPrintable(error));
-        return 1;
-    }
+    AppSession &session = *shots.session;
+    AppPrefs &prefs = shots.prefs;
     if (!demoArtReady(session.catalog->vod()->value(1).icon))
         std::fprintf(stderr, "search_shots: the demo's artwork was not ready\n");
     SessionFace::setSession(&session);

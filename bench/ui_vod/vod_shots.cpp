@@ -66,27 +66,11 @@ int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    QTemporaryDir work;
-    LiveDemo demo;
-    QString error;
-    if (!work.isValid() || !demo.start(QStringLiteral(TAVLO_DEMO_EXE), work.path(), &error)) {
-        std::fprintf(stderr, "vod_shots: %s\n", qPrintable(error));
+    DemoShots shots;
+    if (!shots.start("vod_shots"))
         return 1;
-    }
-    TvKeys::install(false);
-    TvFocus::instance()->setRevealDuration(0);
-    Nav::instance()->dialogMs = 0;
-    Nav::instance()->pageInMs = 0;
-    AppLog log;
-    AppPrefs prefs{std::make_unique<MemoryKeyValueStore>()};
-    prefs.scope = QStringLiteral("shots");
-    AppSession session(QString(), log, PlatformInfo(), prefs);
-    session.client.emplace(XtreamLogin{demo.xtream(), QStringLiteral("demo"), QStringLiteral("demo")});
-    session.catalog = loadDemoCatalog(*session.client, &error);
-    if (!session.catalog) {
-        std::fprintf(stderr, "vod_shots: %s\n", qPrintable(error));
-        return 1;
-    }
+    AppSession &session = *shots.session;
+    AppPrefs &prefs = shots.prefs;
     const auto vod = session.catalog->vod();
     const auto series = session.catalog->series();
     if (!demoArtReady(vod->value(1).icon))
