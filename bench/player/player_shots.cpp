@@ -1,5 +1,6 @@
 // Renders the player screen at 1920 x 1080 over real libmpv and a clip from a loopback server: playing,
-// the controls, the audio track sheet and the failure view, into PNGs of the given folder.
+// the controls, the audio track sheet and the failure view, and the controls in a small window at half
+// scale as the canvas gives it, into PNGs of the given folder.
 #include "support/test_media.h"
 #include "ui/canvas/tav_env.h"
 #include "ui/keys/tv_keys.h"
@@ -74,7 +75,7 @@ int main(int argc, char **argv)
     tavlo::ui::prepareEngine(&engine);
     QQuickWindow window;
     QQmlComponent c(&engine);
-    c.setData("import QtQuick\nimport Tavlo\nNavigatorHost {\n anchors.fill: parent\n initialPage: Component {\n"
+    c.setData("import QtQuick\nimport Tavlo\nNavigatorHost {\n initialPage: Component {\n"
               " Item {\n id: home\n function openIt(fields) { return Nav.openPlayer(home, PlayRequests.make(fields)) }\n"
               " }\n }\n}\n",
               QUrl(QStringLiteral("qrc:/player_shots.qml")));
@@ -104,7 +105,7 @@ int main(int argc, char **argv)
         qInfo("wrote %s/%s", qPrintable(dir), qPrintable(name));
     };
 
-    for (const QString lang : {QStringLiteral("en"), QStringLiteral("pt")}) {
+    for (const QString &lang : {QStringLiteral("en"), QStringLiteral("pt")}) {
         Strings::setLang(lang);
         PlayerController *ctl = open(url, QStringLiteral("The Long Way Home"), QStringLiteral("T1:E3 · The Crossing"));
         ctl->delays.osdHide = 600'000;
@@ -126,6 +127,24 @@ int main(int argc, char **argv)
         bad->delays.errorGrace = 100;
         waitFor([&] { return bad->failureShown(); }, 8000);
         shot(QStringLiteral("failure-") + lang + QStringLiteral(".png"));
+        nav->popToFirst();
+        spin(500);
+    }
+    // A small window: the controls scale down with the canvas and keep clear of each other.
+    for (const QString &lang : {QStringLiteral("en"), QStringLiteral("pt")}) {
+        Strings::setLang(lang);
+        // As the app's canvas does: half scale, so 1280 x 1440 units in a 640 x 720 window.
+        window.resize(640, 720);
+        TavEnv::instance()->setScale(0.5, 1.0);
+        root->setTransformOrigin(QQuickItem::TopLeft);
+        root->setScale(0.5);
+        root->setSize(QSizeF(1280, 1440));
+        PlayerController *ctl = open(url, QStringLiteral("The Long Way Home"), QStringLiteral("T1:E3 · The Crossing"));
+        ctl->delays.osdHide = 600'000;
+        waitFor([&] { return ctl->ready() && ctl->position() > 2000; }, 10'000);
+        ctl->showOsd(QString());
+        spin(300);
+        shot(QStringLiteral("osd-small-") + lang + QStringLiteral(".png"));
         nav->popToFirst();
         spin(500);
     }

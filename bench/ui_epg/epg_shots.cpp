@@ -125,11 +125,11 @@ int main(int argc, char **argv)
         shot.key(Qt::Key_Up);
         shot.save(dir + QStringLiteral("/guide-no-archive-en.png"));
     }
-    {
-        Strings::setLang(QStringLiteral("pt"));
+    for (const char *lang : {"en", "pt"}) {
+        Strings::setLang(QString::fromLatin1(lang));
         Shot shot(QSize(560, 860));  // the canvas stops shrinking at half scale: 1120 units wide
         shot.open(archived);
-        shot.save(dir + QStringLiteral("/guide-compact-pt.png"));
+        shot.save(dir + QStringLiteral("/guide-compact-%1.png").arg(QLatin1String(lang)));
     }
     {
         server.script(QStringLiteral("get_simple_data_table"), TestReply::statusOnly(500));

@@ -171,13 +171,13 @@ int main(int argc, char **argv)
         QTest::keyClick(&shot.window, Qt::Key_2);
         shot.save(dir + QStringLiteral("/pin-en.png"));
     }
-    {
-        Strings::setLang(QStringLiteral("en"));
+    for (const char *lang : {"en", "pt"}) {
+        Strings::setLang(QString::fromLatin1(lang));
         Shot shot(QSize(560, 720));  // a canvas of 1120 x 1440 units: the compact layout
         LiveController *c = shot.open();
         c->browser()->selectCat(session.catalog->liveCats()->value(1).id);
         shot.playing(c);
-        shot.save(dir + QStringLiteral("/browser-compact-en.png"));
+        shot.save(dir + QStringLiteral("/browser-compact-%1.png").arg(QLatin1String(lang)));
     }
     SessionFace::setSession(nullptr);
     return 0;

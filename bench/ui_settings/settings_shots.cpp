@@ -111,16 +111,17 @@ int main(int argc, char **argv)
         shot.key(Qt::Key_Escape);
         Q_UNUSED(c);
     }
-    {
-        Strings::setLang(QStringLiteral("pt"));
+    for (const char *lang : {"pt", "en"}) {
+        Strings::setLang(QString::fromLatin1(lang));
+        env.prefs->setLang(QString::fromLatin1(lang));
         Shot shot(QSize(1199, 900));
         shot.open();
-        shot.save(dir + QStringLiteral("/compact-menu-pt.png"));
+        shot.save(dir + QStringLiteral("/compact-menu-%1.png").arg(QLatin1String(lang)));
         for (int i = 0; i < 5; ++i)
             shot.key(Qt::Key_Down);
         shot.key(Qt::Key_Return);
         settle(300);
-        shot.save(dir + QStringLiteral("/compact-live-pt.png"));
+        shot.save(dir + QStringLiteral("/compact-live-%1.png").arg(QLatin1String(lang)));
     }
     {
         // A removal the panel does not offer yet: the message in red, the button gone.

@@ -1,4 +1,4 @@
-// Renders every early screen (boot, sign-in both ways and with a message, the issue screens, home) at
+// Renders every early screen (boot, sign-in both ways and with a message, the issue screens) at
 // 1920x1080, 1280x720 and a compact 560x840 window (a canvas under 1200 wide), in Portuguese, and at
 // 1920x1080 in English, into the folder given. The session is set by hand; no server is reached. Run by
 // scripts/shots/entry.sh under Xvfb.
@@ -93,12 +93,6 @@ const QList<Shot> &shots()
              s.loginSource = LoginSource::mac;
              s.issueReason = IssueReason::refused;
              SessionProbe::setPhase(s, AppSession::Phase::listIssue);
-         }},
-        {"home", [](AppSession &s) {
-             s.panelData = PanelData{};
-             s.panelData->lists = {PanelList{QStringLiteral("7"), QStringLiteral("http://x"), QStringLiteral("Sala de estar")}};
-             s.currentList = s.panelData->lists.first();
-             SessionProbe::setPhase(s, AppSession::Phase::home);
          }},
     };
     return list;
