@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Renders the boot, sign-in and issue screens at 1920x1080, 1280x720 and in a compact 560x840
-# window (Portuguese), and at 1920x1080 in English, into docs/screens/, under a virtual X server with
-# Mesa as on a desktop.
+# Renders the boot, sign-in and issue screens at 1920x1080, 1280x720 and in a compact 560x840 window
+# (Portuguese), and at 1920x1080 and compact in English, into docs/screens/, under a virtual X server
+# with Mesa as on a desktop.
 # usage: scripts/shots/entry.sh [build-dir]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)

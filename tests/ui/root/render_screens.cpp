@@ -1,7 +1,7 @@
 // Renders every early screen (boot, sign-in both ways and with a message, the issue screens) at
 // 1920x1080, 1280x720 and a compact 560x840 window (a canvas under 1200 wide), in Portuguese, and at
-// 1920x1080 in English, into the folder given. The session is set by hand; no server is reached. Run by
-// scripts/shots/entry.sh under Xvfb.
+// 1920x1080 and compact in English, into the folder given. The session is set by hand; no server is
+// reached. Run by scripts/shots/entry.sh under Xvfb.
 #include "support/ui/root_scene.h"
 #include "ui/screens/entry/entry_controller.h"
 
@@ -145,5 +145,6 @@ int main(int argc, char **argv)
     ok = render(dir, QStringLiteral("pt"), QSize(1280, 720), QStringLiteral("1280x720")) && ok;
     ok = render(dir, QStringLiteral("pt"), QSize(560, 840), QStringLiteral("compact")) && ok;
     ok = render(dir, QStringLiteral("en"), QSize(1920, 1080), QStringLiteral("1920x1080")) && ok;
+    ok = render(dir, QStringLiteral("en"), QSize(560, 840), QStringLiteral("compact")) && ok;
     return ok ? 0 : 1;
 }
