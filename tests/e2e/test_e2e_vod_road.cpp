@@ -228,12 +228,15 @@ private slots:
         QVERIFY(saved);
         QVERIFY2(saved->posMs >= duration / 3 && saved->posMs < duration / 3 + 4000, qPrintable(QString::number(saved->posMs)));
         QVERIFY(std::abs(saved->durMs - duration) < 1000);
-        // The details page offers to continue.
+        // The details page keeps the focus (home beneath took none when its rows changed) and offers to
+        // continue.
+        QTRY_COMPARE_WITH_TIMEOUT(focusName(), QStringLiteral("button-watch"), 3000);
         QTRY_VERIFY_WITH_TIMEOUT(road().find(QStringLiteral("button-fromStart"), road().top()), 3000);
 
         // Home: continue watching is the first row, this movie first with its progress.
         key(Qt::Key_Escape);
         QTRY_COMPARE_WITH_TIMEOUT(road().nav()->depth(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(focusName(), QStringLiteral("card-m") + id, 3000);
         const QString resumeKey = QStringLiteral("hmovie") + id;
         QTRY_VERIFY_WITH_TIMEOUT(home()->rowList().first().id == QLatin1String("continue"), 3000);
         const HomeItem &first = home()->rowList().first().items.first();
