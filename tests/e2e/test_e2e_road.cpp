@@ -2,36 +2,17 @@
 // libmpv: the root view over a session against a loopback panel and the demo's Xtream server and clips;
 // sign-in with the device's own identity, home, live TV playing, full screen, the guide, a past
 // programme's catch-up in the player, and Back until home. Only the screens' own delays are shortened.
-#include "e2e_demo.h"
+#include "e2e_road.h"
 
-#include "app/prefs/app_prefs.h"
-#include "app/prefs/key_value_store.h"
-#include "app/session/app_session.h"
-#include "core/log/app_log.h"
-#include "core/panel/panel_envelope.h"
-#include "support/fake_panel.h"
-#include "support/quick_items.h"
-#include "support/real_mpv.h"
-#include "ui/keys/tv_focus.h"
-#include "ui/keys/tv_keys.h"
 #include "support/live_state.h"
-#include "ui/screens/live/live_supervisor.h"
-#include "ui/logo/logo_icon.h"
-#include "ui/nav/nav_ops.h"
-#include "ui/nav/nav_route.h"
-#include "ui/nav/navigator.h"
+#include "support/real_mpv.h"
 #include "ui/playback/playback_glue.h"
-#include "ui/root/root_switch.h"
-#include "ui/root/root_view.h"
 #include "ui/screens/epg/epg_controller.h"
 #include "ui/screens/live/live_controller.h"
+#include "ui/screens/live/live_supervisor.h"
 #include "ui/screens/player/player_controller.h"
-#include "ui/session/session_face.h"
 #include "ui/strings/tav_strings.h"
 
-#include <QGuiApplication>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -44,52 +25,18 @@ class TestE2eRoad : public QObject
     QTemporaryDir _dir;
     E2eDemo _demo;
     std::unique_ptr<FakePanel> _panel;
-    AppLog _log;
-    std::unique_ptr<AppPrefs> _prefs = std::make_unique<AppPrefs>(std::make_unique<MemoryKeyValueStore>());
-    std::unique_ptr<AppSession> _session;
-    QQuickWindow _window;
-    std::unique_ptr<RootView> _view;
+    E2eRoad _road;
 
-    Navigator *nav() const { return qobject_cast<Navigator *>(_view->root()->property("navigator").value<QObject *>()); }
-    QQuickItem *page() const
-    {
-        QQuickItem *root = _view->root()->findChild<QQuickItem *>(QStringLiteral("tavRoot"));
-        return root ? root->property("current").value<QQuickItem *>() : nullptr;
-    }
-    QQuickItem *top() const
-    {
-        Navigator *n = nav();
-        return n && n->top() ? n->top()->content() : nullptr;
-    }
-    QString focusName() const { return QuickItems::focusName(_window); }
-    // Where the focus is, for a failure's message: the focus item and its ancestors, and the window's state.
-    QString focusChain() const
-    {
-        QStringList chain;
-        for (QQuickItem *i = _window.activeFocusItem(); i; i = i->parentItem())
-            chain << QStringLiteral("%1(%2)").arg(QString::fromLatin1(i->metaObject()->className()), i->objectName());
-        return QStringLiteral("focus: [%1]; window active %2, focus window %3, phase %4")
-            .arg(chain.join(u" < "))
-            .arg(_window.isActive())
-            .arg(QGuiApplication::focusWindow() == &_window ? "this" : QGuiApplication::focusWindow() ? "another" : "none")
-            .arg(int(_session->phase()));
-    }
-    void key(int k) { QTest::keyClick(&_window, Qt::Key(k)); }
-    bool walkTo(int arrow, const QString &name, int bound = 12)
-    {
-        for (int i = 0; i < bound; ++i) {
-            if (focusName() == name)
-                return true;
-            // The focus can land a frame after the key (a list making its next delegate): wait for the move.
-            const QString before = focusName();
-            key(arrow);
-            (void)QTest::qWaitFor([&] { return focusName() != before; }, 500);
-        }
-        return focusName() == name;
-    }
+    Navigator *nav() const { return _road.nav(); }
+    QQuickItem *page() const { return _road.page(); }
+    QQuickItem *top() const { return _road.top(); }
+    QString focusName() const { return _road.focusName(); }
+    QString focusChain() const { return _road.focusChain(); }
+    void key(int k) { _road.key(k); }
+    bool walkTo(int arrow, const QString &name, int bound = 12) { return _road.walkTo(arrow, name, bound); }
     LiveGroupPtr group(const QString &key) const
     {
-        const LiveBuildPtr build = _session->liveBuild();
+        const LiveBuildPtr build = _road.session->liveBuild();
         if (build)
             for (qsizetype c = 0; c < build->byCategory.size(); ++c)
                 for (const LiveGroupPtr &g : build->byCategory.valueAt(c))
@@ -100,7 +47,7 @@ class TestE2eRoad : public QObject
     template<typename T>
     T *controllerOf(QQuickItem *item) const
     {
-        return item ? qobject_cast<T *>(item->property("controller").value<QObject *>()) : nullptr;
+        return E2eRoad::controllerOf<T>(item);
     }
 
 private slots:
@@ -126,48 +73,29 @@ private slots:
                            FakePanelAnswer::enveloped(FakePanel::ok(FakePanel::deviceData(QStringLiteral("dk-1"), lists, true, options)))});
 
         Strings::setLang(QStringLiteral("en"));
-        Nav *n = Nav::instance();
-        n->pageInMs = n->pageOutMs = n->dialogMs = n->sheetMs = n->fieldMs = 0;
-        TvFocus::instance()->setRevealDuration(0);
-        RootSwitch::fadeMsDefault = 0;
-        LogoMotion::instance()->setReducedMotion(true);
-        TvKeys::install(false);
+        E2eRoad::instantTransitions();
     }
 
     void cleanupTestCase()
     {
-        _view.reset();
-        SessionFace::setSession(nullptr);
-        _session.reset();
+        _road.close();
         newPlayer = nullptr;
     }
 
     void theRoadWithTheRemote()
     {
-        SessionOptions options;
-        options.panelBases = _panel->bases();
-        options.envelope = PanelEnvelope(FakePanel::testSecret);
-        _session = std::make_unique<AppSession>(_dir.path() + QStringLiteral("/lists"), _log, PlatformInfo(), *_prefs,
-                                                options);
-        SessionFace::setSession(_session.get());
-        _window.resize(1920, 1080);
-        _window.show();
-        _view = std::make_unique<RootView>(&_window);
-        QVERIFY(_view->show(false));
-        _window.requestActivate();
-        QVERIFY(QTest::qWaitForWindowExposed(&_window));
-        TvKeys::instance()->setModoControle(true);
-        _session->start();
+        QVERIFY(_road.open(_dir.path() + QStringLiteral("/lists"), *_panel));
+        _road.session->start();
 
         // Sign-in: the device's identity, OK on the submit button.
-        QTRY_COMPARE_WITH_TIMEOUT(_session->phase(), Phase::entry, 10000);
-        QCOMPARE(_session->entryMode, EntryMode::mac);
+        QTRY_COMPARE_WITH_TIMEOUT(_road.session->phase(), Phase::entry, 10000);
+        QCOMPARE(_road.session->entryMode, EntryMode::mac);
         // The boot page fades out first and the sign-in form takes its focus after its first frame: slow on a busy machine.
         QTRY_VERIFY2_WITH_TIMEOUT(focusName() == QLatin1String("submitButton"), qPrintable(focusChain()), 10000);
         key(Qt::Key_Return);
 
         // The list opens at home on the first live channel's card; OK opens live TV on that channel.
-        QTRY_VERIFY2_WITH_TIMEOUT(_session->phase() == Phase::home, qPrintable(describe(_log)), 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(_road.session->phase() == Phase::home, qPrintable(describe(_road.log)), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(focusName().startsWith(QLatin1String("card-l")), 10000);
         const QString homeCard = focusName();
         QQuickItem *home = page();
@@ -176,7 +104,7 @@ private slots:
         auto *live = controllerOf<LiveController>(top());
         QVERIFY(live && live->supervisor());
         LiveSupervisor *sup = live->supervisor();
-        QTRY_VERIFY2_WITH_TIMEOUT(sup->started(), qPrintable(supState(sup) + u' ' + describe(_log)), 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(sup->started(), qPrintable(supState(sup) + u' ' + describe(_road.log)), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(sup->player()->position() > 0, 5000);
         const qint64 at = sup->player()->position();
         QTRY_VERIFY_WITH_TIMEOUT(sup->player()->position() > at + 400, 5000);
@@ -200,7 +128,7 @@ private slots:
         if (live->playingKey() != channel) {
             key(Qt::Key_Return);
             QTRY_COMPARE_WITH_TIMEOUT(live->playingKey(), channel, 3000);
-            QTRY_VERIFY2_WITH_TIMEOUT(sup->started(), qPrintable(supState(sup) + u' ' + describe(_log)), 20000);
+            QTRY_VERIFY2_WITH_TIMEOUT(sup->started(), qPrintable(supState(sup) + u' ' + describe(_road.log)), 20000);
         }
         key(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(live->overlay()->fullScreen(), 2000);
@@ -248,7 +176,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(top() && top()->objectName() == QLatin1String("playerScreen"), 3000);
         auto *player = controllerOf<PlayerController>(top());
         QVERIFY(player);
-        QTRY_VERIFY2_WITH_TIMEOUT(player->ready(), qPrintable(describe(_log)), 15000);
+        QTRY_VERIFY2_WITH_TIMEOUT(player->ready(), qPrintable(describe(_road.log)), 15000);
         const QList<TestRequest> asked = _demo.xtream->server().requestsTo("/streaming/timeshift.php");
         QVERIFY(!asked.isEmpty());
         QCOMPARE(asked.first().queryValue("stream"), g->best->id.toUtf8());
@@ -264,7 +192,7 @@ private slots:
         }
         QCOMPARE(nav()->depth(), 1);
         QCOMPARE(page(), home);
-        QCOMPARE(_session->phase(), Phase::home);
+        QCOMPARE(_road.session->phase(), Phase::home);
         QTRY_COMPARE_WITH_TIMEOUT(focusName(), homeCard, 10000);
     }
 };

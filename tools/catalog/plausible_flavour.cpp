@@ -309,6 +309,32 @@ GeneratedCatalog GeneratedCatalog::plausible(qint64 nowSecs)
     }
     for (qsizetype i = 0; i < _series.size(); ++i)
         _series[i].lastModified = 1700000000 + (i + 1) * 3600;
+
+    // An adult movie category, as real accounts have one, behind the parental PIN. Drawn last, so that
+    // the rest of the catalog stays as it was.
+    _vodCats.append({QStringLiteral("109"), s("Adultos")});
+    for (int i = 0; i < 8; ++i) {
+        QString title = titleFrom(r);
+        while (usedTitles.contains(title))
+            title = titleFrom(r);
+        usedTitles.insert(title);
+        GenMovie m;
+        m.id = QString::number(movieId++);
+        m.name = title;
+        m.categoryId = QStringLiteral("109");
+        m.year = r.range(2008, 2024);
+        m.minutes = r.range(82, 120);
+        m.cast = people(r, 2);
+        m.actors = m.cast;
+        m.director = person(r);
+        m.plot = plotFrom(r, r.pick(firstNames()));
+        m.genre = s("Adultos");
+        m.rating = GenWire::text(QStringLiteral("6.0"));
+        m.rating5 = GenWire::number(QStringLiteral("3"));
+        m.releaseDate = QStringLiteral("%1-05-17").arg(m.year);
+        m.added = nowSecs - 86400 * 60 - qint64(i) * 3600;
+        _movies.append(m);
+    }
     out._index();
     return out;
 }

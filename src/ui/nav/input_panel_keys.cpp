@@ -4,6 +4,8 @@
 #include "ui/keys/tv_keys.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointingDevice>
@@ -88,6 +90,10 @@ void InputPanelKeys::setActive(bool on)
             if (_active)
                 _setCurrent(_resolve());
         });
+    } else {
+        // The keyboard goes away with the field's focus but stays asked for, and would come back by
+        // itself on the next field the focus passes through: it comes only when asked for again.
+        QGuiApplication::inputMethod()->hide();
     }
     emit activeChanged();
 }

@@ -98,6 +98,8 @@ NavRoute *Navigator::push(NavRoute *route)
     if (!route || route->_navigator || route->_done)
         return route;
     NavRoute *oldTop = top();
+    // Before the new route is made: a control of it may take the focus as it is made.
+    _saveFocus(oldTop);
     _adopt(route);
     _stack.append(route);
     emit routeAdded(route);
@@ -273,19 +275,24 @@ void Navigator::_restacked(NavRoute *oldTop)
     _settle(oldTop);
 }
 
+void Navigator::_saveFocus(NavRoute *route)
+{
+    // The focus the covered route had comes back when it is on top again.
+    if (route && route->active() && route->frame()) {
+        if (QQuickWindow *w = route->frame()->window()) {
+            QQuickItem *focus = w->activeFocusItem();
+            if (focus && inside(route->frame(), focus))
+                route->savedFocus = focus;
+        }
+    }
+}
+
 void Navigator::_settle(NavRoute *oldTop)
 {
     NavRoute *now = top();
     if (now == oldTop)
         return;
-    // The focus the covered route had comes back when it is on top again.
-    if (oldTop && oldTop->active() && oldTop->frame()) {
-        if (QQuickWindow *w = oldTop->frame()->window()) {
-            QQuickItem *focus = w->activeFocusItem();
-            if (focus && inside(oldTop->frame(), focus))
-                oldTop->savedFocus = focus;
-        }
-    }
+    _saveFocus(oldTop);
     if (!now || !now->frame())
         return;
     if (_keyRoot)

@@ -93,6 +93,7 @@ private:
     void _take(int index, const QVariant &result, bool animate, QList<NavRoute *> &popped);
     // After routes came or went: the stack's signals, who is covered, and the focus for the new top.
     void _restacked(NavRoute *oldTop);
+    void _saveFocus(NavRoute *route);
     void _settle(NavRoute *oldTop);
     void _updateOffstage();
     void _finish(const QList<NavRoute *> &popped, const QList<QVariant> &results);

@@ -141,6 +141,29 @@ private slots:
         QCOMPARE(submits(scene).size(), 1);
     }
 
+    // The keyboard that went away with the field's focus does not come back by itself when the focus
+    // passes through a field again, only when OK asks for it.
+    void focusAloneNeverBringsTheKeyboardBack()
+    {
+        NavScene scene(kForm);
+        QVERIFY2(scene.ready(), qPrintable(scene.error));
+        QQuickItem *input = inputOf(scene, "search");
+        input->forceActiveFocus();
+        scene.key(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(panelShown(), 2000);
+        scene.item("top")->forceActiveFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(!panelShown(), 2000);
+        for (const char *field : {"user", "search"}) {
+            inputOf(scene, field)->forceActiveFocus();
+            bool framed = false;
+            TavEnv::instance()->afterFrame(scene.first(), [&framed] { framed = true; });
+            QTRY_VERIFY_WITH_TIMEOUT(framed, 2000);
+            QVERIFY2(!panelShown(), field);
+        }
+        scene.key(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(panelShown(), 2000);
+    }
+
     // Up and Down leave a field for the control above or below; Left and Right stay in it.
     void arrowsLeaveFields()
     {

@@ -61,6 +61,25 @@ const QByteArray kGuards = R"(
     function openMovie(id, replace) { return Nav.openMovie(home, { id: id }, replace) }
 )";
 
+// A first page with two controls and a page whose own control takes the focus as it is made.
+const QByteArray kTwo = R"(
+    id: home
+    objectName: "home"
+    Row {
+        y: 200; spacing: 20
+        Focusable { objectName: "one"; width: 200; height: 100; autofocus: true }
+        Focusable { objectName: "two"; width: 200; height: 100 }
+    }
+    Component {
+        id: eager
+        Item {
+            objectName: "eager"
+            Focusable { objectName: "inner"; y: 300; width: 200; height: 100; autofocus: true }
+        }
+    }
+    function openEager() { return Nav.navigatorFor(home).push(Nav.fadeRoute(eager)) }
+)";
+
 } // namespace
 
 class TestNavStack : public QObject
@@ -132,6 +151,25 @@ private slots:
         QCOMPARE(scene.nav()->depth(), 1);
         QCOMPARE(scene.focusName(), QStringLiteral("two"));
         QCOMPARE(TvKeys::instance()->scope(), scene.nav()->routeAt(0)->frame());
+    }
+
+    // A page whose control takes the focus while it is being made: the covered page's focus is kept
+    // all the same, and Back gives it back there.
+    void focusComesBackPastAnEagerPage()
+    {
+        NavScene scene(kTwo);
+        QVERIFY2(scene.ready(), qPrintable(scene.error));
+        scene.key(Qt::Key_Right);
+        QCOMPARE(scene.focusName(), QStringLiteral("two"));
+        scene.call("openEager");
+        QCOMPARE(scene.nav()->depth(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("inner"), 2000);
+        // While covered, the page's own focus chain moves (as a list's current row does when rows come
+        // above it): what comes back is the control that had the focus.
+        scene.find(scene.first(), QLatin1String("one"))->setFocus(true);
+        scene.key(Qt::Key_Escape);
+        QCOMPARE(scene.nav()->depth(), 1);
+        QCOMPARE(scene.focusName(), QStringLiteral("two"));
     }
 
     // A page's guard refuses Back and the touch back button and hears each attempt; lifted, Back pops.

@@ -89,7 +89,7 @@ FocusScope {
             logoMode: model.logoMode
             badge: model.liveBadge ? liveMark : null
             width: 400
-            autofocus: root.first && index === 0
+            autofocus: root.first && index === 0 && root.controller.firstFocusDue
             onFocusGained: root._focused(model.key, _skipReveal)
             onTapped: root.controller.activate(root.rowId, model.key)
         }
@@ -107,7 +107,7 @@ FocusScope {
             titleGap: 16
             revealAlignment: 0
             revealOnlyIfHidden: false
-            autofocus: root.first && index === 0
+            autofocus: root.first && index === 0 && root.controller.firstFocusDue
             onFocusGained: root._focused(model.key, _skipReveal)
             onTapped: root.controller.activate(root.rowId, model.key)
         }

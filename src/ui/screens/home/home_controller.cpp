@@ -193,6 +193,10 @@ void HomeController::cardFocused(const QString &rowId, const QString &key)
         if (items[i].key == key) {
             _remembered[rowId] = int(i);
             _focusRow = rowId;
+            if (_firstFocusDue) {
+                _firstFocusDue = false;
+                emit firstFocusDueChanged();
+            }
             _setHero(items[i].hero);
             return;
         }

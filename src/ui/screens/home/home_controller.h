@@ -112,6 +112,9 @@ class HomeController : public QObject
     Q_PROPERTY(HomeHeroView hero READ hero NOTIFY heroChanged)
     // No row has cards: the Home tab takes the first focus and Down from the top bar does nothing.
     Q_PROPERTY(bool noCards READ noCards NOTIFY rowsChanged)
+    // No card has had the focus yet: the first card of the first row with cards takes it when it is made.
+    // Afterwards a row that comes above (continue watching, once something was watched) takes nothing.
+    Q_PROPERTY(bool firstFocusDue READ firstFocusDue NOTIFY firstFocusDueChanged)
 
 public:
     explicit HomeController(QObject *parent = nullptr);
@@ -124,6 +127,7 @@ public:
     HomeRowsModel *rowsModel() const { return _model; }
     HomeHeroView hero() const { return HomeHeroView::of(_effectiveHero()); }
     bool noCards() const { return _firstWithCards() < 0; }
+    bool firstFocusDue() const { return _firstFocusDue; }
     const QList<HomeRow> &rowList() const { return _rows; }
     const HomeRows &builder() const { return _builder; }
     // The hero set by the debounce and the details, none until the first debounce.
@@ -168,6 +172,7 @@ public:
 
 signals:
     void rowsChanged();
+    void firstFocusDueChanged();
     void heroChanged();
     void openLiveRequested(const QString &groupKey);
     void openMovieRequested(const QVariant &movie);
@@ -207,6 +212,7 @@ private:
 
     QHash<QString, int> _remembered;  // row id -> card index
     QString _focusRow;  // the row holding the focus, "" when none does
+    bool _firstFocusDue = true;
 
     bool _messagesStarted = false;
     bool _messageFlag = false;

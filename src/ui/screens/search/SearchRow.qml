@@ -17,6 +17,13 @@ Item {
     signal cardFocused(Item view, bool tapped)
 
     objectName: "row-" + rowId
+
+    function focusFirst() {
+        cardList.positionViewAtBeginning()
+        const card = cardList.itemAtIndex(0)
+        if (card)
+            card.forceActiveFocus()
+    }
     height: 22 + heading.height + 10 + rowHeight + 40
 
     TavText {

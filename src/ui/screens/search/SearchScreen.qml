@@ -37,6 +37,16 @@ FocusScope {
         rowScroll.start()
     }
 
+    // The first card of the first row, when there are results.
+    function focusResults() {
+        if (ctl.body !== SearchController.Rows || rowList.count === 0)
+            return
+        rowList.positionViewAtBeginning()
+        const row = rowList.itemAtIndex(0)
+        if (row)
+            row.focusFirst()
+    }
+
     Rectangle {
         anchors.fill: parent
         color: C.bg
@@ -68,7 +78,12 @@ FocusScope {
             fontSize: 28
             autofocus: true
             onChanged: text => ctl.changed(text)
-            onSubmitted: text => ctl.submit(text)
+            // The keyboard's search key would otherwise change nothing on screen (the results came
+            // with the typing): a submitted search with results takes the focus to them.
+            onSubmitted: text => {
+                ctl.submit(text)
+                TavEnv.afterFrame(() => page.focusResults(), page)
+            }
         }
         TavClock {
             id: clock

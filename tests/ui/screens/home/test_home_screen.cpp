@@ -7,6 +7,7 @@
 #include "home_fixture.h"
 #include "support/ui/root_scene.h"
 #include "support/ui/page_stubs.h"
+#include "ui/canvas/tav_env.h"
 #include "ui/screens/home/home_controller.h"
 
 #include <QQmlComponent>
@@ -186,6 +187,42 @@ private slots:
         scene->key(Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(scene->nav()->depth(), 1, 2000);
         QCOMPARE(scene->session->phase(), AppSession::Phase::home);
+    }
+
+    // Something watched while a page covers home: continue watching comes as the new first row, its card
+    // takes no focus (neither from the page on top nor within home), and Back returns to the card that
+    // opened the page.
+    void aRowComingAboveWhileCovered()
+    {
+        fill();
+        AppSession &s = *scene->session;
+        s.prefs.clearPlaybackHistory();
+        scene->phase(AppSession::Phase::home);
+        QTRY_VERIFY_WITH_TIMEOUT(scene->focusName().startsWith(QLatin1String("card-l")), 3000);
+        QVERIFY(step(Qt::Key_Down, "card-m1"));
+        QVERIFY(step(Qt::Key_Right, "card-m2"));
+        // The focus is on the page on top (its frame or a control in it).
+        const auto onTop = [this] {
+            QQuickItem *frame = scene->nav()->top()->frame();
+            for (QQuickItem *i = scene->window.activeFocusItem(); i; i = i->parentItem())
+                if (i == frame)
+                    return true;
+            return false;
+        };
+        scene->key(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->nav()->depth(), 2, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(onTop(), 2000);
+
+        s.prefs.saveHistory(watched("movie", "2", {}, 754000, 3600000));
+        s.notify();
+        QTRY_COMPARE_WITH_TIMEOUT(controller()->rowList().first().id, QStringLiteral("continue"), 2000);
+        bool framed = false;
+        TavEnv::instance()->afterFrame(scene->page(), [&framed] { framed = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(framed, 2000);
+        QVERIFY2(onTop(), qPrintable(scene->focusName()));
+
+        QVERIFY(back());
+        QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-m2"), 2000);
     }
 
     // Down skips the featured-movies row while it loads; when the movies come the row fills in place.

@@ -6,6 +6,7 @@
 #include "../vod/vod_fixture.h"
 #include "support/ui/root_scene.h"
 #include "support/ui/page_stubs.h"
+#include "ui/canvas/tav_env.h"
 #include "ui/screens/search/search_controller.h"
 
 #include <QQmlComponent>
@@ -132,6 +133,30 @@ private slots:
         QVERIFY(back());
         QVERIFY(back());
         QCOMPARE(scene->nav()->depth(), 1);
+    }
+
+    // The keyboard's search key (Return in the field) with results takes the focus to the first card, so
+    // the key does something on screen; without results the focus stays in the field.
+    void aSubmittedSearchTakesTheFocusToItsResults()
+    {
+        Nav::instance()->openSearch(scene->page());
+        QTRY_VERIFY_WITH_TIMEOUT(controller() != nullptr, 2000);
+        SearchController *c = controller();
+        QVERIFY(waitFocus("searchField"));
+        typeText("glo");
+        QTest::keyClick(&scene->window, Qt::Key_Return);
+        QCOMPARE(c->body(), SearchController::Body::Rows);
+        QVERIFY(waitFocus("card-id|100"));
+        QVERIFY(press(Qt::Key_Up, "searchField"));
+        QTest::keyClick(&scene->window, Qt::Key_End);
+        typeText("zz");
+        QTest::keyClick(&scene->window, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(c->body(), SearchController::Body::NoResults, 2000);
+        // Past the frame after which a focus move would come.
+        bool framed = false;
+        TavEnv::instance()->afterFrame(c, [&framed] { framed = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(framed, 2000);
+        QCOMPARE(focus(), QStringLiteral("searchField"));
     }
 
     void openedWithAName()
