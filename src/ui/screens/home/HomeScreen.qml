@@ -102,7 +102,9 @@ FocusScope {
         id: rowsArea
         y: page.lay.rowsTop
         width: page.width
-        height: page.height - y
+        // Never negative while the page is laid out for the first time: a list laid out at a negative
+        // height moves its origin, and the first row's reveal then scrolls to where no row is.
+        height: Math.max(0, page.height - y)
 
         LoadingLine {
             objectName: "homeLoading"
@@ -132,6 +134,7 @@ FocusScope {
 
             NumberAnimation {
                 id: rowScroll
+                objectName: "homeRowScroll"
                 target: rowList
                 property: "contentY"
                 duration: 180

@@ -193,6 +193,26 @@ private slots:
         QCOMPARE(scene->session->phase(), AppSession::Phase::home);
     }
 
+    // With the rows' scroll in motion, as in the application: the first card's reveal ends with its row on
+    // screen (a page laid out before it had its size once scrolled the list to where no row was).
+    void firstRowShownInMotion()
+    {
+        TvFocus::instance()->setRevealDuration(160);
+        auto restore = qScopeGuard([] { TvFocus::instance()->setRevealDuration(0); });
+        fill();
+        scene->phase(AppSession::Phase::home);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-hmovie1"), 3000);
+        QObject *motion = scene->page()->findChild<QObject *>(QStringLiteral("homeRowScroll"));
+        QVERIFY(motion);
+        QTRY_VERIFY_WITH_TIMEOUT(!motion->property("running").toBool(), 2000);
+        QQuickItem *rows = scene->item(QStringLiteral("homeRows"));
+        QQuickItem *card = scene->item(QStringLiteral("card-hmovie1"));
+        const QRectF shown = rows->mapRectToScene(QRectF(0, 0, rows->width(), rows->height()));
+        const QRectF at = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+        QVERIFY2(shown.contains(at), qPrintable(QStringLiteral("card at y %1, rows from %2 to %3")
+                                                    .arg(at.y()).arg(shown.top()).arg(shown.bottom())));
+    }
+
     // Down skips the featured-movies row while it loads; when the movies come the row fills in place.
     void loadingRowSkipped()
     {
