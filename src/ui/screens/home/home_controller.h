@@ -162,7 +162,9 @@ public:
     // The page goes: timers stop, late answers do nothing.
     Q_INVOKABLE void close();
 
-    void _setHero(const HomeHero &hero);
+    void _setHero(const QString &key, const HomeHero &hero);
+    // The shown hero's item as the rows now have it: its new hero when the item changed, none when it left.
+    void _followShownItem();
     QCoro::Task<void> _loadVodInfo(QString movieId);
 
 signals:
@@ -201,6 +203,7 @@ private:
     QPointer<QObject> _catalogWatched;
 
     std::optional<HomeHero> _shown;
+    QString _shownKey;  // the item whose hero is shown
     QHash<QString, std::pair<QString, QString>> _details;
     QSet<QString> _inFlight;
     int _requests = 0;
