@@ -304,7 +304,9 @@ bool TvKeys::_safetyNet(QQuickWindow *window, QKeyEvent *event)
         }
         return false;
     }
-    if (field && !event->text().isEmpty() && event->text().at(0).isPrint()) {
+    // The on-screen keyboard types by sending key events too: only typing while it is away counts.
+    if (field && !event->text().isEmpty() && event->text().at(0).isPrint()
+        && !QGuiApplication::inputMethod()->isVisible()) {
         _typedIn = field;
         disconnect(_typedFocus);
         _typedFocus = connect(window, &QQuickWindow::activeFocusItemChanged, this, [this] {

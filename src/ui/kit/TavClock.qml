@@ -27,15 +27,16 @@ Item {
 
     TavText {
         id: timeText
+        objectName: "clockTime"
         anchors.right: parent.right
         anchors.top: parent.top
-        text: { DateText.lang; return DateText.time(root.now) }
+        text: DateText.time(root.now, DateText.lang)
         style: C.t(root.timeSize, { w: 800, height: 1.0, tabular: true })
     }
     TavText {
         id: dateText
         visible: root.showDate
-        text: { DateText.lang; return DateText.shortDate(root.now) }
+        text: DateText.shortDate(root.now, DateText.lang)
         style: C.t(root.dateSize, { w: 600, height: 1.0, color: root.dateColor })
         anchors.right: root.stacked ? parent.right : timeText.left
         anchors.rightMargin: root.stacked ? 0 : 16

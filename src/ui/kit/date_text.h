@@ -29,8 +29,9 @@ public:
     void setLang(const QString &lang);
 
     // Durations are in milliseconds. The date-time is taken as given (callers pass local time).
-    static QString time(const QDateTime &at, const QString &lang);
-    static QString shortDate(const QDateTime &at, const QString &lang);
+    // QML passes lang (DateText.lang) so that a binding follows a language change.
+    Q_INVOKABLE static QString time(const QDateTime &at, const QString &lang);
+    Q_INVOKABLE static QString shortDate(const QDateTime &at, const QString &lang);
     // A playback position or length: "M:SS" below an hour, else "H:MM:SS"; truncated, never rounded.
     Q_INVOKABLE static QString clock(qint64 ms);
     // A running time: "M min" below an hour, else "Hh MMmin".

@@ -300,6 +300,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!panelShown(), 2000);
         QVERIFY(input->hasActiveFocus());
         QCOMPARE(scene.nav()->depth(), 1);
+        // What the keyboard typed is no physical typing: OK brings it up again, and submits nothing.
+        scene.key(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(panelShown(), 2000);
+        QCOMPARE(submits(scene), QStringList{"search:a"});
     }
 };
 

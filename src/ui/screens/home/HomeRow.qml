@@ -7,6 +7,8 @@ FocusScope {
     id: root
 
     property var controller
+    // The first row's first card takes the focus when it is made (the first draw with cards).
+    property bool takesFirstFocus: true
     // From the rows model.
     required property string rowId
     required property string title
@@ -72,6 +74,7 @@ FocusScope {
         leftMargin: 72
         rightMargin: 40
         keyNavigationEnabled: false
+        currentIndex: -1
         boundsBehavior: Flickable.StopAtBounds
         cacheBuffer: 1800
         clip: false
@@ -89,7 +92,7 @@ FocusScope {
             logoMode: model.logoMode
             badge: model.liveBadge ? liveMark : null
             width: 400
-            autofocus: root.first && index === 0 && root.controller.firstFocusDue
+            autofocus: root.first && index === 0 && root.takesFirstFocus
             onFocusGained: root._focused(model.key, _skipReveal)
             onTapped: root.controller.activate(root.rowId, model.key)
         }
@@ -107,7 +110,7 @@ FocusScope {
             titleGap: 16
             revealAlignment: 0
             revealOnlyIfHidden: false
-            autofocus: root.first && index === 0 && root.controller.firstFocusDue
+            autofocus: root.first && index === 0 && root.takesFirstFocus
             onFocusGained: root._focused(model.key, _skipReveal)
             onTapped: root.controller.activate(root.rowId, model.key)
         }

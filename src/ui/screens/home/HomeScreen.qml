@@ -21,13 +21,50 @@ FocusScope {
         onOpenMovieRequested: movie => Nav.openMovie(page, movie)
         onOpenSeriesRequested: series => Nav.openSeries(page, series)
         onOpenPlayerRequested: request => Nav.openPlayer(page, request)
-        onFocusCardRequested: (row, index) => page.focusRow(row, index)
-        onFocusTopBarRequested: bar.focusHome()
+        onFocusCardRequested: (row, index) => page._focusWhenOnTop(row, index)
+        onFocusTopBarRequested: page._focusWhenOnTop(-1)
+        onRowsChanged: if (noCards) page._cardSeen = false
         onMessageRequested: message => page._showMessage(message)
     }
 
     Component.onCompleted: TavEnv.afterFrame(() => ctl.startMessages(), page)
     Component.onDestruction: ctl.close()
+
+    // Under another page or a dialog the rows may change (the player saved a position); the focus they
+    // ask for then waits until home is on top again, so nothing under the page on top takes the keys.
+    readonly property bool onTop: NavPage.route ? NavPage.route.current : true
+    // Until a card had the focus the first card of the first row takes it when it comes; after that a
+    // row that comes in above leaves the focus where it is.
+    property bool _cardSeen: false
+    property var _pendingFocus: null
+    function _focusWhenOnTop(row, index) {
+        if (onTop) {
+            if (row < 0)
+                bar.focusHome()
+            else
+                focusRow(row, index)
+            return
+        }
+        _pendingFocus = row < 0 ? { bar: true } : { id: rowList.model.keyAt(row), index: index }
+    }
+    onOnTopChanged: {
+        if (!onTop)
+            return
+        TavEnv.afterFrame(() => {
+            if (!page.onTop)
+                return
+            const pending = page._pendingFocus
+            page._pendingFocus = null
+            if (pending && pending.bar) {
+                bar.focusHome()
+            } else if (pending) {
+                const row = rowList.model.rowOf(pending.id)
+                page.focusRow(row >= 0 ? row : ctl.downFromTopBar(), row >= 0 ? pending.index : undefined)
+            } else if (!page._cardSeen && !ctl.noCards) {
+                page.focusRow(ctl.downFromTopBar())
+            }
+        }, page)
+    }
 
     // Focuses a row's card: the row built and shown, its list at the card, the focus after the frame.
     function focusRow(row, index) {
@@ -102,7 +139,9 @@ FocusScope {
         id: rowsArea
         y: page.lay.rowsTop
         width: page.width
-        height: page.height - y
+        // Never negative while the page is laid out for the first time: a list laid out at a negative
+        // height moves its origin, and the first row's reveal then scrolls to where no row is.
+        height: Math.max(0, page.height - y)
 
         LoadingLine {
             objectName: "homeLoading"
@@ -120,6 +159,8 @@ FocusScope {
             clip: true
             model: ctl.rows
             keyNavigationEnabled: false
+            // No current row: a list hands the focus to its current item whenever rows come or go above.
+            currentIndex: -1
             boundsBehavior: Flickable.StopAtBounds
             cacheBuffer: 2400
             header: Item { width: 1; height: 10 }
@@ -127,11 +168,17 @@ FocusScope {
             delegate: HomeRow {
                 width: rowList.width
                 controller: ctl
-                onCardFocused: (view, tapped) => { if (!tapped) page.revealRow(view) }
+                takesFirstFocus: page.onTop && !page._cardSeen
+                onCardFocused: (view, tapped) => {
+                    page._cardSeen = true
+                    if (!tapped)
+                        page.revealRow(view)
+                }
             }
 
             NumberAnimation {
                 id: rowScroll
+                objectName: "homeRowScroll"
                 target: rowList
                 property: "contentY"
                 duration: 180

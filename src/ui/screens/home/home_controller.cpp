@@ -133,6 +133,7 @@ void HomeController::refresh()
     }
 
     _rows = std::move(rows);
+    _followShownItem();
     _model->setHomeRows(_rows);
     if (noneBefore != noCards())
         emit rowsChanged();
@@ -193,11 +194,7 @@ void HomeController::cardFocused(const QString &rowId, const QString &key)
         if (items[i].key == key) {
             _remembered[rowId] = int(i);
             _focusRow = rowId;
-            if (_firstFocusDue) {
-                _firstFocusDue = false;
-                emit firstFocusDueChanged();
-            }
-            _setHero(items[i].hero);
+            _setHero(key, items[i].hero);
             return;
         }
 }
@@ -245,19 +242,38 @@ void HomeController::activate(const QString &rowId, const QString &key)
     }
 }
 
-void HomeController::_setHero(const HomeHero &hero)
+void HomeController::_setHero(const QString &key, const HomeHero &hero)
 {
-    _heroTimer.start(delays.hero, this, [this, hero] {
+    _heroTimer.start(delays.hero, this, [this, key, hero] {
         if (!_open)
             return;
         const auto cached = hero.movieId.isEmpty() ? _details.constEnd() : _details.constFind(hero.movieId);
         const std::optional<HomeHero> before = _effectiveHero();
         _shown = cached != _details.constEnd() ? hero.withInfo(cached->first, cached->second) : hero;
+        _shownKey = key;
         if (HomeHeroView::of(before) != this->hero())
             emit heroChanged();
         if (!hero.movieId.isEmpty() && cached == _details.constEnd())
             _loadVodInfo(hero.movieId);
     });
+}
+
+void HomeController::_followShownItem()
+{
+    // A hero left on show after its card changed would describe what is no longer there: the progress
+    // of a position that was erased, or of one saved since.
+    if (!_shown)
+        return;
+    for (const HomeRow &row : std::as_const(_rows))
+        for (const HomeItem &item : row.items)
+            if (item.key == _shownKey) {
+                const auto cached =
+                    item.hero.movieId.isEmpty() ? _details.constEnd() : _details.constFind(item.hero.movieId);
+                _shown = cached != _details.constEnd() ? item.hero.withInfo(cached->first, cached->second) : item.hero;
+                return;
+            }
+    _shown.reset();
+    _shownKey.clear();
 }
 
 QCoro::Task<void> HomeController::_loadVodInfo(QString movieId)

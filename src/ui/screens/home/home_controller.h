@@ -112,9 +112,6 @@ class HomeController : public QObject
     Q_PROPERTY(HomeHeroView hero READ hero NOTIFY heroChanged)
     // No row has cards: the Home tab takes the first focus and Down from the top bar does nothing.
     Q_PROPERTY(bool noCards READ noCards NOTIFY rowsChanged)
-    // No card has had the focus yet: the first card of the first row with cards takes it when it is made.
-    // Afterwards a row that comes above (continue watching, once something was watched) takes nothing.
-    Q_PROPERTY(bool firstFocusDue READ firstFocusDue NOTIFY firstFocusDueChanged)
 
 public:
     explicit HomeController(QObject *parent = nullptr);
@@ -127,7 +124,6 @@ public:
     HomeRowsModel *rowsModel() const { return _model; }
     HomeHeroView hero() const { return HomeHeroView::of(_effectiveHero()); }
     bool noCards() const { return _firstWithCards() < 0; }
-    bool firstFocusDue() const { return _firstFocusDue; }
     const QList<HomeRow> &rowList() const { return _rows; }
     const HomeRows &builder() const { return _builder; }
     // The hero set by the debounce and the details, none until the first debounce.
@@ -167,12 +163,13 @@ public:
     // The page goes: timers stop, late answers do nothing.
     Q_INVOKABLE void close();
 
-    void _setHero(const HomeHero &hero);
+    void _setHero(const QString &key, const HomeHero &hero);
+    // The shown hero's item as the rows now have it: its new hero when the item changed, none when it left.
+    void _followShownItem();
     QCoro::Task<void> _loadVodInfo(QString movieId);
 
 signals:
     void rowsChanged();
-    void firstFocusDueChanged();
     void heroChanged();
     void openLiveRequested(const QString &groupKey);
     void openMovieRequested(const QVariant &movie);
@@ -205,6 +202,7 @@ private:
     HomeRowsModel *_model;
 
     std::optional<HomeHero> _shown;
+    QString _shownKey;  // the item whose hero is shown
     QHash<QString, std::pair<QString, QString>> _details;
     QSet<QString> _inFlight;
     int _requests = 0;
@@ -212,7 +210,6 @@ private:
 
     QHash<QString, int> _remembered;  // row id -> card index
     QString _focusRow;  // the row holding the focus, "" when none does
-    bool _firstFocusDue = true;
 
     bool _messagesStarted = false;
     bool _messageFlag = false;

@@ -218,6 +218,32 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(vodInfoRequests(), kept ? 2 : 3, 5000);
     }
 
+    // The hero on show follows its card while the focus is elsewhere (the top bar, another page): a new
+    // position shows its new progress, and an entry taken out of the history leaves the hero to the
+    // first card instead of showing what was erased.
+    void shownHeroFollowsItsCard()
+    {
+        auto c = make();
+        c->cardFocused(QStringLiteral("continue"), QStringLiteral("hepisodee1"));
+        clock.advance(250);
+        QCOMPARE(c->hero().title, QStringLiteral("Watched e1"));
+        c->rowsBlurred();
+
+        WatchEntry later = watched("episode", "e1", "7", 1800000, 3600000);
+        prefs->saveHistory(later);
+        session->notify();
+        QCOMPARE(c->hero().title, QStringLiteral("Watched e1"));
+        QVERIFY(c->hero().hasProgress);
+        QCOMPARE(c->hero().progress, 0.5);
+
+        QSignalSpy hero(c.get(), &HomeController::heroChanged);
+        prefs->removeHistory(later);
+        session->notify();
+        QCOMPARE(hero.count(), 1);
+        QVERIFY(!c->shownHero());
+        QCOMPARE(c->hero().title, QStringLiteral("Watched 1"));  // the first card's, the movie still watched
+    }
+
     // A request in flight is not sent twice; its answer goes to the hero on show when it lands, not to the
     // one of the moment it was asked (the continue-watching card of the same movie, with its progress).
     void staleHeroAndMerge()

@@ -11,6 +11,7 @@
 #include "ui/screens/home/home_controller.h"
 
 #include <QQmlComponent>
+#include <QSignalSpy>
 
 using namespace home;
 
@@ -223,6 +224,104 @@ private slots:
 
         QVERIFY(back());
         QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-m2"), 2000);
+    }
+
+    // With the rows' scroll in motion, as in the application: the first card's reveal ends with its row on
+    // screen (a page laid out before it had its size once scrolled the list to where no row was).
+    void firstRowShownInMotion()
+    {
+        TvFocus::instance()->setRevealDuration(160);
+        auto restore = qScopeGuard([] { TvFocus::instance()->setRevealDuration(0); });
+        fill();
+        scene->phase(AppSession::Phase::home);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-hmovie1"), 3000);
+        QObject *motion = scene->page()->findChild<QObject *>(QStringLiteral("homeRowScroll"));
+        QVERIFY(motion);
+        QTRY_VERIFY_WITH_TIMEOUT(!motion->property("running").toBool(), 2000);
+        QQuickItem *rows = scene->item(QStringLiteral("homeRows"));
+        QQuickItem *card = scene->item(QStringLiteral("card-hmovie1"));
+        const QRectF shown = rows->mapRectToScene(QRectF(0, 0, rows->width(), rows->height()));
+        const QRectF at = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+        QVERIFY2(shown.contains(at), qPrintable(QStringLiteral("card at y %1, rows from %2 to %3")
+                                                    .arg(at.y()).arg(shown.top()).arg(shown.bottom())));
+    }
+
+    // The rows above change while a page covers home (a title watched to the end leaves continue watching,
+    // or one comes in): the page on top keeps the keys, and Back returns to the card that was focused.
+    void focusKeptWhenRowsAboveChange_data()
+    {
+        QTest::addColumn<bool>("rowGoes");
+        QTest::addColumn<int>("frames");  // drawn while home is covered
+        QTest::newRow("continue watching goes, Back at once") << true << 0;
+        QTest::newRow("continue watching comes, Back at once") << false << 0;
+        QTest::newRow("continue watching goes, frames drawn") << true << 3;
+        QTest::newRow("continue watching comes, frames drawn") << false << 3;
+    }
+    void focusKeptWhenRowsAboveChange()
+    {
+        QFETCH(bool, rowGoes);
+        QFETCH(int, frames);
+        fill();
+        AppSession &s = *scene->session;
+        if (!rowGoes)
+            s.prefs.clearPlaybackHistory();
+        scene->phase(AppSession::Phase::home);
+        QTRY_VERIFY_WITH_TIMEOUT(scene->focusName().startsWith(QLatin1String("card-")), 3000);
+        const char *seriesRowFrom = rowGoes ? "card-hmovie1" : "card-l";
+        QVERIFY(scene->focusName().startsWith(QLatin1String(seriesRowFrom)));
+        if (rowGoes)
+            QVERIFY(step(Qt::Key_Down, "card-l"));
+        QVERIFY(step(Qt::Key_Down, "card-m1"));
+        QVERIFY(step(Qt::Key_Down, "card-s1"));
+        QVERIFY(step(Qt::Key_Right, "card-s2"));
+        scene->key(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->nav()->top()->name(), QStringLiteral("series"), 2000);
+
+        if (rowGoes)
+            s.prefs.clearPlaybackHistory();
+        else
+            s.prefs.saveHistory(watched("episode", "e1", "2"));
+        s.notify();
+        // Frames go by: the keys stay with the page on top.
+        for (int i = 0; i < frames; ++i) {
+            QSignalSpy swapped(&scene->window, &QQuickWindow::frameSwapped);
+            scene->window.update();
+            QVERIFY(swapped.wait(2000));
+        }
+        QQuickItem *top = scene->nav()->top()->frame();
+        QQuickItem *focus = scene->window.activeFocusItem();
+        QVERIFY2(focus == top || top->isAncestorOf(focus), qPrintable(scene->focusName()));
+        QVERIFY(back());
+        QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-s2"), 2000);
+        QCOMPARE(bool(scene->item(QStringLiteral("row-continue"))), !rowGoes);
+        QVERIFY(step(Qt::Key_Up, "card-m1"));
+    }
+
+    // The focused continue-watching card is replaced while its series page covers home (another episode
+    // was watched there, and it comes first): the page keeps the keys, and Back lands on the card now at
+    // the focused card's place.
+    void focusedCardReplacedWhileCovered()
+    {
+        fill();
+        scene->phase(AppSession::Phase::home);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-hmovie1"), 3000);
+        QVERIFY(step(Qt::Key_Right, "card-hepisodee1"));
+        scene->key(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->nav()->top()->name(), QStringLiteral("series"), 2000);
+
+        scene->session->prefs.saveHistory(watched("episode", "e2", "7"));
+        scene->session->notify();
+        for (int i = 0; i < 3; ++i) {
+            QSignalSpy swapped(&scene->window, &QQuickWindow::frameSwapped);
+            scene->window.update();
+            QVERIFY(swapped.wait(2000));
+        }
+        QQuickItem *top = scene->nav()->top()->frame();
+        QQuickItem *focus = scene->window.activeFocusItem();
+        QVERIFY2(focus == top || top->isAncestorOf(focus), qPrintable(scene->focusName()));
+        QVERIFY(back());
+        QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-hmovie1"), 2000);
+        QVERIFY(step(Qt::Key_Left, "card-hepisodee2"));
     }
 
     // Down skips the featured-movies row while it loads; when the movies come the row fills in place.

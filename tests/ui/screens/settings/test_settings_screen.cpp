@@ -89,6 +89,10 @@ private slots:
         QCOMPARE(f->env.prefs->lang(), QStringLiteral("en"));
         QCOMPARE(text(scene, "settingsTitle"), QStringLiteral("Settings"));
         QCOMPARE(scene.focusName(), QStringLiteral("lang-en"));  // the page kept its state
+        // The clock takes the English form at once, not at its next reading of the time.
+        const QString clock = scene.item("settingsClock")->findChild<QQuickItem *>(QStringLiteral("clockTime"))
+                                  ->property("text").toString();
+        QVERIFY2(clock.endsWith(QLatin1String(" AM")) || clock.endsWith(QLatin1String(" PM")), qPrintable(clock));
         // Back goes to the menu row, a second Back would close the page.
         scene.walk("back");
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("set-language"), kBound);
