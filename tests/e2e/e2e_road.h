@@ -182,6 +182,8 @@ public:
         for (int i = 0; i < bound; ++i) {
             if (focusName() == name)
                 return true;
+            // The key layer reads the layout as the next frame will show it; so does the aim.
+            tvfocus::polish(window.get());
             QQuickItem *target = find(name, top());
             QQuickItem *from = _focusedNamed();
             if (!target || !from)
