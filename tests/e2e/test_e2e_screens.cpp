@@ -254,7 +254,13 @@ private slots:
         player->delays.stall = 800;
         QTRY_VERIFY2_WITH_TIMEOUT(player->ready(), qPrintable(describe(_log)), 15000);
         QVERIFY(player->player()->setPlayerProperty(QStringLiteral("speed"), QStringLiteral("8")));
-        QTRY_VERIFY2_WITH_TIMEOUT(describe(_log).contains(QLatin1String("stall: reopen 1")), qPrintable(describe(_log)), 20000);
+        // A busy machine can stall before the cut, under the five seconds below which nothing is kept;
+        // the reopen then plays on to the cut and stalls there.
+        const auto kept = [&] {
+            return describe(_log).contains(QLatin1String("stall: reopen"))
+                   && _prefs.findHistory(QStringLiteral("movie"), m.id).has_value();
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(kept(), qPrintable(describe(_log)), 30000);
         QCOMPARE(scene.nav()->depth(), 2);  // not taken for the end of the title
         const QByteArray seen = QByteArray::number(player->lastGoodPosition()) + " of "
                                 + QByteArray::number(player->duration()) + ": " + describe(_log).toUtf8();
