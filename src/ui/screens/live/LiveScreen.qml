@@ -245,6 +245,9 @@ FocusScope {
                 height: parent.height - y
                 clip: true
                 keyNavigationEnabled: false
+                // No current row: a list hands the focus to its current item when rows come or go above
+                // it, which moved the focus (and the dwell) onto the first entry by itself.
+                currentIndex: -1
                 cacheBuffer: 68 * 4
                 topMargin: 4
                 bottomMargin: 40
@@ -338,6 +341,7 @@ FocusScope {
                     objectName: "list-" + ctl.browser.selectedKey
                     clip: true
                     keyNavigationEnabled: false
+                    currentIndex: -1
                     cacheBuffer: 100 * 3
                     topMargin: 4
                     bottomMargin: 40

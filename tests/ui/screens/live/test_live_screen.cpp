@@ -287,6 +287,34 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 1, 2000);
     }
 
+    // Rows come or go above the focused category (here the fixed entries leave under a filter): the focus
+    // stays where it is instead of passing to the column's first row, whose dwell would then select it.
+    void rowsAboveKeepTheFocus()
+    {
+        NavScene scene("objectName: \"home\"");
+        QVERIFY2(scene.ready(), qPrintable(scene.error));
+        TvKeys::instance()->setModoControle(true);
+        ManualClock clock;
+        LiveController *c = openLive(scene, clock);
+        QVERIFY(c);
+        LiveBrowser *b = c->browser();
+        QTRY_VERIFY_WITH_TIMEOUT(scene.focusName().startsWith(QStringLiteral("cat-")), 3000);
+        for (int i = 0; i < 8; ++i)
+            scene.key(Qt::Key_Down);
+        QCOMPARE(scene.focusName(), QStringLiteral("cat-5"));
+        b->setCatFilter(QStringLiteral("o"));
+        QCOMPARE(b->categories()->keys().value(0), QStringLiteral("1"));
+        bool framed = false;
+        TavEnv::instance()->afterFrame(scene.topContent(), [&framed] { framed = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(framed, 2000);
+        QCOMPARE(scene.focusName(), QStringLiteral("cat-5"));
+        clock.advance(1000);
+        QCOMPARE(b->selectedKey(), QStringLiteral("5"));
+        b->setCatFilter(QString());
+        scene.key(Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 1, 2000);
+    }
+
     // Back in the channel search field with a query goes to its results and keeps the query; Back again
     // closes the screen.
     void backInTheSearchKeepsTheQuery()
