@@ -28,10 +28,35 @@ FocusScope {
         }
     }
 
+    // The text field of the card that the on-screen keyboard types into: while the keyboard is up the card
+    // rises until that field stands above it (a centred card would leave the field under the keys).
+    readonly property Item _focused: Window.activeFocusItem
+    readonly property Item _typing: {
+        const f = frame._focused
+        if (!f || f.cursorPosition === undefined)
+            return null
+        for (let p = f; p; p = p.parent)
+            if (p === card)
+                return f
+        return null
+    }
+    readonly property real _inset: {
+        const canvas = Nav.canvasOf(frame)
+        return canvas ? canvas.keyboardInset : 0
+    }
+
     Item {
         id: card
         objectName: "card"
-        anchors.centerIn: parent
+        x: (frame.width - width) / 2
+        y: {
+            const centred = (frame.height - height) / 2
+            if (frame._inset <= 0 || !frame._typing)
+                return centred
+            // The field's box reaches a little below its text.
+            const below = frame._typing.mapToItem(card, 0, frame._typing.height).y + 32
+            return Math.min(centred, frame.height - frame._inset - 24 - below)
+        }
         width: frame.route.cardWidth
         height: (frame.body ? (frame.body.height > 0 ? frame.body.height : frame.body.implicitHeight) : 0) + 128
         opacity: frame.progress

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 
 namespace tvfocus {
 
@@ -566,4 +567,24 @@ bool TvFocus::autofocus(QQuickItem *item)
     item->forceActiveFocus(Qt::OtherFocusReason);
     _autofocusing = false;
     return true;
+}
+
+bool TvFocus::leaves(QQuickItem *region, int key) const
+{
+    using tvfocus::Direction;
+    std::optional<Direction> d;
+    switch (key) {
+    case Qt::Key_Left: d = Direction::Left; break;
+    case Qt::Key_Right: d = Direction::Right; break;
+    case Qt::Key_Up: d = Direction::Up; break;
+    case Qt::Key_Down: d = Direction::Down; break;
+    default: break;
+    }
+    if (!region || !region->window() || !d)
+        return false;
+    const QQuickItem *from = tvfocus::controlAt(region->window()->activeFocusItem());
+    if (!from || !tvfocus::contains(region, from))
+        return false;
+    const QQuickItem *next = tvfocus::target(region->window(), *d);
+    return next && !tvfocus::contains(region, next);
 }

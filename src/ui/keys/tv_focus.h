@@ -98,6 +98,9 @@ public:
     Q_INVOKABLE void reveal(QQuickItem *item, qreal alignment, bool onlyIfHidden, qreal margin);
     // Focuses item when nothing in its focus scope has the focus; answers whether it did.
     Q_INVOKABLE bool autofocus(QQuickItem *item);
+    // Whether the arrow key would move the focus from inside region to a control outside it. A list that
+    // ends where another group begins swallows such a key, so its last row does not jump sideways.
+    Q_INVOKABLE bool leaves(QQuickItem *region, int key) const;
 
 signals:
     void revealDurationChanged();

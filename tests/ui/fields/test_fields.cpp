@@ -36,6 +36,16 @@ const QByteArray kForm = R"(
             Item { width: 1; height: 1400 }
         }
     }
+    // A dialog tall enough that, centred, its field would lie under the on-screen keyboard.
+    Component {
+        id: codeBody
+        Column {
+            Item { width: 1; height: 220 }
+            V2Field { objectName: "dialogCode"; width: 600; label: "Code"; autofocus: true }
+            Item { width: 1; height: 220 }
+        }
+    }
+    function askCode() { Nav.showV2Dialog(form, codeBody, 760, { dismissible: true }) }
     V2Search {
         objectName: "search"; x: 1000; y: 100; width: 600; hint: "Search"
         onChanged: (t) => form.changes = form.changes.concat([t])
@@ -233,6 +243,36 @@ private slots:
         inputOf(scene, "low")->forceActiveFocus();
         const qreal top = low->mapToItem(flick, QPointF(0, 0)).y();
         QVERIFY(qAbs(top - 0.4 * (1080 - low->height())) < 0.5);
+    }
+
+    // A dialog's field that the keyboard comes up for rises above it with its card, and the card goes
+    // back to the centre once the keyboard is away.
+    void dialogFieldAboveTheKeyboard()
+    {
+        NavScene scene(kForm);
+        QVERIFY2(scene.ready(), qPrintable(scene.error));
+        scene.call("askCode");
+        QTRY_VERIFY_WITH_TIMEOUT(scene.item("dialogCode") && inputOf(scene, "dialogCode")->hasActiveFocus(), 2000);
+        QQuickItem *field = scene.item("dialogCode");
+        QQuickItem *card = field->parentItem();
+        while (card && card->objectName() != QLatin1String("card"))
+            card = card->parentItem();
+        QVERIFY(card);
+        auto *canvas = qobject_cast<TavCanvas *>(scene.root->property("canvas").value<QObject *>());
+        const qreal centred = (canvas->height() - card->height()) / 2;
+        QVERIFY(qAbs(card->y() - centred) <= 1);
+
+        scene.key(Qt::Key_Select);
+        QTRY_VERIFY_WITH_TIMEOUT(keyboardprobe::readyOn(&scene.window, QStringLiteral("q")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->keyboardInset() > 100, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(field->mapToItem(canvas, QPointF(0, field->height())).y()
+                                     <= canvas->height() - canvas->keyboardInset(), 2000);
+        QVERIFY(card->y() < centred);
+
+        scene.key(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!panelShown(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(card->y() - centred) <= 1, 2000);
+        QCOMPARE(scene.nav()->depth(), 2);
     }
 
     // With a remote only: OK in a field brings the keyboard up; the arrows walk its keys and OK presses

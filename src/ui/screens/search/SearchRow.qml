@@ -24,6 +24,10 @@ Item {
         if (card)
             card.forceActiveFocus()
     }
+    function firstHasFocus() {
+        const card = cardList.itemAtIndex(0)
+        return card !== null && card.activeFocus
+    }
     height: 22 + heading.height + 10 + rowHeight + 40
 
     TavText {

@@ -23,6 +23,9 @@ FocusScope {
     Component.onCompleted: field.text = ctl.start(page.query)
     Component.onDestruction: ctl.close()
 
+    // The search field has had the focus since a card last had it.
+    property bool _leftField: false
+
     // The row that takes the focus moves to the top of the list, as far as the list scrolls.
     function revealRow(view) {
         const top = rowList.originY
@@ -77,6 +80,7 @@ FocusScope {
             fieldHeight: 76
             fontSize: 28
             autofocus: true
+            onFocusedChanged: if (focused) page._leftField = true
             onChanged: text => ctl.changed(text)
             // The keyboard's search key would otherwise change nothing on screen (the results came
             // with the typing): a submitted search with results takes the focus to them.
@@ -125,7 +129,18 @@ FocusScope {
             delegate: SearchRow {
                 width: rowList.width
                 controller: ctl
-                onCardFocused: (view, tapped) => { if (!tapped) page.revealRow(view) }
+                onCardFocused: (view, tapped) => {
+                // Down from the wide field would pick the card nearest its middle, somewhere along the
+                // row: the results are entered at their first card.
+                const fromField = page._leftField
+                page._leftField = false
+                if (fromField && !tapped && !(view === rowList.itemAtIndex(0) && view.firstHasFocus())) {
+                    Qt.callLater(page.focusResults)
+                    return
+                }
+                if (!tapped)
+                    page.revealRow(view)
+            }
             }
             NumberAnimation {
                 id: rowScroll

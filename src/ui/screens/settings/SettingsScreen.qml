@@ -141,6 +141,12 @@ FocusScope {
             anchors.margins: page.compact ? 32 : 56
             activeFocusOnTab: false
             onActiveFocusChanged: ctl.panelHasFocus = activeFocus
+            // Up and Down stay in the panel: past its first or last control they would land on a menu row
+            // and swap the panel. Left is the way back to the menu.
+            Keys.onPressed: event => {
+                if ((event.key === Qt.Key_Up || event.key === Qt.Key_Down) && TvFocus.leaves(region, event.key))
+                    event.accepted = true
+            }
 
             Loader {
                 id: panelLoader

@@ -56,6 +56,9 @@ ListView {
             if (event.key === Qt.Key_Right && !list.horizontal) {
                 event.accepted = true
                 list.rightPressed()
+            } else if (event.key === Qt.Key_Down && !list.horizontal && TvFocus.leaves(list, event.key)) {
+                // The last row keeps the focus: the search below it would pick a card in the grid's middle.
+                event.accepted = true
             }
         }
     }

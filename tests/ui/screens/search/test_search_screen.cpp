@@ -102,10 +102,9 @@ private slots:
         QCOMPARE(c->rowsModel()->count(), 3);
         QCOMPARE(focus(), QStringLiteral("searchField"));  // no card took the focus
 
-        scene->key(Qt::Key_Down);
-        QTRY_VERIFY_WITH_TIMEOUT(focus().startsWith("card-id|"), 2000);
-        // Along the channels to the first one.
-        QVERIFY(scene->walkTo(Qt::Key_Left, "card-id|100", 3));
+        // Down from the field enters the results at their first card, not at the one nearest the
+        // field's middle.
+        QVERIFY(press(Qt::Key_Down, "card-id|100"));
         QVERIFY(press(Qt::Key_Right, "card-id|101"));
         scene->key(Qt::Key_Down);
         QTRY_VERIFY_WITH_TIMEOUT(focus() == "card-1" || focus() == "card-2", 2000);
@@ -124,8 +123,7 @@ private slots:
         scene->key(Qt::Key_Up);
         QVERIFY(press(Qt::Key_Up, "searchField"));
         // A channel opens the live screen on it.
-        scene->key(Qt::Key_Down);
-        QTRY_VERIFY_WITH_TIMEOUT(focus().startsWith("card-id|"), 2000);
+        QVERIFY(press(Qt::Key_Down, "card-id|100"));
         const QString first = focus();
         scene->key(Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(scene->nav()->top()->name(), QStringLiteral("live"), 2000);

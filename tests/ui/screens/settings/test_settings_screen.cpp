@@ -123,6 +123,20 @@ private slots:
         // Hidden live categories: the first row hidden with OK; the menu's count follows.
         scene.walk("down ok");
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("cat-1"), kBound);
+        // Up on the first row and Down on the last stay in the panel: no menu row takes the focus.
+        scene.walk("up");
+        QCOMPARE(scene.focusName(), QStringLiteral("cat-1"));
+        for (QString was; was != scene.focusName();) {
+            was = scene.focusName();
+            scene.walk("down");
+        }
+        QVERIFY2(scene.focusName().startsWith(QLatin1String("cat-")), qPrintable(scene.focusName()));
+        QCOMPARE(c->selectedName(), QStringLiteral("hideLive"));
+        for (QString was; was != scene.focusName();) {
+            was = scene.focusName();
+            scene.walk("up");
+        }
+        QCOMPARE(scene.focusName(), QStringLiteral("cat-1"));
         scene.walk("ok");
         QCOMPARE(f->env.prefs->hiddenCategories(QStringLiteral("live")), QStringList{"1"});
         QTRY_VERIFY_WITH_TIMEOUT(QuickItems::findVisible(scene.item("set-hideLive"), QStringLiteral("value"))

@@ -164,6 +164,28 @@ private slots:
         QVERIFY(waitFocus(last));
     }
 
+    // Down on the column's last row keeps the focus there; the grid beside it is entered with Right.
+    void columnEndKeepsTheFocus()
+    {
+        AppSession &s = *scene->session;
+        Parts p;
+        p.vodCats = cats({{"10", "Ação"}, {"12", "Drama"}});
+        QList<VodItem> movies;
+        for (int i = 1; i <= 40; ++i)
+            movies.append(movie(QString::number(i), QStringLiteral("Filme %1").arg(i), "10", 1000 - i));
+        movies.append(movie("30", "Gama", "12", 7));
+        p.vod = movies;
+        s.catalog = catalogOf(p);
+        QVERIFY(open("movie"));
+        controller()->delays.dwell = 60 * 1000;  // the grid keeps Ação's rows, reaching far below
+        QVERIFY(waitFocus("cat-10"));
+        QVERIFY(press(Qt::Key_Down, "cat-12"));
+        scene->key(Qt::Key_Down);
+        QTest::qWait(50);
+        QCOMPARE(focus(), QStringLiteral("cat-12"));
+        QVERIFY(press(Qt::Key_Up, "cat-10"));
+    }
+
     void filterAndOrder()
     {
         QVERIFY(open("movie"));
