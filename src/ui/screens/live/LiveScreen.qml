@@ -94,7 +94,8 @@ FocusScope {
         ctl.open()
         TavEnv.afterFrame(function() {
             // The selected list's item holds the first focus unless a channel was asked for (its row takes it).
-            if (ctl.browser.categoryTakesFocus) {
+            // A key pressed before this frame moved it on already: that move stands.
+            if (ctl.browser.categoryTakesFocus && !page._within(Window.activeFocusItem, catColumn)) {
                 const row = ctl.browser.categories.rowOf(ctl.browser.selectedKey)
                 if (row >= 0)
                     page._focusCat(row)
@@ -142,7 +143,11 @@ FocusScope {
     }
     function _focusCat(row) {
         page._jump(catList, row, 68)
+        const before = Window.activeFocusItem
         TavEnv.afterFrame(function() {
+            // A key moved the focus within the column meanwhile: the viewer's move stands.
+            if (Window.activeFocusItem !== before && page._within(Window.activeFocusItem, catColumn))
+                return
             const it = catList.itemAtIndex(row)
             if (it)
                 it.forceActiveFocus()
@@ -156,12 +161,13 @@ FocusScope {
             page._focusRow(0)
     }
     // Item has no ancestor test in QML here: walk up the parents.
-    function _holds(item) {
+    function _within(item, container) {
         for (let p = item; p; p = p.parent)
-            if (p === page)
+            if (p === container)
                 return true
         return false
     }
+    function _holds(item) { return page._within(item, page) }
     function _focusSomething() {
         const f = Window.activeFocusItem
         if (f && f !== screenHandle && page._holds(f))

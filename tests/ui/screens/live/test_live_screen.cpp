@@ -287,6 +287,31 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 1, 2000);
     }
 
+    // A key pressed as the screen opens, before its first frame, moves the focus for good: the opening
+    // focus that waits for that frame does not pull it back.
+    void aKeyBeforeTheFirstFrameStands()
+    {
+        NavScene scene("objectName: \"home\"");
+        QVERIFY2(scene.ready(), qPrintable(scene.error));
+        TvKeys::instance()->setModoControle(true);
+        ManualClock clock;
+        LiveController *c = openLive(scene, clock);
+        QVERIFY(c);
+        QVERIFY(scene.focusName().startsWith(QStringLiteral("cat-")));
+        const QString first = scene.focusName();
+        scene.key(Qt::Key_Up);
+        const QString moved = scene.focusName();
+        QVERIFY(moved != first);
+        for (int i = 0; i < 3; ++i) {
+            bool framed = false;
+            TavEnv::instance()->afterFrame(scene.topContent(), [&framed] { framed = true; });
+            QTRY_VERIFY_WITH_TIMEOUT(framed, 2000);
+        }
+        QCOMPARE(scene.focusName(), moved);
+        scene.key(Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 1, 2000);
+    }
+
     // Rows come or go above the focused category (here the fixed entries leave under a filter): the focus
     // stays where it is instead of passing to the column's first row, whose dwell would then select it.
     void rowsAboveKeepTheFocus()
