@@ -167,8 +167,13 @@ FocusScope {
         if (f && f !== screenHandle && page._holds(f))
             return
         const it = channelList.item ? channelList.item.itemAtIndex(0) : null
+        // Before the list's rows are in, the selected category holds the focus: any other would be
+        // selected once the focus rests on it.
+        const selectedCat = catList.itemAtIndex(ctl.browser.categories.rowOf(ctl.browser.selectedKey))
         if (it)
             it.forceActiveFocus()
+        else if (selectedCat)
+            selectedCat.forceActiveFocus()
         else if (catList.itemAtIndex(0))
             catList.itemAtIndex(0).forceActiveFocus()
         else
