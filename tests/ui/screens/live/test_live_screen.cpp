@@ -238,6 +238,32 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 1, 2000);
     }
 
+    // A focus asked for while the selected list shows no rows goes to the selected category: the first
+    // category (the recent channels) would be selected once the focus rested on it.
+    void focusWithoutRowsKeepsTheCategory()
+    {
+        NavScene scene("objectName: \"home\"");
+        QVERIFY2(scene.ready(), qPrintable(scene.error));
+        TvKeys::instance()->setModoControle(true);
+        ManualClock clock;
+        LiveController *c = openLive(scene, clock);
+        QVERIFY(c);
+        LiveBrowser *b = c->browser();
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), "cat-" + b->selectedKey(), 3000);
+        b->selectCat(QStringLiteral("#fav"));
+        QCOMPARE(b->selectedKey(), QStringLiteral("#fav"));
+        QVERIFY(b->shown().isEmpty());
+
+        // The focus outside the page, as when the page it covered had it.
+        QQuickItem outside(scene.window.contentItem());
+        outside.forceActiveFocus();
+        QCOMPARE(scene.window.activeFocusItem(), &outside);
+        b->focusSomething();
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("cat-#fav"), 2000);
+        clock.advance(1000);
+        QCOMPARE(b->selectedKey(), QStringLiteral("#fav"));
+    }
+
     // The columns and the pills keep the focus at their ends: nothing lands on a channel row by geometry,
     // so no channel is tuned that the viewer did not walk to.
     void groupsKeepTheFocus()
