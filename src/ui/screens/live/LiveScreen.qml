@@ -250,6 +250,9 @@ FocusScope {
                 height: parent.height - y
                 clip: true
                 keyNavigationEnabled: false
+                // No current item: the view would hand its focus to the first category (the recent
+                // channels) before the selected one takes it, and the dwell would then select that.
+                currentIndex: -1
                 cacheBuffer: 68 * 4
                 topMargin: 4
                 bottomMargin: 40
