@@ -78,6 +78,11 @@ private slots:
         QCOMPARE(c->browser()->selectedKey(), QStringLiteral("1"));
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("cat-1"), 3000);
         QTRY_COMPARE_WITH_TIMEOUT(c->playingKey(), c->browser()->shown().value(0)->key, 3000);
+        // The page's opening focus lands a frame later; keys pressed before it would be undone by it.
+        bool opened = false;
+        TavEnv::instance()->afterFrame(page, [&opened] { opened = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(opened, 3000);
+        QCOMPARE(scene.focusName(), QStringLiteral("cat-1"));
         // Every category item stands at its pitch, the focused one inside the column; Up walks onto the
         // fixed items and the search field with the column following.
         QQuickItem *catList = scene.item("catList");
