@@ -40,6 +40,12 @@ function(tavlo_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  # The time-out only catches a hung test; the sanitizers make the same work several times slower.
+  if(CMAKE_BUILD_TYPE STREQUAL "Asan")
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} * 3")
+  elseif(CMAKE_BUILD_TYPE STREQUAL "Tsan")
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} * 5")
+  endif()
   set(_home ${CMAKE_BINARY_DIR}/testhome/${T_NAME})
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}

@@ -74,10 +74,13 @@ void labelRef(const QList<qsizetype> &vs, std::vector<RefVariant> &all)
         all[size_t(vs[i])].label = labels[i];
 }
 
+// Texts are joined into new lines, never appended to: the streams' texts are slices of large text
+// blocks, and a slice written to detaches into a copy as large as its offset in its block.
 QString variantText(const RefVariant &v)
 {
-    return v.stream->id + u':' + v.tag + u':' + v.label + u':' + QString::number(v.rank) + u':'
-           + QString::number(v.alt) + u':' + QString::number(v.index);
+    return QStringList{v.stream->id, v.tag, v.label, QString::number(v.rank), QString::number(v.alt),
+                       QString::number(v.index)}
+        .join(u':');
 }
 
 QStringList referenceDump(const QList<LiveStream> &streams, const QStringList &tags, bool grouping)
@@ -152,26 +155,28 @@ QStringList referenceDump(const QList<LiveStream> &streams, const QStringList &t
             QStringList vs;
             for (qsizetype v : g.variants)
                 vs << variantText(all[size_t(v)]);
-            out << (g.key + u'|' + g.base + u'|' + QString::number(g.raw) + u'|' + g.qualityKey.value_or(QStringLiteral("-"))
-                    + u'|' + g.title + u'|' + g.badge + u'|' + g.icon + u'|' + QString::number(g.hasArchive) + u'|'
-                    + g.firstId + u'|' + g.bestId + u'|' + vs.join(u','));
+            out << QStringList{g.key, g.base, QString::number(g.raw), g.qualityKey.value_or(QStringLiteral("-")),
+                               g.title, g.badge, g.icon, QString::number(g.hasArchive), g.firstId, g.bestId,
+                               vs.join(u',')}
+                       .join(u'|');
         }
     }
     for (const QString &id : std::as_const(byId.order))
-        out << QStringLiteral("id ") + id + QStringLiteral(" -> ") + groups[size_t(byId.values[id].first())].key;
+        out << QStringList{QStringLiteral("id"), id, QStringLiteral("->"), groups[size_t(byId.values[id].first())].key}.join(u' ');
     for (const QString &qk : std::as_const(sets.order)) {
         QStringList vs;
         for (qsizetype v : sets.values[qk])
             vs << variantText(all[size_t(v)]);
-        out << QStringLiteral("set ") + qk + QStringLiteral(": ") + vs.join(u',');
+        out << QStringList{QStringLiteral("set"), qk, vs.join(u',')}.join(u' ');
     }
     return out;
 }
 
 QString variantText(const LiveVariant &v)
 {
-    return v.stream->id + u':' + v.tag + u':' + v.label + u':' + QString::number(v.rank) + u':'
-           + QString::number(v.alt) + u':' + QString::number(v.sourceIndex);
+    return QStringList{v.stream->id, v.tag, v.label, QString::number(v.rank), QString::number(v.alt),
+                       QString::number(v.sourceIndex)}
+        .join(u':');
 }
 
 QStringList buildDump(const LiveBuild &b)
@@ -183,18 +188,19 @@ QStringList buildDump(const LiveBuild &b)
             QStringList vs;
             for (const LiveVariantPtr &v : g->variants)
                 vs << variantText(*v);
-            out << (g->key + u'|' + g->base + u'|' + QString::number(g->raw) + u'|' + g->qualityKey.value_or(QStringLiteral("-"))
-                    + u'|' + g->title + u'|' + g->badge + u'|' + g->icon + u'|' + QString::number(g->hasArchive)
-                    + u'|' + g->first->id + u'|' + g->best->id + u'|' + vs.join(u','));
+            out << QStringList{g->key, g->base, QString::number(g->raw), g->qualityKey.value_or(QStringLiteral("-")),
+                               g->title, g->badge, g->icon, QString::number(g->hasArchive), g->first->id, g->best->id,
+                               vs.join(u',')}
+                       .join(u'|');
         }
     }
     for (qsizetype i = 0; i < b.byId.size(); ++i)
-        out << QStringLiteral("id ") + b.byId.keyAt(i) + QStringLiteral(" -> ") + b.byId.valueAt(i)->key;
+        out << QStringList{QStringLiteral("id"), b.byId.keyAt(i), QStringLiteral("->"), b.byId.valueAt(i)->key}.join(u' ');
     for (qsizetype i = 0; i < b.sets.size(); ++i) {
         QStringList vs;
         for (const LiveVariantPtr &v : b.sets.valueAt(i).variants)
             vs << variantText(*v);
-        out << QStringLiteral("set ") + b.sets.keyAt(i) + QStringLiteral(": ") + vs.join(u',');
+        out << QStringList{QStringLiteral("set"), b.sets.keyAt(i), vs.join(u',')}.join(u' ');
     }
     return out;
 }

@@ -5,27 +5,33 @@
 
 #include <QStringList>
 
+// The fields of a record joined into one new line. Joined, never appended to: the texts are slices of a
+// catalog's large text blocks, and a slice that is written to detaches into a copy as large as its
+// offset in the block, which turns a dump of a catalog into gigabytes of copies.
+inline QString dumpLine(const QStringList &fields)
+{
+    return fields.join(u'|');
+}
+
 inline QStringList dumpPart(const CatalogPart &p)
 {
     QStringList out;
-    const QChar s = u'|';
+    const auto n = [](auto v) { return QString::number(v); };
     if (p.live)
         for (const LiveStream &x : *p.live)
-            out << (x.id + s + x.name + s + x.categoryId + s + x.number + s + x.icon + s + x.epgChannelId + s
-                    + QString::number(x.hasArchive) + s + QString::number(x.archiveDays) + s + x.foldedName);
+            out << dumpLine({x.id, x.name, x.categoryId, x.number, x.icon, x.epgChannelId, n(x.hasArchive),
+                         n(x.archiveDays), x.foldedName});
     if (p.vod)
         for (const VodItem &x : *p.vod)
-            out << (x.id + s + x.name + s + x.categoryId + s + x.icon + s + x.rating + s + x.containerExtension + s
-                    + QString::number(x.added) + s + x.cast + s + x.director + s + x.tmdbId + s
-                    + QString::number(x.year) + s + x.titleKey + s + x.foldedName + s + x.foldedCredits);
+            out << dumpLine({x.id, x.name, x.categoryId, x.icon, x.rating, x.containerExtension, n(x.added), x.cast,
+                         x.director, x.tmdbId, n(x.year), x.titleKey, x.foldedName, x.foldedCredits});
     if (p.series)
         for (const SeriesItem &x : *p.series)
-            out << (x.id + s + x.name + s + x.categoryId + s + x.cover + s + QString::number(x.lastModified) + s
-                    + QString::number(x.added) + s + x.rating + s + x.plot + s + x.cast + s + x.director + s
-                    + x.backdrop + s + x.tmdbId + s + QString::number(x.year) + s + x.titleKey + s + x.foldedName
-                    + s + x.foldedCredits);
+            out << dumpLine({x.id, x.name, x.categoryId, x.cover, n(x.lastModified), n(x.added), x.rating, x.plot,
+                         x.cast, x.director, x.backdrop, x.tmdbId, n(x.year), x.titleKey, x.foldedName,
+                         x.foldedCredits});
     if (p.cats)
         for (const Category &x : *p.cats)
-            out << (x.id + s + x.name);
+            out << dumpLine({x.id, x.name});
     return out;
 }

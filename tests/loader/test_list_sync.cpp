@@ -658,8 +658,9 @@ private slots:
         Env e;
         const QHash<QString, QByteArray> bodies = FakeXtream::generate(5, 7, 5, 1);
         e.fx.setCatalog(bodies);
+        // The slow answers are held until the loader has stopped, however long the other parts take.
         TestReply slow = TestReply::json(bodies.value(slowAction));
-        slow.delayMs = 150;
+        slow.gate = std::make_shared<TestGate>();
         e.fx.script(slowAction, slow);
         if (slowAction == kVodAction)
             e.fx.script(kSeriesAction, slow);
@@ -673,6 +674,7 @@ private slots:
         const QStringList progressAtStop = e.progress;
         const SharedList<VodItem> vod = cat->vod();
         const SharedList<LiveStream> live = cat->live();
+        slow.gate->open();
 
         QTRY_VERIFY_WITH_TIMEOUT(r.done(), kBound);
         // The opening returns once the slow answers are in: its background parts settle, or the blocking

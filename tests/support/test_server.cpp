@@ -152,6 +152,14 @@ TestReply TestReply::redirect(QByteArray location, int status)
     return r;
 }
 
+void TestGate::open()
+{
+    _open = true;
+    const std::vector<std::function<void()>> waiting = std::exchange(_waiting, {});
+    for (const auto &f : waiting)
+        f();
+}
+
 TestReply TestReply::hanging()
 {
     TestReply r;
@@ -506,15 +514,22 @@ void TestServer::_dispatch(Conn *c)
     if (c->file && !c->file->seek(first))
         c->remaining = 0;
 
-    if (rep.delayMs > 0) {
-        QPointer<QTcpSocket> sock = c->sock;
-        QTimer::singleShot(rep.delayMs, this, [this, sock, c] {
-            if (sock && _conns.contains(sock.data()))
-                _sendHead(c);
-        });
-    } else {
-        _sendHead(c);
-    }
+    QPointer<QTcpSocket> sock = c->sock;
+    QPointer<TestServer> self(this);
+    const auto send = [self, sock, c] {
+        if (self && sock && self->_conns.contains(sock.data()))
+            self->_sendHead(c);
+    };
+    const auto sendAfterGate = [send, gate = rep.gate] {
+        if (gate && !gate->isOpen())
+            gate->_waiting.push_back(send);
+        else
+            send();
+    };
+    if (rep.delayMs > 0)
+        QTimer::singleShot(rep.delayMs, this, sendAfterGate);
+    else
+        sendAfterGate();
 }
 
 void TestServer::_sendHead(Conn *c)

@@ -13,11 +13,26 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 class QTcpServer;
 class QTcpSocket;
 
 using TestHeaders = QList<std::pair<QByteArray, QByteArray>>;
+
+// Holds the answers that carry it until the test opens it: a test that needs a reply to arrive after
+// some step waits on that step, not on a delay the machine's speed decides.
+class TestGate
+{
+public:
+    void open();
+    bool isOpen() const { return _open; }
+
+private:
+    friend class TestServer;
+    bool _open = false;
+    std::vector<std::function<void()>> _waiting;
+};
 
 struct TestRequest
 {
@@ -44,6 +59,7 @@ struct TestReply
     QString file;  // when set, the body is read from this file (streamed; may be large)
 
     int delayMs = 0;  // wait before the head is sent
+    std::shared_ptr<TestGate> gate;  // when set, the head also waits until the gate opens
     bool hang = false;  // read the request, never answer; the connection stays open
     bool refuse = false;  // close the connection at once, without an answer
     qint64 cutAfter = -1;  // send only this many bytes of the body (Content-Length still gives the whole)

@@ -173,8 +173,13 @@ FocusScope {
         if (f && f !== screenHandle && page._holds(f))
             return
         const it = channelList.item ? channelList.item.itemAtIndex(0) : null
+        // Before the list's rows are in, the selected category holds the focus: any other would be
+        // selected once the focus rests on it.
+        const selectedCat = catList.itemAtIndex(ctl.browser.categories.rowOf(ctl.browser.selectedKey))
         if (it)
             it.forceActiveFocus()
+        else if (selectedCat)
+            selectedCat.forceActiveFocus()
         else if (catList.itemAtIndex(0))
             catList.itemAtIndex(0).forceActiveFocus()
         else
@@ -251,8 +256,8 @@ FocusScope {
                 height: parent.height - y
                 clip: true
                 keyNavigationEnabled: false
-                // No current row: a list hands the focus to its current item when rows come or go above
-                // it, which moved the focus (and the dwell) onto the first entry by itself.
+                // No current row: a list hands the focus to its current item as it is made and when rows
+                // come or go above it, which moved the focus (and the dwell) onto the first entry.
                 currentIndex: -1
                 cacheBuffer: 68 * 4
                 topMargin: 4

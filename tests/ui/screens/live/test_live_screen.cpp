@@ -78,6 +78,11 @@ private slots:
         QCOMPARE(c->browser()->selectedKey(), QStringLiteral("1"));
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("cat-1"), 3000);
         QTRY_COMPARE_WITH_TIMEOUT(c->playingKey(), c->browser()->shown().value(0)->key, 3000);
+        // The page's opening focus lands a frame later; keys pressed before it would be undone by it.
+        bool opened = false;
+        TavEnv::instance()->afterFrame(page, [&opened] { opened = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(opened, 3000);
+        QCOMPARE(scene.focusName(), QStringLiteral("cat-1"));
         // Every category item stands at its pitch, the focused one inside the column; Up walks onto the
         // fixed items and the search field with the column following.
         QQuickItem *catList = scene.item("catList");
@@ -236,6 +241,32 @@ private slots:
         QCOMPARE(scene.item("pill-fav")->isVisible(), infoPanel);
         scene.key(Qt::Key_Escape);
         QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 1, 2000);
+    }
+
+    // A focus asked for while the selected list shows no rows goes to the selected category: the first
+    // category (the recent channels) would be selected once the focus rested on it.
+    void focusWithoutRowsKeepsTheCategory()
+    {
+        NavScene scene("objectName: \"home\"");
+        QVERIFY2(scene.ready(), qPrintable(scene.error));
+        TvKeys::instance()->setModoControle(true);
+        ManualClock clock;
+        LiveController *c = openLive(scene, clock);
+        QVERIFY(c);
+        LiveBrowser *b = c->browser();
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), "cat-" + b->selectedKey(), 3000);
+        b->selectCat(QStringLiteral("#fav"));
+        QCOMPARE(b->selectedKey(), QStringLiteral("#fav"));
+        QVERIFY(b->shown().isEmpty());
+
+        // The focus outside the page, as when the page it covered had it.
+        QQuickItem outside(scene.window.contentItem());
+        outside.forceActiveFocus();
+        QCOMPARE(scene.window.activeFocusItem(), &outside);
+        b->focusSomething();
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("cat-#fav"), 2000);
+        clock.advance(1000);
+        QCOMPARE(b->selectedKey(), QStringLiteral("#fav"));
     }
 
     // The columns and the pills keep the focus at their ends: nothing lands on a channel row by geometry,
