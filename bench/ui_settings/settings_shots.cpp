@@ -114,7 +114,7 @@ int main(int argc, char **argv)
     for (const char *lang : {"pt", "en"}) {
         Strings::setLang(QString::fromLatin1(lang));
         env.prefs->setLang(QString::fromLatin1(lang));
-        Shot shot(QSize(1199, 900));
+        Shot shot(QSize(560, 900));  // a canvas of 1120 x 1800 units: the compact layout
         shot.open();
         shot.save(dir + QStringLiteral("/compact-menu-%1.png").arg(QLatin1String(lang)));
         for (int i = 0; i < 5; ++i)
