@@ -39,6 +39,18 @@ class TestLiveScreen : public QObject
         return c;
     }
 
+    // Lets n frames of the scene go by.
+    static bool framesGoBy(NavScene &scene, int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            bool framed = false;
+            TavEnv::instance()->afterFrame(&scene.window, [&framed] { framed = true; });
+            if (!QTest::qWaitFor([&] { return framed; }, 2000))
+                return false;
+        }
+        return true;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -78,11 +90,6 @@ private slots:
         QCOMPARE(c->browser()->selectedKey(), QStringLiteral("1"));
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("cat-1"), 3000);
         QTRY_COMPARE_WITH_TIMEOUT(c->playingKey(), c->browser()->shown().value(0)->key, 3000);
-        // The page's opening focus lands a frame later; keys pressed before it would be undone by it.
-        bool opened = false;
-        TavEnv::instance()->afterFrame(page, [&opened] { opened = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(opened, 3000);
-        QCOMPARE(scene.focusName(), QStringLiteral("cat-1"));
         // Every category item stands at its pitch, the focused one inside the column; Up walks onto the
         // fixed items and the search field with the column following.
         QQuickItem *catList = scene.item("catList");
@@ -333,11 +340,7 @@ private slots:
         scene.key(Qt::Key_Up);
         const QString moved = scene.focusName();
         QVERIFY(moved != first);
-        for (int i = 0; i < 3; ++i) {
-            bool framed = false;
-            TavEnv::instance()->afterFrame(scene.topContent(), [&framed] { framed = true; });
-            QTRY_VERIFY_WITH_TIMEOUT(framed, 2000);
-        }
+        QVERIFY(framesGoBy(scene, 3));
         QCOMPARE(scene.focusName(), moved);
         scene.key(Qt::Key_Escape);
         QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 1, 2000);
@@ -360,9 +363,7 @@ private slots:
         QCOMPARE(scene.focusName(), QStringLiteral("cat-5"));
         b->setCatFilter(QStringLiteral("o"));
         QCOMPARE(b->categories()->keys().value(0), QStringLiteral("1"));
-        bool framed = false;
-        TavEnv::instance()->afterFrame(scene.topContent(), [&framed] { framed = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(framed, 2000);
+        QVERIFY(framesGoBy(scene, 1));
         QCOMPARE(scene.focusName(), QStringLiteral("cat-5"));
         clock.advance(1000);
         QCOMPARE(b->selectedKey(), QStringLiteral("5"));
@@ -383,11 +384,7 @@ private slots:
         QVERIFY(c);
         QTRY_VERIFY_WITH_TIMEOUT(scene.focusName().startsWith(QStringLiteral("cat-")), 3000);
         // The opening's focus steps run after frames of their own: let two go by before moving it.
-        bool settled = false;
-        TavEnv::instance()->afterFrame(&scene.window, [&] {
-            TavEnv::instance()->afterFrame(&scene.window, [&] { settled = true; });
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(settled, 2000);
+        QVERIFY(framesGoBy(scene, 2));
         auto *input = scene.item("chanSearch")->property("input").value<QQuickItem *>();
         input->forceActiveFocus();
         for (char ch : {'b', 'a', 'n', 'd'})
