@@ -75,6 +75,27 @@ class TestHomeScreen : public QObject
         s.prefs.saveHistory(watched("movie", "1", {}, 754000, 3600000));
     }
 
+    // The keys are with the page on top: its frame or a control in it has the focus.
+    bool keysOnTop() const
+    {
+        QQuickItem *frame = scene->nav()->top()->frame();
+        for (QQuickItem *i = scene->window.activeFocusItem(); i; i = i->parentItem())
+            if (i == frame)
+                return true;
+        return false;
+    }
+    // Draws n frames.
+    bool framesGoBy(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            QSignalSpy swapped(&scene->window, &QQuickWindow::frameSwapped);
+            scene->window.update();
+            if (!swapped.wait(2000))
+                return false;
+        }
+        return true;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -202,17 +223,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(scene->focusName().startsWith(QLatin1String("card-l")), 3000);
         QVERIFY(step(Qt::Key_Down, "card-m1"));
         QVERIFY(step(Qt::Key_Right, "card-m2"));
-        // The focus is on the page on top (its frame or a control in it).
-        const auto onTop = [this] {
-            QQuickItem *frame = scene->nav()->top()->frame();
-            for (QQuickItem *i = scene->window.activeFocusItem(); i; i = i->parentItem())
-                if (i == frame)
-                    return true;
-            return false;
-        };
         scene->key(Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(scene->nav()->depth(), 2, 2000);
-        QTRY_VERIFY_WITH_TIMEOUT(onTop(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(keysOnTop(), 2000);
 
         s.prefs.saveHistory(watched("movie", "2", {}, 754000, 3600000));
         s.notify();
@@ -220,7 +233,7 @@ private slots:
         bool framed = false;
         TavEnv::instance()->afterFrame(scene->page(), [&framed] { framed = true; });
         QTRY_VERIFY_WITH_TIMEOUT(framed, 2000);
-        QVERIFY2(onTop(), qPrintable(scene->focusName()));
+        QVERIFY2(keysOnTop(), qPrintable(scene->focusName()));
 
         QVERIFY(back());
         QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-m2"), 2000);
@@ -283,14 +296,8 @@ private slots:
             s.prefs.saveHistory(watched("episode", "e1", "2"));
         s.notify();
         // Frames go by: the keys stay with the page on top.
-        for (int i = 0; i < frames; ++i) {
-            QSignalSpy swapped(&scene->window, &QQuickWindow::frameSwapped);
-            scene->window.update();
-            QVERIFY(swapped.wait(2000));
-        }
-        QQuickItem *top = scene->nav()->top()->frame();
-        QQuickItem *focus = scene->window.activeFocusItem();
-        QVERIFY2(focus == top || top->isAncestorOf(focus), qPrintable(scene->focusName()));
+        QVERIFY(framesGoBy(frames));
+        QVERIFY2(keysOnTop(), qPrintable(scene->focusName()));
         QVERIFY(back());
         QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-s2"), 2000);
         QCOMPARE(bool(scene->item(QStringLiteral("row-continue"))), !rowGoes);
@@ -311,14 +318,8 @@ private slots:
 
         scene->session->prefs.saveHistory(watched("episode", "e2", "7"));
         scene->session->notify();
-        for (int i = 0; i < 3; ++i) {
-            QSignalSpy swapped(&scene->window, &QQuickWindow::frameSwapped);
-            scene->window.update();
-            QVERIFY(swapped.wait(2000));
-        }
-        QQuickItem *top = scene->nav()->top()->frame();
-        QQuickItem *focus = scene->window.activeFocusItem();
-        QVERIFY2(focus == top || top->isAncestorOf(focus), qPrintable(scene->focusName()));
+        QVERIFY(framesGoBy(3));
+        QVERIFY2(keysOnTop(), qPrintable(scene->focusName()));
         QVERIFY(back());
         QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-hmovie1"), 2000);
         QVERIFY(step(Qt::Key_Left, "card-hepisodee2"));
