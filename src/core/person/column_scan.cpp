@@ -609,15 +609,15 @@ SharedHits runJob(const std::shared_ptr<Job> &job, Spare &spare)
     size_t at = 0;
     auto r = redone.begin();
     for (size_t j = 0; j < n; ++j) {
-        const Hit *from = job->out + job->bounds[j];
-        size_t count = job->found[j];
+        // A chunk redone here may still be written by its helper: its count is not read.
         if (r != redone.end() && r->first == j) {
-            from = r->second.data();
-            count = r->second.size();
+            std::copy_n(r->second.data(), r->second.size(), all.data() + at);
+            at += r->second.size();
             ++r;
+            continue;
         }
-        std::copy_n(from, count, all.data() + at);
-        at += count;
+        std::copy_n(job->out + job->bounds[j], job->found[j], all.data() + at);
+        at += job->found[j];
     }
     all.resize(at);
     return share(std::move(all));
