@@ -1,6 +1,7 @@
 #include "app/prefs/key_value_store.h"
 
 #include "core/json/json.h"
+#include "core/threads/handoff.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,7 +98,7 @@ void FileKeyValueStore::_load()
         _values = std::move(*values);
         // The copy a damaged file is recovered from, so that the device keeps its address (and with it
         // the viewer's lists on the panel). Written off the GUI thread, and only when it changed.
-        _writer.start([good, bytes = std::move(*bytes)] {
+        handoff::start(_writer, [good, bytes = std::move(*bytes)] {
             if (readBounded(good) != bytes && !writeAtomic(good, bytes))
                 qWarning("preferences: the copy of the stored file cannot be written");
         });
@@ -220,7 +221,7 @@ void FileKeyValueStore::_writeSoon()
     QByteArray bytes = serialize(_values);
     const QString path = _path;
     const auto ok = _lastWriteOk;
-    _writer.start([path, bytes = std::move(bytes), ok]() {
+    handoff::start(_writer, [path, bytes = std::move(bytes), ok]() {
         const bool done = writeAtomic(path, bytes);
         ok->store(done);
         if (!done)

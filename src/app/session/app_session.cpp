@@ -4,6 +4,7 @@
 #include "core/config/config.h"
 #include "core/device/device_identity.h"
 #include "core/log/app_log.h"
+#include "core/threads/handoff.h"
 
 #include <QCoroFuture>
 #include <QFuture>
@@ -228,16 +229,21 @@ QCoro::Task<void> AppSession::_warm(_LiveKey key)
     const SharedList<LiveStream> streams = key.live;
     const QStringList tags = qualityTags();
     const bool grouping = key.grouping;
-    auto promise = std::make_shared<QPromise<LiveBuildPtr>>();
-    QFuture<LiveBuildPtr> future = promise->future();
+    // The future only says when: the build comes back beside it, so the hand-off can be marked.
+    auto promise = std::make_shared<QPromise<void>>();
+    auto result = std::make_shared<LiveBuildPtr>();
+    QFuture<void> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, streams, tags, grouping] {
+    handoff::start(*QThreadPool::globalInstance(), [promise, result, streams, tags, grouping] {
         // Inputs and result are immutable: nothing here is shared with the GUI thread but by value.
-        promise->addResult(LiveGroups::build(streams, tags, grouping));
+        *result = LiveGroups::build(streams, tags, grouping);
+        handoff::sent(result.get());
         promise->finish();
     });
     QPointer<AppSession> self(this);
-    LiveBuildPtr build = co_await future;
+    co_await future;
+    handoff::received(result.get());
+    LiveBuildPtr build = std::move(*result);
     // Still wanted only when nothing newer asked for a build meanwhile.
     if (!self || generation != _warmGeneration || !build)
         co_return;

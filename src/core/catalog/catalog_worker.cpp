@@ -1,5 +1,7 @@
 #include "core/catalog/catalog_worker.h"
 
+#include "core/threads/handoff.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <utility>
@@ -39,18 +41,6 @@ qsizetype CatalogWorker::queued() const
 
 namespace {
 
-// Qt is not built with ThreadSanitizer, so the ordering its event queue gives a posted call (a worker's
-// writes before the post, the GUI thread's reads after delivery) is invisible to it: say so by hand.
-#if defined(__SANITIZE_THREAD__)
-extern "C" void __tsan_acquire(void *addr);
-extern "C" void __tsan_release(void *addr);
-void handedOver(void *key) { __tsan_release(key); }
-void takenOver(void *key) { __tsan_acquire(key); }
-#else
-void handedOver(void *) {}
-void takenOver(void *) {}
-#endif
-
 // A resumption posted to the GUI thread, moved into the posted call; only the last move holds the waiter.
 // When the application goes away before delivering it, the posted call is dropped: the waiter is resumed
 // then, so that its frame ends (its owner is gone by then) instead of staying suspended for good. Each
@@ -58,21 +48,24 @@ void takenOver(void *) {}
 class GuiResume
 {
 public:
-    explicit GuiResume(std::coroutine_handle<> waiter) : _waiter(waiter) { handedOver(this); }
-    GuiResume(GuiResume &&o) noexcept : _waiter(std::exchange(o._waiter, {})) { handedOver(this); }
+    explicit GuiResume(std::coroutine_handle<> waiter) : _waiter(waiter) { handoff::sent(this); }
+    GuiResume(GuiResume &&o) noexcept : _waiter(std::exchange(o._waiter, {})) { handoff::sent(this); }
     GuiResume(const GuiResume &) = delete;
     GuiResume &operator=(const GuiResume &) = delete;
     GuiResume &operator=(GuiResume &&) = delete;
+    // The posting side may let go of the posted call last, after the GUI thread ran it.
     ~GuiResume()
     {
+        handoff::received(this);
         if (_waiter)
             (*this)();
     }
     void operator()()
     {
-        takenOver(this);
+        handoff::received(this);
         if (auto w = std::exchange(_waiter, {}))
             w.resume();
+        handoff::sent(this);
     }
 
 private:

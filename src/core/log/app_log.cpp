@@ -1,6 +1,7 @@
 #include "core/log/app_log.h"
 
 #include "core/log/error_hooks.h"
+#include "core/threads/handoff.h"
 
 #include <QMetaObject>
 #include <QThread>
@@ -99,8 +100,7 @@ void AppLog::add(const QString &kind, const QString &msg, const QString &where, 
     try {
         if (QThread::currentThread() != thread()) {
             // The log belongs to the GUI thread: another thread's record waits for it there.
-            QMetaObject::invokeMethod(
-                this, [this, kind, msg, where, stack] { add(kind, msg, where, stack); }, Qt::QueuedConnection);
+            handoff::post(this, [this, kind, msg, where, stack] { add(kind, msg, where, stack); });
             return;
         }
         RecordingGuard guard;

@@ -1,6 +1,7 @@
 #include "ui/kit/image_cache.h"
 
 #include "core/net/http.h"
+#include "core/threads/handoff.h"
 
 #include <QBuffer>
 #include <QCoroTask>
@@ -165,19 +166,16 @@ void ImageCache::_start(const QString &url)
             if (!widths.contains(w.width))
                 widths.append(w.width);
         const int maxSide = _o.maxSide;
-        _pool.start([this, url, widths, maxSide, body = std::move(r.body)] {
+        handoff::start(_pool, [this, url, widths, maxSide, body = std::move(r.body)] {
             QHash<int, QImage> images;
             for (int w : widths)
                 images.insert(w, decode(body, w, maxSide));
-            QMetaObject::invokeMethod(
-                this,
-                [this, url, images] {
-                    bool failed = false;
-                    for (const QImage &img : images)
-                        failed = failed || img.isNull();
-                    _finish(url, images, failed);
-                },
-                Qt::QueuedConnection);
+            handoff::post(this, [this, url, images] {
+                bool failed = false;
+                for (const QImage &img : images)
+                    failed = failed || img.isNull();
+                _finish(url, images, failed);
+            });
         });
         _pump();
     });

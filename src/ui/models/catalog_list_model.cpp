@@ -1,6 +1,7 @@
 #include "ui/models/catalog_list_model.h"
 
 #include "core/catalog/titles.h"
+#include "core/threads/handoff.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -160,7 +161,7 @@ void CatalogListModel::_start()
     const std::vector<int> oldRows = _rows;
     QPointer<CatalogListModel> self(this);
     std::shared_ptr<bool> alive = _alive;
-    QThreadPool::globalInstance()->start([self, alive, wanted, oldSource, oldRows] {
+    handoff::start(*QThreadPool::globalInstance(), [self, alive, wanted, oldSource, oldRows] {
         std::vector<int> items = indexOf(wanted.source, wanted.filter);
         const QStringList oldIds = idsOf(oldSource, oldRows);
         const QStringList newIds = idsOf(wanted.source, items);
@@ -169,14 +170,12 @@ void CatalogListModel::_start()
         rowOf.reserve(newIds.size());
         for (int r = 0; r < newIds.size(); ++r)
             rowOf.insert(newIds.at(r), r);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, alive, source = wanted.source, items = std::move(items), edits = std::move(edits),
-             rowOf = std::move(rowOf)]() mutable {
-                if (*alive && self)
-                    self->_apply(source, std::move(items), std::move(edits), std::move(rowOf));
-            },
-            Qt::QueuedConnection);
+        handoff::post(QCoreApplication::instance(),
+                      [self, alive, source = wanted.source, items = std::move(items), edits = std::move(edits),
+                       rowOf = std::move(rowOf)]() mutable {
+                          if (*alive && self)
+                              self->_apply(source, std::move(items), std::move(edits), std::move(rowOf));
+                      });
     });
 }
 

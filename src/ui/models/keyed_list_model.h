@@ -25,6 +25,7 @@
 // pool thread and applied later (applying() is true meanwhile, applied() follows every application).
 #pragma once
 
+#include "core/threads/handoff.h"
 #include "ui/models/keyed_diff.h"
 
 #include <QAbstractListModel>
@@ -266,23 +267,21 @@ private:
         }
         _setRunning(true);
         QPointer<KeyedListModelBase> self(this);
-        QThreadPool::globalInstance()->start(
+        handoff::start(
+            *QThreadPool::globalInstance(),
             [self, alive = _alive, table = _table, old = _rows, wanted = std::move(wanted), gen = _generation]() mutable {
                 auto result = _plan(*table, old, std::move(wanted));
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [self, alive, gen, result = std::move(result)]() mutable {
-                        if (!*alive || !self)
-                            return;
-                        auto *model = static_cast<KeyedListModel *>(self.data());
-                        model->_setRunning(false);
-                        if (gen == model->_generation) {
-                            model->_pending = std::move(result.second);
-                            model->_applyPlan(std::move(result.first));
-                        }
-                        model->_kick();
-                    },
-                    Qt::QueuedConnection);
+                handoff::post(QCoreApplication::instance(), [self, alive, gen, result = std::move(result)]() mutable {
+                    if (!*alive || !self)
+                        return;
+                    auto *model = static_cast<KeyedListModel *>(self.data());
+                    model->_setRunning(false);
+                    if (gen == model->_generation) {
+                        model->_pending = std::move(result.second);
+                        model->_applyPlan(std::move(result.first));
+                    }
+                    model->_kick();
+                });
             });
     }
 

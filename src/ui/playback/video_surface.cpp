@@ -1,5 +1,6 @@
 #include "ui/playback/video_surface.h"
 
+#include "core/threads/handoff.h"
 #include "ui/playback/mpv_library.h"
 #include "ui/playback/mpv_player.h"
 
@@ -69,13 +70,10 @@ public:
         if (!_framed && (api.render_context_update(_ctx) & MPV_RENDER_UPDATE_FRAME)) {
             _framed = true;
             const std::weak_ptr<VideoSurface::Link> weak = _link;
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [weak] {
-                    if (const auto l = weak.lock(); l && l->item)
-                        emit l->item->frameRendered();
-                },
-                Qt::QueuedConnection);
+            handoff::post(QCoreApplication::instance(), [weak] {
+                if (const auto l = weak.lock(); l && l->item)
+                    emit l->item->frameRendered();
+            });
         }
         QOpenGLFramebufferObject *fbo = framebufferObject();
         mpv_opengl_fbo target{int(fbo->handle()), fbo->width(), fbo->height(), 0};
@@ -105,13 +103,10 @@ private:
         // Opens wait for this (also when it failed: then they go ahead without a picture).
         std::shared_ptr<MpvCore> core = _core;
         const bool created = _ctx != nullptr;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [core, created] {
-                if (core->player)
-                    core->player->renderContextReady(created);
-            },
-            Qt::QueuedConnection);
+        handoff::post(QCoreApplication::instance(), [core, created] {
+            if (core->player)
+                core->player->renderContextReady(created);
+        });
     }
 
     // Render thread. Frees the context before the handle can end (the reverse order aborts).
@@ -135,16 +130,13 @@ private:
         const auto link = weak.lock();
         if (!link || link->updatePending.exchange(true))
             return;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [weak] {
-                if (const auto l = weak.lock()) {
-                    l->updatePending = false;
-                    if (l->item)
-                        l->item->update();
-                }
-            },
-            Qt::QueuedConnection);
+        handoff::post(QCoreApplication::instance(), [weak] {
+            if (const auto l = weak.lock()) {
+                l->updatePending = false;
+                if (l->item)
+                    l->item->update();
+            }
+        });
     }
 
     std::shared_ptr<MpvCore> _core;
