@@ -56,6 +56,7 @@ private slots:
     void mainRoad();
     void streams_data();
     void streams();
+    void quitsCleanly();
 
 private:
     struct PlayerRun
@@ -250,6 +251,17 @@ void TestEndToEnd::streams()
         // An MP4 starts with its box size, then "ftyp": from byte 4 the body starts with it.
         QVERIFY2(r.body.startsWith(starts), r.body.left(16).toHex().constData());
     }
+}
+
+// Asked to stop, the demo ends normally; its artwork may still be drawn then, from the catalog that goes
+// with the program.
+void TestEndToEnd::quitsCleanly()
+{
+    QCOMPARE(_demo.state(), QProcess::Running);
+    _demo.terminate();
+    QVERIFY(_demo.waitForFinished(30000));
+    QCOMPARE(_demo.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(_demo.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)

@@ -1,6 +1,7 @@
 #include "demo_art.h"
 
 #include "generated_catalog.h"
+#include "core/threads/handoff.h"
 #include "support/test_server.h"
 
 #include <QCoreApplication>
@@ -11,7 +12,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPointer>
-#include <QThreadPool>
 
 namespace {
 
@@ -112,33 +112,50 @@ bool save(const QImage &img, const QString &dir, ArtKind kind, const QString &id
 
 } // namespace
 
-DemoArt::DemoArt(QString workDir, QObject *parent) : QObject(parent), _work(std::move(workDir)) {}
+DemoArt::DemoArt(QString workDir, QObject *parent) : QObject(parent), _work(std::move(workDir))
+{
+    _drawing.setMaxThreadCount(1);
+}
+
+DemoArt::~DemoArt()
+{
+    _stop = true;
+    _drawing.waitForDone();
+}
 
 QString DemoArt::dir() const
 {
     return _work + u'/' + kVersion;
 }
 
-bool DemoArt::draw(const GeneratedCatalog &catalog, const QString &dir)
+bool DemoArt::draw(const GeneratedCatalog &catalog, const QString &dir, const std::atomic<bool> *stop)
 {
     if (!QDir().mkpath(dir))
         return false;
+    const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
     bool ok = true;
     for (const GenMovie &m : catalog.movies()) {
+        if (stopped())
+            return false;
         if (artFate(ArtKind::poster, m.id) == ArtFate::drawn)
             ok = save(poster(m.id, m.name, m.year), dir, ArtKind::poster, m.id) && ok;
         if (artFate(ArtKind::backdrop, m.id) == ArtFate::drawn)
             ok = save(backdrop(m.id, m.name), dir, ArtKind::backdrop, m.id) && ok;
     }
     for (const GenSeries &s : catalog.series()) {
+        if (stopped())
+            return false;
         if (artFate(ArtKind::poster, s.id) == ArtFate::drawn)
             ok = save(poster(s.id, s.name, s.year), dir, ArtKind::poster, s.id) && ok;
         if (artFate(ArtKind::backdrop, s.id) == ArtFate::drawn)
             ok = save(backdrop(s.id, s.name), dir, ArtKind::backdrop, s.id) && ok;
     }
-    for (const GenChannel &c : catalog.channels())
+    for (const GenChannel &c : catalog.channels()) {
+        if (stopped())
+            return false;
         if (artFate(ArtKind::logo, c.id) == ArtFate::drawn)
             ok = save(logo(c.id, c.name), dir, ArtKind::logo, c.id) && ok;
+    }
     return ok;
 }
 
@@ -154,10 +171,11 @@ void DemoArt::prepare(const GeneratedCatalog &catalog)
     const QString target = dir();
     const QString temp = target + QStringLiteral(".part");
     QPointer<DemoArt> self(this);
-    const GeneratedCatalog *cat = &catalog;  // lives as long as the program
-    QThreadPool::globalInstance()->start([self, cat, target, temp] {
+    const GeneratedCatalog *cat = &catalog;  // outlives this object, which waits for the drawing
+    const std::atomic<bool> *stop = &_stop;
+    handoff::start(_drawing, [self, cat, stop, target, temp] {
         QDir(temp).removeRecursively();
-        bool ok = draw(*cat, temp);
+        bool ok = draw(*cat, temp, stop);
         if (ok) {
             QFile marker(temp + QStringLiteral("/.done"));
             ok = marker.open(QIODevice::WriteOnly);
@@ -165,15 +183,12 @@ void DemoArt::prepare(const GeneratedCatalog &catalog)
             QDir(target).removeRecursively();
             ok = ok && QDir().rename(temp, target);
         }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, ok] {
-                if (self && ok) {
-                    self->_ready = true;
-                    emit self->readyChanged();
-                }
-            },
-            Qt::QueuedConnection);
+        handoff::post(QCoreApplication::instance(), [self, ok] {
+            if (self && ok) {
+                self->_ready = true;
+                emit self->readyChanged();
+            }
+        });
     });
 }
 

@@ -8,6 +8,9 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
+
+#include <atomic>
 
 struct TestReply;
 
@@ -16,6 +19,7 @@ class DemoArt : public QObject
     Q_OBJECT
 public:
     explicit DemoArt(QString workDir, QObject *parent = nullptr);
+    ~DemoArt() override;
 
     // Uses the images already drawn, else draws them in the background.
     void prepare(const GeneratedCatalog &catalog);
@@ -25,8 +29,8 @@ public:
     // The answer for "/art/<kind>/<id>.png": 503 until drawn.
     TestReply serve(const QByteArray &path) const;
 
-    // Draws every image of the catalog into dir (synchronous).
-    static bool draw(const GeneratedCatalog &catalog, const QString &dir);
+    // Draws every image of the catalog into dir (synchronous); false when stop is set on the way.
+    static bool draw(const GeneratedCatalog &catalog, const QString &dir, const std::atomic<bool> *stop = nullptr);
 
 signals:
     void readyChanged();
@@ -34,4 +38,7 @@ signals:
 private:
     QString _work;
     bool _ready = false;
+    // The drawing reads the catalog, which goes with the program: quitting stops it and waits for it.
+    std::atomic<bool> _stop{false};
+    QThreadPool _drawing;
 };
