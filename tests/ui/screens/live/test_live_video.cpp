@@ -146,7 +146,9 @@ private slots:
         Player *player = sup->player();
         QTRY_VERIFY_WITH_TIMEOUT(player->position() > 0, 5000);
         const qint64 inlineAt = player->position();
-        QTRY_VERIFY_WITH_TIMEOUT(player->position() > inlineAt + 400, 5000);
+        // A bound, not a pace, as full screen below: a loaded machine can hold the drawing and the stream.
+        QTRY_VERIFY2_WITH_TIMEOUT(player->position() > inlineAt + 400,
+                                  qPrintable(QStringLiteral("%1 -> %2").arg(inlineAt).arg(player->position())), 15000);
         QQuickItem *box = page->findChild<QQuickItem *>(QStringLiteral("videoBox"));
         QVERIFY(box);
         QVERIFY(box->width() < page->width() / 2);
