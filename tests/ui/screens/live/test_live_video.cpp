@@ -52,6 +52,24 @@ int row0(LiveController *c)
     return c->browser()->channels()->rowOf(c->playingKey());
 }
 
+// Waits (bounded) until playback moves on from the position from: by 0.4 s, or by starting its clock again
+// on the same attempt. The demo's live stream loops one clip, and at each loop libmpv resets playback with
+// its clock below zero (read as 0) for most of the clip: only a playing stream gets there. A bound, not a
+// pace: a loaded machine can hold the drawing and the stream for seconds.
+bool movesOn(const LiveSupervisor *sup, Player *player, qint64 from)
+{
+    const quint64 attempt = sup->attemptId();
+    qint64 last = from;
+    bool looped = false;
+    const QMetaObject::Connection c = QObject::connect(player, &Player::positionChanged, [&](qint64 ms) {
+        looped = looped || (ms + 1000 < last && sup->attemptId() == attempt);
+        last = ms;
+    });
+    const bool moved = QTest::qWaitFor([&] { return looped || player->position() > from + 400; }, 15000);
+    QObject::disconnect(c);
+    return moved;
+}
+
 } // namespace
 
 class TestLiveVideo : public QObject
@@ -146,9 +164,8 @@ private slots:
         Player *player = sup->player();
         QTRY_VERIFY_WITH_TIMEOUT(player->position() > 0, 5000);
         const qint64 inlineAt = player->position();
-        // A bound, not a pace, as full screen below: a loaded machine can hold the drawing and the stream.
-        QTRY_VERIFY2_WITH_TIMEOUT(player->position() > inlineAt + 400,
-                                  qPrintable(QStringLiteral("%1 -> %2").arg(inlineAt).arg(player->position())), 15000);
+        QVERIFY2(movesOn(sup, player, inlineAt),
+                 qPrintable(QStringLiteral("%1 -> %2; ").arg(inlineAt).arg(player->position()) + supState(sup)));
         QQuickItem *box = page->findChild<QQuickItem *>(QStringLiteral("videoBox"));
         QVERIFY(box);
         QVERIFY(box->width() < page->width() / 2);
@@ -170,9 +187,8 @@ private slots:
         QCOMPARE(sup->player(), player);
         QTRY_COMPARE_WITH_TIMEOUT(box->width(), page->width(), 2000);
         const qint64 fullAt = player->position();
-        // Software drawing of the whole window is slow on a busy machine: a bound, not a pace.
-        QTRY_VERIFY2_WITH_TIMEOUT(player->position() > fullAt + 400,
-                                  qPrintable(QStringLiteral("%1 -> %2").arg(fullAt).arg(player->position())), 15000);
+        QVERIFY2(movesOn(sup, player, fullAt),
+                 qPrintable(QStringLiteral("%1 -> %2; ").arg(fullAt).arg(player->position()) + supState(sup)));
         // The middle band, between the OSD's top and bottom gradients.
         QVERIFY2(showsPicture(window, box, QRectF(box->width() * 0.1, box->height() * 0.36, box->width() * 0.8,
                                                   box->height() * 0.1), &seen),
