@@ -39,6 +39,24 @@ class TestLiveScreen : public QObject
         return c;
     }
 
+    // The live screen opened from a bare home page, with the remote's keys and a manual clock.
+    struct FromHome
+    {
+        NavScene scene{"objectName: \"home\""};
+        ManualClock clock;
+        LiveController *c = nullptr;
+    };
+    bool openFromHome(FromHome &live)
+    {
+        if (!live.scene.ready())
+            return false;
+        TvKeys::instance()->setModoControle(true);
+        live.c = openLive(live.scene, live.clock);
+        if (!live.c)
+            live.scene.error = QStringLiteral("the live screen did not open");
+        return live.c;
+    }
+
     // Lets n frames of the scene go by.
     static bool framesGoBy(NavScene &scene, int n)
     {
@@ -254,12 +272,9 @@ private slots:
     // category (the recent channels) would be selected once the focus rested on it.
     void focusWithoutRowsKeepsTheCategory()
     {
-        NavScene scene("objectName: \"home\"");
-        QVERIFY2(scene.ready(), qPrintable(scene.error));
-        TvKeys::instance()->setModoControle(true);
-        ManualClock clock;
-        LiveController *c = openLive(scene, clock);
-        QVERIFY(c);
+        FromHome live;
+        QVERIFY2(openFromHome(live), qPrintable(live.scene.error));
+        auto &[scene, clock, c] = live;
         LiveBrowser *b = c->browser();
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), "cat-" + b->selectedKey(), 3000);
         b->selectCat(QStringLiteral("#fav"));
@@ -280,12 +295,9 @@ private slots:
     // so no channel is tuned that the viewer did not walk to.
     void groupsKeepTheFocus()
     {
-        NavScene scene("objectName: \"home\"");
-        QVERIFY2(scene.ready(), qPrintable(scene.error));
-        TvKeys::instance()->setModoControle(true);
-        ManualClock clock;
-        LiveController *c = openLive(scene, clock);
-        QVERIFY(c);
+        FromHome live;
+        QVERIFY2(openFromHome(live), qPrintable(live.scene.error));
+        auto &[scene, clock, c] = live;
         LiveBrowser *b = c->browser();
         QTRY_VERIFY_WITH_TIMEOUT(scene.focusName().startsWith(QStringLiteral("cat-")), 3000);
         QTRY_VERIFY_WITH_TIMEOUT(!c->playingKey().isEmpty(), 3000);
@@ -329,12 +341,9 @@ private slots:
     // focus that waits for that frame does not pull it back.
     void aKeyBeforeTheFirstFrameStands()
     {
-        NavScene scene("objectName: \"home\"");
-        QVERIFY2(scene.ready(), qPrintable(scene.error));
-        TvKeys::instance()->setModoControle(true);
-        ManualClock clock;
-        LiveController *c = openLive(scene, clock);
-        QVERIFY(c);
+        FromHome live;
+        QVERIFY2(openFromHome(live), qPrintable(live.scene.error));
+        auto &[scene, clock, c] = live;
         QVERIFY(scene.focusName().startsWith(QStringLiteral("cat-")));
         const QString first = scene.focusName();
         scene.key(Qt::Key_Up);
@@ -350,12 +359,9 @@ private slots:
     // stays where it is instead of passing to the column's first row, whose dwell would then select it.
     void rowsAboveKeepTheFocus()
     {
-        NavScene scene("objectName: \"home\"");
-        QVERIFY2(scene.ready(), qPrintable(scene.error));
-        TvKeys::instance()->setModoControle(true);
-        ManualClock clock;
-        LiveController *c = openLive(scene, clock);
-        QVERIFY(c);
+        FromHome live;
+        QVERIFY2(openFromHome(live), qPrintable(live.scene.error));
+        auto &[scene, clock, c] = live;
         LiveBrowser *b = c->browser();
         QTRY_VERIFY_WITH_TIMEOUT(scene.focusName().startsWith(QStringLiteral("cat-")), 3000);
         for (int i = 0; i < 8; ++i)
@@ -376,12 +382,9 @@ private slots:
     // closes the screen.
     void backInTheSearchKeepsTheQuery()
     {
-        NavScene scene("objectName: \"home\"");
-        QVERIFY2(scene.ready(), qPrintable(scene.error));
-        TvKeys::instance()->setModoControle(true);
-        ManualClock clock;
-        LiveController *c = openLive(scene, clock);
-        QVERIFY(c);
+        FromHome live;
+        QVERIFY2(openFromHome(live), qPrintable(live.scene.error));
+        auto &[scene, clock, c] = live;
         QTRY_VERIFY_WITH_TIMEOUT(scene.focusName().startsWith(QStringLiteral("cat-")), 3000);
         // The opening's focus steps run after frames of their own: let two go by before moving it.
         QVERIFY(framesGoBy(scene, 2));
@@ -405,12 +408,9 @@ private slots:
     // white at a time. Moving the pointer again highlights what lies under it.
     void oneHighlightAtATime()
     {
-        NavScene scene("objectName: \"home\"");
-        QVERIFY2(scene.ready(), qPrintable(scene.error));
-        TvKeys::instance()->setModoControle(true);
-        ManualClock clock;
-        LiveController *c = openLive(scene, clock);
-        QVERIFY(c);
+        FromHome live;
+        QVERIFY2(openFromHome(live), qPrintable(live.scene.error));
+        auto &[scene, clock, c] = live;
         c->browser()->selectCat(QStringLiteral("1"));
         QTRY_VERIFY_WITH_TIMEOUT(scene.item(qPrintable("ch-" + c->browser()->shown().value(2)->key)), 2000);
         QQuickItem *first = scene.item(qPrintable("ch-" + c->browser()->shown().value(0)->key));
