@@ -376,6 +376,62 @@ private slots:
         }
     }
 
+    // A finished episode with a following one leaves its series in the history at that episode, from its
+    // start; without one (the last episode) or for a movie the finished item just leaves.
+    void finishedWithNext_data()
+    {
+        QTest::addColumn<WatchEntry>("saved");
+        QTest::addColumn<WatchEntry>("next");  // empty id: none given
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<qint64>("frontPos");  // -1: the front is not the next one
+
+        const QString ep = QStringLiteral("episode");
+        const QString mv = QStringLiteral("movie");
+        const WatchEntry e3 = entry(ep, QStringLiteral("e3"), QStringLiteral("s1"), 12'000, 100'000);
+        const WatchEntry none;
+        QTest::newRow("finished episode: the next one from its start")
+            << entry(ep, QStringLiteral("e2"), QStringLiteral("s1"), 99'000, 100'000) << e3
+            << QStringList{"episode:e3", "movie:m1", "catchup:c1"} << 0LL;
+        QTest::newRow("last episode: the series leaves")
+            << entry(ep, QStringLiteral("e2"), QStringLiteral("s1"), 99'000, 100'000) << none
+            << QStringList{"movie:m1", "catchup:c1"} << -1LL;
+        QTest::newRow("unfinished episode keeps itself")
+            << entry(ep, QStringLiteral("e2"), QStringLiteral("s1"), 50'000, 100'000) << e3
+            << QStringList{"episode:e2", "movie:m1", "catchup:c1"} << -1LL;
+        QTest::newRow("finished movie leaves, whatever is given")
+            << entry(mv, QStringLiteral("m1"), QString(), 99'000, 100'000) << e3
+            << QStringList{"episode:e1", "catchup:c1"} << -1LL;
+        QTest::newRow("next of another series is not taken")
+            << entry(ep, QStringLiteral("e2"), QStringLiteral("s1"), 99'000, 100'000)
+            << entry(ep, QStringLiteral("x1"), QStringLiteral("s2"))
+            << QStringList{"movie:m1", "catchup:c1"} << -1LL;
+        QTest::newRow("next that is the same episode is not taken")
+            << entry(ep, QStringLiteral("e2"), QStringLiteral("s1"), 99'000, 100'000)
+            << entry(ep, QStringLiteral("e2"), QStringLiteral("s1"))
+            << QStringList{"movie:m1", "catchup:c1"} << -1LL;
+    }
+
+    void finishedWithNext()
+    {
+        QFETCH(WatchEntry, saved);
+        QFETCH(WatchEntry, next);
+        QFETCH(QStringList, after);
+        QFETCH(qint64, frontPos);
+        _prefs->saveHistory(entry(QStringLiteral("catchup"), QStringLiteral("c1")));
+        _prefs->saveHistory(entry(QStringLiteral("movie"), QStringLiteral("m1")));
+        _prefs->saveHistory(entry(QStringLiteral("episode"), QStringLiteral("e1"), QStringLiteral("s1")));
+        _clock.advance(5000);
+        _prefs->saveHistory(saved, next.id.isEmpty() ? std::nullopt : std::optional<WatchEntry>(next));
+        QCOMPARE(ids(_prefs->history()), after);
+        if (frontPos >= 0) {
+            const WatchEntry front = _prefs->history().first();
+            QCOMPARE(front.posMs, frontPos);
+            QCOMPARE(front.title, next.title);
+            QCOMPARE(front.ts, _clock.wallMs());
+            QCOMPARE(_prefs->findSeries(QStringLiteral("s1"))->id, next.id);
+        }
+    }
+
     void historyKeepsTwenty()
     {
         for (int i = 1; i <= 21; ++i)

@@ -340,7 +340,7 @@ void AppPrefs::_storeHistory(const QList<WatchEntry> &entries)
     _setJson(_scoped(kWatchHistory), JsonValue(std::move(a)));
 }
 
-void AppPrefs::saveHistory(const WatchEntry &entry)
+void AppPrefs::saveHistory(const WatchEntry &entry, const std::optional<WatchEntry> &next)
 {
     if (entry.id.isEmpty())
         return;
@@ -350,9 +350,18 @@ void AppPrefs::saveHistory(const WatchEntry &entry)
         WatchEntry e = entry;
         e.ts = _clock->wallMs();
         list.prepend(e);
+    } else if (next && entry.kind == kEpisode && next->kind == kEpisode && !next->id.isEmpty()
+               && next->id != entry.id && next->seriesId == entry.seriesId) {
+        // A finished episode keeps its series watched on, at the following episode from its start.
+        WatchEntry e = *next;
+        e.posMs = 0;
+        e.ts = _clock->wallMs();
+        list.prepend(e);
     }
     _storeHistory(list);
 }
+
+bool AppPrefs::isFinished(const WatchEntry &entry) { return finished(entry); }
 
 void AppPrefs::removeHistory(const WatchEntry &entry)
 {

@@ -81,8 +81,10 @@ public:
     // --- Watch history (per list), newest first, at most 20 ---
     QList<WatchEntry> history() const;
     // Replaces the entry of the same item (any episode of the same series) and puts the new one first,
-    // stamped now; an item past 95 % of a known duration is finished and leaves the history.
-    void saveHistory(const WatchEntry &entry);
+    // stamped now; an item past 95 % of a known duration is finished and leaves the history. A finished
+    // episode given the series' following episode leaves that one in its place, from its start.
+    void saveHistory(const WatchEntry &entry, const std::optional<WatchEntry> &next = std::nullopt);
+    static bool isFinished(const WatchEntry &entry);  // past 95 % of a known duration
     // Removes the entry's item: with a series id, every episode of that series.
     void removeHistory(const WatchEntry &entry);
     std::optional<WatchEntry> findHistory(const QString &kind, const QString &id) const;

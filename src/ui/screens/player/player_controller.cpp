@@ -854,7 +854,19 @@ void PlayerController::_save(bool done, bool notify)
     e.img = _req.image;
     e.posMs = pos;
     e.durMs = _duration;
-    _deps.prefs->saveHistory(e);
+    std::optional<WatchEntry> next;
+    if (AppPrefs::isFinished(e) && _req.hasNext()) {
+        if (const auto n = _req.callNext()) {
+            next = WatchEntry{};
+            next->kind = n->kind;
+            next->id = n->id;
+            next->seriesId = n->seriesId;
+            next->title = n->title;
+            next->subtitle = n->subtitle;
+            next->img = n->image;
+        }
+    }
+    _deps.prefs->saveHistory(e, next);
     _finishedSaved = done;
     if (notify && _deps.notify)
         _deps.notify();

@@ -800,6 +800,43 @@ private slots:
         QCOMPARE(g.closes, 1);  // once
     }
 
+    // Leaving a finished episode keeps the series in the history at the following episode, from its start.
+    void finishedEpisodeLeavesTheNext_data()
+    {
+        QTest::addColumn<int>("episode");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("front");  // the history's only entry, "" for none
+        QTest::newRow("Back in the last seconds") << 1 << "back" << "e2:0";
+        QTest::newRow("declined card, then the end") << 2 << "end" << "e3:0";
+        QTest::newRow("the last episode ends") << 3 << "end" << "";
+        QTest::newRow("Back halfway") << 1 << "half" << "e1:600000";
+    }
+    void finishedEpisodeLeavesTheNext()
+    {
+        QFETCH(int, episode);
+        QFETCH(QString, how);
+        QFETCH(QString, front);
+        Fixture f(Fixture::episode(episode));
+        f.start();
+        f.ready(how == "half" ? 10 * kMin : 20 * kMin - 20'000, 20 * kMin);
+        f.c->hideOsd();
+        if (how == "end") {
+            f.c->declineNext();
+            f.p->setPosition(20 * kMin - 100);
+            f.p->setCompleted(true);
+        } else {
+            f.c->back();  // declines the card
+            f.c->back();  // leaves
+        }
+        QCOMPARE(f.closes, 1);
+        QStringList got;
+        for (const WatchEntry &e : f.prefs.history())
+            got.append(e.id + QLatin1Char(':') + QString::number(e.posMs));
+        QCOMPARE(got, front.isEmpty() ? QStringList{} : QStringList{front});
+        if (!front.isEmpty())
+            QCOMPARE(f.prefs.history().first().seriesId, QStringLiteral("s1"));
+    }
+
     void backPrecedence_data()
     {
         QTest::addColumn<QString>("state");
