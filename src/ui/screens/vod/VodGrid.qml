@@ -3,7 +3,8 @@ import Tavlo
 
 // The browser's poster grid. It moves by its own keys (a GridView would wrap Left and Right across rows):
 // Left in the first column leaves for the column, Right at a row's end and Down on the last row do
-// nothing, Up on the first row passes the key on (to the filter and the order button above).
+// nothing, Up on the first row leaves for the tools above (the filter or the order button), never for the
+// column beside it, whose focus would replace the grid.
 GridView {
     id: grid
 
@@ -15,6 +16,7 @@ GridView {
     width: columns * cellWidth
 
     signal leaveLeft()
+    signal leaveUp(Item card)
 
     function toTop() {
         contentY = originY
@@ -88,6 +90,9 @@ GridView {
             } else if (step === -3) {
                 event.accepted = true
                 grid.leaveLeft()
+            } else if (event.key === Qt.Key_Up) {
+                event.accepted = true
+                grid.leaveUp(card)
             }
         }
     }

@@ -66,6 +66,21 @@ FocusScope {
         return false
     }
 
+    // From the grid's top row: the order button from the cards below it, else the filter (Right on it
+    // goes on to the order button).
+    function _enterTools(card) {
+        const field = filterLoader.item
+        const centre = card.mapToItem(tools, card.width / 2, 0).x
+        if (orderButton.visible && (!field || centre >= orderButton.x - tools.spacing / 2)) {
+            orderButton.forceActiveFocus()
+            return true
+        }
+        if (!field)
+            return false
+        field.input.forceActiveFocus()
+        return true
+    }
+
     function _openOrder() {
         const route = Nav.showV2Dialog(page, orderDialog, 720)
         if (!route)
@@ -263,6 +278,7 @@ FocusScope {
                         visible: ctl.body === VodController.Grid
                         controller: ctl
                         onLeaveLeft: page.focusColumn()
+                        onLeaveUp: card => page._enterTools(card)
                     }
                 }
                 LoadingLine {

@@ -186,6 +186,62 @@ private slots:
         QVERIFY(press(Qt::Key_Up, "cat-10"));
     }
 
+    // Leaving the grid for the column or the tools above keeps the selection: Left from the first column
+    // lands on the selected row wherever the column is scrolled, Up from any card of the top row lands on
+    // the filter or the order button, never on a column row beside the grid.
+    void gridLeavesKeepTheSelection()
+    {
+        AppSession &s = *scene->session;
+        Parts p;
+        QList<Category> list;
+        for (int i = 100; i < 130; ++i)
+            list.append(Category{QString::number(i), QStringLiteral("Categoria %1").arg(i)});
+        p.vodCats = list;
+        QList<VodItem> movies;
+        for (int i = 1; i <= 14; ++i)
+            movies.append(movie(QString::number(i), QStringLiteral("Filme %1").arg(i), "120", 1000 - i));
+        movies.append(movie("50", "Outro", "100", 5));
+        p.vod = movies;
+        s.catalog = catalogOf(p);
+        QVERIFY(open("movie"));
+        VodController *c = controller();
+        QVERIFY(waitFocus("cat-100"));
+        QVERIFY(scene->walkTo(Qt::Key_Down, "cat-120", 25));
+        QTRY_COMPARE_WITH_TIMEOUT(c->selectedKey(), QStringLiteral("120"), 2000);
+        QCOMPARE(c->grid()->count(), 14);
+        const int columns = scene->item("vodGrid")->property("columns").toInt();
+        QVERIFY(columns >= 4);
+
+        QVERIFY(press(Qt::Key_Right, "card-1"));
+        QQuickItem *grid = scene->item("vodGrid");
+        for (int i = 1; i <= columns; ++i) {
+            const QString card = QStringLiteral("card-%1").arg(i);
+            QMetaObject::invokeMethod(grid, "focusCard", Q_ARG(QVariant, i - 1));
+            QVERIFY(waitFocus(card));
+            scene->key(Qt::Key_Up);
+            QTRY_VERIFY_WITH_TIMEOUT(focus() == "vodFilter" || focus() == "catalog-order", 2000);
+            if (i == columns)
+                QCOMPARE(focus(), QStringLiteral("catalog-order"));
+            QTest::qWait(100);  // past the dwell a column row would start
+            QCOMPARE(c->selectedKey(), QStringLiteral("120"));
+        }
+        // From the filter, Right reaches the order button.
+        QMetaObject::invokeMethod(grid, "focusCard", Q_ARG(QVariant, 0));
+        QVERIFY(waitFocus("card-1"));
+        QVERIFY(press(Qt::Key_Up, "vodFilter"));
+        QVERIFY(press(Qt::Key_Right, "catalog-order"));
+
+        // Left from the first column of the second row: the selected row, the grid as it was.
+        QMetaObject::invokeMethod(grid, "focusCard", Q_ARG(QVariant, 0));
+        QVERIFY(waitFocus("card-1"));
+        QVERIFY(press(Qt::Key_Down, QStringLiteral("card-%1").arg(columns + 1)));
+        QVERIFY(press(Qt::Key_Left, "cat-120"));
+        controller()->delays.dwell = 60;
+        QTest::qWait(150);
+        QCOMPARE(c->selectedKey(), QStringLiteral("120"));
+        QCOMPARE(c->grid()->count(), 14);
+    }
+
     void filterAndOrder()
     {
         QVERIFY(open("movie"));
