@@ -27,6 +27,12 @@ FocusScope {
     objectName: "row-" + rowId
     height: heading.height + 22 + (loading ? loadingLine.height : listHeight) + 40
 
+    // The cards are one group: Left and Right stop at its ends, never reaching a card of another row.
+    Keys.onPressed: event => {
+        if ((event.key === Qt.Key_Left || event.key === Qt.Key_Right) && TvFocus.leaves(root, event.key))
+            event.accepted = true
+    }
+
     // The remembered card: the list at its place at once, the focus after the frame.
     function focusCard(at) {
         if (!cards || cardList.count === 0)

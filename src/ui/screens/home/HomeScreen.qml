@@ -229,6 +229,11 @@ FocusScope {
         onSearchChosen: Nav.openSearch(page)
         onSettingsChosen: Nav.openSettings(page)
         Keys.onPressed: event => {
+            // One group: Left and Right stop at the bar's ends.
+            if (event.key === Qt.Key_Left || event.key === Qt.Key_Right) {
+                event.accepted = TvFocus.leaves(bar, event.key)
+                return
+            }
             if (event.key !== Qt.Key_Down)
                 return
             const row = ctl.downFromTopBar()

@@ -211,6 +211,76 @@ private slots:
         QCOMPARE(scene->session->phase(), AppSession::Phase::home);
     }
 
+    // The row (or "bar") holding the focus.
+    QString focusGroup() const
+    {
+        for (QQuickItem *i = scene->window.activeFocusItem(); i; i = i->parentItem()) {
+            if (i->objectName() == QLatin1String("homeTopBar"))
+                return QStringLiteral("bar");
+            if (i->objectName().startsWith(QLatin1String("row-")))
+                return i->objectName();
+        }
+        return {};
+    }
+    // Presses arrow up to bound times; false as soon as the focus leaves group. Ends on the control where
+    // the presses stopped moving it.
+    bool alongGroup(int arrow, const QString &group, int bound)
+    {
+        for (int i = 0; i < bound; ++i) {
+            scene->key(arrow);
+            if (!framesGoBy(1) || focusGroup() != group) {
+                qWarning("focus left %s for %s (%s)", qPrintable(group), qPrintable(scene->focusName()),
+                         qPrintable(focusGroup()));
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Left and Right stay inside a row and inside the top bar, stopping at their ends, in both layouts.
+    void rowsAndBarStopAtTheirEnds_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("wide") << QSize(1920, 1080);
+        QTest::newRow("compact") << QSize(560, 440);
+    }
+    void rowsAndBarStopAtTheirEnds()
+    {
+        QFETCH(QSize, size);
+        scene->window.resize(size);
+        fill();
+        scene->phase(AppSession::Phase::home);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-hmovie1"), 3000);
+        QVERIFY(alongGroup(Qt::Key_Left, "row-continue", 2));
+        QCOMPARE(scene->focusName(), QStringLiteral("card-hmovie1"));
+        QVERIFY(alongGroup(Qt::Key_Right, "row-continue", 3));
+        QCOMPARE(scene->focusName(), QStringLiteral("card-hepisodee1"));
+
+        // A long row: Right to its last card and past it, Left back to its first and past it.
+        QVERIFY(step(Qt::Key_Down, "card-l"));
+        QVERIFY(step(Qt::Key_Down, "card-m"));
+        const QString row = focusGroup();
+        QVERIFY(alongGroup(Qt::Key_Left, row, 3));
+        QCOMPARE(scene->focusName(), QStringLiteral("card-m1"));
+        QVERIFY(alongGroup(Qt::Key_Right, row, 16));
+        const QString last = scene->focusName();
+        QVERIFY(last != QLatin1String("card-m1"));
+        QVERIFY(alongGroup(Qt::Key_Right, row, 2));
+        QCOMPARE(scene->focusName(), last);
+        QVERIFY(alongGroup(Qt::Key_Left, row, 16));
+        QCOMPARE(scene->focusName(), QStringLiteral("card-m1"));
+
+        // The top bar: from one end to the other and past both.
+        QVERIFY(step(Qt::Key_Up, "card-l"));
+        QVERIFY(step(Qt::Key_Up, "card-h"));
+        scene->key(Qt::Key_Up);
+        QTRY_COMPARE_WITH_TIMEOUT(focusGroup(), QStringLiteral("bar"), 2000);
+        QVERIFY(alongGroup(Qt::Key_Left, "bar", 8));
+        QCOMPARE(scene->focusName(), QStringLiteral("tab-home"));
+        QVERIFY(alongGroup(Qt::Key_Right, "bar", 8));
+        QCOMPARE(scene->focusName(), QStringLiteral("homeSettings"));
+    }
+
     // Something watched while a page covers home: continue watching comes as the new first row, its card
     // takes no focus (neither from the page on top nor within home), and Back returns to the card that
     // opened the page.
