@@ -99,11 +99,16 @@ FocusScope {
         }
     }
 
+    // The on-screen keyboard's height: the results end above its keys.
+    readonly property TavCanvas _canvas: Nav.canvasOf(page)
+    readonly property real _inset: _canvas ? _canvas.keyboardInset : 0
+
     Item {
         id: body
+        objectName: "searchBody"
         y: header.y + header.height + 40
         width: page.width
-        height: page.height - y
+        height: Math.max(0, page.height - y - page._inset)
 
         TavText {
             objectName: "searchBodyText"

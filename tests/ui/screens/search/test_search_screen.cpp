@@ -4,6 +4,7 @@
 // to the field; opened with a name, the field shows it and its results come at once. The pages opened
 // are stand-ins that show what they got.
 #include "../vod/vod_fixture.h"
+#include "support/keyboard_probe.h"
 #include "support/ui/root_scene.h"
 #include "support/ui/page_stubs.h"
 #include "ui/canvas/tav_env.h"
@@ -83,6 +84,7 @@ private slots:
     }
     void cleanup()
     {
+        QGuiApplication::inputMethod()->hide();
         for (const char *k : {"live", "movie", "series"})
             Nav::instance()->setPage(QLatin1String(k), nullptr);
         scene.reset();
@@ -154,6 +156,52 @@ private slots:
         bool framed = false;
         TavEnv::instance()->afterFrame(c, [&framed] { framed = true; });
         QTRY_VERIFY_WITH_TIMEOUT(framed, 2000);
+        QCOMPARE(focus(), QStringLiteral("searchField"));
+    }
+
+    // Opened from home's search button, one OK in the field brings the keyboard up; typing under it, the
+    // results end above its keys with every row at its first card, and Down walks them in view.
+    void resultsAboveTheKeyboard()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(focus().startsWith(QLatin1String("card-")), 3000);
+        scene->key(Qt::Key_Up);
+        QTRY_VERIFY_WITH_TIMEOUT(focus().startsWith(QLatin1String("tab-")), 2000);
+        QVERIFY2(scene->walkTo(Qt::Key_Right, "homeSearch", 6), qPrintable(focus()));
+        scene->key(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(controller() != nullptr, 2000);
+        SearchController *c = controller();
+        c->delays.debounce = 60;
+        QVERIFY2(waitFocus("searchField"), qPrintable(focus()));
+        scene->key(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::inputMethod()->isVisible(), 10000);
+        QQuickItem *page = scene->nav()->top()->content();
+        QQuickItem *canvas = page->parentItem();
+        while (canvas && !canvas->property("keyboardInset").isValid())
+            canvas = canvas->parentItem();
+        QVERIFY(canvas);
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->property("keyboardInset").toReal() > 100, 10000);
+        const qreal keysTop = canvas->height() - canvas->property("keyboardInset").toReal();
+
+        // "glob" first, then back to "glo": cards come before the shown ones (Glória before Global).
+        typeText("glob");
+        QTRY_COMPARE_WITH_TIMEOUT(c->body(), SearchController::Body::Rows, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(c->rowsModel()->count(), 3, 2000);
+        QTest::keyClick(&scene->window, Qt::Key_Backspace);
+        QTRY_VERIFY_WITH_TIMEOUT(QuickItems::findVisible(scene->item("searchRows"), QStringLiteral("card-1")), 2000);
+        QQuickItem *rows = scene->item("searchRows");
+        QTRY_VERIFY_WITH_TIMEOUT(rows->mapToItem(canvas, QPointF(0, rows->height())).y() <= keysTop + 0.5, 2000);
+        for (const char *id : {"row-live", "row-movies", "row-series"}) {
+            QQuickItem *row = QuickItems::findVisible(rows, QLatin1String(id));
+            if (!row)
+                continue;
+            QQuickItem *cards = QuickItems::findVisible(row, QStringLiteral("cards-") + QLatin1String(id).mid(4));
+            QVERIFY(cards);
+            QTRY_COMPARE_WITH_TIMEOUT(cards->property("contentX").toReal(),
+                                      cards->property("originX").toReal() - cards->property("leftMargin").toReal(), 2000);
+        }
+        QQuickItem *first = QuickItems::findVisible(rows, QStringLiteral("rowTitle"));
+        QVERIFY(first);
+        QVERIFY(first->mapToItem(canvas, QPointF(0, first->height())).y() < keysTop);
         QCOMPARE(focus(), QStringLiteral("searchField"));
     }
 
