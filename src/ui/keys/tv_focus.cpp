@@ -485,6 +485,26 @@ void reveal(QQuickItem *item, qreal alignment, bool onlyIfHidden, qreal margin)
             revealIn(f, item, alignment, true, margin);
 }
 
+int pageLanding(const QRectF &viewport, const QRectF &from, const QList<QRectF> &candidates)
+{
+    int best = -1;
+    qreal bestMain = 0, bestCross = 0;
+    const QPointF c = from.center();
+    for (int i = 0; i < candidates.size(); ++i) {
+        const QRectF &r = candidates[i];
+        if (r.isEmpty() || !viewport.adjusted(-0.5, -0.5, 0.5, 0.5).contains(r))
+            continue;
+        const qreal main = std::abs(r.center().y() - c.y());
+        const qreal cross = std::abs(r.center().x() - c.x());
+        if (best < 0 || main < bestMain || (main == bestMain && cross < bestCross)) {
+            best = i;
+            bestMain = main;
+            bestCross = cross;
+        }
+    }
+    return best;
+}
+
 bool scrollBy(QQuickItem *item, Qt::Orientation axis, qreal delta, bool page)
 {
     for (QQuickItem *f = isFlickable(item) ? item : flickableAbove(item); f; f = flickableAbove(f)) {
@@ -492,7 +512,34 @@ bool scrollBy(QQuickItem *item, Qt::Orientation axis, qreal delta, bool page)
         if (s.maximum <= s.minimum)
             continue;
         const qreal step = page ? delta * s.viewport : delta;
-        animateTo(f, s.position, std::clamp(s.current + step, s.minimum, s.maximum));
+        const qreal to = std::clamp(s.current + step, s.minimum, s.maximum);
+        QQuickItem *control = item && item != f ? controlAt(item) : nullptr;
+        if (!page || !control || !contains(f, control) || !f->window()) {
+            animateTo(f, s.position, to);
+            return true;
+        }
+        // A page step from a control inside the scrollable takes the focus along, to the control shown
+        // where it stood: a list would otherwise drop the focused row it scrolled away, and the next
+        // arrow would start from wherever the focus fell.
+        const QRectF was = sceneRect(control);
+        if (QPropertyAnimation *anim = f->findChild<QPropertyAnimation *>(QStringLiteral("tavReveal_") + QLatin1String(s.position),
+                                                                           Qt::FindDirectChildrenOnly))
+            anim->stop();
+        f->setProperty(s.position, to);
+        polish(f->window());
+        const QRectF viewport = sceneRect(f);
+        QPointer<QQuickItem> kept(control);
+        // A list may have let the row go (no longer in the view's tree) as it scrolled.
+        if (kept && kept->isVisible() && contains(f, kept) && viewport.adjusted(-0.5, -0.5, 0.5, 0.5).contains(sceneRect(kept)))
+            return true;
+        const QList<QQuickItem *> items = focusablesIn(f);
+        QList<QRectF> rects;
+        rects.reserve(items.size());
+        for (QQuickItem *i : items)
+            rects.append(sceneRect(i));
+        const int at = pageLanding(viewport, was, rects);
+        if (at >= 0)
+            items[at]->forceActiveFocus(Qt::OtherFocusReason);
         return true;
     }
     return false;

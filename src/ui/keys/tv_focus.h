@@ -74,7 +74,13 @@ std::optional<qreal> revealTarget(const RevealAxis &axis, qreal alignment, bool 
 // Scrolls the control into view in its enclosing scrollables (only-if-hidden: each one, nearest first;
 // else the nearest one, leading edge at margin), animated.
 void reveal(QQuickItem *item, qreal alignment, bool onlyIfHidden, qreal margin);
-// Scrolls the scrollable enclosing item by delta along one axis, clamped and animated.
+// A page step's landing: the candidate wholly inside viewport whose centre is nearest, vertically then
+// horizontally, to that of the control the step started from (the earlier on a tie), or -1.
+int pageLanding(const QRectF &viewport, const QRectF &from, const QList<QRectF> &candidates);
+
+// Scrolls the scrollable enclosing item by delta along one axis, clamped and animated. A page step from a
+// control inside it jumps instead and, when that control is no longer wholly shown, focuses the shown
+// control nearest to where it stood (pageLanding).
 bool scrollBy(QQuickItem *item, Qt::Orientation axis, qreal delta, bool page);
 
 } // namespace tvfocus

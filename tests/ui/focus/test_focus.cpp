@@ -78,6 +78,58 @@ private slots:
         QCOMPARE(tvfocus::bestCandidate(from, candidates, Direction(direction)), best);
     }
 
+    // Where a page step takes the focus: a control wholly shown, nearest where the old one stood.
+    void pageLanding_data()
+    {
+        QTest::addColumn<QRectF>("from");
+        QTest::addColumn<QList<QRectF>>("candidates");
+        QTest::addColumn<int>("best");
+        const QRectF at(0, 300, 400, 100);
+        QTest::newRow("same height wins") << at << QList<QRectF>{{0, 100, 400, 96}, {0, 300, 400, 96}, {0, 500, 400, 96}} << 1;
+        QTest::newRow("cut at the top does not count") << at << QList<QRectF>{{0, -50, 400, 96}, {0, 700, 400, 96}} << 1;
+        QTest::newRow("cut at the bottom does not count") << at << QList<QRectF>{{0, 950, 400, 96}, {0, 10, 400, 96}} << 1;
+        QTest::newRow("nothing shown") << at << QList<QRectF>{{0, -200, 400, 96}, {0, 1100, 400, 96}} << -1;
+        QTest::newRow("same height: the nearer across") << at << QList<QRectF>{{600, 300, 100, 100}, {100, 300, 100, 100}} << 1;
+        QTest::newRow("tie: the earlier") << at << QList<QRectF>{{0, 200, 400, 100}, {0, 400, 400, 100}} << 0;
+        QTest::newRow("empty rectangle skipped") << at << QList<QRectF>{{0, 300, 0, 0}, {0, 600, 400, 96}} << 1;
+    }
+    void pageLanding()
+    {
+        QFETCH(QRectF, from);
+        QFETCH(QList<QRectF>, candidates);
+        QFETCH(int, best);
+        QCOMPARE(tvfocus::pageLanding(QRectF(0, 0, 1000, 1000), from, candidates), best);
+    }
+
+    // A page step in a list of rows: the focus moves to the row shown where the focused one stood, and
+    // the next arrow moves on from there.
+    void pageStepTakesTheFocusAlong()
+    {
+        QuickScene scene(R"(
+ListView {
+    objectName: "list"; width: 400; height: 1000; model: 60; cacheBuffer: 0
+    keyNavigationEnabled: false; currentIndex: -1
+    delegate: Focusable { objectName: "r" + index; width: 400; height: 100 }
+}
+)");
+        QVERIFY(scene.ready());
+        QQuickItem *list = scene.root.get();
+        QTRY_VERIFY_WITH_TIMEOUT(scene.item("r2"), 2000);
+        scene.item("r2")->forceActiveFocus();
+        scene.key(Qt::Key_PageDown);
+        QCOMPARE(list->property("contentY").toReal(), 800.0);  // a page is 0.8 of the view
+        QCOMPARE(scene.focusName(), QStringLiteral("r10"));
+        scene.key(Qt::Key_Down);
+        QCOMPARE(scene.focusName(), QStringLiteral("r11"));
+        scene.key(Qt::Key_PageUp);
+        QCOMPARE(scene.focusName(), QStringLiteral("r3"));
+        scene.key(Qt::Key_Up);
+        QCOMPARE(scene.focusName(), QStringLiteral("r2"));
+        // A step that leaves the row shown keeps it.
+        scene.key(Qt::Key_PageUp);
+        QCOMPARE(scene.focusName(), QStringLiteral("r2"));
+    }
+
     // A grid, also on a scaled canvas and under a transform of its own (the search composes both).
     void grid_data()
     {

@@ -17,9 +17,13 @@ FocusScope {
 
     // The page's geometry: wide, the video box at the top right above the info panel and the two columns
     // at its left; compact, the video box across the page above the columns.
-    readonly property real videoW: compact ? width - 72 : Math.min(648, Math.max(480, 0.3375 * width))
+    // Compact, the box spans the page only while the columns below it keep room for their search fields
+    // and two whole channel rows; a short page gets a smaller box, centred.
+    readonly property real compactRoom: Math.max(0, height - 112 - 24 - 372)
+    readonly property real videoW: compact ? Math.min(width - 72, 16 * compactRoom / 9)
+                                           : Math.min(648, Math.max(480, 0.3375 * width))
     readonly property real videoH: compact ? 9 * videoW / 16 : 364 * videoW / 648
-    readonly property real videoX: compact ? 36 : width - 72 - videoW
+    readonly property real videoX: compact ? (width - videoW) / 2 : width - 72 - videoW
     readonly property real videoY: compact ? 112 : (height < 1000 ? 120 : 140)
     readonly property real margin: compact ? 36 : 72
     readonly property real headerTop: compact ? 28 : 44

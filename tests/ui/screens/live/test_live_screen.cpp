@@ -15,7 +15,9 @@
 #include "support/ui/nav_scene.h"
 #include "ui/session/session_face.h"
 #include "ui/canvas/tav_env.h"
+#include "ui/strings/tav_strings.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 class TestLiveScreen : public QObject
@@ -236,8 +238,14 @@ private slots:
                                                    << QList<qreal>{72, 300, 404, 292, 120} << true;
         QTest::newRow("1200 is wide") << QSize(600, 500) << QRectF(648, 140, 480, 364 * 480 / 648.0)
                                       << QList<qreal>{72, 300, 404, 212, 140} << true;
-        QTest::newRow("compact below 1200") << QSize(500, 350) << QRectF(36, 112, 928, 522)
-                                            << QList<qreal>{36, 250, 306, 658, 658} << false;
+        // Compact, the box keeps the columns room for two whole channel rows: across the page when the page
+        // is tall enough, else smaller and centred.
+        QTest::newRow("compact and tall") << QSize(560, 720) << QRectF(36, 112, 1048, 589.5)
+                                          << QList<qreal>{36, 250, 306, 778, 725.5} << false;
+        QTest::newRow("compact 560x440") << QSize(560, 440) << QRectF(229 + 1 / 3.0, 112, 661 + 1 / 3.0, 372)
+                                         << QList<qreal>{36, 250, 306, 778, 508} << false;
+        QTest::newRow("compact below 1200") << QSize(500, 350) << QRectF(329 + 1 / 3.0, 112, 341 + 1 / 3.0, 192)
+                                            << QList<qreal>{36, 250, 306, 658, 328} << false;
     }
 
     void geometryFollowsThePage()
@@ -246,6 +254,7 @@ private slots:
         QFETCH(QRectF, video);
         QFETCH(QList<qreal>, columns);
         QFETCH(bool, infoPanel);
+        prefs.clearPlaybackHistory();  // no recents: the news are selected
         NavScene scene("objectName: \"home\"", window);
         QVERIFY2(scene.ready(), qPrintable(scene.error));
         ManualClock clock;
@@ -264,6 +273,19 @@ private slots:
             QVERIFY2(near(got[i], columns[i]), qPrintable(QStringLiteral("%1: %2").arg(i).arg(got[i])));
         QCOMPARE(scene.item("infoPanel")->isVisible(), infoPanel);
         QCOMPARE(scene.item("pill-fav")->isVisible(), infoPanel);
+        // Into the channels and down them: every focused row stands wholly on the page.
+        QQuickItem *page = scene.topContent();
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("cat-1"), 3000);
+        scene.key(Qt::Key_Right);
+        QTRY_VERIFY_WITH_TIMEOUT(scene.focusName().startsWith(QLatin1String("ch-")), 2000);
+        for (int i = 0; i < 3; ++i) {
+            QQuickItem *row = scene.window.activeFocusItem();
+            QVERIFY(framesGoBy(scene, 1));
+            const QRectF r = row->mapRectToItem(page, QRectF(0, 0, row->width(), row->height()));
+            QVERIFY2(r.top() >= -0.5 && r.bottom() <= page->height() + 0.5,
+                     qPrintable(QStringLiteral("%1: %2..%3 of %4").arg(scene.focusName()).arg(r.top()).arg(r.bottom()).arg(page->height())));
+            scene.key(Qt::Key_Down);
+        }
         scene.key(Qt::Key_Escape);
         QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 1, 2000);
     }
@@ -289,6 +311,115 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("cat-#fav"), 2000);
         clock.advance(1000);
         QCOMPARE(b->selectedKey(), QStringLiteral("#fav"));
+    }
+
+    // Full screen: a quality picked with OK, then OK again, as the hint says, switches to the family's next
+    // source, and the highlight stays on the family.
+    void okAgainAfterAQualityPickSwitchesTheSource()
+    {
+        const std::shared_ptr<Catalog> kept = session->catalog;
+        session->catalog = liveCatalog({stream("10", "Globo HD", "1", "5"), stream("11", "Globo FHD", "1", "5"),
+                                        stream("14", "Globo FHD", "1", "5"), stream("12", "Record", "1", "7")},
+                                       {category("1", "Notícias")});
+        const auto restore = qScopeGuard([&] { session->catalog = kept; });
+        prefs.clearPlaybackHistory();  // no recents: the news are selected
+        FromHome live;
+        QVERIFY2(openFromHome(live), qPrintable(live.scene.error));
+        auto &[scene, clock, c] = live;
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("cat-1"), 3000);
+        const QString globo = c->browser()->shown().value(0)->key;
+        QTRY_COMPARE_WITH_TIMEOUT(c->playingKey(), globo, 3000);
+        scene.key(Qt::Key_Right);
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), "ch-" + globo, 2000);
+        scene.key(Qt::Key_Return);
+        QVERIFY(c->overlay()->fullScreen());
+        LiveFullScreen *o = c->overlay();
+        const auto streamId = [&] { return c->variant() && c->variant()->stream ? c->variant()->stream->id : QString(); };
+        const auto labels = [&] {
+            QStringList out;
+            for (const QVariant &t : o->quality().tiles)
+                out.append(t.value<LiveQualityTile>().label);
+            return out;
+        };
+        QCOMPARE(labels(), (QStringList{"FHD", "HD"}));
+        scene.key(Qt::Key_Right);  // the highlight on the current family
+        // To HD and OK: HD plays; Left to FHD and OK: FHD plays, with the hint to press OK again.
+        while (o->osdIndex() != 1)
+            scene.key(Qt::Key_Right);
+        scene.key(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(streamId(), QStringLiteral("10"), 2000);
+        scene.key(Qt::Key_Left);
+        QCOMPARE(o->osdIndex(), 0);
+        scene.key(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(streamId() == "11" || streamId() == "14", 2000);
+        QVERIFY(framesGoBy(scene, 2));
+        QCOMPARE(o->osdIndex(), 0);
+        QCOMPARE(o->quality().hint, Strings::tr(QStringLiteral("qf_next_source")));
+        // OK again: the other FHD source, the highlight kept; and again, back to the first.
+        for (int i = 0; i < 4; ++i) {
+            const QString was = streamId();
+            clock.advance(300);
+            scene.key(Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(streamId() != was && (streamId() == "11" || streamId() == "14"), 2000);
+            QVERIFY(framesGoBy(scene, 2));
+            QCOMPARE(o->osdIndex(), 0);
+            QVERIFY(o->osdShown());
+        }
+        scene.key(Qt::Key_Escape);
+        scene.key(Qt::Key_Escape);
+        scene.key(Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 1, 2000);
+    }
+
+    // Page Down and Page Up in the channel list take the focus along to a row shown where the focused one
+    // stood; the next arrow moves on from that row.
+    void pageStepKeepsTheFocusOnAShownRow()
+    {
+        const std::shared_ptr<Catalog> kept = session->catalog;
+        QList<LiveStream> many;
+        for (int i = 0; i < 40; ++i)
+            many.append(stream(QString::number(100 + i), QStringLiteral("Canal %1").arg(i + 1), "1", QString::number(i + 1)));
+        session->catalog = liveCatalog(many, {category("1", "Notícias")});
+        const auto restore = qScopeGuard([&] { session->catalog = kept; });
+        prefs.clearPlaybackHistory();  // no recents: the news are selected
+        FromHome live;
+        QVERIFY2(openFromHome(live), qPrintable(live.scene.error));
+        auto &[scene, clock, c] = live;
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("cat-1"), 3000);
+        scene.key(Qt::Key_Right);
+        QTRY_VERIFY_WITH_TIMEOUT(scene.focusName().startsWith(QLatin1String("ch-")), 2000);
+        for (int i = 0; i < 3; ++i)
+            scene.key(Qt::Key_Down);
+        const auto rowIndex = [&] {
+            QQuickItem *f = scene.window.activeFocusItem();
+            return f && f->objectName().startsWith(QLatin1String("ch-")) ? f->property("index").toInt() : -1;
+        };
+        const auto shown = [&] {
+            QQuickItem *f = scene.window.activeFocusItem();
+            QQuickItem *list = f ? f->parentItem() : nullptr;
+            while (list && !list->inherits("QQuickFlickable"))
+                list = list->parentItem();
+            if (!list)
+                return false;
+            const QRectF r = f->mapRectToItem(list, QRectF(0, 0, f->width(), f->height()));
+            return r.top() >= -0.5 && r.bottom() <= list->height() + 0.5;
+        };
+        QCOMPARE(rowIndex(), 3);
+        scene.key(Qt::Key_PageDown);
+        const int down = rowIndex();
+        QVERIFY2(down > 3, qPrintable(scene.focusName()));
+        QVERIFY(shown());
+        scene.key(Qt::Key_Down);
+        QCOMPARE(rowIndex(), down + 1);
+        QVERIFY(shown());
+        scene.key(Qt::Key_PageUp);
+        const int up = rowIndex();
+        QVERIFY2(up >= 0 && up < down + 1, qPrintable(scene.focusName()));
+        QVERIFY(shown());
+        scene.key(Qt::Key_Up);
+        QCOMPARE(rowIndex(), up - 1);
+        scene.key(Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 1, 2000);
     }
 
     // The columns and the pills keep the focus at their ends: nothing lands on a channel row by geometry,
