@@ -24,6 +24,7 @@ Focusable {
 
     actionable: !busy && typeof action === "function"
     onTapped: if (actionable) action()
+    opacity: enabled ? 1 : 0.45
 
     implicitHeight: buttonHeight
     implicitWidth: Math.max(minimumWidth, content.naturalWidth + 2 * padding)

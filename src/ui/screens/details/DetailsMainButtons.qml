@@ -16,6 +16,16 @@ Flow {
 
     spacing: 16
 
+    function _focusUsable(from) {
+        for (let i = 0; i < repeater.count; ++i) {
+            const holder = repeater.itemAt((from + 1 + i) % repeater.count)
+            if (holder && holder.usable) {
+                holder.button.forceActiveFocus()
+                return
+            }
+        }
+    }
+
     function buttonAt(i) {
         const holder = repeater.itemAt(i)
         return holder ? holder.button : null
@@ -37,6 +47,21 @@ Flow {
             required property bool hasProgress
             required property real progress
             readonly property alias button: button
+            // A button that can do nothing (no episodes to watch, a failed fetch) is disabled: it looks it
+            // and the keys pass it by; the focus it held goes on to the next button that can act.
+            readonly property bool usable: actionable || busy
+            // Decided once the row's roles have all changed: one role at a time can look unusable for a
+            // moment (busy cleared before the action arrives).
+            onUsableChanged: Qt.callLater(holder._applyUsable)
+            function _applyUsable() {
+                if (button.enabled === usable)
+                    return
+                const had = button.activeFocus
+                button.enabled = usable
+                if (had && !usable)
+                    root._focusUsable(index)
+            }
+            Component.onCompleted: button.enabled = usable
             width: button.width
             height: root.buttonHeight + (hasProgress ? 14 : 0)
 
@@ -51,7 +76,7 @@ Flow {
                 buttonHeight: root.buttonHeight
                 padding: root.padding
                 fontSize: root.fontSize
-                autofocus: root.autofocusFirst && holder.index === 0
+                autofocus: root.autofocusFirst && holder.index === 0 && holder.usable
                 action: holder.actionable ? (() => root.pressed(holder.key)) : null
             }
             V2Bar {

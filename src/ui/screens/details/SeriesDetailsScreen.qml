@@ -38,6 +38,24 @@ FocusScope {
         lines: ctl.lines
     }
 
+    // Back from the player, which may have gone on by itself: an episode card that had the focus hands it
+    // to the card of the episode watched last.
+    RouteAware {
+        onUncovered: TavEnv.afterFrame(() => page._focusWatched(), page)
+    }
+    function _focusWatched() {
+        if (nav.currentLine() !== "episodes")
+            return
+        const i = ctl.watchedCard()
+        if (i < 0 || i >= episodeList.count)
+            return
+        episodeList.positionViewAtIndex(i, ListView.Contain)
+        episodeList.forceLayout()
+        const card = episodeList.itemAtIndex(i)
+        if (card && !card.activeFocus)
+            card.forceActiveFocus()
+    }
+
     Component.onCompleted: ctl.start()
     Component.onDestruction: ctl.close()
 

@@ -216,6 +216,14 @@ qreal SeriesDetailsController::firstOffset(qreal viewport) const
     return episodeOffset(_rowStart, _episodes->count(), viewport);
 }
 
+int SeriesDetailsController::watchedCard() const
+{
+    if (!_open || !_info || !_session)
+        return -1;
+    const std::optional<EpisodePlace> place = seriesResume(&*_info, _session->prefs.findSeries(_item.id));
+    return place && place->season == selectedSeason() ? place->episode : -1;
+}
+
 void SeriesDetailsController::selectSeason(int index)
 {
     if (!_open || !_info || index < 0 || index >= _info->seasons.size() || index == selectedSeason())

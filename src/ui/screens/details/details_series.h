@@ -57,6 +57,9 @@ public:
     // The episode to show first when the row is made, and the row's offset from its start for that.
     Q_INVOKABLE int startIndex() const { return _rowStart; }
     Q_INVOKABLE qreal firstOffset(qreal viewport) const;
+    // The card of the episode the history now holds for this series, in the shown season, or -1: back
+    // from the player (which may have gone on to the next episodes) the focus goes to it.
+    Q_INVOKABLE int watchedCard() const;
 
     // One episode's request, none when it cannot be built.
     std::optional<PlayRequest> request(int season, int episode, bool ask = false, qint64 startMs = 0) const;

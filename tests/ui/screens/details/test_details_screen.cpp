@@ -214,6 +214,62 @@ private slots:
         QVERIFY(!r.callNext());
     }
 
+    // Back from the player after it went on to the next episodes by itself: the focus is on the card of
+    // the episode watched last, not on the one that opened the player.
+    void backFromThePlayerFocusesTheEpisodeWatched()
+    {
+        seriesReplies = {TestReply::json(seriesAnswer({4}))};
+        QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-m1"), 3000);
+        QVERIFY(scene->walkTo(Qt::Key_Down, QStringLiteral("card-s7"), 4));
+        scene->key(Qt::Key_Return);
+        QVERIFY(opened("series", 2));
+        QTRY_COMPARE_WITH_TIMEOUT(RootScene::find(scene->nav()->top()->content(), QStringLiteral("button-watch"))
+                                      ->property("label").toString(),
+                                  QStringLiteral("Watch T1:E1"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("button-watch"), 3000);
+        QVERIFY(step(Qt::Key_Down, "season-0"));
+        QVERIFY(step(Qt::Key_Down, "episode-s1e1"));
+        scene->key(Qt::Key_Return);
+        QVERIFY(opened("player", 3));
+        // The player went on to the third episode and saved it.
+        AppSession &s = *scene->session;
+        s.prefs.saveHistory(watched("episode", "s1e3", "7", 300'000, 2'400'000));
+        s.notify();
+        QVERIFY(back());
+        QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("episode-s1e3"), 2000);
+        QVERIFY(step(Qt::Key_Left, "episode-s1e2"));
+        // From the watch button the focus stays on the button.
+        QVERIFY(step(Qt::Key_Up, "season-0"));
+        QVERIFY(step(Qt::Key_Up, "button-watch"));
+        scene->key(Qt::Key_Return);
+        QVERIFY(opened("player", 3));
+        s.prefs.saveHistory(watched("episode", "s1e4", "7", 300'000, 2'400'000));
+        s.notify();
+        QVERIFY(back());
+        QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("button-watch"), 2000);
+    }
+
+    // A series without episodes: the watch button can do nothing, so it is disabled and the keys pass it
+    // by; My list holds the focus.
+    void seriesWithoutEpisodes()
+    {
+        seriesReplies = {TestReply::json(seriesAnswer({}))};
+        QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-m1"), 3000);
+        QVERIFY(scene->walkTo(Qt::Key_Down, QStringLiteral("card-s7"), 4));
+        scene->key(Qt::Key_Return);
+        QVERIFY(opened("series", 2));
+        QTRY_VERIFY_WITH_TIMEOUT(scene->item("seriesNoSeasons") != nullptr, 3000);
+        QQuickItem *watch = RootScene::find(scene->nav()->top()->content(), QStringLiteral("button-watch"));
+        QVERIFY(watch);
+        QTRY_VERIFY_WITH_TIMEOUT(!watch->isEnabled(), 2000);
+        QVERIFY(watch->opacity() < 1);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("button-myList"), 2000);
+        scene->key(Qt::Key_Left);
+        scene->key(Qt::Key_Up);
+        QCOMPARE(scene->focusName(), QStringLiteral("button-myList"));
+        QCOMPARE(scene->nav()->depth(), 2);
+    }
+
     void seriesRetry()
     {
         seriesReplies = {TestReply::statusOnly(500), TestReply::json(seriesAnswer({1}))};
