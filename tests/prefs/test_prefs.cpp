@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
@@ -272,6 +273,61 @@ private slots:
         const QByteArray bytes = file.readAll();
         QVERIFY2(!bytes.contains("7788"), bytes.constData());
         QVERIFY(AppPrefs::load(path)->parentalPinMatches(QStringLiteral("7788")));
+    }
+
+    // A PIN an older version stored in the clear leaves no clear copy in any file of the folder once it is
+    // rewritten hashed: not in the file, not in the good copy a damaged file is recovered from, not in a
+    // damaged file kept aside; and a later recovery brings back the hash, not the digits.
+    void clearPinLeavesNoCopy_data()
+    {
+        const QByteArray clear = FileKeyValueStore::serialize(
+            {{QStringLiteral("device_mac"), StoreValue(QStringLiteral("0a:1b:2c:3d:4e:5f"))},
+             {QStringLiteral("parental_pin"), StoreValue(QStringLiteral("7788"))}});
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("good");  // empty: no copy
+        QTest::addColumn<bool>("recovers");  // the PIN survives the start
+        QTest::newRow("file and its copy") << clear << clear << true;
+        QTest::newRow("file without a copy") << clear << QByteArray() << true;
+        QTest::newRow("damaged file, clear copy") << QByteArray("{\"parental_pin\":\"7788\",\"device_") << clear << true;
+        QTest::newRow("damaged file, no copy") << QByteArray("{\"device_mac\":\"0a\",\"parental_pin\" : \"7788\",") << QByteArray() << false;
+        QTest::newRow("damaged inside the PIN") << QByteArray("{\"parental_pin\":\"77") << QByteArray() << false;
+    }
+    void clearPinLeavesNoCopy()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, good);
+        QFETCH(bool, recovers);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("prefs.json"));
+        QVERIFY(writeBytes(path, file));
+        if (!good.isEmpty())
+            QVERIFY(writeBytes(path + QStringLiteral(".good"), good));
+        const auto noClearCopy = [&dir]() -> bool {
+            static const QRegularExpression clearPin(QStringLiteral("\"parental_pin\"\\s*:\\s*\"[0-9]"));
+            const QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+            for (const QString &name : names) {
+                const QByteArray bytes = readAll(dir.filePath(name));
+                if (bytes.contains("7788\"") || bytes.contains("\"77") || clearPin.match(QString::fromUtf8(bytes)).hasMatch()) {
+                    qWarning("%s: %s", qPrintable(name), bytes.constData());
+                    return false;
+                }
+            }
+            return true;
+        };
+        {
+            auto prefs = AppPrefs::load(path);
+            QCOMPARE(prefs->parentalPinMatches(QStringLiteral("7788")), recovers);
+            QVERIFY(prefs->flush());
+            QVERIFY(noClearCopy());
+        }
+        // The next damage recovers from the copy this run left.
+        QVERIFY(writeBytes(path, QByteArray("{\"device_mac\":")));
+        {
+            auto prefs = AppPrefs::load(path);
+            QCOMPARE(prefs->parentalPinMatches(QStringLiteral("7788")), recovers);
+            QVERIFY(prefs->flush());
+        }
+        QVERIFY(noClearCopy());
     }
 
     void damagedHashFallsBackToTheDefault()

@@ -89,6 +89,9 @@ AppPrefs::AppPrefs(std::unique_ptr<KeyValueStore> s, Clock *clock)
     : store(std::move(s)), _clock(clock ? clock : Clock::system())
 {
     migrateParentalPin();
+    // Copies of the store written by an older version (or a damaged file kept aside) may still hold the
+    // PIN in the clear, and a damaged file would be recovered from them.
+    store->scrub(kParentalPin);
 }
 
 std::unique_ptr<AppPrefs> AppPrefs::load(const QString &path, Clock *clock)

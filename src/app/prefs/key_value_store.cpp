@@ -229,6 +229,54 @@ void FileKeyValueStore::_writeSoon()
     });
 }
 
+void FileKeyValueStore::scrub(const QString &key)
+{
+    // The file takes the current values now rather than after the write delay.
+    if (_dirty) {
+        _timer.stop();
+        _writeSoon();
+    }
+    const QByteArray bytes = serialize(_values);
+    const QString good = goodCopyPath();
+    const QString bad = _path + QStringLiteral(".bad");
+    // Queued behind the load's copy and the write above, so it sees the files they leave.
+    handoff::start(_writer, [good, bad, key, bytes] {
+        // The copy a damaged file is recovered from holds the values as they are now, or goes.
+        if (QFileInfo::exists(good) && readBounded(good) != bytes && !writeAtomic(good, bytes))
+            QFile::remove(good);
+        if (const std::optional<QByteArray> old = readBounded(bad)) {
+            const QByteArray blanked = blankMember(*old, key);
+            if (blanked != *old && !writeAtomic(bad, blanked))
+                QFile::remove(bad);
+        }
+    });
+}
+
+QByteArray FileKeyValueStore::blankMember(const QByteArray &bytes, const QString &key)
+{
+    const QByteArray name = '"' + key.toUtf8() + '"';
+    QByteArray out = bytes;
+    const auto space = [&](qsizetype i) {
+        while (i < out.size() && (out[i] == ' ' || out[i] == '\t' || out[i] == '\n' || out[i] == '\r'))
+            ++i;
+        return i;
+    };
+    for (qsizetype at = out.indexOf(name); at >= 0; at = out.indexOf(name, at + 1)) {
+        qsizetype i = space(at + name.size());
+        if (i >= out.size() || out[i] != ':')
+            continue;
+        i = space(i + 1);
+        if (i >= out.size() || out[i] != '"')
+            continue;
+        const qsizetype from = i + 1;
+        qsizetype end = from;
+        while (end < out.size() && out[end] != '"')
+            end += out[end] == '\\' ? 2 : 1;
+        out.remove(from, std::min(end, out.size()) - from);  // a file cut inside the text loses its rest
+    }
+    return out;
+}
+
 bool FileKeyValueStore::flush()
 {
     _timer.stop();

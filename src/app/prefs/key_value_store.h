@@ -26,6 +26,9 @@ public:
     void setValue(const QString &key, const StoreValue &value) override;
     void remove(const QString &key) override;
     bool flush() override;
+    // Writes the file now and rewrites its good copy from the current values; in a damaged file kept
+    // aside the key's text is blanked, since that file cannot be rewritten from values.
+    void scrub(const QString &key) override;
 
     QString path() const { return _path; }
     // How long after a change the background write starts; changes in between join it.
@@ -40,6 +43,8 @@ public:
     static std::optional<QHash<QString, StoreValue>> parse(const QByteArray &bytes);
     // Writes bytes to a temporary file beside path (mode 0600), syncs it and renames it over path.
     static bool writeAtomic(const QString &path, const QByteArray &bytes);
+    // bytes with the text of every string member named key emptied, read as loosely as a damaged file needs.
+    static QByteArray blankMember(const QByteArray &bytes, const QString &key);
 
 private:
     void _changed();

@@ -23,6 +23,9 @@ public:
     virtual QStringList keys() const = 0;
     // Writes pending changes now; true when everything written so far is on disk (or nothing has to be).
     virtual bool flush() = 0;
+    // The value of key was replaced because its earlier form must not stay on disk (a secret once stored
+    // in the clear): every copy the store keeps is rewritten without it. Nothing to do in memory.
+    virtual void scrub(const QString &key) { Q_UNUSED(key); }
 
     bool contains(const QString &key) const { return value(key).has_value(); }
     // A value of another type reads as absent.

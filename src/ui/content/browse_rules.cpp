@@ -33,6 +33,11 @@ bool browseAllowed(const BrowseRules &rules, const QString &categoryId)
     return !rules.adult.contains(categoryId);
 }
 
+bool browseKeyIsAdult(const BrowseRules &rules, const QString &key)
+{
+    return !key.startsWith(QLatin1Char('#')) && rules.adult.contains(key);
+}
+
 QList<Category> visibleCategories(const QList<Category> &categories, const QStringList &hidden)
 {
     const QSet<QString> skip(hidden.begin(), hidden.end());

@@ -29,6 +29,10 @@ BrowseRules browseRules(const QList<Category> &categories, const QStringList &hi
 // An entry of that category may be listed: never in a hidden category; any other once unlocked; else
 // unless its category is adult.
 bool browseAllowed(const BrowseRules &rules, const QString &categoryId);
+// The parental gate of a selection key: a category of an adult name opens only after the PIN (the fixed
+// "#" keys never are one). Every screen's selection asks this of the key itself rather than trusting a flag
+// its caller passes along.
+bool browseKeyIsAdult(const BrowseRules &rules, const QString &key);
 // The categories in catalog order without the hidden ones.
 QList<Category> visibleCategories(const QList<Category> &categories, const QStringList &hidden);
 

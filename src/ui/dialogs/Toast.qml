@@ -2,18 +2,20 @@ import QtQuick
 import Tavlo
 
 // A short notice near the bottom of the canvas. It takes no pointer input and never the focus; it comes
-// and goes without animation (Nav.showToast puts it up and takes it down).
+// and goes without animation (Nav.showToast puts it up and takes it down). A page whose own controls sit
+// at the bottom says how much room they take (its toastClearance): the notice stands above them.
 Item {
     id: toast
 
     property string title
     property string detail
+    property Item above: null
 
     objectName: "toast"
     enabled: false
     anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
     anchors.bottom: parent ? parent.bottom : undefined
-    anchors.bottomMargin: 64
+    anchors.bottomMargin: 64 + (above && above.toastClearance > 0 ? above.toastClearance : 0)
     width: 720
     height: column.implicitHeight + 56
 

@@ -1,6 +1,8 @@
 #include "ui/history/history_panel.h"
 
 #include "app/session/app_session.h"
+#include "ui/content/browse_rules.h"
+#include "ui/content/content_rules.h"
 #include "ui/strings/tav_strings.h"
 
 namespace {
@@ -8,6 +10,21 @@ namespace {
 QString txt(const char *key, const TrArgs &args = {})
 {
     return Strings::tr(QString::fromLatin1(key), args);
+}
+
+// The ids of the wanted items that are adult: in an adult category or under an adult name. One walk over
+// the kind's list, only for the few ids the history holds.
+template <class Item>
+QSet<QString> adultIds(const QSet<QString> &wanted, const SharedList<Item> &items, const SharedList<Category> &cats)
+{
+    QSet<QString> out;
+    if (wanted.isEmpty() || !items)
+        return out;
+    const QSet<QString> adult = cats ? adultCategoryIds(*cats) : QSet<QString>();
+    for (const Item &item : *items)
+        if (wanted.contains(item.id) && (adult.contains(item.categoryId) || isAdultText(item.name)))
+            out.insert(item.id);
+    return out;
 }
 
 } // namespace
@@ -68,6 +85,45 @@ QString HistoryPanelController::_channelTitle(const QString &id) const
     return txt("fl_history_channel", {{QStringLiteral("id"), id}});
 }
 
+bool HistoryPanelController::Locked::hides(const WatchEntry &e) const
+{
+    if (!on)
+        return false;
+    if (isAdultText(e.title))
+        return true;
+    return e.kind == u"movie" ? movies.contains(e.id) : series.contains(e.seriesId);
+}
+
+HistoryPanelController::Locked HistoryPanelController::_locked(const QList<WatchEntry> &history,
+                                                               const QStringList &recents) const
+{
+    // Until the parental PIN is entered in this run, the panel names no adult title: the same category
+    // rule as the browsers, and the adult words in a title as the home rows have it.
+    Locked l;
+    if (!_session || _session->adultUnlocked)
+        return l;
+    l.on = true;
+    const std::shared_ptr<Catalog> catalog = _session->catalog;
+    if (!catalog)
+        return l;
+    QSet<QString> movies, series;
+    for (const WatchEntry &e : history)
+        (e.kind == u"movie" ? movies : series).insert(e.kind == u"movie" ? e.id : e.seriesId);
+    l.movies = adultIds(movies, catalog->vod(), catalog->vodCats());
+    l.series = adultIds(series, catalog->series(), catalog->seriesCats());
+    if (const LiveBuildPtr build = _session->liveBuild(); build && !recents.isEmpty()) {
+        const auto cats = catalog->liveCats();
+        const QSet<QString> adult = cats ? adultCategoryIds(*cats) : QSet<QString>();
+        for (const QString &id : recents) {
+            const LiveGroupPtr *g = build->byId.find(id);
+            const LiveStream *first = g && *g ? (*g)->first.get() : nullptr;
+            if (first && (adult.contains(first->categoryId) || isAdultText(first->name)))
+                l.channels.insert(id);
+        }
+    }
+    return l;
+}
+
 void HistoryPanelController::_rebuild()
 {
     QList<HistoryRowsModel::Row> rows;
@@ -76,7 +132,10 @@ void HistoryPanelController::_rebuild()
         const QList<WatchEntry> history = _session->prefs.history();
         const QStringList recents = _session->prefs.recentsLive();
         anything = !history.isEmpty() || !recents.isEmpty();
+        const Locked locked = _locked(history, recents);
         for (const WatchEntry &e : history) {
+            if (locked.hides(e))
+                continue;
             const bool movie = e.kind == u"movie";
             if (!(_filter == u"all" || (_filter == u"movies" && movie) || (_filter == u"series" && e.kind == u"episode")))
                 continue;
@@ -93,6 +152,8 @@ void HistoryPanelController::_rebuild()
         }
         if (_filter == u"all" || _filter == u"live") {
             for (const QString &id : recents) {
+                if (locked.channels.contains(id))
+                    continue;
                 HistoryRowsModel::Row row;
                 row.key = QStringLiteral("live:") + id;
                 row.title = _channelTitle(id);

@@ -9,6 +9,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
@@ -85,6 +86,14 @@ signals:
     void toast(const QString &text);
 
 private:
+    // What the panel leaves out while adult content is locked.
+    struct Locked
+    {
+        bool on = false;
+        QSet<QString> movies, series, channels;  // adult movie ids, series ids, channel stream ids
+        bool hides(const WatchEntry &e) const;
+    };
+    Locked _locked(const QList<WatchEntry> &history, const QStringList &recents) const;
     void _rebuild();
     void _setBusy(bool on);
     QString _channelTitle(const QString &id) const;

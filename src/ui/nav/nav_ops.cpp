@@ -294,7 +294,13 @@ void Nav::showToast(QObject *context, const QString &title, const QString &detai
     QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
     item->setParentItem(canvas->toastLayer());
     item->setParent(canvas->toastLayer());
-    c->setInitialProperties(item, {{QStringLiteral("title"), title}, {QStringLiteral("detail"), detail}});
+    // The page (or a part of it) that keeps room at the bottom for its own controls.
+    QQuickItem *above = itemOf(context);
+    while (above && !above->property("toastClearance").isValid())
+        above = above->parentItem();
+    c->setInitialProperties(item, {{QStringLiteral("title"), title},
+                                   {QStringLiteral("detail"), detail},
+                                   {QStringLiteral("above"), QVariant::fromValue(above)}});
     c->completeCreate();
     _toast = item;
     QPointer<QQuickItem> mine = item;

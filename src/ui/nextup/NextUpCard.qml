@@ -9,16 +9,20 @@ Item {
     property int secondsLeft: 0
     property string label
     property bool active: false
+    // A narrow window: a smaller card, so it hides less of the picture.
+    property bool compact: false
+    readonly property real pad: compact ? 24 : 32
     signal watch()
     signal decline()
     signal showOsd()
 
     readonly property alias controller: ctl
 
-    // As wide as the label wants, between 560 and 800.
-    implicitWidth: Math.max(560, Math.min(800, Math.max(countdown.implicitWidth, nextLabel.implicitWidth,
-                                                          buttonsRow.implicitWidth) + 2 * 32))
-    implicitHeight: content.implicitHeight + 2 * 28
+    // As wide as the label wants, between 560 and 800 (compact: from the buttons' width on).
+    implicitWidth: Math.max(compact ? buttonsRow.implicitWidth + 2 * pad : 560,
+                            Math.min(800, Math.max(countdown.implicitWidth, nextLabel.implicitWidth,
+                                                   buttonsRow.implicitWidth) + 2 * pad))
+    implicitHeight: content.implicitHeight + 2 * (compact ? 20 : 28)
     width: implicitWidth
     height: implicitHeight
 
@@ -52,10 +56,10 @@ Item {
 
         Column {
             id: content
-            x: 32
-            y: 28
-            width: card.width - 64
-            spacing: 14
+            x: card.pad
+            y: card.compact ? 20 : 28
+            width: card.width - 2 * card.pad
+            spacing: card.compact ? 8 : 14
             TavText {
                 id: countdown
                 objectName: "countdown"
@@ -69,9 +73,9 @@ Item {
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 text: card.label
-                style: C.t(30, { w: 800 })
+                style: C.t(card.compact ? 26 : 30, { w: 800 })
             }
-            Item { width: 1; height: 6 }
+            Item { width: 1; height: card.compact ? 2 : 6 }
             Row {
                 id: buttonsRow
                 spacing: 16

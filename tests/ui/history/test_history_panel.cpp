@@ -3,6 +3,7 @@
 #include "app/prefs/app_prefs.h"
 #include "app/session/app_session.h"
 #include "core/log/app_log.h"
+#include "support/ui/adult_catalog.h"
 #include "support/ui/fake_texts.h"
 
 #include <QAbstractItemModelTester>
@@ -147,6 +148,57 @@ private slots:
         // Nothing to show under "Channels", but clearing would still empty the history.
         QVERIFY(panel.empty());
         QVERIFY(panel.clearEnabled());
+    }
+
+    // Until the parental PIN is entered, the panel names no title of an adult category (the titles here
+    // have plain names: only the category makes them adult); clearing still clears them, and once unlocked
+    // they show.
+    void lockedHidesAdultItems_data()
+    {
+        QTest::addColumn<bool>("unlocked");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("keys");
+        const QStringList everything{"episode:e2", "movie:m2", "episode:e1", "movie:m1", "live:20", "live:10"};
+        QTest::newRow("locked, all") << false << "all" << QStringList{"episode:e1", "movie:m1", "live:10"};
+        QTest::newRow("locked, movies") << false << "movies" << QStringList{"movie:m1"};
+        QTest::newRow("locked, series") << false << "series" << QStringList{"episode:e1"};
+        QTest::newRow("locked, channels") << false << "live" << QStringList{"live:10"};
+        QTest::newRow("unlocked, all") << true << "all" << everything;
+        QTest::newRow("unlocked, channels") << true << "live" << QStringList{"live:20", "live:10"};
+    }
+    void lockedHidesAdultItems()
+    {
+        QFETCH(bool, unlocked);
+        QFETCH(QString, filter);
+        QFETCH(QStringList, keys);
+        Fixture f;
+        f.session.catalog = adultfx::catalog();
+        f.prefs.saveHistory(entry(QStringLiteral("movie"), QStringLiteral("m1"), QStringLiteral("Estrada Velha"), QString()));
+        f.prefs.saveHistory(entry(QStringLiteral("episode"), QStringLiteral("e1"), QStringLiteral("Casa Grande"),
+                                  QStringLiteral("T1:E1"), QStringLiteral("s1")));
+        f.prefs.saveHistory(entry(QStringLiteral("movie"), QStringLiteral("m2"), QStringLiteral("Noite de Verão"), QString()));
+        f.prefs.saveHistory(entry(QStringLiteral("episode"), QStringLiteral("e2"), QStringLiteral("Casa da Praia"),
+                                  QStringLiteral("T1:E3"), QStringLiteral("s2")));
+        f.prefs.addRecentLive(QStringLiteral("10"));
+        f.prefs.addRecentLive(QStringLiteral("20"));
+        f.session.adultUnlocked = unlocked;
+        f.immediate = true;
+        HistoryPanelController &panel = f.make();
+        QAbstractItemModelTester tester(panel.rows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        panel.setFilter(filter);
+        QCOMPARE(f.keys(), keys);
+        for (const QString &title : f.column(HistoryRowsModel::titleRole))
+            QVERIFY2(unlocked || !QStringList({"Noite de Verão", "Casa da Praia", "Canal Azul"}).contains(title),
+                     qPrintable(title));
+        // Clearing clears what the panel hides too.
+        QVERIFY(panel.clearEnabled());
+        panel.clearAll();
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.busy(), 2000);
+        QVERIFY(f.prefs.history().isEmpty());
+        QVERIFY(f.prefs.recentsLive().isEmpty());
+        f.session.adultUnlocked = true;
+        f.session.notify();
+        QVERIFY(panel.empty());
     }
 
     void removal_data()

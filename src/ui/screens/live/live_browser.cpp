@@ -66,6 +66,8 @@ const BrowseRules &LiveBrowser::_rules()
     return _browse;
 }
 
+bool LiveBrowser::allowed(const LiveGroup &group) { return _allowed(group); }
+
 bool LiveBrowser::_allowed(const LiveGroup &group)
 {
     if (!_screen->session() || !group.first)
@@ -113,6 +115,9 @@ QList<LiveGroupPtr> LiveBrowser::_channels(const QString &key)
         }
         return out;
     }
+    // A locked adult category lists nothing, whoever selected it.
+    if (browseKeyIsAdult(_rules(), key) && !_rules().unlocked)
+        return {};
     return build->byCategory.value(key);
 }
 
@@ -308,7 +313,7 @@ void LiveBrowser::guideFetcherAttached()
 void LiveBrowser::focusCat(const QString &key, bool adult)
 {
     _dwell.stop();
-    if (adult)
+    if (adult || browseKeyIsAdult(_rules(), key))
         return;  // an adult category is never selected by focus alone
     _pendingCat = key;
     _dwell.start(_screen->delays.dwell, this, [this, key] { selectCat(key, false); });
@@ -321,7 +326,7 @@ QCoro::Task<void> LiveBrowser::_selectCat(QString key, bool adult)
     _dwell.stop();
     if (key == _selected)
         co_return;
-    if (adult) {
+    if (adult || browseKeyIsAdult(_rules(), key)) {
         AppSession *s = _screen->session();
         if (!s)
             co_return;
@@ -342,6 +347,9 @@ QCoro::Task<void> LiveBrowser::_selectCat(QString key, bool adult)
 
 void LiveBrowser::openCategory(const QString &id)
 {
+    // Opened for a channel, never through the PIN: a locked adult category stays closed.
+    if (browseKeyIsAdult(_rules(), id) && !_rules().unlocked)
+        return;
     _selected = id;
     _categoryChosen = true;
     _refresh();

@@ -50,6 +50,8 @@ public:
     // --- The lists ----------------------------------------------------------------------------------
     // The channels of a list key ("#recent", "#fav", "#search" or a category id).
     QList<LiveGroupPtr> _channels(const QString &key);
+    // The parental rule over one channel: false for a channel of an adult category while locked.
+    bool allowed(const LiveGroup &group);
     // The channels shown now (the selected list at the last refresh).
     const QList<LiveGroupPtr> &shown() const { return _shown; }
 

@@ -148,22 +148,31 @@ void LiveController::openInitial()
     // With playback attached the supervisor plays the opening channel itself.
     if (!_open || !hasCatalog() || _sup)
         return;
-    if (_groupKey.isEmpty()) {
-        if (!_browser->shown().isEmpty() && !_playing)
-            _play(_browser->shown().first());
-        return;
+    if (!_groupKey.isEmpty()) {
+        const LiveBuildPtr build = _session->liveBuild();
+        if (!build)
+            return;
+        LiveGroupPtr found;
+        QString category;
+        for (qsizetype c = 0; c < build->byCategory.size() && !found; ++c)
+            for (const LiveGroupPtr &g : build->byCategory.valueAt(c))
+                if (g && g->key == _groupKey) {
+                    found = g;
+                    category = build->byCategory.keyAt(c);
+                    break;
+                }
+        if (!found)
+            return;
+        // Locked, a channel of an adult category is not opened: the screen opens as without one.
+        if (_browser->allowed(*found)) {
+            _browser->openCategory(category);
+            _play(found);
+            afterFrame([this, found] { _browser->focusRow(found); });
+            return;
+        }
     }
-    const LiveBuildPtr build = _session->liveBuild();
-    if (!build)
-        return;
-    for (qsizetype c = 0; c < build->byCategory.size(); ++c)
-        for (const LiveGroupPtr &g : build->byCategory.valueAt(c))
-            if (g && g->key == _groupKey) {
-                _browser->openCategory(build->byCategory.keyAt(c));
-                _play(g);
-                afterFrame([this, g] { _browser->focusRow(g); });
-                return;
-            }
+    if (!_browser->shown().isEmpty() && !_playing)
+        _play(_browser->shown().first());
 }
 
 void LiveController::close()
@@ -179,7 +188,8 @@ void LiveController::close()
 
 void LiveController::_play(const LiveGroupPtr &group, const LiveVariantPtr &variant)
 {
-    if (!group)
+    // Every channel the screen plays passes the parental rule here, whatever asked for it.
+    if (!group || !_browser->allowed(*group))
         return;
     _browser->playStarting();
     _overlay->playStarting();

@@ -1,5 +1,7 @@
 #include "ui/screens/live/live_supervisor.h"
 
+#include "ui/content/browse_rules.h"
+
 #include "app/session/app_session.h"
 #include "core/device/platform_info.h"
 #include "core/log/app_log.h"
@@ -147,6 +149,10 @@ void LiveSupervisor::_openInitial(std::optional<QString> groupKey)
         for (const LiveGroupPtr &g : build->byCategory.valueAt(c)) {
             if (!g || g->key != *groupKey)
                 continue;
+            if (!_groupAllowed(*g)) {
+                _openInitial(std::nullopt);  // locked: the screen opens as without a channel
+                return;
+            }
             emit categoryOpened(build->byCategory.keyAt(c));
             play(g);
             _afterFrame(this, [this, g] {
@@ -156,6 +162,15 @@ void LiveSupervisor::_openInitial(std::optional<QString> groupKey)
             return;
         }
     }
+}
+
+bool LiveSupervisor::_groupAllowed(const LiveGroup &group) const
+{
+    if (!_session || !group.first || !_session->catalog)
+        return true;
+    const auto cats = _session->catalog->liveCats();
+    return browseAllowed(browseRules(cats ? *cats : QList<Category>(), {}, _session->adultUnlocked),
+                         group.first->categoryId);
 }
 
 void LiveSupervisor::setFirstShown(LiveGroupPtr group)

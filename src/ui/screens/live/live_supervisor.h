@@ -189,6 +189,8 @@ signals:
 
 private:
     void _openInitial(std::optional<QString> groupKey);
+    // The parental rule over the channel the screen was opened with.
+    bool _groupAllowed(const LiveGroup &group) const;
     void _nextCandidate();
     void _onStarted();
     void _onBuffering(bool buffering);

@@ -13,6 +13,10 @@ FocusScope {
     readonly property bool narrow: width < 1200
     readonly property real side: narrow ? 36 : 72
 
+    // Toasts stand above the controls and the next-episode card while they are shown.
+    readonly property real toastClearance: Math.max(osd.shown ? bottom.height + bottom.anchors.bottomMargin + 24 : 0,
+                                                    card.visible ? card.anchors.bottomMargin + card.height + 24 : 0)
+
     // The track sheet on screen (read by its body).
     property string sheetTitle
     property var sheetRows: []
@@ -99,24 +103,33 @@ FocusScope {
         onClicked: ctl.tap()
     }
 
-    // 2. Waiting for data.
+    // 2. Waiting for data, and opening (the engine may report idle before the first data comes).
     V2Spinner {
         objectName: "spinner"
         anchors.centerIn: parent
-        visible: ctl.buffering && !ctl.failureShown
+        visible: (ctl.buffering || !ctl.ready) && !ctl.failureShown
         size: 80
         strokeWidth: 6
         color: C.accent
     }
 
-    // 3. The failure view.
+    // 3. The failure view, on a backing of its own: the frozen frame behind it may be bright.
+    Rectangle {
+        objectName: "failureBacking"
+        visible: failure.visible
+        anchors.centerIn: failure
+        width: failure.width + 2 * 56
+        height: failure.height + 2 * 48
+        radius: 28
+        color: C.k(0.8)
+    }
     Column {
         id: failure
         objectName: "failure"
         anchors.centerIn: parent
         visible: ctl.failureShown
         spacing: 0
-        width: Math.min(1100, page.width - 2 * page.side)
+        width: Math.min(1100, page.width - 2 * page.side - 2 * 56)
         TavText {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
@@ -241,7 +254,7 @@ FocusScope {
                     TavText {
                         objectName: "timeNow"
                         anchors.left: parent.left
-                        text: ctl.ready ? DateText.clock(ctl.shownPosition) : "--:--"
+                        text: ctl.ready || ctl.reconnecting ? DateText.clock(ctl.shownPosition) : "--:--"
                         style: C.t(24, { w: 700, tabular: true })
                     }
                     TavText {
@@ -351,10 +364,12 @@ FocusScope {
         secondsLeft: Math.max(0, ctl.nextSeconds)
         label: ctl.nextLabel
         active: visible && !ctl.osdShown
+        compact: page.narrow
         anchors.right: parent.right
-        anchors.rightMargin: 72
+        anchors.rightMargin: page.side
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: ctl.osdShown ? 276 : 72
+        // Above the controls while they are shown (taller in a narrow window), never over the times.
+        anchors.bottomMargin: osd.shown ? bottom.height + bottom.anchors.bottomMargin + 24 : page.side
         Behavior on anchors.bottomMargin { NumberAnimation { duration: 160 } }
         onWatch: ctl.watchNext()
         onDecline: ctl.declineNext()

@@ -104,9 +104,10 @@ QString PlayerController::fitLabel() const
 
 qreal PlayerController::fraction() const
 {
-    if (_duration < 1)
+    const qint64 d = duration();
+    if (d < 1)
         return 0;
-    return std::clamp(qreal(shownPosition()) / qreal(_duration), qreal(0), qreal(1));
+    return std::clamp(qreal(shownPosition()) / qreal(d), qreal(0), qreal(1));
 }
 
 QString PlayerController::nextLabel() const
@@ -265,6 +266,8 @@ void PlayerController::_open(qint64 startMs, bool keepPause)
     _ready = false;
     _buffering = true;
     _duration = 0;
+    if (!_reopening)
+        _knownDuration = 0;
     if (!keepPause)
         _userPaused = false;
     _nextReq = _req.callNext();
@@ -332,6 +335,8 @@ void PlayerController::_setPosition(qint64 ms)
 void PlayerController::_onDuration(qint64 ms)
 {
     _duration = ms;
+    if (ms > 0)
+        _knownDuration = ms;
     emit stateChanged();
     emit positionChanged();
     _updateNext();

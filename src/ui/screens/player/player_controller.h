@@ -78,7 +78,9 @@ class PlayerController : public QObject
     Q_PROPERTY(bool failureShown READ failureShown NOTIFY stateChanged)
     Q_PROPERTY(QString failureTitle READ failureTitle NOTIFY stateChanged)
     Q_PROPERTY(QString failureHint READ failureHint NOTIFY stateChanged)
+    // While a cut stream reconnects, the times and the bar keep the last known position and duration.
     Q_PROPERTY(qint64 duration READ duration NOTIFY stateChanged)
+    Q_PROPERTY(bool reconnecting READ reconnecting NOTIFY stateChanged)
     Q_PROPERTY(QString resolutionPill READ resolutionPill NOTIFY tracksChanged)
     // Follow the position (many times a second): only the time row, the bar and the card read these.
     Q_PROPERTY(qint64 position READ position NOTIFY positionChanged)
@@ -155,9 +157,10 @@ public:
     bool failureShown() const { return _failureTitle.has_value(); }
     QString failureTitle() const { return _failureTitle.value_or(QString()); }
     QString failureHint() const { return _failureHint.value_or(QString()); }
-    qint64 duration() const { return _duration; }
+    qint64 duration() const { return _duration > 0 || !reconnecting() ? _duration : _knownDuration; }
+    bool reconnecting() const { return _reopening && !_ready; }
     qint64 position() const { return _position; }
-    qint64 shownPosition() const { return _seekTarget.value_or(_position); }
+    qint64 shownPosition() const { return _seekTarget.value_or(reconnecting() && _position == 0 ? _lastGood : _position); }
     bool seekPending() const { return _seekTarget.has_value(); }
     std::optional<qint64> seekTarget() const { return _seekTarget; }
     qreal fraction() const;
@@ -247,6 +250,7 @@ private:
     bool _open_ = false;  // between start() and close()
     bool _started = false;
     qint64 _duration = 0;
+    qint64 _knownDuration = 0;  // the last duration above zero of this title
     qint64 _position = 0;
     std::optional<qint64> _seekTarget;
     bool _playing = false;

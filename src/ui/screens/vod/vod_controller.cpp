@@ -1,5 +1,7 @@
 #include "ui/screens/vod/vod_controller.h"
 
+#include "ui/content/browse_rules.h"
+
 #include "app/session/app_session.h"
 #include "core/catalog/list_sync.h"
 #include "ui/content/content_rules.h"
@@ -196,6 +198,11 @@ bool VodController::retryBusy() const
     return _session && _session->sync && _session->sync->partBusy(_kind.part);
 }
 
+bool VodController::_adultKey(const QString &key) const
+{
+    return browseKeyIsAdult(browseRules(_cats, {}, false), key);
+}
+
 ShowPinDialog VodController::_pin()
 {
     // The PIN dialog over the page's navigator unless one was given (tests).
@@ -207,7 +214,7 @@ void VodController::focusCategory(const QString &key, bool adult)
     _dwell.stop();
     _focusedKey.clear();
     _pendingKey.clear();
-    if (adult || !_open)
+    if (adult || !_open || _adultKey(key))
         return;
     _pendingKey = key;
     _dwell.start(delays.dwell, this, [this, key] { _select(key, false); });
@@ -219,7 +226,7 @@ QCoro::Task<void> VodController::_select(QString key, bool adult)
     _pendingKey.clear();
     if (key == _key)
         co_return;
-    if (adult) {
+    if (adult || _adultKey(key)) {
         if (!_session)
             co_return;
         const std::weak_ptr<bool> alive = _alive;

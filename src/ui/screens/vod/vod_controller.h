@@ -173,6 +173,8 @@ private:
     void _updateBody();
     VodPrefs _prefs() const;
     ShowPinDialog _pin();
+    // The parental gate of a selection key, asked of the key itself.
+    bool _adultKey(const QString &key) const;
 
     QPointer<AppSession> _session;
     SessionWatch _watch;

@@ -37,8 +37,10 @@ private slots:
             << QStringList() << QStringList() << false << "#search" << "hot" << QStringList();
         QTest::newRow("search finds adult once unlocked")
             << QStringList() << QStringList() << true << "#search" << "hot" << QStringList{"Hot One"};
-        QTest::newRow("a category is unfiltered, even adult and hidden")
-            << QStringList() << QStringList() << false << "2" << "" << QStringList{"Hot One"};
+        QTest::newRow("a locked adult category lists nothing")
+            << QStringList() << QStringList() << false << "2" << "" << QStringList();
+        QTest::newRow("an adult category once unlocked")
+            << QStringList() << QStringList() << true << "2" << "" << QStringList{"Hot One"};
         QTest::newRow("hidden category by id")
             << QStringList() << QStringList() << false << "3" << "" << QStringList{"Sport Um", "Record Sport"};
         QTest::newRow("an unknown category is empty")

@@ -1,6 +1,7 @@
 // The player screen's rules over real libmpv and streams from the loopback server, with the screen's
 // delays shortened: a hanging server fails after the error grace, a frozen HLS list reopens at the stall
-// delay, a cut MP4 keeps its resume point, and a resume starts at the saved position through Range.
+// delay, a cut MP4 keeps its resume point, a resume starts at the saved position through Range, and the end
+// of a Matroska file reached while keys are pressed ends the title.
 #include "app/prefs/app_prefs.h"
 #include "history_entry.h"
 #include "core/log/app_log.h"
@@ -51,6 +52,24 @@ QString longHls()
         return p.exitCode() == 0 ? d : QString();
     }();
     return dir;
+}
+
+// A 30 s Matroska clip with sparse key frames, for the end of a file while keys are pressed.
+QString shortMkv()
+{
+    static const QString path = [] {
+        const QString out = TestMedia::dir() + QStringLiteral("/short.mkv");
+        if (QFileInfo::exists(out))
+            return out;
+        QProcess p;
+        p.start(QStringLiteral("ffmpeg"),
+                {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=96x54:rate=10", "-f",
+                 "lavfi", "-i", "sine=frequency=440", "-t", "30", "-c:v", "libx264", "-preset", "ultrafast", "-g",
+                 "50", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "32k", out});
+        p.waitForFinished(60'000);
+        return p.exitCode() == 0 ? out : QString();
+    }();
+    return path;
 }
 
 struct Screen
@@ -166,6 +185,45 @@ private slots:
         QVERIFY(qAbs(e->durMs - 60'000) < 1000);
         s.c.close();
         QVERIFY(s.prefs.findHistory("movie", "m1"));
+    }
+
+    // The end of a Matroska file reached while the viewer presses keys (steps forward, play/pause) ends
+    // the title: nothing opens the file again, least of all from its start.
+    void endWithKeysPressedEnds()
+    {
+        const QString file = shortMkv();
+        QVERIFY(!file.isEmpty());
+        const QString url = _media->file("/end.mkv", file, "video/x-matroska");
+        PlayRequest r = movie(url);
+        r.startMs = 20'000;
+        Screen s(r);
+        s.c.start();
+        QTRY_VERIFY2_WITH_TIMEOUT(s.c.ready(), s.dump(), 5000);
+        QVERIFY(s.mpv->setPlayerProperty("speed", "4"));
+        // From 4 s before the end, a key at each of the next positions the engine reports: steps forward,
+        // the controls, play/pause and play/pause again once the pause took.
+        int round = 0;
+        QObject::connect(&s.c, &PlayerController::positionChanged, &s.c, [&] {
+            if (s.closes || s.c.duration() == 0 || s.c.position() < s.c.duration() - 4000 || round >= 5)
+                return;
+            switch (round++) {
+            case 0: s.c.handleKey(Qt::Key_Right, 0); break;
+            case 1: s.c.handleKey(Qt::Key_Return, 0); break;
+            case 2: s.c.handleKey(Qt::Key_AudioForward, 0); break;
+            case 3: s.c.togglePlay(); break;
+            default: break;
+            }
+        });
+        QObject::connect(&s.c, &PlayerController::stateChanged, &s.c, [&] {
+            if (round == 4 && !s.c.playing()) {
+                round = 5;
+                s.c.togglePlay();
+            }
+        });
+        QTRY_VERIFY2_WITH_TIMEOUT(s.closes == 1, s.dump(), 15'000);
+        QVERIFY(round > 0);
+        QVERIFY2(!s.lines().join(" ").contains("reopen"), s.dump());
+        QVERIFY2(s.c.lastGoodPosition() > 25'000, qPrintable(QString::number(s.c.lastGoodPosition())));
     }
 
     void resumeStartsAtTheSavedPosition()
