@@ -29,6 +29,11 @@ QString homeChannelKey(QStringView name);
 // behind it is kept per live build while the category list (by identity) and the tags stay the same.
 QList<LiveGroupPtr> homeLiveFromPanel(const QStringList &names, const LiveBuildPtr &build,
                                       const SharedList<Category> &categories, const QStringList &tags);
+// The same in two steps, without the cache (safe off the GUI thread): the index of the grouping's
+// non-adult channels by their home key, then the names looked up in it.
+QHash<QString, LiveGroupPtr> homeChannelIndex(const LiveBuildPtr &build, const SharedList<Category> &categories,
+                                              const QStringList &tags);
+QList<LiveGroupPtr> homeLiveFromIndex(const QStringList &names, const QHash<QString, LiveGroupPtr> &index);
 // How many home channel indexes were built so far (for tests of the cache).
 int _homeIndexBuilds();
 
