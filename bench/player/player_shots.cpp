@@ -76,7 +76,9 @@ int main(int argc, char **argv)
     QQuickWindow window;
     QQmlComponent c(&engine);
     c.setData("import QtQuick\nimport Tavlo\nNavigatorHost {\n initialPage: Component {\n"
-              " Item {\n id: home\n function openIt(fields) { return Nav.openPlayer(home, PlayRequests.make(fields)) }\n"
+              " Item {\n id: home\n function openIt(fields) {\n"
+              "  if (fields.nextUrl) fields.next = () => ({ kind: 'episode', id: 'e2', title: fields.title, subtitle: 'T1:E4 · The Return', url: fields.nextUrl })\n"
+              "  return Nav.openPlayer(home, PlayRequests.make(fields)) }\n"
               " }\n }\n}\n",
               QUrl(QStringLiteral("qrc:/player_shots.qml")));
     auto *root = qobject_cast<QQuickItem *>(c.create());
@@ -91,8 +93,10 @@ int main(int argc, char **argv)
     waitFor([&] { return window.isExposed(); }, 5000);
     auto *nav = qobject_cast<Navigator *>(root->property("navigator").value<QObject *>());
 
-    auto open = [&](const QString &u, const QString &title, const QString &subtitle) -> PlayerController * {
+    auto open = [&](const QString &u, const QString &title, const QString &subtitle, const QString &next = QString()) -> PlayerController * {
         QVariantMap fields{{"kind", "episode"}, {"id", "e1"}, {"title", title}, {"subtitle", subtitle}, {"url", u}};
+        if (!next.isEmpty())
+            fields.insert(QStringLiteral("nextUrl"), next);
         QVariant ret;
         QMetaObject::invokeMethod(nav->routeAt(0)->content(), "openIt", Q_RETURN_ARG(QVariant, ret),
                                   Q_ARG(QVariant, QVariant::fromValue(engine.toScriptValue(fields))));
@@ -145,6 +149,25 @@ int main(int argc, char **argv)
         ctl->showOsd(QString());
         spin(300);
         shot(QStringLiteral("osd-small-") + lang + QStringLiteral(".png"));
+        nav->popToFirst();
+        spin(500);
+    }
+    // The smallest window, near the end of an episode: the next-episode card above the controls and a
+    // notice above the card.
+    for (const QString &lang : {QStringLiteral("en"), QStringLiteral("pt")}) {
+        Strings::setLang(lang);
+        window.resize(560, 440);
+        root->setSize(QSizeF(1120, 880));
+        PlayerController *ctl = open(url, QStringLiteral("The Long Way Home"), QStringLiteral("T1:E3 · The Crossing"), url);
+        ctl->delays.osdHide = 600'000;
+        waitFor([&] { return ctl->ready() && ctl->position() > 2000; }, 10'000);
+        ctl->scrub(0.8);
+        ctl->scrubEnd();
+        waitFor([&] { return ctl->nextSeconds() >= 0; }, 10'000);
+        ctl->showOsd(QString());
+        ctl->cycleFit();
+        spin(600);
+        shot(QStringLiteral("next-small-") + lang + QStringLiteral(".png"));
         nav->popToFirst();
         spin(500);
     }

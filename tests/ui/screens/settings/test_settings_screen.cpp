@@ -276,6 +276,15 @@ private slots:
         QVERIFY(!QuickItems::findVisible(scene.topContent(), QStringLiteral("settingsCard")));
         QVERIFY(!QuickItems::findVisible(scene.topContent(), QStringLiteral("settingsClock")));
         QCOMPARE(scene.item("settingsMenu")->width(), scene.topContent()->width() - 64);
+        // Nothing lies right of a menu row while the menu stands alone: the focus stays in sight.
+        scene.walk("right");
+        QCOMPARE(scene.focusName(), QStringLiteral("set-language"));
+        scene.walk("down right");
+        QCOMPARE(scene.focusName(), QStringLiteral("set-parental"));
+        scene.walk("up ok");
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("lang-pt"), kBound);
+        scene.walk("back");
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("set-language"), kBound);
         scene.walk("down ok");
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("changePin"), kBound);
         QVERIFY(!QuickItems::findVisible(scene.topContent(), QStringLiteral("settingsMenu")));
@@ -285,6 +294,50 @@ private slots:
         QVERIFY(!QuickItems::findVisible(scene.topContent(), QStringLiteral("settingsBack")));
         scene.walk("back");
         QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 1, kBound);
+    }
+
+    // At 1920 x 1080: the account's facts do not run into each other, and the history opens at its top
+    // however long it is.
+    void panelsOpenInPlace()
+    {
+        for (int i = 0; i < 20; ++i) {
+            WatchEntry e;
+            e.kind = QStringLiteral("movie");
+            e.id = QStringLiteral("m%1").arg(i);
+            e.title = QStringLiteral("Filme %1").arg(i);
+            e.posMs = 60'000;
+            e.durMs = 3'600'000;
+            f->env.prefs->saveHistory(e);
+        }
+        for (int i = 0; i < 30; ++i)
+            f->env.prefs->addRecentLive(QString::number(900 + i));
+        NavScene scene("objectName: \"home\"\nFocusable { objectName: \"pill\"; width: 100; height: 100; autofocus: true }");
+        QVERIFY2(scene.ready(), qPrintable(scene.error));
+        SettingsController *c = open(scene);
+        QVERIFY(c);
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("set-language"), kBound);
+        const auto rectOf = [](QQuickItem *i) { return i ? i->mapRectToScene(QRectF(0, 0, i->width(), i->height())) : QRectF(); };
+        // The account panel.
+        for (int i = 0; i < 20 && scene.focusName() != QLatin1String("set-account"); ++i)
+            scene.walk("down");
+        QCOMPARE(scene.focusName(), QStringLiteral("set-account"));
+        QQuickItem *mac = nullptr, *version = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((mac = QuickItems::findVisible(scene.topContent(), QStringLiteral("macFact")))
+                                     && (version = QuickItems::findVisible(scene.topContent(), QStringLiteral("versionFact"))), kBound);
+        QTRY_VERIFY2_WITH_TIMEOUT(rectOf(version).top() >= rectOf(mac).bottom() - 0.5,
+                                  qPrintable(QStringLiteral("version %1 under mac %2").arg(rectOf(version).top()).arg(rectOf(mac).bottom())), kBound);
+        QVERIFY(rectOf(version).top() >= rectOf(QuickItems::findVisible(scene.topContent(), QStringLiteral("keyFact"))).bottom() - 0.5);
+        // The history panel, entered with OK.
+        for (int i = 0; i < 20 && scene.focusName() != QLatin1String("set-history"); ++i)
+            scene.walk("up");
+        QCOMPARE(scene.focusName(), QStringLiteral("set-history"));
+        scene.walk("ok");
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("filter-all"), kBound);
+        QQuickItem *title = QuickItems::findVisible(scene.topContent(), QStringLiteral("historyTitle"));
+        QVERIFY(title);
+        const QRectF card = rectOf(scene.item("settingsCard"));
+        QTRY_VERIFY2_WITH_TIMEOUT(card.contains(rectOf(title)),
+                                  qPrintable(QStringLiteral("title at %1, card from %2").arg(rectOf(title).top()).arg(card.top())), kBound);
     }
 
     void emptyPanelLeavesTheFocusInTheMenu()
