@@ -222,7 +222,7 @@ private slots:
     {
         seriesReplies = {TestReply::json(seriesAnswer({4}))};
         QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-m1"), 3000);
-        QVERIFY(scene->walkTo(Qt::Key_Down, QStringLiteral("card-s7"), 4));
+        QVERIFY(step(Qt::Key_Down, QStringLiteral("card-s7")));
         scene->key(Qt::Key_Return);
         QVERIFY(opened("series", 2));
         QTRY_COMPARE_WITH_TIMEOUT(RootScene::find(scene->nav()->top()->content(), QStringLiteral("button-watch"))
@@ -257,7 +257,7 @@ private slots:
     {
         seriesReplies = {TestReply::json(seriesAnswer({}))};
         QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-m1"), 3000);
-        QVERIFY(scene->walkTo(Qt::Key_Down, QStringLiteral("card-s7"), 4));
+        QVERIFY(step(Qt::Key_Down, QStringLiteral("card-s7")));
         scene->key(Qt::Key_Return);
         QVERIFY(opened("series", 2));
         QTRY_VERIFY_WITH_TIMEOUT(scene->item("seriesNoSeasons") != nullptr, 3000);
