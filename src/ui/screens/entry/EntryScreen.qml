@@ -213,15 +213,26 @@ FocusScope {
                                 style: C.t(22, { w: 800 })
                             }
                         }
+                        // The address in the step's bold face: kept whole when it fits on a line.
+                        TextMetrics {
+                            id: addressMetrics
+                            font.family: "Manrope"
+                            font.pixelSize: 26
+                            font.bold: true
+                            text: page.session.webAddress
+                        }
                         Text {
+                            id: stepText
                             objectName: "macStep" + (index + 1)
                             width: column.width - 68
                             anchors.verticalCenter: parent.verticalCenter
-                            wrapMode: Text.WordWrap
+                            wrapMode: Text.Wrap
                             // Built from escaped parts: the address the panel gave shows as it is.
                             textFormat: Text.StyledText
                             text: ctl.richMarkup(Strings.tr(modelData),
-                                                 { url: page.session.webAddress, btn: Strings.tr("login_mac_enter") })
+                                                 { url: ctl.addressText(page.session.webAddress,
+                                                                        addressMetrics.advanceWidth <= stepText.width),
+                                                   btn: Strings.tr("login_mac_enter") })
                             font.family: "Manrope"
                             font.pixelSize: 26
                             font.weight: Font.Medium

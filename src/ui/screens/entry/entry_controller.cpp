@@ -160,6 +160,25 @@ QString EntryController::richMarkup(const QString &text, const QVariantMap &valu
     return out;
 }
 
+QString EntryController::addressText(const QString &address, bool fitsOnALine)
+{
+    static const QString separators = QStringLiteral("/.?&=-_#");
+    const QChar join(0x2060), mayBreak(0x200B);
+    const qsizetype scheme = address.indexOf(QLatin1String("://"));
+    const qsizetype hostStart = scheme < 0 ? 0 : scheme + 3;
+    QString out;
+    out.reserve(address.size() * 2);
+    for (qsizetype i = 0; i < address.size(); ++i) {
+        const QChar c = address.at(i);
+        out += c;
+        if (i + 1 >= address.size() || c.isHighSurrogate())
+            continue;
+        const bool breakable = !fitsOnALine && i >= hostStart && separators.contains(c) && !separators.contains(address.at(i + 1));
+        out += breakable ? mayBreak : join;
+    }
+    return out;
+}
+
 QVariantMap EntryController::layout(qreal width, qreal height)
 {
     const bool wide = width >= 1200;

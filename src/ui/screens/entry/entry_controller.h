@@ -62,6 +62,9 @@ public:
     Q_INVOKABLE static QVariantList rich(const QString &text, const QVariantMap &values);
     // The same parts as styled text, every part escaped, the strong ones bold and white.
     Q_INVOKABLE static QString richMarkup(const QString &text, const QVariantMap &values);
+    // An address laid out in running text: whole (a word joiner between its characters) when it fits on
+    // a line, else breakable only after its separators past the scheme ("https://" stays with the host).
+    Q_INVOKABLE static QString addressText(const QString &address, bool fitsOnALine);
     // {wide, panelWidth, formWidth, padding} for a canvas W x H.
     Q_INVOKABLE static QVariantMap layout(qreal width, qreal height);
 

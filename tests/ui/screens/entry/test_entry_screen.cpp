@@ -128,6 +128,32 @@ private slots:
         QCOMPARE(EntryController::richMarkup(text, {{"url", "a<b>.tv"}, {"btn", "OK"}}), markup);
     }
 
+    // The activation address in running text: whole when it fits on a line, else breakable only after
+    // its separators past the scheme.
+    void addressText_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("fits");
+        QTest::addColumn<QString>("shown");  // | a possible break, + a join
+        QTest::newRow("fits: whole") << "https://add.example" << true << "h+t+t+p+s+:+/+/+a+d+d+.+e+x+a+m+p+l+e";
+        QTest::newRow("long: after the host's separators") << "https://add.example/ativar" << false
+                                                           << "h+t+t+p+s+:+/+/+a+d+d+.|e+x+a+m+p+l+e+/|a+t+i+v+a+r";
+        QTest::newRow("no scheme") << "tv.example/x" << false << "t+v+.|e+x+a+m+p+l+e+/|x";
+        QTest::newRow("a run of separators breaks after its last") << "https://a.b//c-d" << false
+                                                                   << "h+t+t+p+s+:+/+/+a+.|b+/+/|c+-|d";
+        QTest::newRow("one character") << "x" << false << "x";
+        QTest::newRow("empty") << "" << true << "";
+    }
+    void addressText()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, fits);
+        QFETCH(QString, shown);
+        QString got = EntryController::addressText(address, fits);
+        got.replace(QChar(0x2060), QLatin1Char('+')).replace(QChar(0x200B), QLatin1Char('|'));
+        QCOMPARE(got, shown);
+    }
+
     void layout_data()
     {
         QTest::addColumn<double>("width");
@@ -275,7 +301,10 @@ private slots:
         QCOMPARE(scene.find(scene.item("keyBox"), QStringLiteral("value"))->property("text").toString(), QStringLiteral("—"));
         QCOMPARE(scene.find(scene.item("macBox"), QStringLiteral("value"))->property("text").toString(),
                  QStringLiteral("1A:2B:3C:4D:5E:6F"));
-        QVERIFY(scene.item("macStep1")->property("text").toString().contains(QStringLiteral("https://add.example")));
+        // The address shows as it is, its joins and break points unseen.
+        QString step1 = scene.item("macStep1")->property("text").toString();
+        step1.remove(QChar(0x2060)).remove(QChar(0x200B));
+        QVERIFY(step1.contains(QStringLiteral("https://add.example")));
         scene.key(Qt::Key_Return);
         QCOMPARE(calls.seen, QStringList{"mac"});
         calls.answerWith(QStringLiteral("login_mac_not_found"));
