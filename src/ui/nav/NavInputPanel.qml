@@ -14,7 +14,10 @@ Item {
     InputPanel {
         id: panel
         objectName: "inputPanel"
-        width: parent.width
+        // Its height follows its width: across a wide window it would cover more than half of a 16:9
+        // page, so it keeps to a width that leaves the page's results readable above it.
+        width: Math.min(parent.width, parent.height * 1.25)
+        x: (parent.width - width) / 2
         y: Qt.inputMethod.visible ? parent.height - height : parent.height
         visible: Qt.inputMethod.visible
 

@@ -40,9 +40,9 @@ const QByteArray kForm = R"(
     Component {
         id: codeBody
         Column {
-            Item { width: 1; height: 220 }
+            Item { width: 1; height: 520 }
             V2Field { objectName: "dialogCode"; width: 600; label: "Code"; autofocus: true }
-            Item { width: 1; height: 220 }
+            Item { width: 1; height: 20 }
         }
     }
     function askCode() { Nav.showV2Dialog(form, codeBody, 760, { dismissible: true }) }
