@@ -333,6 +333,48 @@ private slots:
                                                     .arg(at.y()).arg(shown.top()).arg(shown.bottom())));
     }
 
+    // The rows' delegates made so far (on screen or in the list's buffer).
+    static int madeRows(QQuickItem *rows)
+    {
+        int n = 0;
+        for (QQuickItem *i : rows->property("contentItem").value<QQuickItem *>()->childItems())
+            n += i->objectName().startsWith(QLatin1String("row-"));
+        return n;
+    }
+    // The rows come in over frames: the first frame with cards makes only the rows on screen, the others
+    // follow; Down pressed on that frame, before the row below may exist, still lands on it.
+    void rowsComeInOverFrames_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("wide") << QSize(1920, 1080);
+        QTest::newRow("compact") << QSize(560, 440);
+    }
+    void rowsComeInOverFrames()
+    {
+        QFETCH(QSize, size);
+        scene->window.resize(size);
+        fill();
+        int madeAtFirst = -1;
+        int count = 0;
+        const QMetaObject::Connection first = connect(&scene->window, &QQuickWindow::frameSwapped, this, [&] {
+            QQuickItem *rows = scene->item(QStringLiteral("homeRows"));
+            if (madeAtFirst >= 0 || !rows || !scene->item(QStringLiteral("card-hmovie1")))
+                return;
+            madeAtFirst = madeRows(rows);
+            count = rows->property("count").toInt();
+            scene->key(Qt::Key_Down);
+        }, Qt::QueuedConnection);
+        auto done = qScopeGuard([first] { disconnect(first); });
+        scene->phase(AppSession::Phase::home);
+        QTRY_VERIFY_WITH_TIMEOUT(madeAtFirst >= 0, 3000);
+        QCOMPARE(count, 6);
+        QVERIFY2(madeAtFirst > 0 && madeAtFirst < count, qPrintable(QString::number(madeAtFirst)));
+        QTRY_VERIFY_WITH_TIMEOUT(scene->focusName().startsWith(QLatin1String("card-l")), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(madeRows(scene->item(QStringLiteral("homeRows"))), count, 2000);
+        QVERIFY(step(Qt::Key_Down, "card-m1"));
+        QVERIFY(step(Qt::Key_Up, "card-l"));
+    }
+
     // The rows above change while a page covers home (a title watched to the end leaves continue watching,
     // or one comes in): the page on top keeps the keys, and Back returns to the card that was focused.
     void focusKeptWhenRowsAboveChange_data()
