@@ -1,6 +1,7 @@
 #include "app/prefs/key_value_store.h"
 
 #include "core/json/json.h"
+#include "core/store/atomic_file.h"
 #include "core/threads/handoff.h"
 
 #include <QDir>
@@ -18,21 +19,6 @@
 namespace {
 // Far beyond any real preferences file; a larger one is treated as damaged rather than read into memory.
 constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
-
-bool writeAll(int fd, const char *data, qsizetype size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
 
 // A whole file, when it exists, can be read and is not too large to be a preferences file.
 std::optional<QByteArray> readBounded(const QString &path)
@@ -162,31 +148,8 @@ std::optional<QHash<QString, StoreValue>> FileKeyValueStore::parse(const QByteAr
 
 bool FileKeyValueStore::writeAtomic(const QString &path, const QByteArray &bytes)
 {
-    const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath()))
-        return false;
-    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
-    QByteArray temp = target + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());  // created 0600
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
-    ok = ok && writeAll(fd, bytes.constData(), bytes.size());
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.constData(), target.constData()) == 0;
-    if (!ok) {
-        ::unlink(temp.constData());
-        return false;
-    }
-    // Make the rename itself durable.
-    const QByteArray dir = QFile::encodeName(info.absolutePath());
-    const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
+    // Only this user may read the preferences.
+    return AtomicFile::write(path, bytes, S_IRUSR | S_IWUSR);
 }
 
 void FileKeyValueStore::setValue(const QString &key, const StoreValue &value)

@@ -3,6 +3,7 @@
 #include "core/catalog/array_runs.h"
 #include "core/catalog/row_ranges.h"
 #include "core/json/json_sim.h"
+#include "core/store/atomic_file.h"
 #include "core/text/text.h"
 
 #include <QCryptographicHash>
@@ -950,33 +951,6 @@ void stepDone(const char *step)
         hook(step);
 }
 
-bool writeAllTo(int fd, const char *data, qsizetype size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
-bool syncPath(const QByteArray &path, bool folder)
-{
-    const int fd = ::open(path.constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
-    return ok;
-}
-
 // Links are followed: the lists folder may well be one.
 bool isFolder(const QByteArray &path)
 {
@@ -1023,10 +997,10 @@ CacheWrite writePart(const QString &folder, const QString &part, const QByteArra
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return failed("file");
-    bool ok = writeAllTo(fd, head.constData(), head.size());
+    bool ok = AtomicFile::writeAll(fd, head.constData(), head.size());
     if (ok)
         stepDone("part begun");
-    ok = ok && writeAllTo(fd, rows.constData(), rows.size()) && writeAllTo(fd, "}", 1);
+    ok = ok && AtomicFile::writeAll(fd, rows.constData(), rows.size()) && AtomicFile::writeAll(fd, "}", 1);
     if (!ok) {
         const CacheWrite f = failed("file");
         ::close(fd);
@@ -1081,7 +1055,7 @@ CacheWrite writeCacheDir(const QString &dir, const QHash<QString, QByteArray> &p
             return w;
         }
     }
-    if (!syncPath(stagingPath, true)) {
+    if (!AtomicFile::sync(stagingPath, true)) {
         const CacheWrite f = failed("sync", errno);
         removeTree(staging);
         return f;
@@ -1113,7 +1087,7 @@ CacheWrite writeCacheDir(const QString &dir, const QHash<QString, QByteArray> &p
                 return f;
             }
             stepDone("exchanged");
-            syncPath(pathBytes(parent), true);
+            AtomicFile::sync(pathBytes(parent), true);
             removeTree(aside);
             stepDone("old set removed");
             return {};
@@ -1124,7 +1098,7 @@ CacheWrite writeCacheDir(const QString &dir, const QHash<QString, QByteArray> &p
         return f;
     }
     stepDone("exchanged");
-    syncPath(pathBytes(parent), true);
+    AtomicFile::sync(pathBytes(parent), true);
     removeTree(staging);  // the old set, when there was one
     stepDone("old set removed");
     return {};

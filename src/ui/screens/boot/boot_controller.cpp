@@ -16,45 +16,22 @@ const QStringList &labelKeys()
 
 } // namespace
 
-BootStepsModel::BootStepsModel(QObject *parent) : QAbstractListModel(parent)
+static BootStepsModel::State stateOf(const QVariantMap &steps, int row)
 {
-    connect(Strings::changes(), &StringsCore::langChanged, this, &BootStepsModel::_relabel);
-}
-
-const QStringList &BootStepsModel::rowKeys()
-{
-    static const QStringList keys{QStringLiteral("server"), QStringLiteral("live"), QStringLiteral("movies"),
-                                  QStringLiteral("series"), QStringLiteral("cats")};
-    return keys;
-}
-
-int BootStepsModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(rowKeys().size());
-}
-
-QHash<int, QByteArray> BootStepsModel::roleNames() const
-{
-    return {{KeyRole, "key"}, {LabelRole, "label"}, {StateRole, "state"}, {ValueRole, "value"}};
-}
-
-BootStepsModel::State BootStepsModel::stateAt(int row) const
-{
-    const QStringList &keys = rowKeys();
-    if (_steps.contains(keys.at(row)))
-        return Done;
+    const QStringList &keys = BootStepsModel::rowKeys();
+    if (steps.contains(keys.at(row)))
+        return BootStepsModel::Done;
     for (int i = 0; i < row; ++i)
-        if (!_steps.contains(keys.at(i)))
-            return Waiting;
-    return Current;
+        if (!steps.contains(keys.at(i)))
+            return BootStepsModel::Waiting;
+    return BootStepsModel::Current;
 }
 
-QString BootStepsModel::valueAt(int row) const
+static QString valueOf(const QVariantMap &steps, const QString &key)
 {
-    const QString key = rowKeys().at(row);
-    if (!_steps.contains(key))
+    if (!steps.contains(key))
         return {};
-    const QString v = _steps.value(key).toString();
+    const QString v = steps.value(key).toString();
     if (v == QLatin1String("connected"))
         return Strings::tr(QStringLiteral("open_connected"));
     if (v == QLatin1String("bg"))
@@ -64,44 +41,41 @@ QString BootStepsModel::valueAt(int row) const
     return BootController::count(v, Strings::lang());
 }
 
-QString BootStepsModel::labelAt(int row) const
+BootStepsModel::BootStepsModel(QObject *parent)
+    : KeyedListModel([](const BootStepRow &r) { return r.key; },
+                     {{KeyRole, "key", [](const BootStepRow &r) -> QVariant { return r.key; }},
+                      {LabelRole, "label", [](const BootStepRow &r) -> QVariant { return r.label; }},
+                      {StateRole, "state", [](const BootStepRow &r) -> QVariant { return r.state; }},
+                      {ValueRole, "value", [](const BootStepRow &r) -> QVariant { return r.value; }}},
+                     parent)
 {
-    return Strings::tr(labelKeys().at(row));
+    setRows(rowsFor(_steps));
+    // Labels and counts follow the language in place.
+    connect(Strings::changes(), &StringsCore::langChanged, this, [this] { setRows(rowsFor(_steps)); });
 }
 
-QVariant BootStepsModel::data(const QModelIndex &index, int role) const
+const QStringList &BootStepsModel::rowKeys()
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return {};
-    const int row = index.row();
-    switch (role) {
-    case KeyRole: return rowKeys().at(row);
-    case LabelRole: return labelAt(row);
-    case StateRole: return int(stateAt(row));
-    case ValueRole: return valueAt(row);
-    }
-    return {};
+    static const QStringList keys{QStringLiteral("server"), QStringLiteral("live"), QStringLiteral("movies"),
+                                  QStringLiteral("series"), QStringLiteral("cats")};
+    return keys;
+}
+
+QList<BootStepRow> BootStepsModel::rowsFor(const QVariantMap &steps)
+{
+    QList<BootStepRow> rows;
+    const QStringList &keys = rowKeys();
+    for (int i = 0; i < keys.size(); ++i)
+        rows.append({keys.at(i), Strings::tr(labelKeys().at(i)), int(stateOf(steps, i)), valueOf(steps, keys.at(i))});
+    return rows;
 }
 
 void BootStepsModel::setSteps(const QVariantMap &steps)
 {
     if (steps == _steps)
         return;
-    QList<int> before;
-    QStringList values;
-    for (int i = 0; i < rowCount(); ++i) {
-        before.append(stateAt(i));
-        values.append(valueAt(i));
-    }
     _steps = steps;
-    for (int i = 0; i < rowCount(); ++i)
-        if (before.at(i) != stateAt(i) || values.at(i) != valueAt(i))
-            emit dataChanged(index(i), index(i), {StateRole, ValueRole});
-}
-
-void BootStepsModel::_relabel()
-{
-    emit dataChanged(index(0), index(rowCount() - 1), {LabelRole, ValueRole});
+    setRows(rowsFor(_steps));
 }
 
 BootController::BootController(QObject *parent) : QObject(parent) {}

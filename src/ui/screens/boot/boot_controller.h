@@ -2,13 +2,24 @@
 // texts), the progress bar's value, the "all set" line, the grouped counts and the layout numbers.
 #pragma once
 
-#include <QAbstractListModel>
+#include "ui/models/keyed_list_model.h"
+
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-class BootStepsModel : public QAbstractListModel
+// One row of the list opening: its step, its label, where it stands and its value text.
+struct BootStepRow
+{
+    QString key;
+    QString label;
+    int state = 0;  // BootStepsModel::State
+    QString value;
+    bool operator==(const BootStepRow &) const = default;
+};
+
+class BootStepsModel : public KeyedListModel<BootStepRow>
 {
     Q_OBJECT
     QML_ELEMENT
@@ -21,18 +32,12 @@ public:
 
     explicit BootStepsModel(QObject *parent = nullptr);
     static const QStringList &rowKeys();
-
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
+    // The five rows for the session's steps, in the current language.
+    static QList<BootStepRow> rowsFor(const QVariantMap &steps);
 
     void setSteps(const QVariantMap &steps);
-    State stateAt(int row) const;
-    QString valueAt(int row) const;
-    QString labelAt(int row) const;
 
 private:
-    void _relabel();
     QVariantMap _steps;
 };
 

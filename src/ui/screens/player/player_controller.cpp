@@ -1,13 +1,13 @@
 #include "ui/screens/player/player_controller.h"
 
+#include "ui/screens/player/player_rules.h"
+
 #include "app/prefs/app_prefs.h"
 #include "app/session/app_session.h"
 #include "core/device/platform_info.h"
 #include "core/log/app_log.h"
 #include "core/playback/external_player.h"
 #include "core/playback/playback_helpers.h"
-#include "ui/playback/video_tracks.h"
-#include "core/playback/track_labels.h"
 #include "ui/canvas/tav_env.h"
 #include <QQuickItem>
 #include "ui/nav/nav_ops.h"
@@ -17,25 +17,14 @@
 #include "ui/strings/tav_strings.h"
 
 #include <QSet>
-#include <algorithm>
 #include <chrono>
 
 namespace {
 const QString kPlayer = QStringLiteral("player");
 
-bool realTrack(const PlayerTrack &t)
-{
-    return t.id != QLatin1String("auto") && t.id != QLatin1String("no");
-}
-
 QString uiLang()
 {
     return Strings::lang() == QLatin1String("en") ? QStringLiteral("en") : QStringLiteral("pt");
-}
-
-std::optional<QString> opt(const QString &s)
-{
-    return s.isEmpty() ? std::nullopt : std::optional<QString>(s);
 }
 } // namespace
 
@@ -104,17 +93,12 @@ QString PlayerController::fitLabel() const
 
 qreal PlayerController::fraction() const
 {
-    const qint64 d = duration();
-    if (d < 1)
-        return 0;
-    return std::clamp(qreal(shownPosition()) / qreal(d), qreal(0), qreal(1));
+    return playedFraction(shownPosition(), duration());
 }
 
 QString PlayerController::nextLabel() const
 {
-    if (!_nextReq)
-        return {};
-    return _nextReq->subtitle.isEmpty() ? _nextReq->title : _nextReq->subtitle;
+    return nextLabelOf(_nextReq);
 }
 
 // --- life ---------------------------------------------------------------------------------------------
@@ -222,7 +206,7 @@ void PlayerController::_start()
     qint64 start = _req.startMs;
     if (_req.ask && _deps.prefs) {
         const auto entry = _deps.prefs->findHistory(_req.kind, _req.id);
-        if (entry && entry->durMs > 0 && entry->posMs > 10'000 && entry->progress() < 0.95) {
+        if (resumeAsked(entry)) {
             _resumeOpen = true;
             _resumeStart = entry->posMs;
             _updateNext();
@@ -388,7 +372,7 @@ void PlayerController::_onCompleted(bool on)
         return;
     // The engine reports the end of the data that came as the end of the file: a stream cut well before
     // its known end is a stall, not the end of the title (its resume point would be lost).
-    if (_duration > 0 && _lastGood > 0 && _duration - _lastGood > 15'000) {
+    if (endedShort(_duration, _lastGood)) {
         _reopenOrFail(false);
         return;
     }
@@ -428,7 +412,7 @@ void PlayerController::_fail(const QString &reason)
 
 bool PlayerController::_canReopen() const
 {
-    return _reopenCount < 2 && _lastGood > 0 && !_background;
+    return canReopen(_reopenCount, _lastGood, _background);
 }
 
 void PlayerController::_onStall()
@@ -460,7 +444,7 @@ void PlayerController::_reopenOrFail(bool onlyWhileBuffering)
 
 void PlayerController::_reopen()
 {
-    if (_duration != 0 && _duration - _lastGood < 15'000) {
+    if (nearTheEnd(_duration, _lastGood)) {
         _finished();
         return;
     }
@@ -575,75 +559,51 @@ void PlayerController::togglePlay()
     showOsd();
 }
 
+PlayerControls PlayerController::_controls() const
+{
+    PlayerControls c;
+    c.resumeOpen = _resumeOpen;
+    c.shown = _osdShown;
+    c.failureShown = failureShown();
+    c.ready = _ready;
+    c.playing = _playing;
+    c.hasPlayer = _p != nullptr;
+    c.hasNext = _req.hasNext();
+    c.nextDue = _nextSeconds.has_value();
+    return c;
+}
+
 bool PlayerController::handleKey(int key, int modifiers)
 {
     Q_UNUSED(modifiers);
-    if (_resumeOpen)
-        return false;
-    const bool hidden = !_osdShown;
-    switch (key) {
-    case Qt::Key_MediaPause:
-    case Qt::Key_MediaStop:
-        if (_p && !failureShown() && _playing)
-            togglePlay();
-        else
-            showOsd();
-        return true;
-    // X11 sends the Play/Pause key of keyboards and remotes as Play (XF86AudioPlay): Play toggles.
-    case Qt::Key_MediaPlay:
-    case Qt::Key_MediaTogglePlayPause:
-        if (failureShown())
-            showOsd();
-        else
-            togglePlay();
-        return true;
-    case Qt::Key_AudioForward:
-        nudge(30);
-        return true;
-    case Qt::Key_AudioRewind:
-        nudge(-30);
-        return true;
-    case Qt::Key_MediaNext:
-        if (_req.hasNext()) {
-            goNext(false);
-            return true;
-        }
+    const PlayerKeyDecision d = playerKey(key, _controls());
+    switch (d.action) {
+    case PlayerKeyAction::none:
         break;
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-        if (hidden) {
-            nudge(key == Qt::Key_Left ? -10 : 10);
-            return true;
-        }
+    case PlayerKeyAction::arm:
         armOsd();
-        return false;
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_Select:
-    case Qt::Key_Enter:
-    case Qt::Key_Return:
-        if (hidden) {
-            showOsd();
-            return true;
-        }
-        armOsd();
-        return false;
-    default:
+        break;
+    case PlayerKeyAction::togglePlay:
+        togglePlay();
+        break;
+    case PlayerKeyAction::showControls:
+        showOsd();
+        break;
+    case PlayerKeyAction::nudge:
+        nudge(d.seconds);
+        break;
+    case PlayerKeyAction::next:
+        goNext(false);
         break;
     }
-    if (!hidden)
-        armOsd();
-    return false;
+    return d.taken();
 }
 
 void PlayerController::nudge(int seconds)
 {
     if (!_ready || _duration == 0)
         return;
-    const qint64 base = _seekTarget.value_or(_position);
-    // Capped below the end first, then at 0: a stream under 2 s long must not seek before its start.
-    const qint64 target = std::max<qint64>(0, std::min<qint64>(base + qint64(seconds) * 1000, _duration - 2000));
-    _seekTarget = target;
+    _seekTarget = nudgeTarget(_seekTarget.value_or(_position), seconds, _duration);
     emit positionChanged();
     _updateNext();
     showOsd(QStringLiteral("bar"));
@@ -654,11 +614,9 @@ void PlayerController::scrub(qreal fraction)
 {
     if (!_ready || _duration == 0)
         return;
-    const qint64 at = qint64(qreal(_duration) * std::clamp(fraction, qreal(0), qreal(1)));
-    const qint64 target = std::max<qint64>(0, std::min<qint64>(at, _duration - 2000));
     _seekTimer.stop();
     _osdTimer.stop();
-    _seekTarget = target;
+    _seekTarget = scrubTarget(fraction, _duration);
     const bool wasHidden = !_osdShown;
     _osdShown = true;
     if (wasHidden)
@@ -704,14 +662,7 @@ void PlayerController::cycleFit()
 
 void PlayerController::_updateTracks()
 {
-    QString pill;
-    if (_p) {
-        const auto resolutions = resolutionsOf(videoTracksOf(_p->tracks()));
-        if (!resolutions.isEmpty()) {
-            const auto fixed = fixedResolution(selectedVideo(_p->tracks(), _p->currentTracks()), resolutions);
-            pill = fixed ? resolutionLabel(*fixed) : Strings::tr(QStringLiteral("fl_res_auto_short"));
-        }
-    }
+    const QString pill = _p ? resolutionPillOf(_p->tracks(), _p->currentTracks()) : QString();
     if (pill != _resolutionPill) {
         _resolutionPill = pill;
         emit tracksChanged();
@@ -736,11 +687,7 @@ QCoro::Task<void> PlayerController::_openTracksTask(QString kind)
         const int gen = _generation;
         _probing = true;
         _updateNext();
-        QSet<QString> wanted;
-        for (const PlayerTrack &t : tracks.subtitle)
-            if (realTrack(t))
-                wanted.insert(t.id);
-        auto probe = mpvForcedSubtitleIds(propertyReader(_p.get()), wanted, _clock);
+        auto probe = mpvForcedSubtitleIds(propertyReader(_p.get()), realSubtitleIds(tracks), _clock);
         forced = co_await probe;
         if (!self)
             co_return;
@@ -759,69 +706,19 @@ QCoro::Task<void> PlayerController::_openTracksTask(QString kind)
 void PlayerController::_showSheet(const QString &kind, const PlayerTracks &tracks, const TrackSelection &sel,
                                   const QSet<QString> &forced)
 {
-    QList<SheetRow> rows;
-    QString titleKey;
-    const QString lang = uiLang();
-    if (kind == QLatin1String("resolution")) {
-        titleKey = QStringLiteral("fl_resolution");
-        const auto resolutions = resolutionsOf(videoTracksOf(tracks));
-        const auto fixed = fixedResolution(selectedVideo(tracks, sel), resolutions);
-        rows.append({TrackKind::video, QStringLiteral("auto"), Strings::tr(QStringLiteral("fl_res_auto")), !fixed});
-        for (const VideoTrack &r : resolutions)
-            rows.append({TrackKind::video, r.id, resolutionLabel(r), fixed && fixed->id == r.id});
-    } else if (kind == QLatin1String("subtitles")) {
-        titleKey = QStringLiteral("subtitles");
-        QList<PlayerTrack> subs;
-        for (const PlayerTrack &t : tracks.subtitle)
-            if (realTrack(t))
-                subs.append(t);
-        if (subs.isEmpty()) {
-            emit toastRequested(Strings::tr(QStringLiteral("no_subtitles")), QString());
-            armOsd();
-            return;
-        }
-        const bool off = sel.subtitle == QLatin1String("no") || sel.subtitle == QLatin1String("auto");
-        rows.append({TrackKind::subtitle, QStringLiteral("no"), Strings::tr(QStringLiteral("subtitles_off")), off});
-        for (int i = 0; i < subs.size(); ++i) {
-            TrackExtras x;
-            x.subtitle = true;
-            x.forced = forced.contains(subs[i].id);
-            rows.append({TrackKind::subtitle, subs[i].id,
-                         mediaTrackLabel(i, opt(subs[i].language), opt(subs[i].title), lang, x),
-                         subs[i].id == sel.subtitle});
-        }
-    } else {
-        titleKey = QStringLiteral("audio");
-        QList<PlayerTrack> audio;
-        for (const PlayerTrack &t : tracks.audio)
-            if (realTrack(t))
-                audio.append(t);
-        if (audio.size() < 2) {
-            emit toastRequested(Strings::tr(QStringLiteral("no_audio")), QString());
-            armOsd();
-            return;
-        }
-        for (int i = 0; i < audio.size(); ++i) {
-            TrackExtras x;
-            if (audio[i].channels > 0)
-                x.channels = audio[i].channels;
-            x.codec = opt(audio[i].codec);
-            const bool checked = audio[i].id == sel.audio || (sel.audio == QLatin1String("auto") && i == 0);
-            rows.append({TrackKind::audio, audio[i].id,
-                         mediaTrackLabel(i, opt(audio[i].language), opt(audio[i].title), lang, x), checked});
-        }
+    const TrackSheet sheet = trackSheet(kind, tracks, sel, forced, uiLang());
+    if (!sheet.emptyKey.isEmpty()) {
+        emit toastRequested(Strings::tr(sheet.emptyKey), QString());
+        armOsd();
+        return;
     }
-    _rows = rows;
+    _rows = sheet.rows;
     QVariantList list;
-    int focusRow = 0;
-    for (int i = 0; i < rows.size(); ++i) {
-        list.append(QVariantMap{{QStringLiteral("label"), rows[i].label}, {QStringLiteral("checked"), rows[i].checked}});
-        if (rows[i].checked && focusRow == 0 && !rows[0].checked)
-            focusRow = i;
-    }
+    for (const TrackSheetRow &row : sheet.rows)
+        list.append(QVariantMap{{QStringLiteral("label"), row.label}, {QStringLiteral("checked"), row.checked}});
     _sheetOpen = true;
     _updateNext();
-    emit sheetRequested(Strings::tr(titleKey), list, focusRow);
+    emit sheetRequested(Strings::tr(sheet.titleKey), list, sheet.focusRow);
 }
 
 void PlayerController::chooseTrack(int row)
@@ -845,33 +742,12 @@ void PlayerController::sheetClosed()
 
 void PlayerController::_save(bool done, bool notify)
 {
-    if (!_ready || _duration < 1000 || _req.id.isEmpty() || !_deps.prefs)
+    if (!_ready || !_deps.prefs)
         return;
-    const qint64 pos = done ? _duration : _position;
-    if (!done && pos < 5000)
+    const auto save = watchSave(_req, done, _position, _duration);
+    if (!save)
         return;
-    WatchEntry e;
-    e.kind = _req.kind;
-    e.id = _req.id;
-    e.seriesId = _req.seriesId;
-    e.title = _req.title;
-    e.subtitle = _req.subtitle;
-    e.img = _req.image;
-    e.posMs = pos;
-    e.durMs = _duration;
-    std::optional<WatchEntry> next;
-    if (AppPrefs::isFinished(e) && _req.hasNext()) {
-        if (const auto n = _req.callNext()) {
-            next = WatchEntry{};
-            next->kind = n->kind;
-            next->id = n->id;
-            next->seriesId = n->seriesId;
-            next->title = n->title;
-            next->subtitle = n->subtitle;
-            next->img = n->image;
-        }
-    }
-    _deps.prefs->saveHistory(e, next);
+    _deps.prefs->saveHistory(save->entry, save->next);
     _finishedSaved = done;
     if (notify && _deps.notify)
         _deps.notify();
@@ -944,14 +820,19 @@ void PlayerController::leave()
 
 void PlayerController::back()
 {
-    if (_resumeOpen)
-        return;
-    if (!_osdShown && _nextSeconds)
+    switch (playerBack(_controls())) {
+    case PlayerBackAction::nothing:
+        break;
+    case PlayerBackAction::declineNext:
         declineNext();
-    else if (_osdShown && !failureShown() && _ready)
+        break;
+    case PlayerBackAction::hideControls:
         hideOsd();
-    else
+        break;
+    case PlayerBackAction::leave:
         leave();
+        break;
+    }
 }
 
 // --- external player ----------------------------------------------------------------------------------

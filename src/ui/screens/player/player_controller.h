@@ -13,6 +13,7 @@
 #include "core/time/clock.h"
 #include "ui/playback/player.h"
 #include "ui/screens/player/play_request.h"
+#include "ui/screens/player/player_rules.h"
 
 #include <QCoroTask>
 #include <QJSValue>
@@ -194,14 +195,7 @@ signals:
     void closeRequested();
 
 private:
-    struct SheetRow
-    {
-        TrackKind kind;
-        QString id;
-        QString label;
-        bool checked = false;
-    };
-
+    PlayerControls _controls() const;
     void _ensurePlayer();
     void _restartSave();
     void _start();
@@ -279,7 +273,7 @@ private:
     std::optional<qint64> _nextSeconds;
     QString _resolutionPill;
     qint64 _resumeStart = 0;
-    QList<SheetRow> _rows;
+    QList<TrackSheetRow> _rows;
 
     ClockTimer _osdTimer;
     ClockTimer _saveTimer;

@@ -89,6 +89,27 @@ private slots:
         QCOMPARE(resets.count(), 0);
     }
 
+    // A language switch relabels the rows and regroups the counts in place: no row comes or goes.
+    void languageInPlace()
+    {
+        Strings::setLang(QStringLiteral("en"));
+        BootController ctl;
+        QAbstractItemModelTester tester(ctl.rows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        ctl.setSteps({{"server", "connected"}, {"live", "12345"}});
+        const QString serverEn = ctl.rows()->index(0).data(BootStepsModel::LabelRole).toString();
+        QSignalSpy resets(ctl.rows(), &QAbstractItemModel::modelReset);
+        QSignalSpy removes(ctl.rows(), &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserts(ctl.rows(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy changes(ctl.rows(), &QAbstractItemModel::dataChanged);
+        Strings::setLang(QStringLiteral("pt"));
+        QCOMPARE(ctl.rows()->index(1).data(BootStepsModel::ValueRole).toString(), QStringLiteral("12.345"));
+        QVERIFY(ctl.rows()->index(0).data(BootStepsModel::LabelRole).toString() != serverEn);
+        QCOMPARE(ctl.rows()->index(1).data(BootStepsModel::StateRole).toInt(), int(BootStepsModel::Done));
+        QVERIFY(changes.count() > 0);
+        QCOMPARE(resets.count() + removes.count() + inserts.count(), 0);
+        QCOMPARE(ctl.rows()->rowCount(), 5);
+    }
+
     void layoutScale_data()
     {
         QTest::addColumn<double>("height");
