@@ -10,6 +10,7 @@
 #include "ui/playback/playback_glue.h"
 #include "ui/screens/live/live_controller.h"
 #include "ui/screens/live/live_epg_fetcher.h"
+#include "ui/screens/live/live_full_screen.h"
 #include "ui/screens/live/live_supervisor.h"
 #include "ui/screens/vod/vod_controller.h"
 #include "ui/strings/tav_strings.h"
@@ -226,6 +227,37 @@ private slots:
         else
             QVERIFY2(got.contains(adult), qPrintable(got.join(u'|')));
         QCOMPARE(unlocked.pins, 0);
+    }
+
+    // A channel's sources are every channel of its name in any category: one of the same name in an adult
+    // category is neither offered in the quality row nor played, even as the remembered quality, while
+    // locked; once unlocked it is both.
+    void qualitySetKeepsToTheGate_data()
+    {
+        QTest::addColumn<bool>("unlocked");
+        QTest::newRow("locked") << false;
+        QTest::newRow("unlocked") << true;
+    }
+    void qualitySetKeepsToTheGate()
+    {
+        QFETCH(bool, unlocked);
+        Rig r;
+        catalogfx::Parts p;
+        p.live = QList<LiveStream>{adultfx::channel("10", "Jornal Hoje HD", "1", "5"),
+                                   adultfx::channel("30", "Jornal Hoje FHD", "2", "7")};
+        p.liveCats = catalogfx::cats({{"1", "Notícias"}, {"2", "XXX Canais"}});
+        r.session.catalog = catalogfx::catalogOf(std::move(p));
+        r.session.adultUnlocked = unlocked;
+        const LiveGroupPtr news = r.session.liveBuild()->byCategory.value(QStringLiteral("1")).value(0);
+        QVERIFY(news);
+        r.prefs.rememberQuality(LiveGroups::rememberKey(news->base), QStringLiteral("FHD"));
+        r.openLive(news->key);
+        QCoreApplication::processEvents();
+        QTRY_VERIFY_WITH_TIMEOUT(r.live.playing(), 2000);
+        const QStringList got = r.reached();
+        QCOMPARE(got.contains(QStringLiteral("opened 30")), unlocked);
+        QVERIFY2(got.contains(QStringLiteral("opened 10")) != unlocked, qPrintable(got.join(u'|')));
+        QCOMPARE(r.live.overlay()->quality().tiles.size(), unlocked ? 2 : 0);
     }
 };
 

@@ -68,6 +68,13 @@ const BrowseRules &LiveBrowser::_rules()
 
 bool LiveBrowser::allowed(const LiveGroup &group) { return _allowed(group); }
 
+bool LiveBrowser::allowed(const LiveVariant &variant)
+{
+    if (!_screen->session() || !variant.stream)
+        return true;
+    return browseAllowed(_rules(), variant.stream->categoryId);
+}
+
 bool LiveBrowser::_allowed(const LiveGroup &group)
 {
     if (!_screen->session() || !group.first)

@@ -52,6 +52,8 @@ public:
     QList<LiveGroupPtr> _channels(const QString &key);
     // The parental rule over one channel: false for a channel of an adult category while locked.
     bool allowed(const LiveGroup &group);
+    // The same rule over one source: a channel's quality set spans categories by its name.
+    bool allowed(const LiveVariant &variant);
     // The channels shown now (the selected list at the last refresh).
     const QList<LiveGroupPtr> &shown() const { return _shown; }
 

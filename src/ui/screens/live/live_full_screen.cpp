@@ -360,9 +360,14 @@ QList<LiveFamily> LiveFullScreen::_families() const
         return {};
     const LiveBuildPtr build = s->liveBuild();
     const LiveSet set = build ? build->setOf(*playing) : LiveSet{playing->variants};
-    if (set.variants.size() <= 1)
+    // A channel of the same name in an adult category offers no source while locked.
+    QList<LiveVariantPtr> variants;
+    for (const LiveVariantPtr &v : set.variants)
+        if (v && _screen->browser()->allowed(*v))
+            variants.append(v);
+    if (variants.size() <= 1)
         return {};
-    return LiveGroups::families(set.variants);
+    return LiveGroups::families(variants);
 }
 
 void LiveFullScreen::pickFamily(int index)

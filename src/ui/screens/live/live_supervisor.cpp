@@ -241,12 +241,24 @@ void LiveSupervisor::play(const LiveGroupPtr &group, const LiveVariantPtr &v)
 
     QList<LiveVariantPtr> order;
     const LiveBuildPtr build = _session->liveBuild();
-    const LiveVariantList variants = build ? build->setOf(*group).variants : group->variants;  // views kept alive by build and group
+    const LiveVariantList set = build ? build->setOf(*group).variants : group->variants;  // views kept alive by build and group
+    // A quality set spans categories by the channel's name: while locked, a source of an adult category is
+    // neither chosen nor fallen back to.
+    const auto cats = _session->catalog ? _session->catalog->liveCats() : nullptr;
+    const BrowseRules rules = browseRules(cats ? *cats : QList<Category>(), {}, _session->adultUnlocked);
+    const auto allowed = [&rules](const LiveVariantPtr &x) {
+        return x && (!x->stream || browseAllowed(rules, x->stream->categoryId));
+    };
+    QList<LiveVariantPtr> variants;
+    for (const LiveVariantPtr &x : set)
+        if (allowed(x))
+            variants.append(x);
+    const LiveVariantPtr chosen = allowed(v) ? v : LiveVariantPtr();
     if (!variants.isEmpty()) {
         const QString remembered = prefs.qualityChoices().value(LiveGroups::rememberKey(group->base));
-        order = LiveGroups::playOrder(variants, v, remembered);
-    } else if (v) {
-        order = {v};
+        order = LiveGroups::playOrder(variants, chosen, remembered);
+    } else if (chosen) {
+        order = {chosen};
     } else if (group->first) {
         order = {std::make_shared<const LiveVariant>(group->first, QString(), 0)};
     }
