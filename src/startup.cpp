@@ -260,7 +260,7 @@ void Startup::run()
     TvKeys::install(platform.isTv);
 
     _session = std::make_unique<AppSession>(_listsDir, _log, platform, *_prefs);
-    connect(_session.get(), &AppSession::changed, this, &Startup::_phaseChanged);
+    connect(&_session->stage(), &SessionPhase::phaseChanged, this, &Startup::_phaseChanged);
     SessionFace::setSession(_session.get());
 
     Clock *clock = _clock;

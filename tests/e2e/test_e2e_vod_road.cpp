@@ -532,7 +532,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(road().textOf(QStringLiteral("pinLine"), road().top()) == Strings::tr(QStringLiteral("pin_confirm_wrong")), 2000);
         QVERIFY(road().typePin(pin));
         QTRY_COMPARE_WITH_TIMEOUT(vod->selectedKey(), adult, 3000);
-        QVERIFY(road().session->adultUnlocked);
+        QVERIFY(road().session->library().adultUnlocked());
         QTRY_VERIFY_WITH_TIMEOUT(vod->grid()->count() > 0, 2000);
 
         // Search: a word of a hidden title finds the visible titles that hold it, never the hidden one.
@@ -590,7 +590,7 @@ private slots:
         const QList<FakePanelRequest> logout = _panel->requestsFor(QStringLiteral("/partner_logout"));
         QCOMPARE(logout.size(), 1);
         QCOMPARE(logout.first()[u"device_key"].toString(), QStringLiteral("dk-1"));
-        QCOMPARE(road().session->entryMode, EntryMode::partner);
+        QCOMPARE(road().session->entryMode(), EntryMode::partner);
         QVERIFY(!road().session->catalog);
         QTRY_VERIFY_WITH_TIMEOUT(E2eRoad::controllerOf<EntryController>(road().page()), 5000);
         QTRY_VERIFY2_WITH_TIMEOUT(road().nav()->depth() == 1, qPrintable(state()), 3000);

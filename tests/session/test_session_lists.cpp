@@ -152,7 +152,7 @@ void TestSessionLists::loginIssues()
     AppSession &s = env.make();
     QVERIFY(env.startAndSettle());
     QCOMPARE(s.phase(), Phase::listIssue);
-    QCOMPARE(issueReasonName(s.issueReason), reason);
+    QCOMPARE(issueReasonName(s.issueReason()), reason);
     QVERIFY(hasEvent(env.log, logged, QStringLiteral("list_auth")));
     QVERIFY(!s.catalog);
     QVERIFY(!s.client);
@@ -168,7 +168,7 @@ void TestSessionLists::invalidListUrl()
     AppSession &s = env.make();
     QVERIFY(env.startAndSettle());
     QCOMPARE(s.phase(), Phase::listIssue);
-    QCOMPARE(issueReasonName(s.issueReason), QStringLiteral("invalid"));
+    QCOMPARE(issueReasonName(s.issueReason()), QStringLiteral("invalid"));
     QVERIFY(hasEvent(env.log, QStringLiteral("list_invalid"), QStringLiteral("list_auth")));
     QVERIFY(!s.login);
 }
@@ -262,7 +262,7 @@ void TestSessionLists::blockingPartFails()
     AppSession &s = env.make();
     QVERIFY(env.startAndSettle());
     QCOMPARE(s.phase(), Phase::listIssue);
-    QCOMPARE(issueReasonName(s.issueReason), QStringLiteral("down"));
+    QCOMPARE(issueReasonName(s.issueReason()), QStringLiteral("down"));
     QVERIFY(hasEvent(env.log, QStringLiteral("ListLoadError(down)"), QStringLiteral("list_open")));
     QVERIFY(s.client);  // the client and the login result stay
     QVERIFY(s.auth);
@@ -299,7 +299,7 @@ void TestSessionLists::routeRetry()
     env.clock.advance(12000);
     s.changeList(s.panelData->lists.first());
     QVERIFY(QTest::qWaitFor([&] { return s.phase() == Phase::listIssue; }, 5000));
-    QCOMPARE(issueReasonName(s.issueReason), QStringLiteral("down"));
+    QCOMPARE(issueReasonName(s.issueReason()), QStringLiteral("down"));
     QCOMPARE(env.requestsFor("/playlist_route"), 1);
     QCOMPARE(edge.logins(), 2);
 }
@@ -325,7 +325,7 @@ void TestSessionLists::routeRejected()
     AppSession &s = env.make();
     QVERIFY(env.startAndSettle());
     QCOMPARE(s.phase(), Phase::listIssue);
-    QCOMPARE(issueReasonName(s.issueReason), QStringLiteral("down"));
+    QCOMPARE(issueReasonName(s.issueReason()), QStringLiteral("down"));
     QCOMPARE(home.logins(), 1);
     QCOMPARE(env.requestsFor("/playlist_route"), 1);
 }

@@ -108,7 +108,7 @@ void TestSessionState::firstRequestPhases()
     QCOMPARE(s.phase(), Phase::boot);
     QVERIFY(env.startAndSettle());
     QCOMPARE(int(s.phase()), phase);
-    QCOMPARE(issueReasonName(s.issueReason), reason);
+    QCOMPARE(issueReasonName(s.issueReason()), reason);
     QVERIFY(!SessionProbe::signIn(s).retrying());
     QVERIFY(changes.count() >= 2);  // boot, then the outcome
     QVERIFY(s.revision() >= changes.count());
@@ -146,7 +146,7 @@ void TestSessionState::entryModeRule()
     AppSession &s = env.make();
     QVERIFY(env.startAndSettle());
     QCOMPARE(s.phase(), Phase::entry);
-    QCOMPARE(entryModeName(s.entryMode), mode);
+    QCOMPARE(entryModeName(s.entryMode()), mode);
     QCOMPARE(s.loginOptions, (LoginOptions{mac, partner, true}));
     QCOMPARE(s.deviceKey, QStringLiteral("dk-1"));
     QCOMPARE(env.prefs->deviceKey(), QStringLiteral("dk-1"));
@@ -178,16 +178,16 @@ void TestSessionState::entryNavigation()
     QCOMPARE(s.phase(), Phase::listIssue);
     s.openEntry(EntryMode::partner, Phase::listIssue);
     QCOMPARE(s.phase(), Phase::entry);
-    QCOMPARE(entryModeName(s.entryMode), QStringLiteral("partner"));
+    QCOMPARE(entryModeName(s.entryMode()), QStringLiteral("partner"));
     const int before = s.revision();
     s.setEntryMode(EntryMode::mac);
-    QCOMPARE(entryModeName(s.entryMode), QStringLiteral("mac"));
+    QCOMPARE(entryModeName(s.entryMode()), QStringLiteral("mac"));
     QVERIFY(s.revision() > before);
     QVERIFY(s.entryGoBack());
     QCOMPARE(s.phase(), Phase::listIssue);
     QVERIFY(!s.entryGoBack());  // forgotten once used
     s.openEntry();
-    QCOMPARE(entryModeName(s.entryMode), QStringLiteral("mac"));
+    QCOMPARE(entryModeName(s.entryMode()), QStringLiteral("mac"));
     QVERIFY(!s.entryGoBack());
 }
 
@@ -319,7 +319,7 @@ void TestSessionState::partnerLoginDisabled()
     const auto answer = awaitTask(s.partnerLogin("abc", "u", "p"));
     QCOMPARE(answer->error(), QStringLiteral("login_err_login_disabled"));
     QCOMPARE(s.loginOptions, (LoginOptions{true, false, false}));
-    QCOMPARE(entryModeName(s.entryMode), QStringLiteral("mac"));
+    QCOMPARE(entryModeName(s.entryMode()), QStringLiteral("mac"));
     QVERIFY(s.revision() > before);
 }
 
@@ -375,11 +375,11 @@ void TestSessionState::macRetryStillPending()
     env.prefs->setLoginMode(QStringLiteral("partner"));
     AppSession &s = env.make();
     QVERIFY(env.startAndSettle());
-    QCOMPARE(entryModeName(s.entryMode), QStringLiteral("partner"));
+    QCOMPARE(entryModeName(s.entryMode()), QStringLiteral("partner"));
     const auto answer = awaitTask(s.macRetry());
     QCOMPARE(answer->error(), QStringLiteral("login_mac_not_found"));
     QCOMPARE(s.phase(), Phase::entry);
-    QCOMPARE(entryModeName(s.entryMode), QStringLiteral("mac"));
+    QCOMPARE(entryModeName(s.entryMode()), QStringLiteral("mac"));
 
     env.panel.script(-1, QStringLiteral("/playlist_information"),
                      FakePanelAnswer::enveloped(FakePanel::error("device_blocked"), 403));

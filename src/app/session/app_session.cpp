@@ -66,6 +66,8 @@ AppSession::AppSession(QString listsDir, AppLog &log_, PlatformInfo platform_, A
       _signIn(*this),
       _lists(*this),
       _timers(*this, options.clock ? options.clock : Clock::system()),
+      _library(prefs_),
+      _stage(),
       prefs(prefs_),
       platform(std::move(platform_)),
       sync(std::make_unique<ListSync>(listsDir)),
@@ -124,7 +126,7 @@ QCoro::Task<void> AppSession::start()
 
 void AppSession::_setPhase(Phase phase)
 {
-    _phase = phase;
+    _stage.setPhase(phase);
     notify();
 }
 
@@ -322,24 +324,24 @@ QCoro::Task<PanelResponse> AppSession::_capped(QString path, PanelPostOptions op
 void AppSession::openEntry(std::optional<EntryMode> mode, std::optional<Phase> back)
 {
     if (mode)
-        entryMode = *mode;
-    _entryBack = back;
+        _stage.setEntry(*mode);
+    _stage.setEntryBack(back);
     _setPhase(Phase::entry);
 }
 
 void AppSession::setEntryMode(EntryMode mode)
 {
-    entryMode = mode;
+    _stage.setEntry(mode);
     notify();
 }
 
 bool AppSession::entryGoBack()
 {
-    if (!_entryBack)
+    const std::optional<Phase> back = _stage.entryBack();
+    if (!back)
         return false;
-    const Phase back = *_entryBack;
-    _entryBack.reset();
-    _setPhase(back);
+    _stage.setEntryBack(std::nullopt);
+    _setPhase(*back);
     return true;
 }
 
@@ -347,24 +349,12 @@ bool AppSession::entryGoBack()
 
 QString AppSession::phaseName() const
 {
-    return phaseName(_phase);
+    return SessionPhase::name(_stage.phase());
 }
 
 QString AppSession::phaseName(Phase phase)
 {
-    switch (phase) {
-    case Phase::boot:
-        return lit("boot");
-    case Phase::network:
-        return lit("network");
-    case Phase::entry:
-        return lit("entry");
-    case Phase::listIssue:
-        return lit("listIssue");
-    case Phase::home:
-        return lit("home");
-    }
-    return {};
+    return SessionPhase::name(phase);
 }
 
 QVariantMap AppSession::stepsMap() const

@@ -16,8 +16,10 @@
 #include "app/session/list_opening.h"
 #include "app/session/outcome.h"
 #include "app/session/session_enums.h"
+#include "app/session/session_phase.h"
 #include "app/session/session_timers.h"
 #include "app/session/sign_in.h"
+#include "app/session/user_library.h"
 #include "core/catalog/list_sync.h"
 #include "core/catalog/records.h"
 #include "core/device/platform_info.h"
@@ -99,7 +101,7 @@ struct SessionOptions
 class AppSession : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(Phase phase READ phase NOTIFY changed)
+    Q_PROPERTY(SessionPhase::Phase phase READ phase NOTIFY changed)
     Q_PROPERTY(QString phaseName READ phaseName NOTIFY changed)
     Q_PROPERTY(QVariantMap steps READ stepsMap NOTIFY changed)
     Q_PROPERTY(QString issueReason READ issueReasonText NOTIFY changed)
@@ -110,11 +112,11 @@ class AppSession : public QObject
     SignInFlow _signIn;
     ListOpening _lists;
     SessionTimers _timers;
+    UserLibrary _library;
+    SessionPhase _stage;
 
 public:
-    // The session phase, in this order.
-    enum class Phase { boot, network, entry, listIssue, home };
-    Q_ENUM(Phase)
+    using Phase = SessionPhase::Phase;
 
     // listsDir: the root of the catalog disk cache ("" turns the cache off). The log and the preferences
     // must outlive the session.
@@ -136,11 +138,8 @@ public:
     QString webAddress;
     LoginSource loginSource = LoginSource::mac;
     QString partnerName;
-    EntryMode entryMode = EntryMode::mac;
-    IssueReason issueReason = IssueReason::none;  // with the listIssue phase
     std::optional<PanelList> currentList;
     bool isDemo = false;
-    bool adultUnlocked = false;
     std::optional<XtreamClient> client;
     std::optional<XtreamAuth> auth;
     std::shared_ptr<Catalog> catalog;
@@ -149,7 +148,16 @@ public:
     QList<PanelMessage> messages;
     UpdateOfferHolder *const updateOffer;
 
-    Phase phase() const { return _phase; }
+    // History, favourites, hidden categories, recent channels and the adult unlock; each announces its own
+    // writes.
+    UserLibrary &library() { return _library; }
+    const UserLibrary &library() const { return _library; }
+    // The phase, the sign-in form and the issue reason; each announces its own change.
+    SessionPhase &stage() { return _stage; }
+    const SessionPhase &stage() const { return _stage; }
+    Phase phase() const { return _stage.phase(); }
+    EntryMode entryMode() const { return _stage.entry(); }
+    IssueReason issueReason() const { return _stage.issue(); }  // with the listIssue phase
     // How many notifications so far (the tests count them; no view reads it).
     int revision() const { return _revision; }
     Clock *clock() const { return _clock; }
@@ -158,8 +166,8 @@ public:
     // --- Construction and start -----------------------------------------------------------------------
     // Loads the device address and key, arms the error upload and sends the first panel request.
     QCoro::Task<void> start();
-    // The change notification: revision rises, changed() is emitted. Screens that change user data in the
-    // preferences call it afterwards.
+    // The change notification: revision rises, changed() is emitted. The library announces its own writes;
+    // the device settings (language, stream format, grouping, catalog order) still call this after a write.
     Q_INVOKABLE void notify();
 
     // --- Derived values -------------------------------------------------------------------------------
@@ -218,7 +226,7 @@ public:
     QString phaseName() const;
     static QString phaseName(Phase phase);
     QVariantMap stepsMap() const;
-    QString issueReasonText() const { return issueReasonName(issueReason); }
+    QString issueReasonText() const { return issueReasonName(_stage.issue()); }
     // {"live", "movies", "series", "liveCats", "vodCats", "seriesCats"} of the open catalog; empty without.
     QVariantMap catalogCounts() const;
 
@@ -253,7 +261,7 @@ private:
         bool same(const _LiveKey &o) const;
     };
 
-    // The only way the phase changes; notifies.
+    // The only way the phase changes; notifies, also when the phase stays.
     void _setPhase(Phase phase);
     // A newer sign-in, opening, issue or leave: every opening still in flight stops at its next wait.
     void _supersede();
@@ -269,12 +277,10 @@ private:
     std::function<int()> _randomMinutes;
     XtreamLimits _xtreamLimits;
     QString _listsDir;
-    Phase _phase = Phase::boot;
     int _revision = 0;
     quint64 _opening = 0;  // the list openings started so far; one whose number is no longer current stops
 
     QSet<QString> _closedMessages;
-    std::optional<Phase> _entryBack;
 
     std::optional<TmdbFeatured> _featured;
     PersonSearch *_people = nullptr;  // a child of the session

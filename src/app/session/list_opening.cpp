@@ -51,7 +51,7 @@ QCoro::Task<void> ListOpening::open(PanelList list, bool demo)
     }
     const XtreamLogin account = *parsed;
     _s.login = account;
-    _s.prefs.scope = ListSync::listKey(account);
+    _s.library().setScope(ListSync::listKey(account));
 
     XtreamClient opened(account, _routeServer(account), _s._clock, _s._xtreamLimits);
     XtreamAuth result = co_await opened.authenticate();
@@ -157,7 +157,7 @@ void ListOpening::_stepArrived(const QString &part, qsizetype count)
             _s.steps.insert(stepKey(Step::cats), QString::number(sum));
         }
     }
-    if (_s._phase == AppSession::Phase::boot)
+    if (_s.phase() == AppSession::Phase::boot)
         _s.notify();
 }
 
@@ -172,7 +172,7 @@ void ListOpening::_backgroundArrived(const QString &part)
 void ListOpening::issue(IssueReason reason)
 {
     _s._supersede();
-    _s.issueReason = reason;
+    _s.stage().setIssue(reason);
     _s.sync->stop();
     _s.catalog.reset();
     _s._timers.stopTimers();

@@ -51,7 +51,7 @@ QCoro::Task<void> SessionTimers::_panelRefreshFired()
     co_await refreshPanel();
     // Re-armed only at home; the next arrival at home arms it otherwise. A newer arming (a new arrival
     // at home while this refresh ran) stands.
-    if (self && _s._phase == AppSession::Phase::home && !_panelRefreshTimer.isActive())
+    if (self && _s.phase() == AppSession::Phase::home && !_panelRefreshTimer.isActive())
         _armPanelRefresh();
 }
 
@@ -190,7 +190,7 @@ void SessionTimers::onForeground()
     _foreground = true;
     armErrors();
     checkUpdate();  // not awaited
-    if (_s._phase != AppSession::Phase::home)
+    if (_s.phase() != AppSession::Phase::home)
         return;
     if (_clock->wallMs() - _lastPanelRefreshMs > _s.delays.panelRefreshMs)
         refreshPanel();  // not awaited

@@ -62,6 +62,7 @@ void SessionFace::_attach(AppSession *session)
     if (_session) {
         disconnect(_session, nullptr, this, nullptr);
         disconnect(_session->updateOffer, nullptr, this, nullptr);
+        disconnect(&_session->library(), nullptr, this, nullptr);
     }
     _session = session;
     if (session) {
@@ -70,6 +71,7 @@ void SessionFace::_attach(AppSession *session)
             emit notified();
         });
         connect(session->updateOffer, &UpdateOfferHolder::changed, this, &SessionFace::refresh);
+        connect(&session->library(), &UserLibrary::unlockChanged, this, &SessionFace::refresh);
         connect(session, &QObject::destroyed, this, [this] {
             // The pointer is already null here: show the detached state directly.
             emit attachedChanged();
@@ -100,10 +102,10 @@ QVariantMap SessionFace::_read(Concern concern) const
     switch (concern) {
     case PhaseConcern:
         m.insert(lit("phase"), int(s->phase()));
-        m.insert(lit("reason"), int(s->issueReason));
+        m.insert(lit("reason"), int(s->issueReason()));
         break;
     case EntryConcern:
-        m.insert(lit("mode"), int(s->entryMode));
+        m.insert(lit("mode"), int(s->entryMode()));
         break;
     case StepsConcern:
         m.insert(lit("steps"), s->stepsMap());
@@ -173,7 +175,7 @@ QVariantMap SessionFace::_read(Concern concern) const
         break;
     case PrefsConcern:
         m.insert(lit("lang"), s->lang());
-        m.insert(lit("adult"), s->adultUnlocked);
+        m.insert(lit("adult"), s->library().adultUnlocked());
         m.insert(lit("grouping"), s->prefs.grouping());
         m.insert(lit("format"), StreamFormatX::name(s->prefs.streamFormat()));
         m.insert(lit("fit"), VideoFitX::name(s->prefs.videoFit()));

@@ -2,12 +2,21 @@
 
 #include "app/session/app_session.h"
 
-void SessionWatch::setSession(AppSession *session)
+void SessionWatch::setSession(AppSession *session, LibraryParts library)
 {
     stop();
     _session = session;
-    if (session)
-        _sessionConnection = connect(session, &AppSession::changed, this, &SessionWatch::changed);
+    if (!session)
+        return;
+    _sessionConnections.append(connect(session, &AppSession::changed, this, &SessionWatch::changed));
+    UserLibrary *lib = &session->library();
+    const std::pair<LibraryPart, void (UserLibrary::*)()> parts[] = {
+        {History, &UserLibrary::historyChanged},       {Recents, &UserLibrary::recentsChanged},
+        {Favourites, &UserLibrary::favouritesChanged}, {Hidden, &UserLibrary::hiddenChanged},
+        {Unlock, &UserLibrary::unlockChanged}};
+    for (const auto &[part, signal] : parts)
+        if (library.testFlag(part))
+            _sessionConnections.append(connect(lib, signal, this, &SessionWatch::changed));
 }
 
 void SessionWatch::followCatalog()
@@ -23,7 +32,9 @@ void SessionWatch::followCatalog()
 
 void SessionWatch::stop()
 {
-    disconnect(_sessionConnection);
+    for (const QMetaObject::Connection &c : std::as_const(_sessionConnections))
+        disconnect(c);
+    _sessionConnections.clear();
     disconnect(_catalogConnection);
     _catalog = nullptr;
 }

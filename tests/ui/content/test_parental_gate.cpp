@@ -217,7 +217,7 @@ private slots:
             QCOMPARE(locked.pins, asks ? 1 : 0);
         }
         Rig unlocked;
-        unlocked.session.adultUnlocked = true;
+        unlocked.session.library().setAdultUnlocked(true);
         path(unlocked);
         QCoreApplication::processEvents();
         const QStringList got = unlocked.reached();
@@ -247,7 +247,7 @@ private slots:
                                    adultfx::channel("30", "Jornal Hoje FHD", "2", "7")};
         p.liveCats = catalogfx::cats({{"1", "Notícias"}, {"2", "XXX Canais"}});
         r.session.catalog = catalogfx::catalogOf(std::move(p));
-        r.session.adultUnlocked = unlocked;
+        r.session.library().setAdultUnlocked(unlocked);
         const LiveGroupPtr news = r.session.liveBuild()->byCategory.value(QStringLiteral("1")).value(0);
         QVERIFY(news);
         r.prefs.rememberQuality(LiveGroups::rememberKey(news->base), QStringLiteral("FHD"));

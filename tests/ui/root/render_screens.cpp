@@ -46,12 +46,12 @@ const QList<Shot> &shots()
          }},
         {"entry-partner", [](AppSession &s) {
              entryBase(s);
-             s.entryMode = EntryMode::partner;
+             s.stage().setEntry(EntryMode::partner);
              SessionProbe::setPhase(s, AppSession::Phase::entry);
          }},
         {"entry-partner-error", [](AppSession &s) {
              entryBase(s);
-             s.entryMode = EntryMode::partner;
+             s.stage().setEntry(EntryMode::partner);
              SessionProbe::setPhase(s, AppSession::Phase::entry);
          }, [](RootScene &scene) {
              auto *ctl = scene.page()->property("controller").value<EntryController *>();
@@ -66,7 +66,7 @@ const QList<Shot> &shots()
         {"entry-mac", [](AppSession &s) {
              entryBase(s);
              s.deviceKey = QStringLiteral("482913");
-             s.entryMode = EntryMode::mac;
+             s.stage().setEntry(EntryMode::mac);
              SessionProbe::setPhase(s, AppSession::Phase::entry);
          }},
         {"issue-network", [](AppSession &s) {
@@ -78,20 +78,20 @@ const QList<Shot> &shots()
              s.deviceKey = QStringLiteral("482913");
              s.loginSource = LoginSource::partner;
              s.partnerName = QStringLiteral("Acme TV");
-             s.issueReason = IssueReason::down;
+             s.stage().setIssue(IssueReason::down);
              SessionProbe::setPhase(s, AppSession::Phase::listIssue);
          }},
         {"issue-list-expired", [](AppSession &s) {
              entryBase(s);
              s.deviceKey = QStringLiteral("482913");
              s.loginSource = LoginSource::partner;
-             s.issueReason = IssueReason::expired;
+             s.stage().setIssue(IssueReason::expired);
              SessionProbe::setPhase(s, AppSession::Phase::listIssue);
          }},
         {"issue-list-mac", [](AppSession &s) {
              entryBase(s);
              s.loginSource = LoginSource::mac;
-             s.issueReason = IssueReason::refused;
+             s.stage().setIssue(IssueReason::refused);
              SessionProbe::setPhase(s, AppSession::Phase::listIssue);
          }},
     };

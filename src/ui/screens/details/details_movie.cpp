@@ -99,13 +99,13 @@ void MovieDetailsController::_build()
     h.picture = _info.backdrop.isEmpty() ? _item.icon : _info.backdrop;
     _setHeader(h);
 
-    _resume = s ? detailsResume(s->prefs.findHistory(kKind, _item.id)) : std::nullopt;
-    const bool favourite = s && s->prefs.isFavorite(kKind, _item.id);
+    _resume = s ? detailsResume(s->library().findHistory(kKind, _item.id)) : std::nullopt;
+    const bool favourite = s && s->library().isFavorite(kKind, _item.id);
     buttons()->setRows(movieButtons(_resume, favourite));
 
     if (catalog && s)
         _showRelated(_related, _item, catalog->vod(), catalog->vodCats(), s->prefs.catalogOrder(kKind),
-                     s->prefs.hiddenCategories(kKind), movieFields, [](const VodItem &v) { return v.icon; });
+                     s->library().hiddenCategories(kKind), movieFields, [](const VodItem &v) { return v.icon; });
     else
         _showRelated(_related, _item, {}, {}, {}, {}, movieFields, [](const VodItem &v) { return v.icon; });
 

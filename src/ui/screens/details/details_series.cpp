@@ -116,7 +116,7 @@ QCoro::Task<void> SeriesDetailsController::_load()
         co_return;
     }
     const SeriesInfo info = SeriesInfo::fromJson(JsonValue(*r.value));
-    const std::optional<EpisodePlace> place = seriesResume(&info, _session->prefs.findSeries(_item.id));
+    const std::optional<EpisodePlace> place = seriesResume(&info, _session->library().findSeries(_item.id));
     _info = info;
     ++_infoGeneration;
     _selected = place ? place->season : 0;
@@ -133,7 +133,7 @@ void SeriesDetailsController::_build()
     const SeriesInfo *info = _info ? &*_info : nullptr;
     const qsizetype seasonCount = info ? info->seasons.size() : 0;
 
-    _entry = s && info ? s->prefs.findSeries(_item.id) : std::nullopt;
+    _entry = s && info ? s->library().findSeries(_item.id) : std::nullopt;
     _resumePlace = seriesResume(info, _entry);
 
     const auto [title, year] = splitYear(_item.name);
@@ -150,7 +150,7 @@ void SeriesDetailsController::_build()
                                                   : _item.cover;
     _setHeader(h);
 
-    const bool favourite = s && s->prefs.isFavorite(kKind, _item.id);
+    const bool favourite = s && s->library().isFavorite(kKind, _item.id);
     DetailsButton mine;
     mine.key = QStringLiteral("myList");
     mine.label = Strings::tr(favourite ? QStringLiteral("in_my_list") : QStringLiteral("my_list"));
@@ -159,7 +159,7 @@ void SeriesDetailsController::_build()
 
     if (catalog && s)
         _showRelated(_related, _item, catalog->series(), catalog->seriesCats(), s->prefs.catalogOrder(kKind),
-                     s->prefs.hiddenCategories(kKind), seriesFields, [](const SeriesItem &v) { return v.cover; });
+                     s->library().hiddenCategories(kKind), seriesFields, [](const SeriesItem &v) { return v.cover; });
     else
         _showRelated(_related, _item, {}, {}, {}, {}, seriesFields, [](const SeriesItem &v) { return v.cover; });
 
@@ -196,7 +196,7 @@ void SeriesDetailsController::_rebuildRow()
     if (_info && !_info->seasons.isEmpty()) {
         const Season &shown = _info->seasons[season];
         for (const Episode &e : shown.episodes)
-            cards.append(episodeCard(e, _session ? _session->prefs.findHistory(QStringLiteral("episode"), e.id) : std::nullopt,
+            cards.append(episodeCard(e, _session ? _session->library().findHistory(QStringLiteral("episode"), e.id) : std::nullopt,
                                      _item.cover));
     }
     const std::pair<int, int> row{_infoGeneration, season};
@@ -220,7 +220,7 @@ int SeriesDetailsController::watchedCard() const
 {
     if (!_open || !_info || !_session)
         return -1;
-    const std::optional<EpisodePlace> place = seriesResume(&*_info, _session->prefs.findSeries(_item.id));
+    const std::optional<EpisodePlace> place = seriesResume(&*_info, _session->library().findSeries(_item.id));
     return place && place->season == selectedSeason() ? place->episode : -1;
 }
 

@@ -78,7 +78,7 @@ void HomeController::setDeps(HomeDeps deps)
 void HomeController::_setSession(AppSession *session)
 {
     _session = session;
-    _watch.setSession(_session);
+    _watch.setSession(_session, SessionWatch::History);
     refresh();
 }
 
@@ -91,7 +91,7 @@ void HomeController::refresh()
     HomeSource src;
     if (_session && _session->catalog) {
         src.catalog = _session->catalog;
-        src.history = _session->prefs.history();
+        src.history = _session->library().history();
         src.homeLiveChannels = _session->homeLiveChannels();
         src.liveBuild = _session->liveBuild();
         src.qualityTags = _session->qualityTags();

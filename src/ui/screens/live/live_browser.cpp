@@ -62,7 +62,7 @@ const BrowseRules &LiveBrowser::_rules()
         _rulesFor = cats.get();
         _browse = browseRules(cats ? *cats : QList<Category>(), {}, false);
     }
-    _browse.unlocked = s && s->adultUnlocked;
+    _browse.unlocked = s && s->library().adultUnlocked();
     return _browse;
 }
 
@@ -100,17 +100,17 @@ QList<LiveGroupPtr> LiveBrowser::_channels(const QString &key)
         return {};
     if (key == kRecent) {
         if (!_recentIds)
-            _recentIds = s->prefs.recentsLive();
+            _recentIds = s->library().recentsLive();
         return _byIds(*_recentIds + _played, *build);
     }
     if (key == kFav)
-        return _byIds(s->prefs.favorites(kLive), *build);
+        return _byIds(s->library().favorites(kLive), *build);
     if (key == kSearch) {
         const QString q = foldText(_query);
         QList<LiveGroupPtr> out;
         if (q.isEmpty())
             return out;
-        const QStringList hidden = s->prefs.hiddenCategories(kLive);
+        const QStringList hidden = s->library().hiddenCategories(kLive);
         const QSet<QString> hiddenSet(hidden.begin(), hidden.end());
         for (qsizetype c = 0; c < build->byCategory.size(); ++c) {
             if (hiddenSet.contains(build->byCategory.keyAt(c)))
@@ -133,7 +133,7 @@ QList<Category> LiveBrowser::_cats() const
     AppSession *s = _screen->session();
     if (!_screen->hasCatalog() || !s->catalog->liveCats())
         return {};
-    return visibleCategories(*s->catalog->liveCats(), s->prefs.hiddenCategories(kLive));
+    return visibleCategories(*s->catalog->liveCats(), s->library().hiddenCategories(kLive));
 }
 
 QString LiveBrowser::_initialCat()
@@ -280,7 +280,7 @@ QSet<QString> LiveBrowser::_favoriteIds() const
     AppSession *s = _screen->session();
     if (!s)
         return {};
-    const QStringList f = s->prefs.favorites(kLive);
+    const QStringList f = s->library().favorites(kLive);
     return QSet<QString>(f.begin(), f.end());
 }
 
@@ -536,8 +536,7 @@ void LiveBrowser::toggleFavorite()
     AppSession *s = _screen->session();
     if (!g || !g->first || !s)
         return;
-    s->prefs.toggleFavorite(kLive, g->first->id);
-    s->notify();
+    s->library().toggleFavorite(kLive, g->first->id);
 }
 
 void LiveBrowser::channelPlayed(const QString &id)

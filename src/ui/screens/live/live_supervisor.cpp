@@ -169,7 +169,7 @@ bool LiveSupervisor::_groupAllowed(const LiveGroup &group) const
     if (!_session || !group.first || !_session->catalog)
         return true;
     const auto cats = _session->catalog->liveCats();
-    return browseAllowed(browseRules(cats ? *cats : QList<Category>(), {}, _session->adultUnlocked),
+    return browseAllowed(browseRules(cats ? *cats : QList<Category>(), {}, _session->library().adultUnlocked()),
                          group.first->categoryId);
 }
 
@@ -197,15 +197,6 @@ void LiveSupervisor::close()
     _open = false;
     _closed = true;
     TavEnv::instance()->removeVideoScreen();
-    // The screens that read the session show the recent channels this visit added (playing sends no
-    // notification of its own).
-    if (_session) {
-        QPointer<AppSession> session(_session);
-        _afterFrame(_session, [session] {
-            if (session)
-                session->notify();
-        });
-    }
     disconnect(_appState);
     for (const auto &c : std::as_const(_subscriptions))
         disconnect(c);
@@ -245,7 +236,7 @@ void LiveSupervisor::play(const LiveGroupPtr &group, const LiveVariantPtr &v)
     // A quality set spans categories by the channel's name: while locked, a source of an adult category is
     // neither chosen nor fallen back to.
     const auto cats = _session->catalog ? _session->catalog->liveCats() : nullptr;
-    const BrowseRules rules = browseRules(cats ? *cats : QList<Category>(), {}, _session->adultUnlocked);
+    const BrowseRules rules = browseRules(cats ? *cats : QList<Category>(), {}, _session->library().adultUnlocked());
     const auto allowed = [&rules](const LiveVariantPtr &x) {
         return x && (!x->stream || browseAllowed(rules, x->stream->categoryId));
     };
@@ -266,7 +257,7 @@ void LiveSupervisor::play(const LiveGroupPtr &group, const LiveVariantPtr &v)
         return;
 
     if (group->first) {
-        prefs.addRecentLive(group->first->id);
+        _session->library().addRecentLive(group->first->id);
         emit channelPlayed(group->first->id);
     }
 

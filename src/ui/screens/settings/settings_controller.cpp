@@ -45,8 +45,10 @@ void SettingsController::setDeps(SettingsDeps deps)
                 TavEnv::instance()->afterFrame(self.data(), std::move(action));
         };
     settingsDefaultDialogs(this, _deps);
-    if (_deps.session)
+    if (_deps.session) {
         connect(_deps.session, &AppSession::changed, this, &SettingsController::_redraw);
+        connect(&_deps.session->library(), &UserLibrary::hiddenChanged, this, &SettingsController::_redraw);
+    }
     _redraw();
 }
 

@@ -73,9 +73,8 @@ void SettingsController::toggleCategory(const QString &id)
     const QString kind = settingsHideKind(_selected);
     if (!s || kind.isEmpty() || kind != _shownHideKind)
         return;
-    const QStringList next = settingsToggledHidden(_catalogIds(kind), s->prefs.hiddenCategories(kind), id);
-    s->prefs.setHiddenCategories(kind, next);
-    _notify();
+    const QStringList next = settingsToggledHidden(_catalogIds(kind), s->library().hiddenCategories(kind), id);
+    s->library().setHiddenCategories(kind, next);
 }
 
 void SettingsController::refresh()
@@ -199,7 +198,7 @@ QCoro::Task<void> SettingsController::_forgotPin()
         co_return;
     // Confirmed: stored even when the screen closed meanwhile.
     s->prefs.setParentalPin(config::defaultPin());
-    s->adultUnlocked = false;
+    s->library().setAdultUnlocked(false);
     if (_alive(self))
         self->_toast(QStringLiteral("pin_reset_done"));
 }

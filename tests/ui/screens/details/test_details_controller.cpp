@@ -211,8 +211,7 @@ private slots:
         QCOMPARE(c->lines(), (QStringList{"buttons", "versions", "similar"}));
         const int computed = c->related().computations();
         f->session.notify();
-        f->prefs.saveHistory(watched("movie", "3"));
-        f->session.notify();
+        f->session.library().saveHistory(watched("movie", "3"));
         QCOMPARE(c->related().computations(), computed);
         f->prefs.setCatalogOrder("movie", CatalogOrder::alphabetical);
         f->session.notify();

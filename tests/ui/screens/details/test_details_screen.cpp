@@ -233,8 +233,7 @@ private slots:
         QVERIFY(opened("player", 3));
         // The player went on to the third episode and saved it.
         AppSession &s = *scene->session;
-        s.prefs.saveHistory(watched("episode", "s1e3", "7", 300'000, 2'400'000));
-        s.notify();
+        s.library().saveHistory(watched("episode", "s1e3", "7", 300'000, 2'400'000));
         QVERIFY(back());
         QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("episode-s1e3"), 2000);
         QVERIFY(step(Qt::Key_Left, "episode-s1e2"));
@@ -243,8 +242,7 @@ private slots:
         QVERIFY(step(Qt::Key_Up, "button-watch"));
         scene->key(Qt::Key_Return);
         QVERIFY(opened("player", 3));
-        s.prefs.saveHistory(watched("episode", "s1e4", "7", 300'000, 2'400'000));
-        s.notify();
+        s.library().saveHistory(watched("episode", "s1e4", "7", 300'000, 2'400'000));
         QVERIFY(back());
         QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("button-watch"), 2000);
     }

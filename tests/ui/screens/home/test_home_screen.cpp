@@ -297,8 +297,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(scene->nav()->depth(), 2, 2000);
         QTRY_VERIFY_WITH_TIMEOUT(keysOnTop(), 2000);
 
-        s.prefs.saveHistory(watched("movie", "2", {}, 754000, 3600000));
-        s.notify();
+        s.library().saveHistory(watched("movie", "2", {}, 754000, 3600000));
         QTRY_COMPARE_WITH_TIMEOUT(controller()->rowList().first().id, QStringLiteral("continue"), 2000);
         bool framed = false;
         TavEnv::instance()->afterFrame(scene->page(), [&framed] { framed = true; });
@@ -361,10 +360,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(scene->nav()->top()->name(), QStringLiteral("series"), 2000);
 
         if (rowGoes)
-            s.prefs.clearPlaybackHistory();
+            s.library().clearPlaybackHistory();
         else
-            s.prefs.saveHistory(watched("episode", "e1", "2"));
-        s.notify();
+            s.library().saveHistory(watched("episode", "e1", "2"));
         // Frames go by: the keys stay with the page on top.
         QVERIFY(framesGoBy(frames));
         QVERIFY2(keysOnTop(), qPrintable(scene->focusName()));
@@ -386,8 +384,7 @@ private slots:
         scene->key(Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(scene->nav()->top()->name(), QStringLiteral("series"), 2000);
 
-        scene->session->prefs.saveHistory(watched("episode", "e2", "7"));
-        scene->session->notify();
+        scene->session->library().saveHistory(watched("episode", "e2", "7"));
         QVERIFY(framesGoBy(3));
         QVERIFY2(keysOnTop(), qPrintable(scene->focusName()));
         QVERIFY(back());

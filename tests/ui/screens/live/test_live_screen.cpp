@@ -161,7 +161,7 @@ private slots:
             QTest::keyClick(&scene.window, Qt::Key(k));
         QTRY_COMPARE_WITH_TIMEOUT(c->browser()->selectedKey(), QStringLiteral("2"), 2000);
         QCOMPARE(scene.nav()->depth(), 2);
-        QVERIFY(session->adultUnlocked);
+        QVERIFY(session->library().adultUnlocked());
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("cat-2"), 2000);
 
         // Up to the news and Right within the dwell: selected at once, its first row focused.

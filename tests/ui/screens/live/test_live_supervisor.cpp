@@ -108,7 +108,7 @@ private slots:
     void openInitial();
     void initialPlayWaitsForTheList_data();
     void initialPlayWaitsForTheList();
-    void sessionToldAfterTheFrame();
+    void recentChannelAnnouncedWhenPlayed();
     void lateOnlineAnswersDoNothing_data();
     void lateOnlineAnswersDoNothing();
 };
@@ -366,11 +366,9 @@ void TestLiveSupervisor::closeStopsEverything()
     Rig r;
     r.sup->play(r.news());
     r.ready();
-    const int notified = r.session.revision();
     FakePlayer *p = &r.player();
     QSignalSpy destroyedSpy(p, &QObject::destroyed);
     r.sup->close();
-    QCOMPARE(r.session.revision(), notified + 1);
     QCOMPARE(r.sup->player(), nullptr);
     QCOMPARE(destroyedSpy.size(), 1);
     r.clock.advance(600000);
@@ -468,18 +466,21 @@ void TestLiveSupervisor::initialPlayWaitsForTheList()
     QCOMPARE(r.opened().size(), 1);
 }
 
-void TestLiveSupervisor::sessionToldAfterTheFrame()
+void TestLiveSupervisor::recentChannelAnnouncedWhenPlayed()
 {
     Rig r;
     QList<std::function<void()>> frames;
     r.setAfterFrame([&](QObject *, std::function<void()> fn) { frames.append(std::move(fn)); });
-    r.sup->play(r.news());
+    QSignalSpy recents(&r.session.library(), &UserLibrary::recentsChanged);
     const int notified = r.session.revision();
+    r.sup->play(r.news());
+    QCOMPARE(recents.count(), 1);
+    QCOMPARE(r.session.library().recentsLive().value(0), r.news()->first->id);
     r.sup->close();
-    QCOMPARE(r.session.revision(), notified);  // playing and closing send nothing at once
-    QCOMPARE(frames.size(), 1);
-    frames.takeFirst()();
-    QCOMPARE(r.session.revision(), notified + 1);
+    // Closing has nothing more to tell, now or after a frame.
+    QCOMPARE(recents.count(), 1);
+    QCOMPARE(r.session.revision(), notified);
+    QVERIFY(frames.isEmpty());
 }
 
 void TestLiveSupervisor::lateOnlineAnswersDoNothing_data()

@@ -136,11 +136,9 @@ private slots:
         Fixture f;
         f.ctl->submit("glob");
         QCOMPARE(f.keys("live"), QStringList{"id|100"});
-        f.session.adultUnlocked = true;
-        f.session.notify();
+        f.session.library().setAdultUnlocked(true);
         QCOMPARE(f.keys("live").size(), 2);
-        f.prefs.setHiddenCategories("live", {"1"});
-        f.session.notify();
+        f.session.library().setHiddenCategories("live", {"1"});
         QCOMPARE(f.keys("live").size(), 1);
         f.session.catalog.reset();
         f.session.notify();

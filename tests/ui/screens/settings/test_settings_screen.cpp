@@ -224,7 +224,7 @@ private slots:
     {
         Strings::setLang(QStringLiteral("en"));
         f->env.prefs->setParentalPin(QStringLiteral("4321"));
-        f->session().adultUnlocked = true;
+        f->session().library().setAdultUnlocked(true);
         NavScene scene("objectName: \"home\"\nFocusable { objectName: \"pill\"; width: 100; height: 100; autofocus: true }");
         QVERIFY2(scene.ready(), qPrintable(scene.error));
         QVERIFY(open(scene));
@@ -246,7 +246,7 @@ private slots:
         scene.key(Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 2, kBound);
         QVERIFY(f->env.prefs->parentalPinMatches(config::defaultPin()));
-        QVERIFY(!f->session().adultUnlocked);
+        QVERIFY(!f->session().library().adultUnlocked());
         QTRY_VERIFY_WITH_TIMEOUT(Nav::instance()->toast(), kBound);
     }
 
