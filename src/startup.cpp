@@ -97,7 +97,7 @@ QCoro::Task<void> quitAtHome(QPointer<Startup> self)
     const qint64 until = clock->monotonicMs() + boundMs;
     bool complete = false;
     while (self && self->session() && clock->monotonicMs() < until) {
-        const std::shared_ptr<Catalog> catalog = self->session()->catalog;
+        const std::shared_ptr<Catalog> catalog = self->session()->list().catalog();
         if (catalog && catalog->pending.isEmpty() && catalog->at) {
             complete = true;
             break;

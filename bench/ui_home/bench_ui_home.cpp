@@ -175,7 +175,7 @@ int main(int argc, char **argv)
 
     // --- The builder -------------------------------------------------------------------------------
     {
-        session.catalog = catalog;
+        session.list().setCatalog(catalog);
         t.restart();
         session.liveBuild();
         std::printf("live grouping of 50,000 channels: %.1f ms (the session's, built once per catalog)\n",
@@ -220,7 +220,7 @@ int main(int argc, char **argv)
                     first * 1e3, bare * 1e3);
         std::printf("builder, redraw with an unchanged key: %.3f ms (%d list builds in 51 draws)%s\n", redraw * 1e3,
                     rows.listBuilds(), sink == 42 ? " " : "");
-        session.catalog.reset();
+        session.list().setCatalog(nullptr);
     }
 
     // --- The screen --------------------------------------------------------------------------------
@@ -254,7 +254,7 @@ int main(int argc, char **argv)
         }
     });
     arrival.start();
-    session.catalog = catalog;
+    session.list().setCatalog(catalog);
     session.notify();
     const qint64 notifiedNs = arrival.nsecsElapsed();
     QElapsedTimer wait;

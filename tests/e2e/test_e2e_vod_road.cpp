@@ -591,7 +591,7 @@ private slots:
         QCOMPARE(logout.size(), 1);
         QCOMPARE(logout.first()[u"device_key"].toString(), QStringLiteral("dk-1"));
         QCOMPARE(road().session->entryMode(), EntryMode::partner);
-        QVERIFY(!road().session->catalog);
+        QVERIFY(!road().session->list().catalog());
         QTRY_VERIFY_WITH_TIMEOUT(E2eRoad::controllerOf<EntryController>(road().page()), 5000);
         QTRY_VERIFY2_WITH_TIMEOUT(road().nav()->depth() == 1, qPrintable(state()), 3000);
         QTRY_VERIFY_WITH_TIMEOUT(road().find(QStringLiteral("entryForm")), 3000);

@@ -169,7 +169,7 @@ struct SessionEnv
     bool waitOpened(int boundMs = 5000)
     {
         return QTest::qWaitFor([&] {
-            return session->phase() != AppSession::Phase::boot || session->steps.value(QStringLiteral("ready")) == "1";
+            return session->phase() != AppSession::Phase::boot || session->list().steps().value(QStringLiteral("ready")) == "1";
         }, boundMs);
     }
 
@@ -208,7 +208,7 @@ struct SessionProbe
     static const SignInFlow &signIn(const AppSession &s) { return s._signIn; }
     static ListOpening &lists(AppSession &s) { return s._lists; }
     static SessionTimers &timers(AppSession &s) { return s._timers; }
-    static LiveBuildPtr warmedLiveBuild(const AppSession &s) { return s._warmBuild; }
+    static LiveBuildPtr warmedLiveBuild(const AppSession &s) { return s.list().warmedLiveBuild(); }
 };
 
 inline bool hasEvent(const AppLog &log, const QString &msg, const QString &where)

@@ -210,7 +210,7 @@ void TestSessionState::storedListChoice()
                     JsonObject{{QStringLiteral("login_source"), source}});
     AppSession &s = env.make();
     QVERIFY(env.startHome());
-    QCOMPARE(s.currentList->id, opened);
+    QCOMPARE(s.list().current()->id, opened);
     QCOMPARE(env.prefs->playlistId(), opened);
     QCOMPARE(s.activePlaylistId(), opened);
 }
@@ -411,8 +411,8 @@ void TestSessionState::logout()
     QVERIFY(done.has_value());
     QVERIFY(done->isOk());
     QCOMPARE(s.phase(), Phase::entry);
-    QVERIFY(!s.catalog);
-    QVERIFY(!s.client);
+    QVERIFY(!s.list().catalog());
+    QVERIFY(!s.list().client());
     QVERIFY(!SessionProbe::timers(s).pingArmed());
     QCOMPARE(s.deviceKey, QStringLiteral("dk-2"));
     const auto sent = env.panel.requestsFor(QStringLiteral("/partner_logout"));
@@ -461,8 +461,8 @@ void TestSessionState::activePlaylistId()
     QVERIFY(env.startHome());
     QCOMPARE(s.activePlaylistId(), QStringLiteral("1"));
     s.startDemo();
-    QVERIFY(s.isDemo);
-    QCOMPARE(s.currentList->id, QStringLiteral("demo"));
+    QVERIFY(s.list().isDemo());
+    QCOMPARE(s.list().current()->id, QStringLiteral("demo"));
     QCOMPARE(s.activePlaylistId(), QString());
     QVERIFY(env.reachHome());
     QCOMPARE(s.activePlaylistId(), QString());
@@ -524,16 +524,16 @@ void TestSessionState::liveBuildCache()
     xt.liveName = QStringLiteral("Renamed");
     LiveBuildPtr warmedAtNotice;
     bool listInAtNotice = false;
-    QObject::connect(s.catalog.get(), &Catalog::changed, &s, [&] {
+    QObject::connect(s.list().catalog().get(), &Catalog::changed, &s, [&] {
         warmedAtNotice = SessionProbe::warmedLiveBuild(s);
-        listInAtNotice = warmedAtNotice && warmedAtNotice->streams.get() == s.catalog->live().get();
+        listInAtNotice = warmedAtNotice && warmedAtNotice->streams.get() == s.list().catalog()->live().get();
     });
     QVERIFY(*awaitTask(s.refreshList()));
     QVERIFY(listInAtNotice);
     const LiveBuildPtr refreshed = s.liveBuild();
     QCOMPARE(refreshed.get(), warmedAtNotice.get());
     QVERIFY(refreshed.get() != ungrouped.get());
-    QCOMPARE(refreshed->streams.get(), s.catalog->live().get());
+    QCOMPARE(refreshed->streams.get(), s.list().catalog()->live().get());
     QVERIFY(refreshed->streams->first().name.startsWith(QStringLiteral("Renamed")));
 }
 
@@ -571,7 +571,7 @@ void TestSessionState::demo()
     QVERIFY(!s.canDemo());
     QVERIFY(awaitTask(s.startDemo(), 1000));  // nothing to open
     QCOMPARE(s.phase(), Phase::boot);
-    QVERIFY(!s.currentList);
+    QVERIFY(!s.list().current());
 
     env.prefs->setDemoUrl(xt.listUrl());
     QVERIFY(s.canDemo());
@@ -580,9 +580,9 @@ void TestSessionState::demo()
     s.loginOptions.demo = true;
     s.startDemo();
     QVERIFY(env.reachHome());
-    QVERIFY(s.isDemo);
-    QCOMPARE(s.currentList->name, QString());
-    QVERIFY(s.catalog);
+    QVERIFY(s.list().isDemo());
+    QCOMPARE(s.list().current()->name, QString());
+    QVERIFY(s.list().catalog());
 }
 
 void TestSessionState::identityBlock()

@@ -4,13 +4,8 @@
 #include "core/config/config.h"
 #include "core/device/device_identity.h"
 #include "core/log/app_log.h"
-#include "core/threads/handoff.h"
 
-#include <QCoroFuture>
-#include <QFuture>
-#include <QPromise>
 #include <QRandomGenerator>
-#include <QThreadPool>
 
 namespace {
 
@@ -68,6 +63,7 @@ AppSession::AppSession(QString listsDir, AppLog &log_, PlatformInfo platform_, A
       _timers(*this, options.clock ? options.clock : Clock::system()),
       _library(prefs_),
       _stage(),
+      _list(prefs_),
       prefs(prefs_),
       platform(std::move(platform_)),
       sync(std::make_unique<ListSync>(listsDir)),
@@ -86,10 +82,7 @@ AppSession::AppSession(QString listsDir, AppLog &log_, PlatformInfo platform_, A
         _randomMinutes = [] { return int(QRandomGenerator::global()->bounded(60)); };
     sync->clock = _clock;
     sync->beforeLiveApply = [this](SharedList<LiveStream> live) {
-        _LiveKey key = _liveKeyFor(sync->catalog());
-        key.count = live ? live->size() : 0;
-        key.live = std::move(live);
-        return _warm(std::move(key));
+        return _list.warmLiveBuild(sync->catalog(), std::move(live));
     };
     AppLog *journal = &log;  // outlives the session, and so the loader
     sync->writeFailed = [journal](const QString &message) {
@@ -97,6 +90,7 @@ AppSession::AppSession(QString listsDir, AppLog &log_, PlatformInfo platform_, A
     };
 
     log.setScrubSource([this] {
+        const std::optional<XtreamLogin> &login = _list.login();
         return ScrubValues{mac, login ? login->password : QString(), login ? login->username : QString()};
     });
     AppPrefs *p = &prefs;
@@ -107,10 +101,10 @@ AppSession::AppSession(QString listsDir, AppLog &log_, PlatformInfo platform_, A
 AppSession::~AppSession()
 {
     // The log outlives the session: it must not ask a destroyed session what to scrub.
+    const std::optional<XtreamLogin> &login = _list.login();
     const ScrubValues last{mac, login ? login->password : QString(), login ? login->username : QString()};
     log.setScrubSource([last] { return last; });
     ++_opening;
-    ++_warmGeneration;
     delete _people;  // before the panel client it posts through
 }
 
@@ -150,9 +144,9 @@ QString AppSession::lang() const
 
 QString AppSession::activePlaylistId() const
 {
-    if (isDemo)
+    if (_list.isDemo())
         return {};
-    const QString candidate = currentList ? currentList->id : prefs.playlistId();
+    const QString candidate = _list.current() ? _list.current()->id : prefs.playlistId();
     if (!panelData || candidate.isEmpty())
         return {};
     for (const PanelList &l : panelData->lists) {
@@ -160,97 +154,6 @@ QString AppSession::activePlaylistId() const
             return candidate;
     }
     return {};
-}
-
-QStringList AppSession::qualityTags() const
-{
-    QStringList tags = prefs.qualityTags();
-    if (tags.isEmpty()) {
-        tags = QStringList{lit("FHD"),       lit("HD"),       lit("SD"),        lit("4K"),
-                           lit("UHD"),       lit("FHD ALT"),  lit("HD ALT"),    lit("UHD ALT"),
-                           lit("SD ALT"),    lit("HD ALT 01"), lit("HD ALT 02"), lit("FHD H265"),
-                           QStringLiteral("FHD²"), QStringLiteral("HD²"), QStringLiteral("SD²"),
-                           QStringLiteral("4K²"),  QStringLiteral("FHD³"), QStringLiteral("HD³"),
-                           QStringLiteral("SD³"),  QStringLiteral("FHD H265²"), lit("FULL HD"),
-                           lit("FHD2"),      lit("HD2"),      lit("SD2")};
-    }
-    LiveGroups::sortByLength(tags);
-    return tags;
-}
-
-AppSession::_LiveKey AppSession::_liveKeyFor(const std::shared_ptr<Catalog> &cat) const
-{
-    _LiveKey key;
-    key.catalog = cat;
-    key.live = cat ? cat->live() : SharedList<LiveStream>();
-    key.count = key.live ? key.live->size() : 0;
-    key.tags = qualityTags().join(QLatin1Char('|'));
-    key.grouping = prefs.grouping();
-    return key;
-}
-
-bool AppSession::_LiveKey::same(const _LiveKey &o) const
-{
-    const bool sameCatalog = !catalog.owner_before(o.catalog) && !o.catalog.owner_before(catalog);
-    return sameCatalog && catalog.expired() == o.catalog.expired() && live == o.live && count == o.count
-           && tags == o.tags && grouping == o.grouping;
-}
-
-LiveBuildPtr AppSession::liveBuild()
-{
-    const _LiveKey key = _liveKeyFor(catalog);
-    if (_liveCache && _liveCacheKey && _liveCacheKey->same(key))
-        return _liveCache;
-    if (_warmBuild && _warmKey && _warmKey->same(key)) {
-        _liveCache = std::move(_warmBuild);
-        _liveCacheKey = std::move(_warmKey);
-        _warmBuild.reset();
-        _warmKey.reset();
-        return _liveCache;
-    }
-    // The live list is kept alive by the build itself (LiveBuild::streams), so its identity in the key
-    // cannot be taken over by a later list while the build is cached.
-    _liveCache = LiveGroups::build(key.live, QStringList(qualityTags()), key.grouping);
-    _liveCacheKey = key;
-    return _liveCache;
-}
-
-void AppSession::_warmLiveBuild(const std::shared_ptr<Catalog> &cat)
-{
-    if (cat && cat->live())
-        _warm(_liveKeyFor(cat));  // not awaited: liveBuild() takes the result when it lands
-}
-
-QCoro::Task<void> AppSession::_warm(_LiveKey key)
-{
-    if (!key.live || (_liveCacheKey && _liveCacheKey->same(key)) || (_warmKey && _warmKey->same(key)))
-        co_return;
-    const quint64 generation = ++_warmGeneration;
-    _warmBuild.reset();
-    _warmKey.reset();
-    const SharedList<LiveStream> streams = key.live;
-    const QStringList tags = qualityTags();
-    const bool grouping = key.grouping;
-    // The future only says when: the build comes back beside it, so the hand-off can be marked.
-    auto promise = std::make_shared<QPromise<void>>();
-    auto result = std::make_shared<LiveBuildPtr>();
-    QFuture<void> future = promise->future();
-    promise->start();
-    handoff::start(*QThreadPool::globalInstance(), [promise, result, streams, tags, grouping] {
-        // Inputs and result are immutable: nothing here is shared with the GUI thread but by value.
-        *result = LiveGroups::build(streams, tags, grouping);
-        handoff::sent(result.get());
-        promise->finish();
-    });
-    QPointer<AppSession> self(this);
-    co_await future;
-    handoff::received(result.get());
-    LiveBuildPtr build = std::move(*result);
-    // Still wanted only when nothing newer asked for a build meanwhile.
-    if (!self || generation != _warmGeneration || !build)
-        co_return;
-    _warmBuild = std::move(build);
-    _warmKey = std::move(key);
 }
 
 TmdbFeatured AppSession::featured()
@@ -360,6 +263,7 @@ QString AppSession::phaseName(Phase phase)
 QVariantMap AppSession::stepsMap() const
 {
     QVariantMap map;
+    const QHash<QString, QString> &steps = _list.steps();
     for (auto it = steps.cbegin(); it != steps.cend(); ++it)
         map.insert(it.key(), it.value());
     return map;
@@ -368,6 +272,7 @@ QVariantMap AppSession::stepsMap() const
 QVariantMap AppSession::catalogCounts() const
 {
     QVariantMap map;
+    const std::shared_ptr<Catalog> &catalog = _list.catalog();
     if (!catalog)
         return map;
     const auto size = [](const auto &list) { return list ? qlonglong(list->size()) : 0ll; };

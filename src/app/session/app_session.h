@@ -14,6 +14,7 @@
 
 #include "app/prefs/app_prefs.h"
 #include "app/session/list_opening.h"
+#include "app/session/open_list.h"
 #include "app/session/outcome.h"
 #include "app/session/session_enums.h"
 #include "app/session/session_phase.h"
@@ -114,6 +115,7 @@ class AppSession : public QObject
     SessionTimers _timers;
     UserLibrary _library;
     SessionPhase _stage;
+    OpenList _list;
 
 public:
     using Phase = SessionPhase::Phase;
@@ -138,13 +140,6 @@ public:
     QString webAddress;
     LoginSource loginSource = LoginSource::mac;
     QString partnerName;
-    std::optional<PanelList> currentList;
-    bool isDemo = false;
-    std::optional<XtreamClient> client;
-    std::optional<XtreamAuth> auth;
-    std::shared_ptr<Catalog> catalog;
-    std::optional<XtreamLogin> login;
-    QHash<QString, QString> steps;  // "server", "live", "movies", "series", "cats", "ready"
     QList<PanelMessage> messages;
     UpdateOfferHolder *const updateOffer;
 
@@ -152,6 +147,10 @@ public:
     // writes.
     UserLibrary &library() { return _library; }
     const UserLibrary &library() const { return _library; }
+    // The open list: its entry, account, client, catalog, steps and live grouping; each announces its own
+    // change.
+    OpenList &list() { return _list; }
+    const OpenList &list() const { return _list; }
     // The phase, the sign-in form and the issue reason; each announces its own change.
     SessionPhase &stage() { return _stage; }
     const SessionPhase &stage() const { return _stage; }
@@ -175,8 +174,8 @@ public:
     QString activePlaylistId() const;
     // The live grouping of the open catalog; the same build until the catalog, its live list, the
     // quality tags or the grouping setting change.
-    LiveBuildPtr liveBuild();
-    QStringList qualityTags() const;
+    LiveBuildPtr liveBuild() { return _list.liveBuild(); }
+    QStringList qualityTags() const { return _list.qualityTags(); }
     TmdbFeatured featured();
     QStringList homeLiveChannels() const;
     // The person search over the panel client, made on first use; lives as long as the session.
@@ -249,29 +248,12 @@ private:
         JsonObject deviceInfo() const;
         PanelIdentity toPanel() const;
     };
-    // What the cached live grouping was built from. The catalog is held weakly (an old catalog is never
-    // kept alive by the cache); the live list by identity, so a refresh with as many channels rebuilds.
-    struct _LiveKey
-    {
-        std::weak_ptr<Catalog> catalog;
-        SharedList<LiveStream> live;
-        qsizetype count = 0;
-        QString tags;
-        bool grouping = true;
-        bool same(const _LiveKey &o) const;
-    };
-
     // The only way the phase changes; notifies, also when the phase stays.
     void _setPhase(Phase phase);
     // A newer sign-in, opening, issue or leave: every opening still in flight stops at its next wait.
     void _supersede();
     // A panel request with a cap on the whole call; *timedOut tells whether the cap ended it.
     QCoro::Task<PanelResponse> _capped(QString path, PanelPostOptions options, qint64 capMs, bool *timedOut);
-    _LiveKey _liveKeyFor(const std::shared_ptr<Catalog> &cat) const;
-    // Builds the grouping of cat's live list off the GUI thread, for liveBuild() to take when it matches.
-    void _warmLiveBuild(const std::shared_ptr<Catalog> &cat);
-    // The same for the grouping a key names; completes once the build is kept, or is not wanted any more.
-    QCoro::Task<void> _warm(_LiveKey key);
 
     Clock *_clock;
     std::function<int()> _randomMinutes;
@@ -284,10 +266,4 @@ private:
 
     std::optional<TmdbFeatured> _featured;
     PersonSearch *_people = nullptr;  // a child of the session
-
-    std::optional<_LiveKey> _liveCacheKey;
-    LiveBuildPtr _liveCache;
-    std::optional<_LiveKey> _warmKey;
-    LiveBuildPtr _warmBuild;  // built off the GUI thread and not yet taken by liveBuild()
-    quint64 _warmGeneration = 0;
 };

@@ -45,9 +45,9 @@ QCoro::Task<void> SignInFlow::retry()
         if (self)
             _retryRunning = false;
     });
-    _s.isDemo = false;
     _s._supersede();
-    _s.steps.clear();
+    _s.list().setDemo(false);
+    _s.list().setSteps({});
     _s._setPhase(AppSession::Phase::boot);
 
     PanelPostOptions options;

@@ -108,7 +108,7 @@ HistoryPanelController::Locked HistoryPanelController::_locked(const QList<Watch
     if (!_session || _session->library().adultUnlocked())
         return l;
     l.on = true;
-    const std::shared_ptr<Catalog> catalog = _session->catalog;
+    const std::shared_ptr<Catalog> catalog = _session->list().catalog();
     if (!catalog)
         return l;
     QSet<QString> movies, series;

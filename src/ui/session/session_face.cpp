@@ -63,6 +63,7 @@ void SessionFace::_attach(AppSession *session)
         disconnect(_session, nullptr, this, nullptr);
         disconnect(_session->updateOffer, nullptr, this, nullptr);
         disconnect(&_session->library(), nullptr, this, nullptr);
+        disconnect(&_session->list(), nullptr, this, nullptr);
     }
     _session = session;
     if (session) {
@@ -72,6 +73,10 @@ void SessionFace::_attach(AppSession *session)
         });
         connect(session->updateOffer, &UpdateOfferHolder::changed, this, &SessionFace::refresh);
         connect(&session->library(), &UserLibrary::unlockChanged, this, &SessionFace::refresh);
+        // The open list's changes show without waiting for the session's notification.
+        OpenList *list = &session->list();
+        for (const auto signal : {&OpenList::listChanged, &OpenList::catalogChanged, &OpenList::stepsChanged})
+            connect(list, signal, this, &SessionFace::refresh);
         connect(session, &QObject::destroyed, this, [this] {
             // The pointer is already null here: show the detached state directly.
             emit attachedChanged();
@@ -84,7 +89,7 @@ void SessionFace::_attach(AppSession *session)
 
 void SessionFace::_watchCatalog()
 {
-    Catalog *current = _session && _session->catalog ? _session->catalog.get() : nullptr;
+    Catalog *current = _session && _session->list().catalog() ? _session->list().catalog().get() : nullptr;
     if (_catalog == current)
         return;
     disconnect(_catalogConnection);
@@ -125,8 +130,8 @@ QVariantMap SessionFace::_read(Concern concern) const
             for (const PanelList &l : s->panelData->lists)
                 lists.append(QVariantMap{{lit("id"), l.id}, {lit("name"), l.name}});
         m.insert(lit("lists"), lists);
-        m.insert(lit("current"), s->currentList ? s->currentList->id : QString());
-        m.insert(lit("demo"), s->isDemo);
+        m.insert(lit("current"), s->list().current() ? s->list().current()->id : QString());
+        m.insert(lit("demo"), s->list().isDemo());
         m.insert(lit("canRemove"), s->canRemoveList());
         break;
     }
@@ -141,7 +146,7 @@ QVariantMap SessionFace::_read(Concern concern) const
         }
         break;
     case CatalogConcern:
-        if (const auto &cat = s->catalog) {
+        if (const auto &cat = s->list().catalog()) {
             m.insert(lit("has"), true);
             m.insert(lit("counts"), s->catalogCounts());
             m.insert(lit("loading"), sortedParts(cat->pending));

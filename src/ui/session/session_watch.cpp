@@ -21,7 +21,7 @@ void SessionWatch::setSession(AppSession *session, LibraryParts library)
 
 void SessionWatch::followCatalog()
 {
-    Catalog *cat = _session ? _session->catalog.get() : nullptr;
+    Catalog *cat = _session ? _session->list().catalog().get() : nullptr;
     if (_catalog == cat)
         return;
     disconnect(_catalogConnection);

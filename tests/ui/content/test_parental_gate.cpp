@@ -35,9 +35,9 @@ struct Rig : TimedSessionFixture
     {
         prefs.scope = QStringLiteral("list-gate");
         prefs.setParentalPin(QStringLiteral("4321"));
-        session.client.emplace(XtreamLogin{QStringLiteral("http://srv.example"), QStringLiteral("u"), QStringLiteral("p")},
-                               std::nullopt, &clock);
-        session.catalog = adultfx::catalog();
+        session.list().setClient(XtreamClient(XtreamLogin{QStringLiteral("http://srv.example"), QStringLiteral("u"), QStringLiteral("p")},
+                               std::nullopt, &clock));
+        session.list().setCatalog(adultfx::catalog());
         newPlayer = [](const std::optional<PlayerConfig> &) { return std::make_unique<FakePlayer>(); };
     }
     ~Rig()
@@ -246,7 +246,7 @@ private slots:
         p.live = QList<LiveStream>{adultfx::channel("10", "Jornal Hoje HD", "1", "5"),
                                    adultfx::channel("30", "Jornal Hoje FHD", "2", "7")};
         p.liveCats = catalogfx::cats({{"1", "Notícias"}, {"2", "XXX Canais"}});
-        r.session.catalog = catalogfx::catalogOf(std::move(p));
+        r.session.list().setCatalog(catalogfx::catalogOf(std::move(p)));
         r.session.library().setAdultUnlocked(unlocked);
         const LiveGroupPtr news = r.session.liveBuild()->byCategory.value(QStringLiteral("1")).value(0);
         QVERIFY(news);

@@ -56,7 +56,7 @@ struct Fixture : SessionFixture
         part.name = QStringLiteral("live");
         part.live = shareList(QList<LiveStream>{s});
         cat->set(part);
-        session.catalog = cat;
+        session.list().setCatalog(cat);
     }
 
     HistoryPanelController &make()
@@ -171,7 +171,7 @@ private slots:
         QFETCH(QString, filter);
         QFETCH(QStringList, keys);
         Fixture f;
-        f.session.catalog = adultfx::catalog();
+        f.session.list().setCatalog(adultfx::catalog());
         f.prefs.saveHistory(entry(QStringLiteral("movie"), QStringLiteral("m1"), QStringLiteral("Estrada Velha"), QString()));
         f.prefs.saveHistory(entry(QStringLiteral("episode"), QStringLiteral("e1"), QStringLiteral("Casa Grande"),
                                   QStringLiteral("T1:E1"), QStringLiteral("s1")));

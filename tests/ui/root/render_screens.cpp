@@ -36,12 +36,12 @@ const QList<Shot> &shots()
     static const QList<Shot> list{
         {"boot-loading", [](AppSession &s) { SessionProbe::setPhase(s, AppSession::Phase::boot); }},
         {"boot", [](AppSession &s) {
-             s.steps = {{"server", "connected"}, {"live", "48210"}, {"movies", "bg"}};
+             s.list().setSteps({{"server", "connected"}, {"live", "48210"}, {"movies", "bg"}});
              SessionProbe::setPhase(s, AppSession::Phase::boot);
          }},
         {"boot-ready", [](AppSession &s) {
-             s.steps = {{"server", "connected"}, {"live", "48210"}, {"movies", "12873"}, {"series", "fail"},
-                        {"cats", "311"}, {"ready", "1"}};
+             s.list().setSteps({{"server", "connected"}, {"live", "48210"}, {"movies", "12873"}, {"series", "fail"},
+                        {"cats", "311"}, {"ready", "1"}});
              SessionProbe::setPhase(s, AppSession::Phase::boot);
          }},
         {"entry-partner", [](AppSession &s) {

@@ -55,7 +55,7 @@ void MovieDetailsController::start()
 QCoro::Task<void> MovieDetailsController::_load()
 {
     AppSession *session = _session;
-    if (!session || !session->client || _item.id.isEmpty()) {
+    if (!session || !session->list().client() || _item.id.isEmpty()) {
         _loading = false;
         emit loadingChanged();
         refresh();
@@ -63,7 +63,7 @@ QCoro::Task<void> MovieDetailsController::_load()
     }
     ++_requests;
     const std::weak_ptr<bool> alive = _alive;
-    const XtreamClient client = *session->client;
+    const XtreamClient client = *session->list().client();
     auto call = client.vodInfo(_item.id);
     const XtreamResult<std::optional<JsonObject>> r = co_await call;
     if (alive.expired())
@@ -81,7 +81,7 @@ QCoro::Task<void> MovieDetailsController::_load()
 void MovieDetailsController::_build()
 {
     AppSession *s = _session;
-    const Catalog *catalog = s ? s->catalog.get() : nullptr;
+    const Catalog *catalog = s ? s->list().catalog().get() : nullptr;
     const VodItem *found = catalog ? _index.find(catalog->vod(), _fromArg.id) : nullptr;
     _item = found ? *found : _fromArg;
 
@@ -136,9 +136,9 @@ void MovieDetailsController::press(const QString &key)
 
 void MovieDetailsController::_play(qint64 startMs)
 {
-    if (!_session || !_session->client || _item.id.isEmpty())
+    if (!_session || !_session->list().client() || _item.id.isEmpty())
         return;
-    emit openPlayerRequested(QVariant::fromValue(movieRequest(*_session->client, _item, _info, startMs)));
+    emit openPlayerRequested(QVariant::fromValue(movieRequest(*_session->list().client(), _item, _info, startMs)));
 }
 
 QVariant MovieDetailsController::_versionArg(int index) const

@@ -79,7 +79,7 @@ QCoro::Task<void> SeriesDetailsController::_load()
 {
     AppSession *session = _session;
     const int before = state();
-    if (!session || !session->client || _item.id.isEmpty()) {
+    if (!session || !session->list().client() || _item.id.isEmpty()) {
         // Nothing to fetch from is no failure: the page shows a series without episodes.
         _info = SeriesInfo();
         ++_infoGeneration;
@@ -91,7 +91,7 @@ QCoro::Task<void> SeriesDetailsController::_load()
     }
     ++_requests;
     const std::weak_ptr<bool> alive = _alive;
-    const XtreamClient client = *session->client;
+    const XtreamClient client = *session->list().client();
     auto call = client.seriesInfo(_item.id);
     const XtreamResult<std::optional<JsonObject>> r = co_await call;
     if (alive.expired())
@@ -127,7 +127,7 @@ QCoro::Task<void> SeriesDetailsController::_load()
 void SeriesDetailsController::_build()
 {
     AppSession *s = _session;
-    const Catalog *catalog = s ? s->catalog.get() : nullptr;
+    const Catalog *catalog = s ? s->list().catalog().get() : nullptr;
     const SeriesItem *found = catalog ? _index.find(catalog->series(), _fromArg.id) : nullptr;
     _item = found ? *found : _fromArg;
     const SeriesInfo *info = _info ? &*_info : nullptr;
@@ -278,9 +278,9 @@ void SeriesDetailsController::_playEpisode(int season, int episode)
 
 std::optional<PlayRequest> SeriesDetailsController::request(int season, int episode, bool ask, qint64 startMs) const
 {
-    if (!_open || !_info || !_session || !_session->client)
+    if (!_open || !_info || !_session || !_session->list().client())
         return std::nullopt;
-    std::optional<PlayRequest> r = episodeRequest(*_info, *_session->client, _item, season, episode, ask, startMs);
+    std::optional<PlayRequest> r = episodeRequest(*_info, *_session->list().client(), _item, season, episode, ask, startMs);
     if (!r)
         return r;
     // Asked by the player while this page lies beneath it; a closed page answers none.

@@ -89,8 +89,8 @@ void HomeController::refresh()
         return;
     _watch.followCatalog();
     HomeSource src;
-    if (_session && _session->catalog) {
-        src.catalog = _session->catalog;
+    if (_session && _session->list().catalog()) {
+        src.catalog = _session->list().catalog();
         src.history = _session->library().history();
         src.homeLiveChannels = _session->homeLiveChannels();
         src.liveBuild = _session->liveBuild();
@@ -236,8 +236,8 @@ void HomeController::activate(const QString &rowId, const QString &key)
         break;
     case HomeAction::resumeMovie:
         // Without an open account there is nothing to play.
-        if (_session && _session->client)
-            emit openPlayerRequested(QVariant::fromValue(resumeRequest(*_session->client, item->entry, item->movie)));
+        if (_session && _session->list().client())
+            emit openPlayerRequested(QVariant::fromValue(resumeRequest(*_session->list().client(), item->entry, item->movie)));
         break;
     }
 }
@@ -278,13 +278,13 @@ void HomeController::_followShownItem()
 
 QCoro::Task<void> HomeController::_loadVodInfo(QString movieId)
 {
-    if (!_session || !_session->client || _inFlight.contains(movieId))
+    if (!_session || !_session->list().client() || _inFlight.contains(movieId))
         co_return;
     // One request per movie at a time: a second wish for it waits for the first answer.
     _inFlight.insert(movieId);
     ++_requests;
     const std::weak_ptr<bool> alive = _alive;
-    const XtreamClient client = *_session->client;
+    const XtreamClient client = *_session->list().client();
     auto call = client.vodInfo(movieId);
     const XtreamResult<std::optional<JsonObject>> r = co_await call;
     if (alive.expired())

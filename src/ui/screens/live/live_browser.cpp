@@ -57,7 +57,7 @@ const BrowseRules &LiveBrowser::_rules()
     // The adult rule asks for one category per channel; a search walks thousands of channels. The live
     // lists never drop a recent or favourite channel of a hidden category, so these rules hide nothing.
     AppSession *s = _screen->session();
-    const auto cats = s && s->catalog ? s->catalog->liveCats() : nullptr;
+    const auto cats = s && s->list().catalog() ? s->list().catalog()->liveCats() : nullptr;
     if (cats.get() != _rulesFor) {
         _rulesFor = cats.get();
         _browse = browseRules(cats ? *cats : QList<Category>(), {}, false);
@@ -131,9 +131,9 @@ QList<LiveGroupPtr> LiveBrowser::_channels(const QString &key)
 QList<Category> LiveBrowser::_cats() const
 {
     AppSession *s = _screen->session();
-    if (!_screen->hasCatalog() || !s->catalog->liveCats())
+    if (!_screen->hasCatalog() || !s->list().catalog()->liveCats())
         return {};
-    return visibleCategories(*s->catalog->liveCats(), s->library().hiddenCategories(kLive));
+    return visibleCategories(*s->list().catalog()->liveCats(), s->library().hiddenCategories(kLive));
 }
 
 QString LiveBrowser::_initialCat()

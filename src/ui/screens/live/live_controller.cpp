@@ -83,7 +83,7 @@ void LiveController::_setClock(Clock *clock)
     _overlay->setClock(_clock);
 }
 
-bool LiveController::hasCatalog() const { return _session && _session->catalog; }
+bool LiveController::hasCatalog() const { return _session && _session->list().catalog(); }
 
 bool LiveController::remote() const
 {

@@ -166,9 +166,9 @@ void LiveSupervisor::_openInitial(std::optional<QString> groupKey)
 
 bool LiveSupervisor::_groupAllowed(const LiveGroup &group) const
 {
-    if (!_session || !group.first || !_session->catalog)
+    if (!_session || !group.first || !_session->list().catalog())
         return true;
-    const auto cats = _session->catalog->liveCats();
+    const auto cats = _session->list().catalog()->liveCats();
     return browseAllowed(browseRules(cats ? *cats : QList<Category>(), {}, _session->library().adultUnlocked()),
                          group.first->categoryId);
 }
@@ -225,9 +225,9 @@ void LiveSupervisor::play(const LiveGroupPtr &group, const LiveVariantPtr &v)
     if (!group || _closed)
         return;
     emit playStarting();
-    if (!_session || !_session->client)
+    if (!_session || !_session->list().client())
         return;
-    const XtreamClient &client = *_session->client;
+    const XtreamClient &client = *_session->list().client();
     AppPrefs &prefs = _session->prefs;
 
     QList<LiveVariantPtr> order;
@@ -235,7 +235,7 @@ void LiveSupervisor::play(const LiveGroupPtr &group, const LiveVariantPtr &v)
     const LiveVariantList set = build ? build->setOf(*group).variants : group->variants;  // views kept alive by build and group
     // A quality set spans categories by the channel's name: while locked, a source of an adult category is
     // neither chosen nor fallen back to.
-    const auto cats = _session->catalog ? _session->catalog->liveCats() : nullptr;
+    const auto cats = _session->list().catalog() ? _session->list().catalog()->liveCats() : nullptr;
     const BrowseRules rules = browseRules(cats ? *cats : QList<Category>(), {}, _session->library().adultUnlocked());
     const auto allowed = [&rules](const LiveVariantPtr &x) {
         return x && (!x->stream || browseAllowed(rules, x->stream->categoryId));
@@ -453,9 +453,9 @@ void LiveSupervisor::_armStable()
             return;
         _recovering = false;
         _recoveries = 0;
-        if (_session->client && _index >= 0 && _index < _candidates.size()) {
+        if (_session->list().client() && _index >= 0 && _index < _candidates.size()) {
             // Remembered under the key the plan looks it up by (the server, else the base URL).
-            const XtreamClient &client = *_session->client;
+            const XtreamClient &client = *_session->list().client();
             LiveUrlMemory memory = _session->prefs.liveForm();
             if (memory.remember(client.login().server, client.baseUrl(), _candidates.at(_index).form))
                 _session->prefs.saveLiveForm(memory);

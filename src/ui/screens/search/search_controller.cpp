@@ -36,8 +36,8 @@ void SearchController::refresh()
         return;
     _watch.followCatalog();
     SearchSource src;
-    if (_session && _session->catalog && searchable(_query)) {
-        src.catalog = _session->catalog;
+    if (_session && _session->list().catalog() && searchable(_query)) {
+        src.catalog = _session->list().catalog();
         src.liveBuild = _session->liveBuild();
         src.hiddenLive = _session->library().hiddenCategories(QStringLiteral("live"));
         src.hiddenMovies = _session->library().hiddenCategories(QStringLiteral("movie"));

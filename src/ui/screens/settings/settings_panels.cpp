@@ -110,7 +110,7 @@ void SettingsController::chooseList(int index)
     if (!s || !s->panelData || index < 0 || index >= s->panelData->lists.size())
         return;
     const PanelList list = s->panelData->lists.at(index);
-    const bool current = s->currentList && !s->currentList->id.isEmpty() && s->currentList->id == list.id;
+    const bool current = s->list().current() && !s->list().current()->id.isEmpty() && s->list().current()->id == list.id;
     if (current)
         return;
     QPointer<AppSession> guard(s);
@@ -176,7 +176,7 @@ QCoro::Task<void> SettingsController::_forgotPin()
     if (!s)
         co_return;
     // The reset is proven by the open list's account password; without an open account there is none.
-    if (!s->client) {
+    if (!s->list().client()) {
         _toast(QStringLiteral("fl_forgot_pin_no_list"));
         co_return;
     }
@@ -186,9 +186,9 @@ QCoro::Task<void> SettingsController::_forgotPin()
         co_return;
     const SettingsDeps::PasswordCheck check = [s](const QString &password) -> std::optional<QString> {
         // Neither the typed nor the account's password is logged or kept.
-        if (!s || !s->client)
+        if (!s || !s->list().client())
             return text("fl_forgot_pin_no_list");
-        if (settingsSecretEquals(password, s->client->login().password))
+        if (settingsSecretEquals(password, s->list().client()->login().password))
             return std::nullopt;
         return text("fl_forgot_pin_wrong");
     };

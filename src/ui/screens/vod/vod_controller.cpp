@@ -75,7 +75,7 @@ void VodController::_refresh(bool top)
     if (!_open)
         return;
     _watch.followCatalog();
-    Catalog *cat = _session ? _session->catalog.get() : nullptr;
+    Catalog *cat = _session ? _session->list().catalog().get() : nullptr;
     if (!cat) {
         // No open list: the page draws nothing.
         const bool was = _hasCatalog;

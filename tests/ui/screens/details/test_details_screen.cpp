@@ -68,8 +68,8 @@ class TestDetailsScreen : public QObject
         p.vod = QList<VodItem>{movie("1", "Noite Longa (2018)", "10", 100), movie("2", "Noite Longa 4K (2018)", "10", 10),
                                movie("3", "Outra", "10", 50), movie("4", "Mais Uma", "10", 40)};
         p.series = QList<SeriesItem>{series("7", "Mar Aberto (2014)", "20", 100), series("8", "Ilha", "20", 50)};
-        s.catalog = catalogOf(p);
-        s.client = XtreamClient(XtreamLogin{server.baseUrl(), QStringLiteral("u"), QStringLiteral("p")});
+        s.list().setCatalog(catalogOf(p));
+        s.list().setClient(XtreamClient(XtreamLogin{server.baseUrl(), QStringLiteral("u"), QStringLiteral("p")}));
     }
 
 private slots:

@@ -65,8 +65,8 @@ class TestHomeController : public QObject
         p.seriesCats = cats({{"20", "Drama"}});
         p.vod = QList<VodItem>{movie("1", "Um (2001)", "10", 30), movie("2", "Dois", "10", 20), movie("3", "Três", "10", 10)};
         p.series = QList<SeriesItem>{series("7", "Sete", "20", 5)};
-        session->catalog = catalogOf(p);
-        session->client = XtreamClient(XtreamLogin{server.baseUrl(), QStringLiteral("u"), QStringLiteral("p")});
+        session->list().setCatalog(catalogOf(p));
+        session->list().setClient(XtreamClient(XtreamLogin{server.baseUrl(), QStringLiteral("u"), QStringLiteral("p")}));
         WatchEntry e = watched("episode", "e1", "7");
         prefs->saveHistory(e);
         prefs->saveHistory(watched("movie", "1", {}, 600000, 3600000));
@@ -145,7 +145,7 @@ private slots:
         QCOMPARE(c->rowsModel()->count(), 6);
 
         // The list goes: no rows, no hero.
-        session->catalog.reset();
+        session->list().setCatalog(nullptr);
         session->notify();
         QCOMPARE(c->rowsModel()->count(), 0);
         QVERIFY(c->noCards());
@@ -288,10 +288,10 @@ private slots:
     // Up and Down skip the rows without cards; Up off the first row is not handled, Down off the last is.
     void rowSteps()
     {
-        session->catalog->pending.insert(QStringLiteral("vod"));
+        session->list().catalog()->pending.insert(QStringLiteral("vod"));
         CatalogPart vod;
         vod.name = QStringLiteral("vod");
-        session->catalog->set(vod);
+        session->list().catalog()->set(vod);
         auto c = make();
         QStringList ids;
         for (const HomeRow &r : c->rowList())
@@ -366,7 +366,7 @@ private slots:
         QVERIFY(!r->ask);
         QCOMPARE(r->url, server.baseUrl() + QStringLiteral("/movie/u/p/1.mkv"));
 
-        session->client.reset();  // no account: nothing plays
+        session->list().setClient(std::nullopt);  // no account: nothing plays
         c->activate(QStringLiteral("continue"), QStringLiteral("hmovie1"));
         QCOMPARE(player.count(), 1);
         c->activate(QStringLiteral("continue"), QStringLiteral("nothing"));

@@ -67,10 +67,10 @@ class TestHomeScreen : public QObject
         if (!moviesLoading)
             p.vod = movies;
         p.series = shows;
-        s.catalog = catalogOf(p);
+        s.list().setCatalog(catalogOf(p));
         if (moviesLoading)
-            s.catalog->pending.insert(QStringLiteral("vod"));
-        s.client = XtreamClient(XtreamLogin{QStringLiteral("http://127.0.0.1:9"), QStringLiteral("u"), QStringLiteral("p")});
+            s.list().catalog()->pending.insert(QStringLiteral("vod"));
+        s.list().setClient(XtreamClient(XtreamLogin{QStringLiteral("http://127.0.0.1:9"), QStringLiteral("u"), QStringLiteral("p")}));
         s.prefs.saveHistory(watched("episode", "e1", "7"));
         s.prefs.saveHistory(watched("movie", "1", {}, 754000, 3600000));
     }
@@ -409,9 +409,9 @@ private slots:
         CatalogPart vod;
         vod.name = QStringLiteral("vod");
         vod.vod = shareList(QList<VodItem>{movie("1", "Filme 1", "10", 5)});
-        scene->session->catalog->set(vod);
-        scene->session->catalog->pending.clear();
-        scene->session->catalog->notify();
+        scene->session->list().catalog()->set(vod);
+        scene->session->list().catalog()->pending.clear();
+        scene->session->list().catalog()->notify();
         QTRY_VERIFY_WITH_TIMEOUT(!scene->item(QStringLiteral("rowLoading")), 2000);
         scene->key(Qt::Key_Down);
         QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-m1"), 2000);

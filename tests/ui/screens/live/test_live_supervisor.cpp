@@ -41,7 +41,7 @@ struct Rig : TimedSessionFixture
                  bool openNow = true)
     {
         newPlayer = [](const std::optional<PlayerConfig> &) { return std::make_unique<FakePlayer>(); };
-        session.client.emplace(XtreamLogin{server, QStringLiteral("u"), QStringLiteral("p")}, route, &clock);
+        session.list().setClient(XtreamClient(XtreamLogin{server, QStringLiteral("u"), QStringLiteral("p")}, route, &clock));
         build = LiveGroups::build(shareList(QList<LiveStream>{stream("10", "News HD"), stream("11", "News FHD"),
                                                               stream("20", "Sport")}),
                                   {QStringLiteral("FHD"), QStringLiteral("HD")}, true);
@@ -245,7 +245,7 @@ void TestLiveSupervisor::completedWhileStartedIsStall()
 void TestLiveSupervisor::formRememberedAfterStablePlay()
 {
     Rig r;
-    const QString server = r.session.client->login().server;
+    const QString server = r.session.list().client()->login().server;
     r.sup->play(r.news());
     r.clock.advance(12000);  // the first candidate times out: the FHD... HD source's m3u8 plays
     r.ready();
@@ -403,7 +403,7 @@ void TestLiveSupervisor::openInitial()
     music.categoryId = QStringLiteral("2");
     live.live = shareList(QList<LiveStream>{stream("20", "Sport"), music});
     cat->set(live);
-    r.session.catalog = cat;
+    r.session.list().setCatalog(cat);
     const LiveBuildPtr build = r.session.liveBuild();
     if (key == QStringLiteral("key-music"))
         key = build->byCategory.value("2").value(0)->key;

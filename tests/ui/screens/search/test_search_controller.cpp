@@ -39,7 +39,7 @@ struct Fixture : TimedSessionFixture
         p.vod = QList<VodItem>{movie("1", "Glória (2010)", "10"), movie("2", "Sem Nome", "10", 0, {}, {}, "555")};
         p.seriesCats = cats({{"20", "Séries"}});
         p.series = QList<SeriesItem>{series("7", "Globe Trotters", "20")};
-        session.catalog = catalogOf(p);
+        session.list().setCatalog(catalogOf(p));
         ctl = std::make_unique<SearchController>();
         SearchDeps d;
         d.session = &session;
@@ -140,7 +140,7 @@ private slots:
         QCOMPARE(f.keys("live").size(), 2);
         f.session.library().setHiddenCategories("live", {"1"});
         QCOMPARE(f.keys("live").size(), 1);
-        f.session.catalog.reset();
+        f.session.list().setCatalog(nullptr);
         f.session.notify();
         QCOMPARE(f.ctl->body(), SearchController::Body::NoResults);
     }

@@ -344,7 +344,7 @@ private slots:
         c->chooseList(2);
         QCOMPARE(closed, 1);
         QCOMPARE(f.env.prefs->playlistId(), QStringLiteral("3"));
-        QTRY_VERIFY_WITH_TIMEOUT(f.session().currentList && f.session().currentList->id == QLatin1String("3"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.session().list().current() && f.session().list().current()->id == QLatin1String("3"), 10000);
     }
 
     // --- Parental PIN ----------------------------------------------------------------------------------

@@ -261,7 +261,7 @@ private slots:
         scene.walk("down ok");
         QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 1, kBound);
         QCOMPARE(f->env.prefs->playlistId(), QStringLiteral("2"));
-        QTRY_VERIFY_WITH_TIMEOUT(f->session().currentList && f->session().currentList->id == QLatin1String("2"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(f->session().list().current() && f->session().list().current()->id == QLatin1String("2"), 10000);
     }
 
     void compactWalk()
@@ -342,7 +342,7 @@ private slots:
 
     void emptyPanelLeavesTheFocusInTheMenu()
     {
-        f->session().catalog.reset();
+        f->session().list().setCatalog(nullptr);
         f->session().notify();
         NavScene scene("objectName: \"home\"\nFocusable { objectName: \"pill\"; width: 100; height: 100; autofocus: true }");
         QVERIFY2(scene.ready(), qPrintable(scene.error));
