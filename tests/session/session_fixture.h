@@ -205,9 +205,9 @@ struct SessionEnv
 // warmed off the GUI thread, a list issue shown directly.
 struct SessionProbe
 {
-    static const SignInFlow &signIn(const AppSession &s) { return s._signIn; }
-    static ListOpening &lists(AppSession &s) { return s._lists; }
-    static SessionTimers &timers(AppSession &s) { return s._timers; }
+    static const SignInFlow &signIn(const AppSession &s) { return s.signIn(); }
+    static ListOpening &lists(AppSession &s) { return s.lists(); }
+    static SessionTimers &timers(AppSession &s) { return s.timers(); }
     static LiveBuildPtr warmedLiveBuild(const AppSession &s) { return s.list().warmedLiveBuild(); }
 };
 

@@ -60,7 +60,9 @@ AppSession::AppSession(QString listsDir, AppLog &log_, PlatformInfo platform_, A
     : QObject(parent),
       _signIn(*this),
       _lists(*this),
-      _timers(*this, options.clock ? options.clock : Clock::system()),
+      _timers(*this, panel, log_, prefs_, _stage, platform, delays, options.clock ? options.clock : Clock::system(),
+              options.randomMinutes ? options.randomMinutes
+                                    : [] { return int(QRandomGenerator::global()->bounded(60)); }),
       _library(prefs_),
       _stage(),
       _list(prefs_),
@@ -74,12 +76,9 @@ AppSession::AppSession(QString listsDir, AppLog &log_, PlatformInfo platform_, A
       updateOffer(new UpdateOfferHolder(this)),
       delays(options.delays),
       _clock(options.clock ? options.clock : Clock::system()),
-      _randomMinutes(options.randomMinutes),
       _xtreamLimits(options.xtreamLimits),
       _listsDir(std::move(listsDir))
 {
-    if (!_randomMinutes)
-        _randomMinutes = [] { return int(QRandomGenerator::global()->bounded(60)); };
     sync->clock = _clock;
     sync->beforeLiveApply = [this](SharedList<LiveStream> live) {
         return _list.warmLiveBuild(sync->catalog(), std::move(live));
@@ -121,6 +120,22 @@ QCoro::Task<void> AppSession::start()
 void AppSession::_setPhase(Phase phase)
 {
     _stage.setPhase(phase);
+    notify();
+}
+
+bool AppSession::listStale() const
+{
+    return sync->stale;
+}
+
+void AppSession::refreshOpenList()
+{
+    _lists.refreshList();  // not awaited
+}
+
+void AppSession::featuredArrived(TmdbFeatured rows)
+{
+    _featured = std::move(rows);
     notify();
 }
 

@@ -99,7 +99,7 @@ struct SessionOptions
     SessionDelays delays;
 };
 
-class AppSession : public QObject
+class AppSession : public QObject, private SessionTimers::Host
 {
     Q_OBJECT
     Q_PROPERTY(SessionPhase::Phase phase READ phase NOTIFY changed)
@@ -161,6 +161,11 @@ public:
     int revision() const { return _revision; }
     Clock *clock() const { return _clock; }
     SessionDelays delays;
+
+    // The parts, for the tests' view of them.
+    const SignInFlow &signIn() const { return _signIn; }
+    ListOpening &lists() { return _lists; }
+    SessionTimers &timers() { return _timers; }
 
     // --- Construction and start -----------------------------------------------------------------------
     // Loads the device address and key, arms the error upload and sends the first panel request.
@@ -235,8 +240,6 @@ signals:
 private:
     friend class SignInFlow;
     friend class ListOpening;
-    friend class SessionTimers;
-    friend struct SessionProbe;  // the tests' view of the parts
 
     // The panel client's identity provider: the session's device address, application type and
     // "device_info" block, read anew for every request.
@@ -248,6 +251,14 @@ private:
         JsonObject deviceInfo() const;
         PanelIdentity toPanel() const;
     };
+    // What the timers call.
+    QString deviceMac() const override { return mac; }
+    bool listStale() const override;
+    void refreshOpenList() override;
+    void setLoginOptions(LoginOptions options) override { loginOptions = std::move(options); }
+    void featuredArrived(TmdbFeatured rows) override;
+    UpdateOfferHolder &offerHolder() override { return *updateOffer; }
+
     // The only way the phase changes; notifies, also when the phase stays.
     void _setPhase(Phase phase);
     // A newer sign-in, opening, issue or leave: every opening still in flight stops at its next wait.
@@ -256,7 +267,6 @@ private:
     QCoro::Task<PanelResponse> _capped(QString path, PanelPostOptions options, qint64 capMs, bool *timedOut);
 
     Clock *_clock;
-    std::function<int()> _randomMinutes;
     XtreamLimits _xtreamLimits;
     QString _listsDir;
     int _revision = 0;
