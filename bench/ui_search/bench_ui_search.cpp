@@ -5,7 +5,7 @@
 // under a frame). Run it under xvfb-run.
 #include "big_account.h"
 #include "ui/nav/nav_route.h"
-#include "shot_window.h"
+#include "bench_util.h"
 #include "app/prefs/app_prefs.h"
 #include "app/session/app_session.h"
 #include "core/log/app_log.h"
@@ -21,6 +21,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <cstdio>
+
+using bench::settle;
 
 int main(int argc, char **argv)
 {
