@@ -16,8 +16,7 @@ namespace {
 
 PanelList panelList(const char *id)
 {
-    return PanelList{QString::fromLatin1(id), QStringLiteral("http://127.0.0.1:9/get.php?username=u&password=p"),
-                     QString()};
+    return PanelList{QString::fromLatin1(id), QStringLiteral("http://127.0.0.1:9/get.php?username=u&password=p"), QString()};
 }
 
 XtreamLogin account(const char *user)
@@ -55,14 +54,19 @@ const std::map<QString, Write> &writes()
         {"the demo flag on", [](Fixture &f) { f.list.setDemo(true); }},
         {"another login", [](Fixture &f) { f.list.setLogin(account("v")); }},
         {"the same login", [](Fixture &f) { f.list.setLogin(account("u")); }},
-        {"a new client", [](Fixture &f) { f.list.setAccount(XtreamClient(account("u")), XtreamAuth{XtreamAuthStatus::ok, 3}); }},
-        {"no client, twice", [](Fixture &f) {
+        {"a new client",
+         [](Fixture &f) {
+             f.list.setAccount(XtreamClient(account("u")), XtreamAuth{XtreamAuthStatus::ok, 3});
+         }},
+        {"no client, twice",
+         [](Fixture &f) {
              f.list.setClient(std::nullopt);
              f.list.setClient(std::nullopt);
          }},
         {"another catalog", [](Fixture &f) { f.list.setCatalog(liveCatalog({}, {})); }},
         {"the same catalog", [](Fixture &f) { f.list.setCatalog(f.catalog); }},
-        {"no catalog, twice", [](Fixture &f) {
+        {"no catalog, twice",
+         [](Fixture &f) {
              f.list.setCatalog(nullptr);
              f.list.setCatalog(nullptr);
          }},
@@ -70,13 +74,16 @@ const std::map<QString, Write> &writes()
         {"a new step", [](Fixture &f) { f.list.setStep(QStringLiteral("live"), QStringLiteral("120")); }},
         {"a step's new value", [](Fixture &f) { f.list.setStep(QStringLiteral("server"), QStringLiteral("fail")); }},
         {"the same step", [](Fixture &f) { f.list.setStep(QStringLiteral("server"), QStringLiteral("connected")); }},
-        {"the same steps", [](Fixture &f) { f.list.setSteps({{QStringLiteral("server"), QStringLiteral("connected")}}); }},
+        {"the same steps",
+         [](Fixture &f) {
+             f.list.setSteps({{QStringLiteral("server"), QStringLiteral("connected")}});
+         }},
         {"the steps cleared", [](Fixture &f) { f.list.setSteps({}); }},
     };
     return all;
 }
 
-} // namespace
+}  // namespace
 
 class TestOpenList : public QObject
 {

@@ -61,9 +61,12 @@ const std::map<QString, Write> &writes()
         {"add an older recent again", [](UserLibrary &l) { l.addRecentLive(QStringLiteral("c2")); }},
         {"remove a recent channel", [](UserLibrary &l) { l.removeRecentLive(QStringLiteral("c2")); }},
         {"remove an absent recent", [](UserLibrary &l) { l.removeRecentLive(QStringLiteral("c9")); }},
-        {"favour a channel", [](UserLibrary &l) { QVERIFY(l.toggleFavorite(QStringLiteral("live"), QStringLiteral("f2"))); }},
-        {"unfavour a channel", [](UserLibrary &l) { QVERIFY(!l.toggleFavorite(QStringLiteral("live"), QStringLiteral("f1"))); }},
-        {"favour a series", [](UserLibrary &l) { QVERIFY(l.toggleFavorite(QStringLiteral("series"), QStringLiteral("s1"))); }},
+        {"favour a channel",
+         [](UserLibrary &l) { QVERIFY(l.toggleFavorite(QStringLiteral("live"), QStringLiteral("f2"))); }},
+        {"unfavour a channel",
+         [](UserLibrary &l) { QVERIFY(!l.toggleFavorite(QStringLiteral("live"), QStringLiteral("f1"))); }},
+        {"favour a series",
+         [](UserLibrary &l) { QVERIFY(l.toggleFavorite(QStringLiteral("series"), QStringLiteral("s1"))); }},
         {"hide a category", [](UserLibrary &l) { l.setHiddenCategories(QStringLiteral("live"), {QStringLiteral("1")}); }},
         {"hide the same categories",
          [](UserLibrary &l) { l.setHiddenCategories(QStringLiteral("movie"), {QStringLiteral("h1")}); }},
@@ -77,7 +80,7 @@ const std::map<QString, Write> &writes()
     return table;
 }
 
-} // namespace
+}  // namespace
 
 class TestUserLibrary : public QObject
 {
@@ -125,8 +128,11 @@ private slots:
         QSignalSpy hidden(&f.library, &UserLibrary::hiddenChanged);
         QSignalSpy unlock(&f.library, &UserLibrary::unlockChanged);
         writes().at(write)(f.library);
-        const std::pair<const char *, QSignalSpy *> spies[] = {
-            {"history", &history}, {"recents", &recents}, {"favourites", &favourites}, {"hidden", &hidden}, {"unlock", &unlock}};
+        const std::pair<const char *, QSignalSpy *> spies[] = {{"history", &history},
+                                                               {"recents", &recents},
+                                                               {"favourites", &favourites},
+                                                               {"hidden", &hidden},
+                                                               {"unlock", &unlock}};
         for (const auto &[name, spy] : spies)
             QVERIFY2(spy->count() == (announced.contains(QLatin1String(name)) ? 1 : 0),
                      qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(name)).arg(spy->count())));

@@ -38,7 +38,9 @@ template <class T, class Fields>
 const T *withVersions(const SharedList<T> &items, const Fields &fields)
 {
     for (qsizetype i = 0; i < items->size() && i < 4000; ++i)
-        if (!otherVersions(items->at(i), items, fields, [](const QString &) { return true; }, 1).isEmpty())
+        if (!otherVersions(
+                 items->at(i), items, fields, [](const QString &) { return true; }, 1)
+                 .isEmpty())
             return &items->at(i);
     return items->isEmpty() ? nullptr : &items->first();
 }
@@ -169,7 +171,8 @@ int main(int argc, char **argv)
             shot.pictures();
             shot.save(dir + QStringLiteral("/series-short-%1.png").arg(lang));
         }
-        session.list().setClient(XtreamClient(XtreamLogin{stalled.baseUrl(), QStringLiteral("demo"), QStringLiteral("demo")}));
+        session.list().setClient(
+            XtreamClient(XtreamLogin{stalled.baseUrl(), QStringLiteral("demo"), QStringLiteral("demo")}));
         {
             Shot shot(QSize(1920, 1080));
             shot.movie(*movie);
@@ -182,7 +185,8 @@ int main(int argc, char **argv)
             shot.pictures();
             shot.save(dir + QStringLiteral("/series-loading-%1.png").arg(lang));
         }
-        session.list().setClient(XtreamClient(XtreamLogin{failing.baseUrl(), QStringLiteral("demo"), QStringLiteral("demo")}));
+        session.list().setClient(
+            XtreamClient(XtreamLogin{failing.baseUrl(), QStringLiteral("demo"), QStringLiteral("demo")}));
         {
             Shot shot(QSize(1920, 1080));
             shot.series(*series);

@@ -9,12 +9,9 @@
 
 namespace {
 
-QString lit(const char *s)
-{
-    return QString::fromLatin1(s);
-}
+QString lit(const char *s) { return QString::fromLatin1(s); }
 
-} // namespace
+}  // namespace
 
 // --- UpdateOfferHolder ----------------------------------------------------------------------------------
 
@@ -26,15 +23,9 @@ void UpdateOfferHolder::set(std::optional<AppUpdate> offer)
 
 // --- Identity ---------------------------------------------------------------------------------------
 
-QString AppSession::_Identity::mac() const
-{
-    return session ? session->mac : QString();
-}
+QString AppSession::_Identity::mac() const { return session ? session->mac : QString(); }
 
-QString AppSession::_Identity::appType() const
-{
-    return session ? session->platform.appType() : QString();
-}
+QString AppSession::_Identity::appType() const { return session ? session->platform.appType() : QString(); }
 
 JsonObject AppSession::_Identity::deviceInfo() const
 {
@@ -55,28 +46,18 @@ PanelIdentity AppSession::_Identity::toPanel() const
 
 // --- Construction -----------------------------------------------------------------------------------
 
-AppSession::AppSession(QString listsDir, AppLog &log_, PlatformInfo platform_, AppPrefs &prefs_,
-                       SessionOptions options, QObject *parent)
-    : QObject(parent),
-      _signIn(*this),
-      _lists(*this),
-      _timers(*this, panel, log_, prefs_, _stage, platform, delays, options.clock ? options.clock : Clock::system(),
-              options.randomMinutes ? options.randomMinutes
-                                    : [] { return int(QRandomGenerator::global()->bounded(60)); }),
-      _library(prefs_),
-      _stage(),
-      _list(prefs_),
-      prefs(prefs_),
-      platform(std::move(platform_)),
-      sync(std::make_unique<ListSync>(listsDir)),
-      log(log_),
+AppSession::AppSession(QString listsDir, AppLog &log_, PlatformInfo platform_, AppPrefs &prefs_, SessionOptions options,
+                       QObject *parent)
+    : QObject(parent), _signIn(*this), _lists(*this),
+      _timers(
+          *this, panel, log_, prefs_, _stage, platform, delays, options.clock ? options.clock : Clock::system(),
+          options.randomMinutes ? options.randomMinutes : [] { return int(QRandomGenerator::global()->bounded(60)); }),
+      _library(prefs_), _stage(), _list(prefs_), prefs(prefs_), platform(std::move(platform_)),
+      sync(std::make_unique<ListSync>(listsDir)), log(log_),
       panel(options.panelBases.value_or(defaultPanelBases()), options.envelope.value_or(PanelEnvelope()),
             _Identity{this}.toPanel()),
-      webAddress(config::webAddress()),
-      updateOffer(new UpdateOfferHolder(this)),
-      delays(options.delays),
-      _clock(options.clock ? options.clock : Clock::system()),
-      _xtreamLimits(options.xtreamLimits),
+      webAddress(config::webAddress()), updateOffer(new UpdateOfferHolder(this)), delays(options.delays),
+      _clock(options.clock ? options.clock : Clock::system()), _xtreamLimits(options.xtreamLimits),
       _listsDir(std::move(listsDir))
 {
     sync->clock = _clock;
@@ -93,8 +74,8 @@ AppSession::AppSession(QString listsDir, AppLog &log_, PlatformInfo platform_, A
         return ScrubValues{mac, login ? login->password : QString(), login ? login->username : QString()};
     });
     AppPrefs *p = &prefs;
-    log.attach(AppLogStore{[p] { return p->errorQueue(); }, [p](const QString &t) { p->setErrorQueue(t); },
-                           [p] { p->flush(); }});
+    log.attach(
+        AppLogStore{[p] { return p->errorQueue(); }, [p](const QString &t) { p->setErrorQueue(t); }, [p] { p->flush(); }});
 }
 
 AppSession::~AppSession()
@@ -123,10 +104,7 @@ void AppSession::_setPhase(Phase phase)
     notify();
 }
 
-bool AppSession::listStale() const
-{
-    return sync->stale;
-}
+bool AppSession::listStale() const { return sync->stale; }
 
 void AppSession::refreshOpenList()
 {
@@ -145,17 +123,11 @@ void AppSession::notify()
     emit changed();
 }
 
-void AppSession::_supersede()
-{
-    ++_opening;
-}
+void AppSession::_supersede() { ++_opening; }
 
 // --- Derived values -------------------------------------------------------------------------------------
 
-QString AppSession::lang() const
-{
-    return prefs.lang();
-}
+QString AppSession::lang() const { return prefs.lang(); }
 
 QString AppSession::activePlaylistId() const
 {
@@ -180,10 +152,7 @@ TmdbFeatured AppSession::featured()
     return *_featured;
 }
 
-QStringList AppSession::homeLiveChannels() const
-{
-    return prefs.homeLiveChannels();
-}
+QStringList AppSession::homeLiveChannels() const { return prefs.homeLiveChannels(); }
 
 PersonSearch &AppSession::people()
 {
@@ -219,8 +188,7 @@ void AppSession::closeMessage(const PanelMessage &message)
 
 // --- Panel calls -------------------------------------------------------------------------------------
 
-QCoro::Task<PanelResponse> AppSession::_capped(QString path, PanelPostOptions options, qint64 capMs,
-                                               bool *timedOut)
+QCoro::Task<PanelResponse> AppSession::_capped(QString path, PanelPostOptions options, qint64 capMs, bool *timedOut)
 {
     auto latch = std::make_shared<CappedLatch<PanelResponse>>();
     Clock *clock = _clock;
@@ -265,15 +233,9 @@ bool AppSession::entryGoBack()
 
 // --- For the placeholder view ---------------------------------------------------------------------------
 
-QString AppSession::phaseName() const
-{
-    return SessionPhase::name(_stage.phase());
-}
+QString AppSession::phaseName() const { return SessionPhase::name(_stage.phase()); }
 
-QString AppSession::phaseName(Phase phase)
-{
-    return SessionPhase::name(phase);
-}
+QString AppSession::phaseName(Phase phase) { return SessionPhase::name(phase); }
 
 QVariantMap AppSession::stepsMap() const
 {

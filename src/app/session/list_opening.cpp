@@ -11,10 +11,7 @@ namespace {
 
 const QString kLoadError = QStringLiteral("load_error");
 
-QString lit(const char *s)
-{
-    return QString::fromLatin1(s);
-}
+QString lit(const char *s) { return QString::fromLatin1(s); }
 
 QString stepKeyOf(const QString &part)
 {
@@ -27,7 +24,7 @@ QString stepKeyOf(const QString &part)
     return {};
 }
 
-} // namespace
+}  // namespace
 
 // --- Opening -------------------------------------------------------------------------------------------
 
@@ -84,8 +81,7 @@ QCoro::Task<void> ListOpening::open(PanelList list, bool demo)
         _s.log.add(kLoadError, lit("list_invalid"), lit("list_auth"));
         issue(IssueReason::invalid);
         co_return;
-    case XtreamAuthStatus::ok:
-        break;
+    case XtreamAuthStatus::ok: break;
     }
 
     _s.list().setAccount(opened, result);
@@ -113,7 +109,7 @@ QCoro::Task<void> ListOpening::open(PanelList list, bool demo)
         co_return;
     if (failure || !cat) {
         _s.log.add(kLoadError, failure.value_or(lit("ListLoadError(down)")) + (demo ? lit(" demo") : QString()),
-                lit("list_open"));
+                   lit("list_open"));
         issue(IssueReason::down);
         co_return;
     }

@@ -10,19 +10,13 @@
 
 namespace {
 
-QString lit(const char *s)
-{
-    return QString::fromLatin1(s);
-}
+QString lit(const char *s) { return QString::fromLatin1(s); }
 
-} // namespace
+}  // namespace
 
 OpenList::OpenList(AppPrefs &prefs, QObject *parent) : QObject(parent), _prefs(prefs) {}
 
-OpenList::~OpenList()
-{
-    ++_warmGeneration;
-}
+OpenList::~OpenList() { ++_warmGeneration; }
 
 void OpenList::begin(std::optional<PanelList> list, bool demo)
 {
@@ -76,10 +70,7 @@ void OpenList::setCatalog(std::shared_ptr<Catalog> catalog)
     emit catalogChanged();
 }
 
-void OpenList::partLanded(const QString &part)
-{
-    emit partArrived(part);
-}
+void OpenList::partLanded(const QString &part) { emit partArrived(part); }
 
 void OpenList::setStep(const QString &key, const QString &value)
 {
@@ -104,13 +95,30 @@ QStringList OpenList::qualityTags() const
 {
     QStringList tags = _prefs.qualityTags();
     if (tags.isEmpty()) {
-        tags = QStringList{lit("FHD"),       lit("HD"),       lit("SD"),        lit("4K"),
-                           lit("UHD"),       lit("FHD ALT"),  lit("HD ALT"),    lit("UHD ALT"),
-                           lit("SD ALT"),    lit("HD ALT 01"), lit("HD ALT 02"), lit("FHD H265"),
-                           QStringLiteral("FHD²"), QStringLiteral("HD²"), QStringLiteral("SD²"),
-                           QStringLiteral("4K²"),  QStringLiteral("FHD³"), QStringLiteral("HD³"),
-                           QStringLiteral("SD³"),  QStringLiteral("FHD H265²"), lit("FULL HD"),
-                           lit("FHD2"),      lit("HD2"),      lit("SD2")};
+        tags = QStringList{lit("FHD"),
+                           lit("HD"),
+                           lit("SD"),
+                           lit("4K"),
+                           lit("UHD"),
+                           lit("FHD ALT"),
+                           lit("HD ALT"),
+                           lit("UHD ALT"),
+                           lit("SD ALT"),
+                           lit("HD ALT 01"),
+                           lit("HD ALT 02"),
+                           lit("FHD H265"),
+                           QStringLiteral("FHD²"),
+                           QStringLiteral("HD²"),
+                           QStringLiteral("SD²"),
+                           QStringLiteral("4K²"),
+                           QStringLiteral("FHD³"),
+                           QStringLiteral("HD³"),
+                           QStringLiteral("SD³"),
+                           QStringLiteral("FHD H265²"),
+                           lit("FULL HD"),
+                           lit("FHD2"),
+                           lit("HD2"),
+                           lit("SD2")};
     }
     LiveGroups::sortByLength(tags);
     return tags;
@@ -130,8 +138,8 @@ OpenList::_LiveKey OpenList::_liveKeyFor(const std::shared_ptr<Catalog> &cat) co
 bool OpenList::_LiveKey::same(const _LiveKey &o) const
 {
     const bool sameCatalog = !catalog.owner_before(o.catalog) && !o.catalog.owner_before(catalog);
-    return sameCatalog && catalog.expired() == o.catalog.expired() && live == o.live && count == o.count
-           && tags == o.tags && grouping == o.grouping;
+    return sameCatalog && catalog.expired() == o.catalog.expired() && live == o.live && count == o.count && tags == o.tags &&
+           grouping == o.grouping;
 }
 
 LiveBuildPtr OpenList::liveBuild()

@@ -27,16 +27,11 @@ void SessionPhase::setIssue(IssueReason reason)
 QString SessionPhase::name(Phase phase)
 {
     switch (phase) {
-    case Phase::boot:
-        return QStringLiteral("boot");
-    case Phase::network:
-        return QStringLiteral("network");
-    case Phase::entry:
-        return QStringLiteral("entry");
-    case Phase::listIssue:
-        return QStringLiteral("listIssue");
-    case Phase::home:
-        return QStringLiteral("home");
+    case Phase::boot: return QStringLiteral("boot");
+    case Phase::network: return QStringLiteral("network");
+    case Phase::entry: return QStringLiteral("entry");
+    case Phase::listIssue: return QStringLiteral("listIssue");
+    case Phase::home: return QStringLiteral("home");
     }
     return {};
 }

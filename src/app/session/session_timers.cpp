@@ -97,8 +97,8 @@ QCoro::Task<void> SessionTimers::refreshFeatured()
     QPointer<QObject> self(&_life);
     const qint64 now = _clock->wallMs();
     const QString language = _prefs.lang();
-    const bool stale = _prefs.homeFeaturedLang() != language
-                       || now - _prefs.homeFeaturedAt().toMSecsSinceEpoch() >= _delays.featuredMaxAgeMs;
+    const bool stale = _prefs.homeFeaturedLang() != language ||
+                       now - _prefs.homeFeaturedAt().toMSecsSinceEpoch() >= _delays.featuredMaxAgeMs;
     if (!stale || now - _lastFeaturedRequestMs < _delays.featuredRequestGapMs)
         co_return;
     _lastFeaturedRequestMs = now;
@@ -222,9 +222,9 @@ QCoro::Task<UpdateCheckResult> SessionTimers::checkUpdate(bool userInitiated)
     if (!self)
         co_return UpdateCheckResult::failed;
     const qint64 at = _clock->wallMs();
-    const update::CheckAnswer answer
-        = update::readCheckAnswer(r.notFound, r.failed, r.body ? JsonValue(*r.body) : JsonValue(), userInitiated,
-                                  _prefs.updateSnoozedVersion(), _prefs.updateSnoozedAt().toMSecsSinceEpoch(), at);
+    const update::CheckAnswer answer = update::readCheckAnswer(
+        r.notFound, r.failed, r.body ? JsonValue(*r.body) : JsonValue(), userInitiated, _prefs.updateSnoozedVersion(),
+        _prefs.updateSnoozedAt().toMSecsSinceEpoch(), at);
     if (answer.reached) {
         _lastUpdateCheckMs = at;
         _host.offerHolder().set(answer.publish);
@@ -241,7 +241,4 @@ QCoro::Task<void> SessionTimers::snoozeUpdate(AppUpdate offer)
     co_return;
 }
 
-QStringList SessionTimers::updateFallbackOrigins() const
-{
-    return update::fallbackOrigins(_panel.bases, _panel.lastGood);
-}
+QStringList SessionTimers::updateFallbackOrigins() const { return update::fallbackOrigins(_panel.bases, _panel.lastGood); }

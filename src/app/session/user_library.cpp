@@ -4,7 +4,7 @@ namespace {
 
 const QString kKinds[3] = {QStringLiteral("live"), QStringLiteral("movie"), QStringLiteral("series")};
 
-} // namespace
+}  // namespace
 
 UserLibrary::UserLibrary(AppPrefs &prefs, QObject *parent) : QObject(parent), _prefs(prefs) {}
 
@@ -23,7 +23,7 @@ UserLibrary::_Lists UserLibrary::_read() const
 void UserLibrary::_announce(const _Lists &before)
 {
     const _Lists now = _read();
-    const auto differ = [](const QStringList (&a)[3], const QStringList (&b)[3]) {
+    const auto differ = [](const QStringList(&a)[3], const QStringList(&b)[3]) {
         return a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
     };
     if (now.history != before.history)

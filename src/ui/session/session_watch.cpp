@@ -10,10 +10,11 @@ void SessionWatch::setSession(AppSession *session, LibraryParts library)
         return;
     _sessionConnections.append(connect(session, &AppSession::changed, this, &SessionWatch::changed));
     UserLibrary *lib = &session->library();
-    const std::pair<LibraryPart, void (UserLibrary::*)()> parts[] = {
-        {History, &UserLibrary::historyChanged},       {Recents, &UserLibrary::recentsChanged},
-        {Favourites, &UserLibrary::favouritesChanged}, {Hidden, &UserLibrary::hiddenChanged},
-        {Unlock, &UserLibrary::unlockChanged}};
+    const std::pair<LibraryPart, void (UserLibrary::*)()> parts[] = {{History, &UserLibrary::historyChanged},
+                                                                     {Recents, &UserLibrary::recentsChanged},
+                                                                     {Favourites, &UserLibrary::favouritesChanged},
+                                                                     {Hidden, &UserLibrary::hiddenChanged},
+                                                                     {Unlock, &UserLibrary::unlockChanged}};
     for (const auto &[part, signal] : parts)
         if (library.testFlag(part))
             _sessionConnections.append(connect(lib, signal, this, &SessionWatch::changed));

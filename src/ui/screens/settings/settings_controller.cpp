@@ -13,13 +13,9 @@
 // --- The screen ------------------------------------------------------------------------------------------
 
 SettingsController::SettingsController(QObject *parent)
-    : QObject(parent),
-      _menu(new SettingsMenuModel(this)),
-      _languages(new SettingsOptionsModel(this)),
-      _formats(new SettingsOptionsModel(this)),
-      _lists(new SettingsOptionsModel(this)),
-      _categories(new SettingsCategoriesModel(this)),
-      _account(new AccountPanelController(this))
+    : QObject(parent), _menu(new SettingsMenuModel(this)), _languages(new SettingsOptionsModel(this)),
+      _formats(new SettingsOptionsModel(this)), _lists(new SettingsOptionsModel(this)),
+      _categories(new SettingsCategoriesModel(this)), _account(new AccountPanelController(this))
 {
     setDeps({});
     connect(Strings::changes(), &StringsCore::langChanged, this, &SettingsController::_redraw);
@@ -111,8 +107,9 @@ QString SettingsController::updatedAt() const
     AppSession *s = session();
     if (!s || !s->list().catalog() || !s->list().catalog()->at)
         return {};
-    return Strings::tr(QStringLiteral("list_updated_at"),
-                      {{QStringLiteral("t"), tavlo::ui::DateText::time(s->list().catalog()->at->toLocalTime(), Strings::lang())}});
+    return Strings::tr(
+        QStringLiteral("list_updated_at"),
+        {{QStringLiteral("t"), tavlo::ui::DateText::time(s->list().catalog()->at->toLocalTime(), Strings::lang())}});
 }
 
 void SettingsController::_setSelected(SettingsItem item)
@@ -133,7 +130,8 @@ void SettingsController::_redraw()
     }
     const AppPrefs &prefs = s->prefs;
     const QList<PanelList> all = s->panelData ? s->panelData->lists : QList<PanelList>();
-    _menu->setRows(settingsMenuRows(prefs, {int(all.size()), s->list().current() ? s->list().current()->name : QString()}, _selected));
+    _menu->setRows(
+        settingsMenuRows(prefs, {int(all.size()), s->list().current() ? s->list().current()->name : QString()}, _selected));
 
     const QString lang = prefs.lang();
     _languages->setRows({{QStringLiteral("pt"), Strings::tr(QStringLiteral("lang_pt")), lang != QLatin1String("en")},
@@ -184,10 +182,7 @@ void SettingsController::_notify()
         s->notify();
 }
 
-void SettingsController::_toast(const QString &key, const TrArgs &args)
-{
-    emit toastRequested(Strings::tr(key, args));
-}
+void SettingsController::_toast(const QString &key, const TrArgs &args) { emit toastRequested(Strings::tr(key, args)); }
 
 QStringList SettingsController::_catalogIds(const QString &kind) const
 {
@@ -239,15 +234,9 @@ void SettingsController::backToMenu()
 void SettingsController::backPressed()
 {
     switch (settingsBackAction(_compact, _panelOpen, keyMode())) {
-    case SettingsBack::backToMenu:
-        backToMenu();
-        break;
-    case SettingsBack::focusMenu:
-        emit focusMenuRequested();
-        break;
-    case SettingsBack::closePage:
-        emit closeRequested();
-        break;
+    case SettingsBack::backToMenu: backToMenu(); break;
+    case SettingsBack::focusMenu: emit focusMenuRequested(); break;
+    case SettingsBack::closePage: emit closeRequested(); break;
     }
 }
 

@@ -51,8 +51,8 @@ void VodController::setKind(const QString &kind)
 void VodController::_setSession(AppSession *session)
 {
     _session = session;
-    _watch.setSession(_session, SessionWatch::History | SessionWatch::Favourites | SessionWatch::Hidden
-                                    | SessionWatch::Unlock);
+    _watch.setSession(_session,
+                      SessionWatch::History | SessionWatch::Favourites | SessionWatch::Hidden | SessionWatch::Unlock);
     _refresh(false);
 }
 
@@ -199,10 +199,7 @@ bool VodController::retryBusy() const
     return _session && _session->sync && _session->sync->partBusy(_kind.part);
 }
 
-bool VodController::_adultKey(const QString &key) const
-{
-    return browseKeyIsAdult(browseRules(_cats, {}, false), key);
-}
+bool VodController::_adultKey(const QString &key) const { return browseKeyIsAdult(browseRules(_cats, {}, false), key); }
 
 ShowPinDialog VodController::_pin()
 {
