@@ -12,10 +12,7 @@ namespace {
 
 constexpr qsizetype kCap = 20;
 
-QString tr(const char *key, const TrArgs &args = {})
-{
-    return Strings::tr(QLatin1String(key), args);
-}
+QString tr(const char *key, const TrArgs &args = {}) { return Strings::tr(QLatin1String(key), args); }
 
 // The categories in catalog order that are not adult, each id at the place of its first such category.
 QHash<QString, qsizetype> allowedRanks(const QList<Category> &categories)
@@ -232,10 +229,10 @@ PlayRequest resumeRequest(const XtreamClient &client, const WatchEntry &entry, c
 bool HomeRows::MemoKey::same(const MemoKey &o) const
 {
     const bool sameCatalog = !catalog.owner_before(o.catalog) && !o.catalog.owner_before(catalog);
-    return sameCatalog && at == o.at && movies == o.movies && series == o.series && movieCats == o.movieCats
-           && seriesCats == o.seriesCats && loading == o.loading
-           && featured.movies.constData() == o.featured.movies.constData()
-           && featured.series.constData() == o.featured.series.constData();
+    return sameCatalog && at == o.at && movies == o.movies && series == o.series && movieCats == o.movieCats &&
+           seriesCats == o.seriesCats && loading == o.loading &&
+           featured.movies.constData() == o.featured.movies.constData() &&
+           featured.series.constData() == o.featured.series.constData();
 }
 
 const QHash<QString, qsizetype> &HomeRows::_index(IdIndex &index, const std::shared_ptr<const void> &owner,
@@ -311,8 +308,7 @@ QList<HomeItem> HomeRows::_live(const HomeSource &source)
         return {};
     const LiveBuild &build = *source.liveBuild;
     const SharedList<Category> cats = cat.liveCats();
-    QList<LiveGroupPtr> candidates =
-        homeLiveFromPanel(source.homeLiveChannels, source.liveBuild, cats, source.qualityTags);
+    QList<LiveGroupPtr> candidates = homeLiveFromPanel(source.homeLiveChannels, source.liveBuild, cats, source.qualityTags);
     if (candidates.isEmpty() && cats) {
         for (const Category &c : *cats) {
             if (isAdultName(c.name))

@@ -139,8 +139,7 @@ private:
     QList<HomeItem> _continue(const HomeSource &source);
     QList<HomeItem> _live(const HomeSource &source);
     void _lists(const HomeSource &source);
-    const QHash<QString, qsizetype> &_index(IdIndex &index, const std::shared_ptr<const void> &owner,
-                                            const auto &items);
+    const QHash<QString, qsizetype> &_index(IdIndex &index, const std::shared_ptr<const void> &owner, const auto &items);
     const QSet<QString> &_adult(AdultIndex &index, const SharedList<Category> &categories);
 
     std::optional<MemoKey> _key;

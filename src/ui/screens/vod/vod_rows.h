@@ -146,16 +146,14 @@ public:
     int builds() const { return _builds; }
 
     // The entries of a selection key (no adult test of a category key; see shown()).
-    std::vector<int> items(const VodOrdered &ordered, const QList<Category> &categories,
-                           const VodPrefs &prefs, const QString &key, const QString &searchQuery,
-                           const PersonCredits &credits);
+    std::vector<int> items(const VodOrdered &ordered, const QList<Category> &categories, const VodPrefs &prefs,
+                           const QString &key, const QString &searchQuery, const PersonCredits &credits);
     // "#recent" when it has entries; else the first visible category whose name is not adult; else "#recent".
-    QString initial(const VodOrdered &ordered, const QList<Category> &categories,
-                    const VodPrefs &prefs);
+    QString initial(const VodOrdered &ordered, const QList<Category> &categories, const VodPrefs &prefs);
     // The entries the grid shows: a locked adult category shows none; a filter keeps the matching ones.
-    std::vector<int> shown(const VodOrdered &ordered, const QList<Category> &categories,
-                           const VodPrefs &prefs, const QString &key, const QString &searchQuery,
-                           const PersonCredits &credits, const QString &filter);
+    std::vector<int> shown(const VodOrdered &ordered, const QList<Category> &categories, const VodPrefs &prefs,
+                           const QString &key, const QString &searchQuery, const PersonCredits &credits,
+                           const QString &filter);
     // The filter step alone, over a selection's entries.
     std::vector<int> filtered(const VodList &list, const std::vector<int> &entries, const QString &filter);
 

@@ -27,10 +27,7 @@ class TestHomeScreen : public QObject
         const QString error = stubs.add(scene->view->engine(), kind, property);
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
-    QVariant topArg(const char *property) const
-    {
-        return scene->nav()->top()->content()->property(property);
-    }
+    QVariant topArg(const char *property) const { return scene->nav()->top()->content()->property(property); }
     HomeController *controller() const
     {
         return scene->page() ? scene->page()->property("controller").value<HomeController *>() : nullptr;
@@ -325,8 +322,9 @@ private slots:
         QQuickItem *card = scene->item(QStringLiteral("card-hmovie1"));
         const QRectF shown = rows->mapRectToScene(QRectF(0, 0, rows->width(), rows->height()));
         const QRectF at = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
-        QVERIFY2(shown.contains(at), qPrintable(QStringLiteral("card at y %1, rows from %2 to %3")
-                                                    .arg(at.y()).arg(shown.top()).arg(shown.bottom())));
+        QVERIFY2(
+            shown.contains(at),
+            qPrintable(QStringLiteral("card at y %1, rows from %2 to %3").arg(at.y()).arg(shown.top()).arg(shown.bottom())));
     }
 
     // The rows above change while a page covers home (a title watched to the end leaves continue watching,
