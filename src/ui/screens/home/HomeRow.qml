@@ -9,6 +9,8 @@ FocusScope {
     property var controller
     // The first row's first card takes the focus when it is made (the first draw with cards).
     property bool takesFirstFocus: true
+    // The cards past the screen's edge are made ahead, except on the rows' first frame.
+    property bool cardsAhead: true
     // From the rows model.
     required property string rowId
     required property string title
@@ -82,7 +84,7 @@ FocusScope {
         keyNavigationEnabled: false
         currentIndex: -1
         boundsBehavior: Flickable.StopAtBounds
-        cacheBuffer: 1800
+        cacheBuffer: root.cardsAhead ? 1800 : 0
         clip: false
         delegate: root.wide ? wideCard : posterCard
     }

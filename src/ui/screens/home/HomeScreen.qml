@@ -23,11 +23,18 @@ FocusScope {
         onOpenPlayerRequested: request => Nav.openPlayer(page, request)
         onFocusCardRequested: (row, index) => page._focusWhenOnTop(row, index)
         onFocusTopBarRequested: page._focusWhenOnTop(-1)
-        onRowsChanged: if (noCards) page._cardSeen = false
+        onRowsChanged: {
+            if (noCards)
+                page._cardSeen = false
+            page._warmRowsOn()
+        }
         onMessageRequested: message => page._showMessage(message)
     }
 
-    Component.onCompleted: TavEnv.afterFrame(() => ctl.startMessages(), page)
+    Component.onCompleted: {
+        TavEnv.afterFrame(() => ctl.startMessages(), page)
+        _warmRowsOn()
+    }
     Component.onDestruction: ctl.close()
 
     // Under another page or a dialog the rows may change (the player saved a position); the focus they
@@ -63,6 +70,30 @@ FocusScope {
             } else if (!page._cardSeen && !ctl.noCards) {
                 page.focusRow(ctl.downFromTopBar())
             }
+        }, page)
+    }
+
+    // The rows come in over a few frames: the first frame with rows makes only the rows and cards on
+    // screen, then the rows' buffer off screen grows by about a row a frame, so no one frame makes every
+    // row's cards. While no row has cards it waits; cards gone (a catalog replaced) start it over.
+    property int _warmRows: 0
+    property bool _warming: false
+    readonly property int _rowPitch: 600
+    readonly property int _warmLimit: 4
+    function _warmRowsOn() {
+        if (ctl.noCards) {
+            _warmRows = 0
+            return
+        }
+        if (_warming || _warmRows >= _warmLimit)
+            return
+        _warming = true
+        TavEnv.afterFrame(() => {
+            page._warming = false
+            if (ctl.noCards)
+                return
+            page._warmRows += 1
+            page._warmRowsOn()
         }, page)
     }
 
@@ -162,13 +193,14 @@ FocusScope {
             // No current row: a list hands the focus to its current item whenever rows come or go above.
             currentIndex: -1
             boundsBehavior: Flickable.StopAtBounds
-            cacheBuffer: 2400
+            cacheBuffer: page._warmRows * page._rowPitch
             header: Item { width: 1; height: 10 }
             footer: Item { width: 1; height: 400 }
             delegate: HomeRow {
                 width: rowList.width
                 controller: ctl
                 takesFirstFocus: page.onTop && !page._cardSeen
+                cardsAhead: page._warmRows > 0
                 onCardFocused: (view, tapped) => {
                     page._cardSeen = true
                     if (!tapped)

@@ -3,7 +3,9 @@
 #include "app/session/app_session.h"
 #include "core/details/details_info.h"
 #include "core/xtream/xtream_client.h"
+#include "ui/content/catalog_memo.h"
 #include "ui/content/content_rules.h"
+#include "ui/content/info_fetch.h"
 #include "ui/content/title_args.h"
 #include "ui/session/session_face.h"
 #include "ui/strings/tav_strings.h"
@@ -93,9 +95,17 @@ void HomeController::refresh()
         src.catalog = _session->catalog;
         src.history = _session->prefs.history();
         src.homeLiveChannels = _session->homeLiveChannels();
-        src.liveBuild = _session->liveBuild();
+        src.liveBuild = _session->liveBuildIfMade();
         src.qualityTags = _session->qualityTags();
         src.featured = _session->featured();
+        // The catalog-wide lists come off the GUI thread; until they land their rows are loading lines.
+        CatalogMemoHub *hub = CatalogMemoHub::of(_session->catalog.get());
+        src.prepared = true;
+        src.lists = hub->memo<CatalogMemo<HomeListsKey, HomeLists>>().get(
+            hub, homeListsKey(src.catalog, src.featured), [](const HomeListsKey &k) { return makeHomeLists(k); });
+        if (src.liveBuild)
+            src.live = hub->memo<CatalogMemo<HomeLiveKey, HomeLive>>().get(
+                hub, homeLiveKey(*src.catalog, src.liveBuild, src.homeLiveChannels, src.qualityTags), makeHomeLive);
     }
     const bool noneBefore = noCards();
     const std::optional<HomeHero> before = _effectiveHero();
@@ -285,8 +295,8 @@ QCoro::Task<void> HomeController::_loadVodInfo(QString movieId)
     ++_requests;
     const std::weak_ptr<bool> alive = _alive;
     const XtreamClient client = *_session->client;
-    auto call = client.vodInfo(movieId);
-    const XtreamResult<std::optional<JsonObject>> r = co_await call;
+    auto call = fetchMovieInfo(client, movieId);
+    const XtreamResult<std::optional<MovieInfo>> r = co_await call;
     if (alive.expired())
         co_return;
     ++_answers;
@@ -295,7 +305,7 @@ QCoro::Task<void> HomeController::_loadVodInfo(QString movieId)
     _inFlight.remove(movieId);
     if (!r.ok())
         co_return;  // not kept: the next hero of this movie asks again
-    const MovieInfo info = r.value ? MovieInfo::fromJson(JsonValue(*r.value)) : MovieInfo();
+    const MovieInfo info = r.value.value_or(MovieInfo());
     _details.insert(movieId, {info.backdrop, info.plot});
     // The hero on show now, not the one of the request's start: another card of the same movie may
     // have taken its place meanwhile.

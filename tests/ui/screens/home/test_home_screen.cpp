@@ -5,6 +5,7 @@
 // row nowhere; a language change keeps the rows and the focus; Back at home asks whether to leave; and the
 // operator's messages come one after the other. The pages opened are stand-ins that show what they got.
 #include "home_fixture.h"
+#include "support/ui/off_thread.h"
 #include "support/ui/root_scene.h"
 #include "support/ui/page_stubs.h"
 #include "ui/canvas/tav_env.h"
@@ -124,6 +125,7 @@ private slots:
     {
         fill();
         scene->phase(AppSession::Phase::home);
+        offthread::settle();  // the rows made off the GUI thread landed
         // The first card of the first row has the focus; the hero describes it at once.
         QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-hmovie1"), 3000);
         QTRY_COMPARE_WITH_TIMEOUT(scene->text(QStringLiteral("heroTitle")), QStringLiteral("Watched 1"), 2000);
@@ -290,6 +292,7 @@ private slots:
         AppSession &s = *scene->session;
         s.prefs.clearPlaybackHistory();
         scene->phase(AppSession::Phase::home);
+        offthread::settle();  // the rows made off the GUI thread landed
         QTRY_VERIFY_WITH_TIMEOUT(scene->focusName().startsWith(QLatin1String("card-l")), 3000);
         QVERIFY(step(Qt::Key_Down, "card-m1"));
         QVERIFY(step(Qt::Key_Right, "card-m2"));
@@ -317,6 +320,7 @@ private slots:
         auto restore = qScopeGuard([] { TvFocus::instance()->setRevealDuration(0); });
         fill();
         scene->phase(AppSession::Phase::home);
+        offthread::settle();  // the rows made off the GUI thread landed
         QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-hmovie1"), 3000);
         QObject *motion = scene->page()->findChild<QObject *>(QStringLiteral("homeRowScroll"));
         QVERIFY(motion);
@@ -327,6 +331,48 @@ private slots:
         const QRectF at = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
         QVERIFY2(shown.contains(at), qPrintable(QStringLiteral("card at y %1, rows from %2 to %3")
                                                     .arg(at.y()).arg(shown.top()).arg(shown.bottom())));
+    }
+
+    // The rows' delegates made so far (on screen or in the list's buffer).
+    static int madeRows(QQuickItem *rows)
+    {
+        int n = 0;
+        for (QQuickItem *i : rows->property("contentItem").value<QQuickItem *>()->childItems())
+            n += i->objectName().startsWith(QLatin1String("row-"));
+        return n;
+    }
+    // The rows come in over frames: the first frame with cards makes only the rows on screen, the others
+    // follow; Down pressed on that frame, before the row below may exist, still lands on it.
+    void rowsComeInOverFrames_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("wide") << QSize(1920, 1080);
+        QTest::newRow("compact") << QSize(560, 440);
+    }
+    void rowsComeInOverFrames()
+    {
+        QFETCH(QSize, size);
+        scene->window.resize(size);
+        fill();
+        int madeAtFirst = -1;
+        int count = 0;
+        const QMetaObject::Connection first = connect(&scene->window, &QQuickWindow::frameSwapped, this, [&] {
+            QQuickItem *rows = scene->item(QStringLiteral("homeRows"));
+            if (madeAtFirst >= 0 || !rows || !scene->item(QStringLiteral("card-hmovie1")))
+                return;
+            madeAtFirst = madeRows(rows);
+            count = rows->property("count").toInt();
+            scene->key(Qt::Key_Down);
+        }, Qt::QueuedConnection);
+        auto done = qScopeGuard([first] { disconnect(first); });
+        scene->phase(AppSession::Phase::home);
+        QTRY_VERIFY_WITH_TIMEOUT(madeAtFirst >= 0, 3000);
+        QCOMPARE(count, 6);
+        QVERIFY2(madeAtFirst > 0 && madeAtFirst < count, qPrintable(QString::number(madeAtFirst)));
+        QTRY_VERIFY_WITH_TIMEOUT(scene->focusName().startsWith(QLatin1String("card-l")), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(madeRows(scene->item(QStringLiteral("homeRows"))), count, 2000);
+        QVERIFY(step(Qt::Key_Down, "card-m1"));
+        QVERIFY(step(Qt::Key_Up, "card-l"));
     }
 
     // The rows above change while a page covers home (a title watched to the end leaves continue watching,
@@ -349,6 +395,7 @@ private slots:
         if (!rowGoes)
             s.prefs.clearPlaybackHistory();
         scene->phase(AppSession::Phase::home);
+        offthread::settle();  // the rows made off the GUI thread landed
         QTRY_VERIFY_WITH_TIMEOUT(scene->focusName().startsWith(QLatin1String("card-")), 3000);
         const char *seriesRowFrom = rowGoes ? "card-hmovie1" : "card-l";
         QVERIFY(scene->focusName().startsWith(QLatin1String(seriesRowFrom)));
@@ -381,6 +428,7 @@ private slots:
     {
         fill();
         scene->phase(AppSession::Phase::home);
+        offthread::settle();  // the rows made off the GUI thread landed
         QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-hmovie1"), 3000);
         QVERIFY(step(Qt::Key_Right, "card-hepisodee1"));
         scene->key(Qt::Key_Return);
@@ -400,6 +448,7 @@ private slots:
     {
         fill(true);
         scene->phase(AppSession::Phase::home);
+        offthread::settle();  // the rows made off the GUI thread landed
         QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-hepisodee1"), 3000);
         scene->key(Qt::Key_Down);
         QTRY_VERIFY_WITH_TIMEOUT(scene->focusName().startsWith(QLatin1String("card-l")), 2000);
@@ -424,6 +473,7 @@ private slots:
     void nothingToShow()
     {
         scene->phase(AppSession::Phase::home);
+        offthread::settle();  // the rows made off the GUI thread landed
         QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("tab-home"), 3000);
         QVERIFY(scene->item(QStringLiteral("homeLoading")));
         scene->key(Qt::Key_Down);
@@ -447,6 +497,7 @@ private slots:
         scene->session->messages = {a, b};
         scene->session->prefs.setLang(QStringLiteral("en"));
         scene->phase(AppSession::Phase::home);
+        offthread::settle();  // the rows made off the GUI thread landed
         QTRY_COMPARE_WITH_TIMEOUT(scene->nav()->top()->name(), QStringLiteral("dialog"), 3000);
         QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("messageOk"), 2000);
         QCOMPARE(scene->text(QStringLiteral("messageTitle")), QStringLiteral("Maintenance tonight"));
