@@ -73,6 +73,27 @@ FocusScope {
         }, page)
     }
 
+    // The rows' list may make its rows anew (a layout change that moved them all); the focused card goes
+    // with them and the focus is left on the bare list. It goes back to the card the focused row
+    // remembers (the same card, by its key, or its nearest), else to the first row with cards.
+    readonly property Item _focusItem: Window.activeFocusItem
+    on_FocusItemChanged: if (_focusItem === rowList) TavEnv.afterFrame(() => page._refocusRows(), page)
+    function _refocusRows() {
+        if (!page.onTop || page.Window.activeFocusItem !== rowList)
+            return
+        // A move under way (its row scrolled in, its card not yet focused) goes on to where it went.
+        const to = page._headingTo
+        const row = to ? rowList.model.rowOf(to.id) : -1
+        if (row >= 0) {
+            page.focusRow(row, to.index)
+            return
+        }
+        const held = ctl.focusedRow()
+        page.focusRow(held >= 0 ? held : ctl.downFromTopBar())
+    }
+    // The row (and card) the last focusRow() went to, until a card takes the focus.
+    property var _headingTo: null
+
     // The rows come in over a few frames: the first frame with rows makes only the rows and cards on
     // screen, then the rows' buffer off screen grows by about a row a frame, so no one frame makes every
     // row's cards. While no row has cards it waits; cards gone (a catalog replaced) start it over.
@@ -101,6 +122,7 @@ FocusScope {
     function focusRow(row, index) {
         if (row < 0 || row >= rowList.count)
             return
+        _headingTo = { id: rowList.model.keyAt(row), index: index }
         let view = rowList.itemAtIndex(row)
         if (!view) {
             rowList.positionViewAtIndex(row, ListView.Beginning)
@@ -200,9 +222,11 @@ FocusScope {
                 width: rowList.width
                 controller: ctl
                 takesFirstFocus: page.onTop && !page._cardSeen
+                mayFocus: page.onTop
                 cardsAhead: page._warmRows > 0
                 onCardFocused: (view, tapped) => {
                     page._cardSeen = true
+                    page._headingTo = null
                     if (!tapped)
                         page.revealRow(view)
                 }

@@ -98,14 +98,29 @@ void HomeController::refresh()
         src.liveBuild = _session->liveBuildIfMade();
         src.qualityTags = _session->qualityTags();
         src.featured = _session->featured();
-        // The catalog-wide lists come off the GUI thread; until they land their rows are loading lines.
+        // The catalog-wide lists come off the GUI thread. Until the first land their rows are loading
+        // lines; after that the lists on show stay until the new ones land, so that a part arriving
+        // never takes the cards (and the focused one) away for the frames in between.
         CatalogMemoHub *hub = CatalogMemoHub::of(_session->catalog.get());
         src.prepared = true;
-        src.lists = hub->memo<CatalogMemo<HomeListsKey, HomeLists>>().get(
-            hub, homeListsKey(src.catalog, src.featured), [](const HomeListsKey &k) { return makeHomeLists(k); });
+        if (HomeListsPtr made = hub->memo<CatalogMemo<HomeListsKey, HomeLists>>().get(
+                hub, homeListsKey(src.catalog, src.featured), [](const HomeListsKey &k) { return makeHomeLists(k); }))
+            _shownLists = std::move(made);
+        else
+            src.listsBehind = bool(_shownLists);
+        src.lists = _shownLists;
+        HomeLivePtr live;
         if (src.liveBuild)
-            src.live = hub->memo<CatalogMemo<HomeLiveKey, HomeLive>>().get(
+            live = hub->memo<CatalogMemo<HomeLiveKey, HomeLive>>().get(
                 hub, homeLiveKey(*src.catalog, src.liveBuild, src.homeLiveChannels, src.qualityTags), makeHomeLive);
+        if (live)
+            _shownLive = std::move(live);
+        else if (!src.catalog->live() || src.catalog->live()->isEmpty())
+            _shownLive.reset();  // no channels any more: nothing to keep on show
+        src.live = _shownLive;
+    } else {
+        _shownLists.reset();
+        _shownLive.reset();
     }
     const bool noneBefore = noCards();
     const std::optional<HomeHero> before = _effectiveHero();
@@ -210,6 +225,12 @@ void HomeController::cardFocused(const QString &rowId, const QString &key)
 }
 
 void HomeController::rowsBlurred() { _focusRow.clear(); }
+
+int HomeController::focusedRow() const
+{
+    const int r = _rowIndex(_focusRow);
+    return r >= 0 && !_rows[r].items.isEmpty() ? r : -1;
+}
 
 int HomeController::remembered(const QString &rowId) const
 {

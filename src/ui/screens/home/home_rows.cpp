@@ -332,11 +332,12 @@ HomeLivePtr makeHomeLive(const HomeLiveKey &key)
 
 QList<HomeItem> HomeRows::_continue(const HomeSource &source, const HomeLists &lists)
 {
-    const Catalog &cat = *source.catalog;
     QList<HomeItem> out;
     QSet<QString> keys;
-    const SharedList<VodItem> vod = cat.vod();
-    const SharedList<SeriesItem> series = cat.series();
+    // The lists the indexes were made over: the catalog's own, or those of the lists still on show
+    // while the new ones are made.
+    const SharedList<VodItem> &vod = lists.indexedVod;
+    const SharedList<SeriesItem> &series = lists.indexedSeries;
     for (const WatchEntry &entry : source.history) {
         if (out.size() >= kCap)
             break;
@@ -426,11 +427,13 @@ QList<HomeRow> HomeRows::build(const HomeSource &source)
     add(std::move(lr));
     const QSet<QString> &pending = cat.pending;
     const bool hasMovies = cat.vod() && !cat.vod()->isEmpty(), hasSeries = cat.series() && !cat.series()->isEmpty();
+    // Lists still being made for this catalog: a row they leave empty is a loading line till they land.
+    const bool making = !lists || source.listsBehind;
     HomeRow fm = row("featured_movies", "featured_movies", lists ? itemsOf(lists->featuredMovies, movieItem) : QList<HomeItem>(), false);
-    fm.loading = fm.items.isEmpty() && (pending.contains(QStringLiteral("vod")) || (!lists && hasMovies));
+    fm.loading = fm.items.isEmpty() && (pending.contains(QStringLiteral("vod")) || (making && hasMovies));
     add(std::move(fm));
     HomeRow fs = row("featured_series", "featured_series", lists ? itemsOf(lists->featuredSeries, seriesItem) : QList<HomeItem>(), false);
-    fs.loading = fs.items.isEmpty() && (pending.contains(QStringLiteral("series")) || (!lists && hasSeries));
+    fs.loading = fs.items.isEmpty() && (pending.contains(QStringLiteral("series")) || (making && hasSeries));
     add(std::move(fs));
     if (lists) {
         add(row("recent_movies", "recent_movies", itemsOf(lists->recentMovies, movieItem), false));

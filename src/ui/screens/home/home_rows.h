@@ -146,6 +146,8 @@ struct HomeSource
     bool prepared = false;
     HomeListsPtr lists;
     HomeLivePtr live;
+    // lists are those of an earlier catalog state, kept on show while this state's are made.
+    bool listsBehind = false;
 };
 
 // The first non-adult category (catalog order) that holds a non-adult item: its first 20 such items.

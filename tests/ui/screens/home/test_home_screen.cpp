@@ -12,9 +12,38 @@
 #include "ui/screens/home/home_controller.h"
 
 #include <QQmlComponent>
+#include <QSemaphore>
 #include <QSignalSpy>
 
 using namespace home;
+
+namespace {
+
+// Holds back what the screens make off the GUI thread until released (one pool thread, busy).
+struct HeldPool
+{
+    std::shared_ptr<QSemaphore> gate = std::make_shared<QSemaphore>();
+    int threads = CatalogMemoHub::pool().maxThreadCount();
+    bool held = false;
+    void hold()
+    {
+        CatalogMemoHub::pool().setMaxThreadCount(1);
+        CatalogMemoHub::pool().start([gate = gate] { gate->acquire(); });
+        held = true;
+    }
+    void release()
+    {
+        if (!held)
+            return;
+        held = false;
+        gate->release();
+        CatalogMemoHub::pool().waitForDone(5000);
+        CatalogMemoHub::pool().setMaxThreadCount(threads);
+    }
+    ~HeldPool() { release(); }
+};
+
+}  // namespace
 
 class TestHomeScreen : public QObject
 {
@@ -441,6 +470,161 @@ private slots:
         QVERIFY(back());
         QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-hmovie1"), 2000);
         QVERIFY(step(Qt::Key_Left, "card-hepisodee2"));
+    }
+
+    // The rows as the page has them: id, cards, loading.
+    QStringList shownRows() const
+    {
+        QStringList out;
+        for (const HomeRow &r : controller()->rowList())
+            out << QStringLiteral("%1:%2%3").arg(r.id).arg(r.items.size()).arg(r.loading ? "L" : "");
+        return out;
+    }
+
+    // A catalog part arrives while home shows its rows, and the lists made from it land frames later: the
+    // rows on show stay as they are until then and change in place, the focused card keeps the focus (by
+    // its key), and a page on top keeps the keys.
+    void partArrivesListsLandLater_data()
+    {
+        QTest::addColumn<bool>("moviesLoading");  // the part is the movies, their rows loading lines till then
+        QTest::addColumn<bool>("seriesToo");  // the series with them, as at sign-in
+        QTest::addColumn<bool>("featured");  // a featured movie focused, else the first row's card
+        QTest::addColumn<bool>("covered");  // the card's page on top meanwhile
+        QTest::newRow("movies come, first row's card") << true << false << false << false;
+        QTest::newRow("movies and series come, first row's card") << true << true << false << false;
+        QTest::newRow("series replaced, first row's card") << false << false << false << false;
+        QTest::newRow("series replaced, featured movie") << false << false << true << false;
+        QTest::newRow("series replaced, featured movie's page on top") << false << false << true << true;
+    }
+    void partArrivesListsLandLater()
+    {
+        QFETCH(bool, moviesLoading);
+        QFETCH(bool, seriesToo);
+        QFETCH(bool, featured);
+        QFETCH(bool, covered);
+        fill(moviesLoading);
+        AppSession &s = *scene->session;
+        s.prefs.clearPlaybackHistory();
+        if (seriesToo) {
+            CatalogPart none;
+            none.name = QStringLiteral("series");
+            none.series = shareList(QList<SeriesItem>{});
+            s.catalog->set(none);
+            s.catalog->pending.insert(QStringLiteral("series"));
+        }
+        scene->phase(AppSession::Phase::home);
+        offthread::settle();
+        // The first card focused is that of the first row drawn with cards, which may be drawn before
+        // the channels come: the card to keep is chosen here.
+        QTRY_VERIFY_WITH_TIMEOUT(scene->focusName().startsWith(QLatin1String("card-")), 3000);
+        const int row = controller()->rowsModel()->rowOf(featured ? QStringLiteral("featured_movies") : QStringLiteral("live"));
+        QVERIFY(QMetaObject::invokeMethod(scene->page(), "focusRow", Q_ARG(QVariant, row), Q_ARG(QVariant, featured ? 1 : 0)));
+        const QString focused = featured ? QStringLiteral("card-m2") : QStringLiteral("card-lid|40");
+        QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), focused, 2000);
+        if (covered) {
+            scene->key(Qt::Key_Return);
+            QTRY_COMPARE_WITH_TIMEOUT(scene->nav()->top()->name(), QStringLiteral("movie"), 2000);
+            QTRY_VERIFY_WITH_TIMEOUT(keysOnTop(), 2000);
+        }
+        const QStringList before = shownRows();
+
+        HeldPool pool;
+        pool.hold();
+        CatalogPart part;
+        if (moviesLoading) {
+            part.name = QStringLiteral("vod");
+            QList<VodItem> movies;
+            for (int i = 1; i <= 14; ++i)
+                movies.append(movie(QString::number(i), QStringLiteral("Filme %1").arg(i), "10", 200 - i));
+            part.vod = shareList(movies);
+            s.catalog->pending.clear();
+            if (seriesToo) {
+                CatalogPart shows;
+                shows.name = QStringLiteral("series");
+                shows.series = shareList(QList<SeriesItem>{series("1", "Série 1", "20", 100)});
+                s.catalog->set(shows);
+            }
+        } else {
+            part.name = QStringLiteral("series");
+            QList<SeriesItem> shows;
+            for (int i = 1; i <= 14; ++i)
+                shows.append(series(QString::number(i), QStringLiteral("Série %1").arg(i), "20", 200 - i));
+            part.series = shareList(shows);
+        }
+        s.catalog->set(part);
+        s.catalog->notify();
+        QVERIFY(framesGoBy(3));
+        // Until the new lists land, the rows shown stay as they were.
+        QCOMPARE(shownRows(), before);
+        if (covered)
+            QVERIFY2(keysOnTop(), qPrintable(scene->focusName()));
+        else
+            QCOMPARE(scene->focusName(), focused);
+
+        pool.release();
+        offthread::settle();
+        const QString changed = moviesLoading ? QStringLiteral("recent_movies") : QStringLiteral("recent_series");
+        QTRY_VERIFY_WITH_TIMEOUT(controller()->rowsModel()->cardsOf(changed)
+                                     && controller()->rowsModel()->cardsOf(changed)->count() == 14, 2000);
+        QVERIFY(framesGoBy(3));
+        if (covered) {
+            QVERIFY2(keysOnTop(), qPrintable(scene->focusName()));
+            QVERIFY(back());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), focused, 2000);
+        QVERIFY(framesGoBy(2));
+        QCOMPARE(scene->focusName(), focused);
+    }
+
+    // The rows' list made its rows anew and the focus was left on the bare list: it goes back to the card
+    // that had it.
+    void bareListGivesTheFocusBack()
+    {
+        fill();
+        scene->session->prefs.clearPlaybackHistory();
+        scene->phase(AppSession::Phase::home);
+        offthread::settle();
+        QTRY_VERIFY_WITH_TIMEOUT(scene->focusName().startsWith(QLatin1String("card-l")), 3000);
+        QVERIFY(step(Qt::Key_Down, "card-m1"));
+        QVERIFY(step(Qt::Key_Right, "card-m2"));
+        scene->item(QStringLiteral("row-featured_movies"))->setFocus(false);
+        QCOMPARE(scene->focusName(), QStringLiteral("homeRows"));
+        QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-m2"), 2000);
+    }
+
+    // The focused card moves in its row and a page opens before the frame that would focus it again: the
+    // page on top keeps the keys, and Back finds the card.
+    void cardMovedAsAPageOpens()
+    {
+        fill();
+        AppSession &s = *scene->session;
+        s.prefs.clearPlaybackHistory();
+        scene->phase(AppSession::Phase::home);
+        offthread::settle();
+        QTRY_VERIFY_WITH_TIMEOUT(scene->focusName().startsWith(QLatin1String("card-l")), 3000);
+        QVERIFY(step(Qt::Key_Down, "card-m1"));
+        QVERIFY(step(Qt::Key_Right, "card-m2"));
+
+        HeldPool pool;
+        pool.hold();
+        QList<VodItem> movies{movie("0", "Filme 0", "10", 100)};
+        for (int i = 1; i <= 12; ++i)
+            movies.append(movie(QString::number(i), QStringLiteral("Filme %1").arg(i), "10", 100 - i));
+        CatalogPart part;
+        part.name = QStringLiteral("vod");
+        part.vod = shareList(movies);
+        s.catalog->set(part);
+        s.catalog->notify();
+        pool.release();
+        // The new lists land (the card asks for the focus after the frame), and OK opens the movie first.
+        QTRY_COMPARE_WITH_TIMEOUT(controller()->rowsModel()->cardsOf(QStringLiteral("featured_movies"))->keyAt(0),
+                                  QStringLiteral("m0"), 2000);
+        scene->key(Qt::Key_Return);
+        QCOMPARE(scene->nav()->top()->name(), QStringLiteral("movie"));
+        QVERIFY(framesGoBy(3));
+        QVERIFY2(keysOnTop(), qPrintable(scene->focusName()));
+        QVERIFY(back());
+        QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-m2"), 2000);
     }
 
     // Down skips the featured-movies row while it loads; when the movies come the row fills in place.
