@@ -1,7 +1,8 @@
 // Small helpers the benchmarks share: a deterministic generator, so every run measures the same data,
-// and the best wall time of a few runs (the machines are noisy).
+// the best wall time of a few runs (the machines are noisy), and a wait that keeps the event loop turning.
 #pragma once
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QtGlobal>
 #include <algorithm>
@@ -32,6 +33,15 @@ double bestSeconds(int runs, F f)
         best = std::min(best, double(t.nsecsElapsed()) / 1e9);
     }
     return best;
+}
+
+// Runs the event loop for a while: a window's first frames, pictures coming in.
+inline void settle(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 } // namespace bench

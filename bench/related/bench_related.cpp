@@ -105,10 +105,10 @@ TypedFigures typedSearch(const QList<VodItem> &list, const QStringList &queries,
             for (qsizetype k = 0; k < texts.size(); ++k) {
                 QElapsedTimer t;
                 t.start();
-                const std::vector<qint32> &found = typing.search(columns, texts[k]);
+                const std::vector<qint32> &found = typing.search(columns, FoldedQuery(texts[k]));
                 times[size_t(k)].push_back(double(t.nsecsElapsed()) / 1e6);
                 if (round == 0) {
-                    const CatalogTextQuery query(texts[k]);
+                    const CatalogTextQuery query{FoldedQuery(texts[k])};
                     std::vector<qint32> expected;
                     for (qsizetype i = 0; i < list.size(); ++i)
                         if (query.matches(list[i]))
@@ -202,7 +202,7 @@ int main(int argc, char **argv)
     }) / double(queries.size());
     const double textPrepared = bestSeconds(3, [&] {
         for (const QString &q : queries) {
-            const CatalogTextQuery query(q);
+            const CatalogTextQuery query{FoldedQuery(q)};
             for (const VodItem &v : list) sink = sink + query.matches(v);
         }
     }) / double(queries.size());

@@ -11,7 +11,6 @@
 #include "big_account.h"
 #include "bench_util.h"
 #include "ui/nav/nav_route.h"
-#include "shot_window.h"
 #include "app/prefs/app_prefs.h"
 #include "app/session/app_session.h"
 #include "core/catalog/titles.h"
@@ -40,6 +39,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+
+using bench::settle;
 
 namespace {
 

@@ -5,7 +5,7 @@
 // under a frame). Run it under xvfb-run.
 #include "big_account.h"
 #include "ui/nav/nav_route.h"
-#include "shot_window.h"
+#include "bench_util.h"
 #include "app/prefs/app_prefs.h"
 #include "app/session/app_session.h"
 #include "core/log/app_log.h"
@@ -21,6 +21,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <cstdio>
+
+using bench::settle;
 
 int main(int argc, char **argv)
 {
@@ -48,19 +50,19 @@ int main(int argc, char **argv)
         src.liveBuild = session.liveBuild();
         SearchBuilder b;
         t.restart();
-        b.build(src, word.left(2), {});
+        b.build(src, FoldedQuery(word.left(2)), {});
         std::printf("builder's first search (folds the 50,000 channel titles once): %.1f ms\n", double(t.nsecsElapsed()) / 1e6);
         for (int i = 1; i < word.size(); ++i) {
             const QString q = word.left(i + 1);
             SearchResults r;
-            const double s = bench::bestSeconds(5, [&] { r = b.build(src, q, {}); });
+            const double s = bench::bestSeconds(5, [&] { r = b.build(src, FoldedQuery(q), {}); });
             std::printf("builder \"%s\": %.2f ms (%d channels, %d movies, %d series)\n", qPrintable(q), s * 1e3,
                         int(r.live.size()), int(r.movies.size()), int(r.series.size()));
         }
         // A word no title holds: no row fills up early, so every list is walked to its end.
         {
             SearchResults r;
-            const double s = bench::bestSeconds(5, [&] { r = b.build(src, QStringLiteral("zzqx"), {}); });
+            const double s = bench::bestSeconds(5, [&] { r = b.build(src, FoldedQuery(u"zzqx"), {}); });
             std::printf("builder \"zzqx\" (matches nothing, the whole walk): %.2f ms (%d rows' worth)\n", s * 1e3,
                         int(r.live.size() + r.movies.size() + r.series.size()));
         }

@@ -11,7 +11,7 @@
 // Run it under xvfb-run.
 #include "big_account.h"
 #include "ui/nav/nav_route.h"
-#include "shot_window.h"
+#include "bench_util.h"
 #include "app/prefs/app_prefs.h"
 #include "app/session/app_session.h"
 #include "core/log/app_log.h"
@@ -32,6 +32,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+
+using bench::settle;
 
 namespace {
 

@@ -7,4 +7,4 @@ here=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$here/build}
 cmake --build "$build" --target cards_shots -j3
 mkdir -p "$here/docs/cards"
-xvfb-run -a -s "-screen 0 1920x1080x24" env QT_QPA_PLATFORM=xcb "$build/bench/cards/cards_shots" "$here/docs/cards"
+xvfb-run -a -s "-screen 0 1920x1080x24" env QT_QPA_PLATFORM=xcb "$build/tools/shots/cards_shots" "$here/docs/cards"

@@ -8,5 +8,5 @@ here=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$here/build}
 cmake --build "$build" --target details_shots -j4
 mkdir -p "$here/docs/details"
-xvfb-run -a -s "-screen 0 1920x1080x24" env QT_QPA_PLATFORM=xcb "$build/bench/ui_details/details_shots" "$here/docs/details"
+xvfb-run -a -s "-screen 0 1920x1080x24" env QT_QPA_PLATFORM=xcb "$build/tools/shots/details_shots" "$here/docs/details"
 echo "wrote docs/details/"

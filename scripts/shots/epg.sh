@@ -7,5 +7,5 @@ here=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$here/build}
 cmake --build "$build" --target epg_shots -j3
 mkdir -p "$here/docs/epg"
-xvfb-run -a -s "-screen 0 1920x1080x24" env QT_QPA_PLATFORM=xcb "$build/bench/ui_epg/epg_shots" "$here/docs/epg"
+xvfb-run -a -s "-screen 0 1920x1080x24" env QT_QPA_PLATFORM=xcb "$build/tools/shots/epg_shots" "$here/docs/epg"
 echo "wrote docs/epg/"

@@ -8,5 +8,5 @@ here=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$here/build}
 cmake --build "$build" --target home_shots -j4
 mkdir -p "$here/docs/home"
-xvfb-run -a -s "-screen 0 1920x1080x24" env QT_QPA_PLATFORM=xcb "$build/bench/ui_home/home_shots" "$here/docs/home"
+xvfb-run -a -s "-screen 0 1920x1080x24" env QT_QPA_PLATFORM=xcb "$build/tools/shots/home_shots" "$here/docs/home"
 echo "wrote docs/home/"

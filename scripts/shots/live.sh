@@ -7,5 +7,5 @@ here=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$here/build}
 cmake --build "$build" --target live_shots -j4
 mkdir -p "$here/docs/live"
-xvfb-run -a -s "-screen 0 1920x1080x24" env QT_QPA_PLATFORM=xcb "$build/bench/ui_live/live_shots" "$here/docs/live"
+xvfb-run -a -s "-screen 0 1920x1080x24" env QT_QPA_PLATFORM=xcb "$build/tools/shots/live_shots" "$here/docs/live"
 echo "wrote docs/live/"

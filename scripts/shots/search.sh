@@ -8,5 +8,5 @@ here=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$here/build}
 cmake --build "$build" --target search_shots -j4
 mkdir -p "$here/docs/search"
-xvfb-run -a -s "-screen 0 1920x1080x24" env QT_QPA_PLATFORM=xcb "$build/bench/ui_search/search_shots" "$here/docs/search" ${2:+"$2"}
+xvfb-run -a -s "-screen 0 1920x1080x24" env QT_QPA_PLATFORM=xcb "$build/tools/shots/search_shots" "$here/docs/search" ${2:+"$2"}
 echo "wrote docs/search/"

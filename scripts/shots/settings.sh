@@ -9,5 +9,5 @@ build=${1:-$here/build}
 cmake --build "$build" --target settings_shots -j3
 mkdir -p "$here/docs/settings"
 xvfb-run -a -s "-screen 0 1920x1080x24" env QT_QPA_PLATFORM=xcb TAVLO_REDUCED_MOTION=1 \
-  "$build/bench/ui_settings/settings_shots" "$here/docs/settings"
+  "$build/tools/shots/settings_shots" "$here/docs/settings"
 echo "wrote docs/settings/"

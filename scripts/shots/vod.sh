@@ -8,5 +8,5 @@ here=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$here/build}
 cmake --build "$build" --target vod_shots -j4
 mkdir -p "$here/docs/vod"
-xvfb-run -a -s "-screen 0 1920x1080x24" env QT_QPA_PLATFORM=xcb "$build/bench/ui_vod/vod_shots" "$here/docs/vod"
+xvfb-run -a -s "-screen 0 1920x1080x24" env QT_QPA_PLATFORM=xcb "$build/tools/shots/vod_shots" "$here/docs/vod"
 echo "wrote docs/vod/"

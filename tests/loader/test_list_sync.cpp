@@ -501,11 +501,11 @@ private slots:
         e.sync->firstWaitMs = 10;
         Pending<Opened> r = e.open();
         const ListSync::CatalogPtr cat = e.sync->catalog();
-        for (int i = 0; i < 50 && !cat->failed.contains("vod"); ++i) {
+        // Each turn moves the clock past the next retry; the worker answers in its own time.
+        QVERIFY(QTest::qWaitFor([&] {
             e.clock.advance(10);
-            QTest::qWait(10);
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(cat->failed.contains("vod") && r.done(), kBound);
+            return cat->failed.contains("vod") && r.done();
+        }, kBound));
 
         Pending<bool> bad = start(e.sync->retryPart(e.client(), cat, QStringLiteral("vod")));
         QTRY_VERIFY_WITH_TIMEOUT(bad.done(), kBound);

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QQmlComponent>
+#include <QLoggingCategory>
 #include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QThread>
@@ -98,6 +99,7 @@ private slots:
 
     void scriptTypeError();
     void criticalRecorded();
+    void criticalNamesItsArea();
     void escapedFromEventDelivery();
     void guardedBody();
     void dyingProcess_data();
@@ -478,6 +480,23 @@ void TestAppLog::criticalRecorded()
     QCOMPARE(log.events().size(), 1);
     QCOMPARE(log.events().first().msg, QStringLiteral("disk full:"));
     QCOMPARE(g_passedOn.size(), 2);
+}
+
+namespace {
+Q_LOGGING_CATEGORY(lcProbeArea, "tavlo.probe")
+Q_LOGGING_CATEGORY(lcProbeLibrary, "qt.probe")
+} // namespace
+
+void TestAppLog::criticalNamesItsArea()
+{
+    AppLog log(_clock);
+    installErrorHooks(&log);
+    qCCritical(lcProbeArea, "no session is attached");
+    qCCritical(lcProbeLibrary, "a library's own line");
+    QCOMPARE(log.events().size(), 2);
+    // The app's area stays with the stored text; another library's category is not the app's to name.
+    QCOMPARE(log.events()[0].msg, QStringLiteral("tavlo.probe: no session is attached"));
+    QCOMPARE(log.events()[1].msg, QStringLiteral("a library's own line"));
 }
 
 void TestAppLog::escapedFromEventDelivery()

@@ -1,4 +1,5 @@
 // The libmpv player against real streams from the loopback server (no picture, no sound device).
+#include "support/manual_clock.h"
 #include "support/real_mpv.h"
 #include "support/test_media.h"
 #include "ui/playback/mpv_player.h"
@@ -346,7 +347,7 @@ private slots:
         QSignalSpy pos(p.get(), &Player::positionChanged);
         p->destroy();
         QVERIFY(!p->core());
-        QTest::qWait(100);
+        QVERIFY(settleEvents());  // what libmpv had posted before it went is delivered, and changes nothing
         QCOMPARE(pos.size(), 0);
         QCOMPARE(p->playerProperty("pause"), std::nullopt);
         QVERIFY(!p->setPlayerProperty("pause", "no"));

@@ -175,7 +175,7 @@ void TestPersonSearch::catalogText()
     // The prepared form over folded fields gives the same answer.
     QString credits = foldText(QString(cast + u',' + director));
     credits.remove(u' ');
-    QCOMPARE(CatalogTextQuery(query).matches(foldText(name), credits), expected);
+    QCOMPARE(CatalogTextQuery(FoldedQuery(query)).matches(foldText(name), credits), expected);
 }
 
 namespace {
@@ -192,7 +192,7 @@ VodItem movie(const QString &name, const QString &cast = {}, const QString &dire
 // The titles the per-title match accepts, in list order.
 std::vector<qint32> matchedOneByOne(const QList<VodItem> &list, const QString &query)
 {
-    const CatalogTextQuery q(query);
+    const CatalogTextQuery q{FoldedQuery(query)};
     std::vector<qint32> out;
     for (qsizetype i = 0; i < list.size(); ++i)
         if (q.matches(list[i]))
@@ -261,7 +261,7 @@ void TestPersonSearch::typedSearch()
         CatalogTextSearch search;
         search._useCreditParts(parts);
         for (const QString &q : typed)
-            QCOMPARE(join(search.search(columns, q)), join(matchedOneByOne(list, q)));
+            QCOMPARE(join(search.search(columns, FoldedQuery(q))), join(matchedOneByOne(list, q)));
     }
 }
 
@@ -296,7 +296,7 @@ void TestPersonSearch::typedSearchOverGeneratedCatalog()
         for (const QString &q : queries) {
             for (qsizetype n = 1; n <= q.size(); ++n) {
                 const QString typed = q.left(n);
-                if (join(search.search(load->models.text, typed)) != join(matchedOneByOne(list, typed)))
+                if (join(search.search(load->models.text, FoldedQuery(typed))) != join(matchedOneByOne(list, typed)))
                     QFAIL(qPrintable("differs for " + typed));
             }
         }
@@ -305,8 +305,8 @@ void TestPersonSearch::typedSearchOverGeneratedCatalog()
     // Another list is never narrowed from the previous one's matches.
     QList<VodItem> other{movie("a"), movie("b")};
     const SharedColumns otherColumns = CatalogTextColumns::take(other);
-    search.search(load->models.text, u"b");
-    QCOMPARE(join(search.search(otherColumns, u"b")), QStringLiteral("1"));
+    search.search(load->models.text, FoldedQuery(u"b"));
+    QCOMPARE(join(search.search(otherColumns, FoldedQuery(u"b"))), QStringLiteral("1"));
 }
 
 void TestPersonSearch::creditParts()

@@ -355,7 +355,7 @@ void TestSessionLists::overtakenDuringSettle()
     QCOMPARE(s.steps.value("ready"), QStringLiteral("1"));
     s.changeList(s.panelData->lists[1]);  // overtakes during the settle
     env.clock.advance(s.delays.settleMs);
-    QTest::qWait(50);
+    QVERIFY(env.clock.runUntilIdle());
     QCOMPARE(s.phase(), Phase::boot);
     QVERIFY(!SessionProbe::timers(s).panelRefreshArmed());
     QVERIFY(!SessionProbe::timers(s).pingArmed());

@@ -359,7 +359,7 @@ void TestSessionState::signInCap()
     const QString endpoint = partner ? QStringLiteral("/partner_login") : QStringLiteral("/playlist_information");
     QVERIFY(QTest::qWaitFor([&] { return env.requestsFor(endpoint) == 1; }, 5000));
     env.clock.advance(14999);
-    QTest::qWait(20);
+    QVERIFY(env.clock.runUntilIdle());
     env.clock.advance(1);
     const auto answer = awaitTask(std::move(task), 2000);
     QVERIFY(answer.has_value());

@@ -59,7 +59,7 @@ void TestSessionTimers::panelRefreshDelay()
     const qint64 due = 21600 * 1000ll + qint64(std::min(minutes, 59)) * 60000;
     QVERIFY(due >= 21600 * 1000ll && due <= 25140 * 1000ll);
     env.clock.advance(due - 1);
-    QTest::qWait(20);
+    QVERIFY(env.clock.runUntilIdle());
     QCOMPARE(env.requestsFor("/playlist_information"), 1);
     env.clock.advance(1);
     QVERIFY(QTest::qWaitFor([&] { return env.requestsFor("/playlist_information") == 2; }, 5000));
@@ -138,13 +138,13 @@ void TestSessionTimers::foregroundRefresh()
     QVERIFY(!SessionProbe::timers(s).errorsArmed());
     QVERIFY(SessionProbe::timers(s).panelRefreshArmed());  // keeps running in the background
     env.clock.advance(awayMs);
-    QTest::qWait(20);
+    QVERIFY(env.clock.runUntilIdle());
     QCOMPARE(env.requestsFor("/playlist_information"), 1);
     s.onForeground();
     QVERIFY(SessionProbe::timers(s).pingArmed());
     QVERIFY(SessionProbe::timers(s).errorsArmed());
     QVERIFY(QTest::qWaitFor([&] { return env.requestsFor("/playlist_information") == (refreshed ? 2 : 1); }, 5000));
-    QTest::qWait(20);
+    QVERIFY(env.clock.runUntilIdle());
     QCOMPARE(env.requestsFor("/playlist_information"), refreshed ? 2 : 1);
     QCOMPARE(env.requestsFor("/app_update"), 0);
 }
@@ -157,7 +157,7 @@ void TestSessionTimers::pingTimer()
     AppSession &s = env.make();
     QVERIFY(env.startHome());
     env.clock.advance(899 * 1000);
-    QTest::qWait(20);
+    QVERIFY(env.clock.runUntilIdle());
     QCOMPARE(env.requestsFor("/ping"), 0);
     env.clock.advance(1000);
     QVERIFY(QTest::qWaitFor([&] { return env.requestsFor("/ping") == 1; }, 5000));
@@ -192,7 +192,7 @@ void TestSessionTimers::uploadSchedule()
     QVERIFY(SessionProbe::timers(s).errorsArmed());
     env.log.add(AppLogEvent::loadKind(), QStringLiteral("first"));
     env.clock.advance(89 * 1000);
-    QTest::qWait(20);
+    QVERIFY(env.clock.runUntilIdle());
     QCOMPARE(env.requestsFor("/app_log"), 0);
     env.clock.advance(1000);
     QVERIFY(QTest::qWaitFor([&] { return env.requestsFor("/app_log") == 1; }, 5000));
@@ -203,12 +203,12 @@ void TestSessionTimers::uploadSchedule()
     // Every 900 s afterwards, and only with something queued.
     env.log.add(AppLogEvent::loadKind(), QStringLiteral("second"));
     env.clock.advance(899 * 1000);
-    QTest::qWait(20);
+    QVERIFY(env.clock.runUntilIdle());
     QCOMPARE(env.requestsFor("/app_log"), 1);
     env.clock.advance(1000);
     QVERIFY(QTest::qWaitFor([&] { return env.requestsFor("/app_log") == 2; }, 5000));
     env.clock.advance(900 * 1000);
-    QTest::qWait(20);
+    QVERIFY(env.clock.runUntilIdle());
     QCOMPARE(env.requestsFor("/app_log"), 2);
 
     // In the background the timer stops; back in the foreground the remembered due time stands.
@@ -237,7 +237,7 @@ void TestSessionTimers::backgroundUpload()
     s.onForeground();
     env.clock.advance(59 * 1000);
     s.onBackground();
-    QTest::qWait(50);
+    QVERIFY(env.clock.runUntilIdle());
     QCOMPARE(env.requestsFor("/app_log"), 1);
     s.onForeground();
     env.clock.advance(1000);
@@ -322,7 +322,7 @@ void TestSessionTimers::updateCheckDisabled()
         QCOMPARE(awaitTask(s.checkUpdate(user)), std::optional<UpdateCheckResult>(UpdateCheckResult::disabled));
     s.onForeground();
     env.clock.advance(3600 * 1000);
-    QTest::qWait(20);
+    QVERIFY(env.clock.runUntilIdle());
     QCOMPARE(env.requestsFor("/app_update"), 0);
     QVERIFY(!s.updateOffer->value());
 }

@@ -31,11 +31,20 @@ public:
     void setWallMs(qint64 ms) { _wall = ms; }
     void setWall(const QDateTime &t) { _wall = t.toMSecsSinceEpoch(); }
 
+    // Runs what is due now and the event loop until nothing is pending: no timer due, no posted event, and
+    // the event loop found idle (sockets on 127.0.0.1 included) a few turns in a row. Time does not move,
+    // so a test proves with it that nothing happens before a due time. False, and a warning, when the work
+    // keeps itself going past maxSteps turns (a timer re-armed at 0 ms, an event that posts itself again).
+    [[nodiscard]] bool runUntilIdle(int maxSteps = 10000);
+
     int pendingCount() const { return int(_timers.size()); }
     // Monotonic ms until the next timer is due; -1 when none is pending.
     qint64 nextDueIn() const;
 
 private:
+    // Fires the first timer due at or before end; false when there is none.
+    bool _fireNext(qint64 end);
+
     struct Entry
     {
         qint64 due = 0;
@@ -50,3 +59,6 @@ private:
     qint64 _mono;
     TimerId _nextId = 0;
 };
+
+// The same for a test without a manual clock: the event loop until nothing is pending.
+[[nodiscard]] bool settleEvents(int maxSteps = 10000);

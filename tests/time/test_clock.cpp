@@ -16,6 +16,7 @@ private slots:
     void manualChainsInsideOneStep();
     void manualWallAndMonotonic();
     void manualCancelAndContext();
+    void manualRunUntilIdle();
     void clockTimer_data();
     void clockTimer();
     void sleepOnManualClock();
@@ -118,6 +119,36 @@ void TestClock::manualCancelAndContext()
     clock.advance(10);
     QCOMPARE(fired, 1);
     QCOMPARE(clock.pendingCount(), 0);
+}
+
+void TestClock::manualRunUntilIdle()
+{
+    ManualClock clock;
+    QObject context;
+    QStringList seen;
+    // What is due now, what it posts and what that starts at 0 ms all run; what falls due later waits.
+    clock.start(0, nullptr, [&] {
+        seen << QStringLiteral("due");
+        QMetaObject::invokeMethod(
+            &context,
+            [&] {
+                seen << QStringLiteral("posted");
+                clock.start(0, nullptr, [&] { seen << QStringLiteral("chained"); });
+            },
+            Qt::QueuedConnection);
+    });
+    clock.start(1, nullptr, [&] { seen << QStringLiteral("later"); });
+    const qint64 at = clock.monotonicMs();
+    QVERIFY(clock.runUntilIdle());
+    QCOMPARE(seen, (QStringList{"due", "posted", "chained"}));
+    QCOMPARE(clock.monotonicMs(), at);
+    QCOMPARE(clock.nextDueIn(), 1);
+
+    // Work that keeps itself going fails the wait instead of hanging it.
+    std::function<void()> again = [&] { clock.start(0, nullptr, again); };
+    clock.start(0, nullptr, again);
+    QTest::ignoreMessage(QtWarningMsg, "ManualClock::runUntilIdle: still busy after 100 turns");
+    QVERIFY(!clock.runUntilIdle(100));
 }
 
 void TestClock::clockTimer_data()

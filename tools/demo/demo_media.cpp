@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <cmath>
+#include <csignal>
+#include <pthread.h>
 
 namespace {
 
@@ -98,6 +100,12 @@ void DemoMedia::_next()
         args << QString(a).replace(QStringLiteral("@OUT@"), tmp);
     _process = new QProcess(this);
     _process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The demo blocks its termination signals (it reads them from a descriptor); ffmpeg gets the default.
+    _process->setChildProcessModifier([] {
+        sigset_t none;
+        sigemptyset(&none);
+        pthread_sigmask(SIG_SETMASK, &none, nullptr);
+    });
     connect(_process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
         _finished(status == QProcess::NormalExit ? code : -1);
     });

@@ -24,18 +24,19 @@
 #include <QUrl>
 #include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
+#include <pthread.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 namespace {
 
-int g_fds[2] = {-1, -1};
-
-void onSignal(int)
+sigset_t quitSignals()
 {
-    const char c = 1;
-    if (g_fds[0] >= 0)
-        (void)!::write(g_fds[0], &c, 1);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
 }
 
 void say(const QString &line)
@@ -70,6 +71,13 @@ bool writeEnvFile(const QString &path, const QList<std::pair<QString, QString>> 
 
 int main(int argc, char *argv[])
 {
+    // SIGINT and SIGTERM are read from a descriptor on the GUI thread, never handled on a thread: they are
+    // blocked here, before any thread starts, and every thread inherits the mask. Otherwise the kernel may
+    // hand one to the artwork's drawing thread, and a sanitizer build runs the handler only when that
+    // thread next calls into the C library from our code, which is when the whole drawing is done.
+    const sigset_t quit = quitSignals();
+    pthread_sigmask(SIG_BLOCK, &quit, nullptr);
+
     // Artwork is drawn with fonts, which needs the GUI application; no window is ever shown.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -96,14 +104,16 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_fds) == 0) {
-        auto *n = new QSocketNotifier(g_fds[1], QSocketNotifier::Read, &app);
-        QObject::connect(n, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
-        struct sigaction sa = {};
-        sa.sa_handler = onSignal;
-        sigemptyset(&sa.sa_mask);
-        sigaction(SIGINT, &sa, nullptr);
-        sigaction(SIGTERM, &sa, nullptr);
+    if (const int fd = ::signalfd(-1, &quit, SFD_NONBLOCK | SFD_CLOEXEC); fd >= 0) {
+        auto *n = new QSocketNotifier(fd, QSocketNotifier::Read, &app);
+        QObject::connect(n, &QSocketNotifier::activated, &app, [fd] {
+            signalfd_siginfo info;
+            while (::read(fd, &info, sizeof info) == ssize_t(sizeof info)) {
+            }
+            QCoreApplication::quit();
+        });
+    } else {
+        pthread_sigmask(SIG_UNBLOCK, &quit, nullptr);  // the signals end the program at once, as by default
     }
 
     GeneratedCatalog catalog = GeneratedCatalog::plausible(QDateTime::currentSecsSinceEpoch());

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QRunnable>
 #include <algorithm>
 
@@ -17,6 +18,8 @@
 #include <unistd.h>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcPrefs, "tavlo.prefs")
 // Far beyond any real preferences file; a larger one is treated as damaged rather than read into memory.
 constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
 
@@ -86,7 +89,7 @@ void FileKeyValueStore::_load()
         // the viewer's lists on the panel). Written off the GUI thread, and only when it changed.
         handoff::start(_writer, [good, bytes = std::move(*bytes)] {
             if (readBounded(good) != bytes && !writeAtomic(good, bytes))
-                qWarning("preferences: the copy of the stored file cannot be written");
+                qCWarning(lcPrefs, "the copy of the stored file cannot be written");
         });
         return;
     }
@@ -95,16 +98,16 @@ void FileKeyValueStore::_load()
     const QByteArray from = QFile::encodeName(_path);
     const QByteArray to = QFile::encodeName(_path + QStringLiteral(".bad"));
     if (::rename(from.constData(), to.constData()) != 0)
-        qWarning("preferences: the stored file cannot be read and cannot be moved aside");
+        qCWarning(lcPrefs, "the stored file cannot be read and cannot be moved aside");
     std::optional<QHash<QString, StoreValue>> recovered;
     if (const std::optional<QByteArray> copy = readBounded(good))
         recovered = parse(*copy);
     if (recovered) {
         _values = std::move(*recovered);
         _changed();  // the stored file again, from the copy
-        qWarning("preferences: the stored file cannot be read; it was moved aside and its last good copy is used");
+        qCWarning(lcPrefs, "the stored file cannot be read; it was moved aside and its last good copy is used");
     } else {
-        qWarning("preferences: the stored file cannot be read; it was moved aside and the store starts empty");
+        qCWarning(lcPrefs, "the stored file cannot be read; it was moved aside and the store starts empty");
     }
 }
 
@@ -188,7 +191,7 @@ void FileKeyValueStore::_writeSoon()
         const bool done = writeAtomic(path, bytes);
         ok->store(done);
         if (!done)
-            qWarning("preferences: writing the stored file failed; it is tried again with the next change");
+            qCWarning(lcPrefs, "writing the stored file failed; it is tried again with the next change");
     });
 }
 

@@ -12,6 +12,21 @@
 // accents stay), trimmed, every run of white space made one blank.
 QString foldText(QStringView text);
 
+// A search query folded once where it comes in, so what it is handed down to matches with it as it is.
+class FoldedQuery
+{
+public:
+    FoldedQuery() = default;
+    explicit FoldedQuery(QStringView typed) : _text(foldText(typed)) {}
+    const QString &text() const { return _text; }
+    bool isEmpty() const { return _text.isEmpty(); }
+    qsizetype size() const { return _text.size(); }
+    bool operator==(const FoldedQuery &) const = default;
+
+private:
+    QString _text;
+};
+
 // foldText(cast + "," + director) with every blank removed, in one buffer: lowering maps each character
 // on its own, so each name is lowered apart and its white space left out.
 QString foldCredits(QStringView cast, QStringView director);

@@ -105,6 +105,14 @@ bool scriptError(const QMessageLogContext &ctx, const QString &msg, QString *tex
     return true;
 }
 
+// The app's own lines name their area by their category, which a stored entry keeps in front of the text.
+QString recorded(const QMessageLogContext &ctx, const QString &msg)
+{
+    if (ctx.category && std::strncmp(ctx.category, "tavlo.", 6) == 0)
+        return QString::fromUtf8(ctx.category) + QLatin1String(": ") + msg;
+    return msg;
+}
+
 void report(QtMsgType type, const QMessageLogContext &ctx, const QString &msg)
 {
     AppLog *log = g_log.load();
@@ -114,17 +122,18 @@ void report(QtMsgType type, const QMessageLogContext &ctx, const QString &msg)
     case QtFatalMsg: {
         // The process ends when the handlers return: record and save first.
         const QString stack = contextStack(ctx);
+        const QString text = recorded(ctx, msg);
         deliver(
             log,
-            [log, msg, stack] {
-                log->addError(msg, stack, false);
+            [log, text, stack] {
+                log->addError(text, stack, false);
                 log->persistNow();
             },
             true);
         break;
     }
     case QtCriticalMsg:
-        log->addError(msg, contextStack(ctx), false);
+        log->addError(recorded(ctx, msg), contextStack(ctx), false);
         break;
     case QtWarningMsg: {
         QString text;

@@ -5,10 +5,13 @@
 #include "core/panel/panel_data.h"
 #include "core/text/text.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QStringDecoder>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcPanel, "tavlo.panel")
 
 constexpr qint64 maxAnswerBytes = 4ll << 20;
 
@@ -145,7 +148,7 @@ QCoro::Task<PanelResponse> PanelClient::post(QString path, PanelPostOptions opti
         // ever a fallback learnt from an enveloped call.
         if (!_warned) {
             _warned = true;
-            qWarning("%s", qPrintable(noSecretText()));
+            qCWarning(lcPanel, "%s", qPrintable(noSecretText()));
         }
         co_return PanelResponse::failedResponse;
     }

@@ -49,15 +49,19 @@ QCoro::Task<PanelResponse> failedPost()
 
 QString personQuery(QStringView query)
 {
-    const QString folded = foldText(query);
-    for (const Alias &a : kAliases) {
-        if (folded == QStringView(a.typed)) return QString::fromUtf16(a.name);
-    }
-    return folded;
+    return personQuery(FoldedQuery(query));
 }
 
-CatalogTextQuery::CatalogTextQuery(QStringView query)
-    : _folded(foldText(query))
+QString personQuery(const FoldedQuery &query)
+{
+    for (const Alias &a : kAliases) {
+        if (query.text() == QStringView(a.typed)) return QString::fromUtf16(a.name);
+    }
+    return query.text();
+}
+
+CatalogTextQuery::CatalogTextQuery(const FoldedQuery &query)
+    : _folded(query.text())
 {
     QString compact = withoutBlanks(personQuery(query));
     if (compact.size() > 2) _compact = std::move(compact);
@@ -71,8 +75,9 @@ bool CatalogTextQuery::matches(QStringView foldedName, QStringView foldedCredits
 
 bool matchesCatalogText(QStringView query, QStringView name, QStringView cast, QStringView director)
 {
-    if (holds(foldText(name), foldText(query))) return true;
-    const QString compact = withoutBlanks(personQuery(query));
+    const FoldedQuery folded(query);
+    if (holds(foldText(name), folded.text())) return true;
+    const QString compact = withoutBlanks(personQuery(folded));
     if (compact.size() <= 2) return false;
     QString joined;
     joined.reserve(cast.size() + 1 + director.size());
@@ -150,7 +155,7 @@ CatalogTextSearch::CatalogTextSearch()
 
 CatalogTextSearch::~CatalogTextSearch() = default;
 
-const std::vector<qint32> &CatalogTextSearch::search(const SharedColumns &columns, QStringView query)
+const std::vector<qint32> &CatalogTextSearch::search(const SharedColumns &columns, const FoldedQuery &query)
 {
     const CatalogTextQuery q(query);
     if (columns != _columns) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/catalog/records.h"
+#include "core/catalog/titles.h"
 #include "core/panel/panel_client.h"
 #include "core/panel/panel_data.h"
 #include "core/time/clock.h"
@@ -25,6 +26,7 @@
 // A person query made ready for the panel and for matching: folded, and a few common misspellings of a
 // well-known name mapped to that name.
 QString personQuery(QStringView query);
+QString personQuery(const FoldedQuery &query);
 
 // The local text match of one catalog title: its folded name holds the folded query, or, for a query of
 // more than two characters, its cast and director texts hold the query whatever the spacing of its words.
@@ -35,7 +37,7 @@ bool matchesCatalogText(QStringView query, QStringView name, QStringView cast, Q
 class CatalogTextQuery
 {
 public:
-    explicit CatalogTextQuery(QStringView query);
+    explicit CatalogTextQuery(const FoldedQuery &query);
     // foldedName = foldText(name); foldedCredits = the folded cast and director with every blank removed.
     bool matches(QStringView foldedName, QStringView foldedCredits) const;
     bool matches(const VodItem &item) const { return matches(item.foldedName, item.foldedCredits); }
@@ -60,7 +62,7 @@ public:
     CatalogTextSearch &operator=(const CatalogTextSearch &) = delete;
 
     // The positions, ascending, of the titles that CatalogTextQuery(query) matches.
-    const std::vector<qint32> &search(const SharedColumns &columns, QStringView query);
+    const std::vector<qint32> &search(const SharedColumns &columns, const FoldedQuery &query);
 
     // Whether the credits are looked through by their parts once these are built (for the tests).
     void _useCreditParts(bool use) { _useParts = use; }

@@ -4,11 +4,14 @@
 
 #include <QGuiApplication>
 #include <QJSEngine>
+#include <QLoggingCategory>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QTimer>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcCanvas, "tavlo.canvas")
 
 // One pending afterFrame action: armed when a frame starts after it was scheduled, run on that frame's
 // swap, or on the bound when no frame comes. Both signals arrive on the GUI thread.
@@ -146,6 +149,6 @@ void TavEnv::afterFrame(const QJSValue &action, QObject *context)
             return;
         const QJSValue result = action.call();
         if (result.isError())
-            qWarning("afterFrame: %s", qPrintable(result.toString()));
+            qCWarning(lcCanvas, "afterFrame: %s", qPrintable(result.toString()));
     });
 }

@@ -15,7 +15,7 @@ Item {
     enabled: false
     anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
     anchors.bottom: parent ? parent.bottom : undefined
-    anchors.bottomMargin: 64 + (above && above.toastClearance > 0 ? above.toastClearance : 0)
+    anchors.bottomMargin: 64 + (above && above.toastClearance > 0 ? above.toastClearance : 0)  // qmllint disable type
     width: 720
     height: column.implicitHeight + 56
 

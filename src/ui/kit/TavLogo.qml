@@ -13,7 +13,8 @@ Item {
         anchors.fill: parent
         source: root.iconOnly ? "qrc:/assets/images/tavlo-icone.svg" : "qrc:/assets/images/tavlo-horizontal.svg"
         // Qt Quick applies the window's own pixel ratio to a given source size; the canvas scale is ours.
-        sourceSize: Qt.size(Math.ceil(width * TavEnv.scale), Math.ceil(height * TavEnv.scale))
+        sourceSize.width: Math.ceil(width * TavEnv.scale)
+        sourceSize.height: Math.ceil(height * TavEnv.scale)
         fillMode: Image.PreserveAspectFit
         smooth: true
     }

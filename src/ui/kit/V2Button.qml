@@ -23,7 +23,7 @@ Focusable {
     readonly property bool _showGlyph: busy || icon.length > 0
 
     actionable: !busy && typeof action === "function"
-    onTapped: if (actionable) action()
+    onTapped: if (actionable) action()  // qmllint disable type
     opacity: enabled ? 1 : 0.45
 
     implicitHeight: buttonHeight

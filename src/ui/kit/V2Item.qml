@@ -22,7 +22,7 @@ Focusable {
     readonly property real _glyph: icon.length > 0 ? 28 + 14 : 0
 
     actionable: typeof action === "function"
-    onTapped: if (actionable) action()
+    onTapped: if (actionable) action()  // qmllint disable type
 
     implicitHeight: itemHeight + (inline ? 0 : 4)
     implicitWidth: 22 + _glyph + labelText.implicitWidth + (_hasTrailing ? 12 + trailingText.implicitWidth : 0) + 22

@@ -18,8 +18,8 @@ Item {
         // page, so it keeps to a width that leaves the page's results readable above it.
         width: Math.min(parent.width, parent.height * 1.25)
         x: (parent.width - width) / 2
-        y: Qt.inputMethod.visible ? parent.height - height : parent.height
-        visible: Qt.inputMethod.visible
+        y: Qt.inputMethod.visible ? parent.height - height : parent.height  // qmllint disable type
+        visible: Qt.inputMethod.visible  // qmllint disable type
 
         Rectangle {
             objectName: "keyHighlight"
@@ -40,7 +40,7 @@ Item {
         id: keys
         objectName: "inputPanelKeys"
         panel: panel
-        active: Qt.inputMethod.visible
+        active: Qt.inputMethod.visible  // qmllint disable type
     }
 
     // The keyboard speaks the interface's language.

@@ -4,6 +4,7 @@
 #include "ui/canvas/tav_canvas.h"
 #include "ui/keys/tv_focus.h"
 #include "ui/keys/tv_keys.h"
+#include "ui/nav/nav_log.h"
 #include "ui/nav/nav_page.h"
 #include "ui/nav/nav_route.h"
 #include "ui/nav/navigator.h"
@@ -17,6 +18,8 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
+
+Q_LOGGING_CATEGORY(lcNav, "tavlo.nav")
 
 namespace {
 
@@ -118,7 +121,7 @@ QQmlComponent *Nav::_internal(QQmlEngine *engine, const QString &type)
 {
     QQmlComponent *c = typeComponentIn(engine, type);
     if (!c)
-        qWarning("navigation: no type %s", qPrintable(type));
+        qCWarning(lcNav, "no type %s", qPrintable(type));
     return c;
 }
 
@@ -139,7 +142,7 @@ QQmlComponent *Nav::pageComponent(QQmlEngine *engine, const QString &kind)
         if (c->isError()) {
             // A screen that is not built yet stands in as a placeholder; one that does not compile is said.
             if (!c->errorString().contains(QLatin1String("is not a type")))
-                qWarning("navigation: %s", qPrintable(c->errorString()));
+                qCWarning(lcNav, "%s", qPrintable(c->errorString()));
             delete c;
         } else {
             found = c;
@@ -183,7 +186,7 @@ NavRoute *Nav::_open(QObject *context, const QString &kind, const QVariantMap &p
     }
     route->setName(kind);
     if (!nav) {
-        qWarning("navigation: no navigator for %s", qPrintable(kind));
+        qCWarning(lcNav, "no navigator for %s", qPrintable(kind));
         route->_complete(QVariant());
         route->deleteLater();
         return route;
@@ -237,7 +240,7 @@ NavRoute *Nav::_modal(QObject *context, int kind, QQmlComponent *body, qreal wid
     route->setDismissible(dismissible);
     Navigator *nav = navigatorFor(context);
     if (!nav) {
-        qWarning("navigation: no navigator for a %s", qPrintable(route->name()));
+        qCWarning(lcNav, "no navigator for a %s", qPrintable(route->name()));
         route->_complete(QVariant());
         route->deleteLater();
         return route;
@@ -358,7 +361,7 @@ QQmlComponent *Nav::typeComponentIn(QQmlEngine *engine, const QString &name)
     auto *c = new QQmlComponent(engine, engine);
     c->setData(("import Tavlo\n" + name + " {}\n").toUtf8(), QUrl(QStringLiteral("qrc:/tavlo-nav/type-") + name + QStringLiteral(".qml")));
     if (c->isError()) {
-        qWarning("navigation: %s", qPrintable(c->errorString()));
+        qCWarning(lcNav, "%s", qPrintable(c->errorString()));
         delete c;
         c = nullptr;
     }

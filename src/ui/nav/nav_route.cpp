@@ -1,5 +1,6 @@
 #include "ui/nav/nav_route.h"
 
+#include "ui/nav/nav_log.h"
 #include "ui/nav/navigator.h"
 
 #include <QQmlContext>
@@ -65,7 +66,7 @@ QQuickItem *NavRoute::build(QQuickItem *parent)
     if (_content || !_component || !parent)
         return _content;
     if (_component->isError()) {
-        qWarning("navigation: %s", qPrintable(_component->errorString()));
+        qCWarning(lcNav, "%s", qPrintable(_component->errorString()));
         return nullptr;
     }
     QQmlContext *context = _component->creationContext();
@@ -77,7 +78,7 @@ QQuickItem *NavRoute::build(QQuickItem *parent)
         if (made)
             _component->completeCreate();
         delete made;
-        qWarning("navigation: %s", qPrintable(_component->errorString()));
+        qCWarning(lcNav, "%s", qPrintable(_component->errorString()));
         return nullptr;
     }
     // Parented and sized before its bindings settle: the page finds its route and lays out at its size
@@ -88,7 +89,7 @@ QQuickItem *NavRoute::build(QQuickItem *parent)
     _component->setInitialProperties(item, _properties);
     _component->completeCreate();
     if (_component->isError()) {
-        qWarning("navigation: %s", qPrintable(_component->errorString()));
+        qCWarning(lcNav, "%s", qPrintable(_component->errorString()));
         delete item;
         return nullptr;
     }
@@ -139,7 +140,7 @@ void NavRoute::then(const QJSValue &fn)
         const QJSValue value = engine ? engine->toScriptValue(result) : QJSValue();
         QJSValue out = callback.call({value});
         if (out.isError())
-            qWarning("navigation: %s", qPrintable(out.toString()));
+            qCWarning(lcNav, "%s", qPrintable(out.toString()));
     });
 }
 

@@ -8,9 +8,14 @@
 
 #include <QHash>
 #include <QJSEngine>
+#include <QLoggingCategory>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QTimer>
+
+namespace {
+Q_LOGGING_CATEGORY(lcPin, "tavlo.pin")
+} // namespace
 
 void PinAnswer::then(const QJSValue &fn)
 {
@@ -27,7 +32,7 @@ void PinAnswer::then(const QJSValue &fn)
         QJSEngine *engine = qjsEngine(this);
         QJSValue out = callback.call({engine ? engine->toScriptValue(_result) : QJSValue()});
         if (out.isError())
-            qWarning("pin: %s", qPrintable(out.toString()));
+            qCWarning(lcPin, "%s", qPrintable(out.toString()));
         setParent(nullptr);
     });
 }
@@ -44,7 +49,7 @@ void PinAnswer::complete(const QVariant &result)
     for (QJSValue fn : waiting) {
         QJSValue out = fn.call({engine ? engine->toScriptValue(result) : QJSValue()});
         if (out.isError())
-            qWarning("pin: %s", qPrintable(out.toString()));
+            qCWarning(lcPin, "%s", qPrintable(out.toString()));
     }
     // From now on the script's references alone keep it.
     setParent(nullptr);

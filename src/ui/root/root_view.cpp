@@ -6,8 +6,13 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLoggingCategory>
 #include <QQmlComponent>
 #include <QQmlEngine>
+
+namespace {
+Q_LOGGING_CATEGORY(lcRoot, "tavlo.root")
+} // namespace
 
 RootView::RootView(QQuickWindow *window, QObject *parent) : QObject(parent), _window(window) {}
 
@@ -43,7 +48,7 @@ bool RootView::show(bool tvDevice)
     if (!item) {
         delete made;
         for (const QQmlError &e : component.errors())
-            qCritical("root view: %s", qPrintable(e.toString()));
+            qCCritical(lcRoot, "%s", qPrintable(e.toString()));
         return false;
     }
     QQuickItem *content = _window->contentItem();

@@ -1,8 +1,13 @@
 #include "ui/root/session_scope.h"
 
+#include <QLoggingCategory>
 #include <QQmlEngine>
 
 #include "app/session/app_session.h"
+
+namespace {
+Q_LOGGING_CATEGORY(lcScope, "tavlo.session")
+} // namespace
 
 SessionScope::SessionScope(QObject *parent) : QObject(parent)
 {
@@ -39,7 +44,7 @@ SessionFace *SessionScope::face()
 {
     SessionFace *f = SessionFace::instance();
     if (!f->attached()) {
-        qCritical("session scope: no session is attached");
+        qCCritical(lcScope, "no session is attached");
         return nullptr;
     }
     return f;

@@ -8,10 +8,13 @@
 #include <QJSValueIterator>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QQmlEngine>
 #include <array>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcStrings, "tavlo.strings")
 
 using LangMaps = QHash<QString, QHash<QString, QString>>;
 
@@ -48,13 +51,13 @@ QHash<QString, QString> readMap(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning("strings: %s is missing", qPrintable(path));
+        qCWarning(lcStrings, "%s is missing", qPrintable(path));
         return {};
     }
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        qWarning("strings: %s does not parse: %s", qPrintable(path), qPrintable(error.errorString()));
+        qCWarning(lcStrings, "%s does not parse: %s", qPrintable(path), qPrintable(error.errorString()));
         return {};
     }
     const QJsonObject object = doc.object();

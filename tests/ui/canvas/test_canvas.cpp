@@ -4,6 +4,7 @@
 #include "ui/canvas/tav_canvas.h"
 #include "ui/canvas/tav_env.h"
 #include "ui/ui_module.h"
+#include "support/manual_clock.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -199,7 +200,7 @@ private slots:
         QSignalSpy firstFrame(&w.window, &QQuickWindow::frameSwapped);
         w.window.update();
         QVERIFY(firstFrame.wait(3000));
-        QTest::qWait(50); // let the first frame's follow-ups settle, so the window is idle
+        QVERIFY(settleEvents());  // the first frame's follow-ups are done, so the window is idle
 
         TavEnv *env = TavEnv::instance();
         env->frameBoundMs = 30000; // a frame, not the bound, must run it
@@ -213,7 +214,10 @@ private slots:
         QCOMPARE(runs, 0);
         QTRY_COMPARE_WITH_TIMEOUT(runs, 1, 3000);
         QCOMPARE(ranAfter, 1);
-        QTest::qWait(20);
+        // Once: a later frame does not run it again.
+        w.window.update();
+        QTRY_VERIFY_WITH_TIMEOUT(swaps.count() > ranAfter, 3000);
+        QVERIFY(settleEvents());
         QCOMPARE(runs, 1);
     }
 

@@ -3,6 +3,7 @@
 #include "app/prefs/app_prefs.h"
 #include "app/session/app_session.h"
 #include "core/log/app_log.h"
+#include "support/manual_clock.h"
 #include "support/ui/adult_catalog.h"
 #include "support/ui/fake_texts.h"
 
@@ -292,7 +293,7 @@ private slots:
         f.make().clearAll();
         f.panel.reset();
         emit f.answer.given(true);
-        QTest::qWait(10);
+        QVERIFY(settleEvents());
         QCOMPARE(f.prefs.recentsLive(), QStringList{"7"});
     }
 };

@@ -10,6 +10,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QtTest>
+#include <memory>
 
 namespace {
 
@@ -57,6 +58,21 @@ class TestUiModule : public QObject
     Q_OBJECT
 
 private slots:
+    // One engine for all the rows of a kind: an engine per row, with its imports loaded again each time,
+    // made the test slow enough on a busy machine to reach its bound.
+    void initTestCase()
+    {
+        _bare = std::make_unique<QQmlEngine>();
+        _module = std::make_unique<QQmlEngine>();
+        tavlo::ui::prepareEngine(_module.get());
+    }
+
+    void cleanupTestCase()
+    {
+        _module.reset();
+        _bare.reset();
+    }
+
     // The module is one namespace: a second file or C++ type of a name would silently win over the other.
     void oneTypePerName()
     {
@@ -104,8 +120,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, where);
-        QQmlEngine engine;  // without the module: only QtQuick and Controls answer to the name
-        QQmlComponent probe(&engine);
+        QQmlComponent probe(_bare.get());  // without the module: only QtQuick and Controls answer to the name
         probe.setData(("import QtQuick\nimport QtQuick.Controls\n" + name + " {}\n").toUtf8(), QUrl());
         QVERIFY2(probe.isError() && probe.errorString().contains(u"is not a type"),
                  qPrintable(name + QStringLiteral(" (") + where + QStringLiteral(") is a QtQuick or Controls type")));
@@ -147,18 +162,16 @@ private slots:
     {
         QFETCH(QString, path);
         QFETCH(QString, singleton);
-        QQmlEngine engine;
-        tavlo::ui::prepareEngine(&engine);
         if (!singleton.isEmpty()) {
             // A singleton cannot be a component of its own: it compiles when something uses it.
-            QQmlComponent user(&engine);
+            QQmlComponent user(_module.get());
             user.setData(("import QtQml\nimport Tavlo\nQtObject { property var probe: " + singleton + " }").toUtf8(), QUrl());
             std::unique_ptr<QObject> made(user.create());
             QVERIFY2(made, qPrintable(user.errorString()));
             QVERIFY(made->property("probe").value<QObject *>());
             return;
         }
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tavlo/") + path));
+        QQmlComponent component(_module.get(), QUrl(QStringLiteral("qrc:/qt/qml/Tavlo/") + path));
         QVERIFY2(!component.isError(), qPrintable(component.errorString()));
     }
 
@@ -185,6 +198,9 @@ private slots:
         QLoggingCategory keyboard("qt.virtualkeyboard");
         QVERIFY(keyboard.isWarningEnabled());
     }
+
+private:
+    std::unique_ptr<QQmlEngine> _bare, _module;
 };
 
 QTEST_MAIN(TestUiModule)

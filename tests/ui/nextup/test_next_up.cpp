@@ -1,5 +1,6 @@
 #include "ui/nextup/next_up_card.h"
 
+#include "support/manual_clock.h"
 #include "support/ui/fake_texts.h"
 
 #include <QSignalSpy>
@@ -140,7 +141,7 @@ private slots:
         card->setActive(false);
         card->setActive(true);
         card.reset();
-        QTest::qWait(20);
+        QVERIFY(settleEvents());
     }
 
     void countdown()

@@ -4,6 +4,7 @@
 #include "support/ui/nav_scene.h"
 
 #include "ui/strings/tav_strings.h"
+#include "support/manual_clock.h"
 
 namespace {
 
@@ -110,7 +111,11 @@ private slots:
         scene.item("osdPlay")->forceActiveFocus();
         scene.first()->setProperty("controlsShown", false);
         scene.first()->setProperty("controlsShown", true);
-        QTest::qWait(50);
+        // The frame it waited for comes and goes.
+        QSignalSpy swapped(&scene.window, &QQuickWindow::frameSwapped);
+        scene.window.update();
+        QTRY_VERIFY_WITH_TIMEOUT(!swapped.isEmpty(), 2000);
+        QVERIFY(settleEvents());
         QCOMPARE(scene.focusName(), QStringLiteral("osdPlay"));
     }
 

@@ -6,6 +6,7 @@
 #include "core/log/app_log.h"
 #include "support/await_task.h"
 #include "ui/canvas/tav_env.h"
+#include "support/manual_clock.h"
 #include "support/ui/fake_texts.h"
 
 #include <QCoroSignal>
@@ -357,7 +358,7 @@ private slots:
         p.prompt->press(QStringLiteral("later"));
         QVERIFY(p.prompt->closed());
         emit gate.opened();
-        QTest::qWait(10);
+        QVERIFY(settleEvents());
         QCOMPARE(p.state(), QStringLiteral("downloading"));
         QVERIFY(p.channel.calls.isEmpty());
     }
@@ -371,7 +372,7 @@ private slots:
         p.prompt->press(QStringLiteral("go"));
         p.prompt.reset();
         emit gate.opened();
-        QTest::qWait(10);
+        QVERIFY(settleEvents());
         QVERIFY(p.channel.calls.isEmpty());
     }
 

@@ -11,6 +11,7 @@
 #include "ui/session/session_face.h"
 #include "ui/strings/tav_strings.h"
 #include "ui/update/update_host_source.h"
+#include "support/manual_clock.h"
 
 #include <QCoroSignal>
 
@@ -92,6 +93,14 @@ bool prompting(NavScene &scene)
 
 } // namespace
 
+// A frame drawn and what it set off delivered: what would follow an offer or a closed prompt has happened.
+bool frameAndSettle(NavScene &scene)
+{
+    QSignalSpy swapped(&scene.window, &QQuickWindow::frameSwapped);
+    scene.window.update();
+    return swapped.wait(2000) && settleEvents();
+}
+
 class TestUpdateView : public QObject
 {
     Q_OBJECT
@@ -114,7 +123,7 @@ private slots:
         QVERIFY2(scene.ready(), qPrintable(scene.error));
         run.attach(scene);
         run.offer(false);
-        QTest::qWait(50);
+        QVERIFY(frameAndSettle(scene));
         QCOMPARE(scene.nav()->depth(), 1);
         TavEnv::instance()->removeVideoScreen();
         QTRY_VERIFY_WITH_TIMEOUT(prompting(scene), 1000);
@@ -203,7 +212,7 @@ private slots:
         scene.key(Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 1, 1000);
         QVERIFY(!run.session.updateOffer->value());
-        QTest::qWait(20);
+        QVERIFY(frameAndSettle(scene));
         QCOMPARE(scene.nav()->depth(), 1);
     }
 

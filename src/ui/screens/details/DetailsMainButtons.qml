@@ -28,7 +28,7 @@ Flow {
 
     function buttonAt(i) {
         const holder = repeater.itemAt(i)
-        return holder ? holder.button : null
+        return holder ? holder.button : null  // qmllint disable type
     }
 
     Repeater {
@@ -52,7 +52,7 @@ Flow {
             readonly property bool usable: actionable || busy
             // Decided once the row's roles have all changed: one role at a time can look unusable for a
             // moment (busy cleared before the action arrives).
-            onUsableChanged: Qt.callLater(holder._applyUsable)
+            onUsableChanged: Qt.callLater(holder._applyUsable)  // qmllint disable type
             function _applyUsable() {
                 if (button.enabled === usable)
                     return

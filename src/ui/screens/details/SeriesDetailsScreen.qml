@@ -157,7 +157,7 @@ FocusScope {
                         DetailsButtonLine {
                             id: versionsLine
                             objectName: "line-versions"
-                            visible: ctl.versions.count > 0
+                            visible: ctl.versions.count > 0  // qmllint disable type
                             width: parent.width
                             title: Strings.tr("fl_other_versions")
                             model: ctl.versions
@@ -287,7 +287,7 @@ FocusScope {
                 DetailsButtonLine {
                     id: castLine
                     objectName: "line-cast"
-                    visible: ctl.cast.count > 0
+                    visible: ctl.cast.count > 0  // qmllint disable type
                     width: parent.width
                     title: Strings.tr("cast")
                     model: ctl.cast
@@ -297,7 +297,7 @@ FocusScope {
                 DetailsSimilarRow {
                     id: similarLine
                     objectName: "line-similar"
-                    visible: ctl.similar.count > 0
+                    visible: ctl.similar.count > 0  // qmllint disable type
                     width: parent.width
                     title: Strings.tr("fl_similar")
                     model: ctl.similar

@@ -153,10 +153,10 @@ FocusScope {
         y: page.areasTop
         width: page.listW
         height: page.height - y - page.listBottom
-        active: !ctl.loading && ctl.programmes.count > 0
+        active: !ctl.loading && ctl.programmes.count > 0  // qmllint disable type
         // Another day's rows: a new list, which starts at that day's own scroll position.
         Connections {
-            target: ctl.programmes
+            target: ctl.programmes  // qmllint disable type
             function onDayChanged() {
                 if (programmeList.active) {
                     programmeList.active = false

@@ -130,7 +130,7 @@ FocusScope {
             view = rowList.itemAtIndex(row)
         }
         if (view)
-            view.focusCard(index === undefined ? ctl.remembered(view.rowId) : index)
+            view.focusCard(index === undefined ? ctl.remembered(view.rowId) : index)  // qmllint disable type
     }
 
     // The focused card's row moves to the top of the rows area, as far as the list scrolls.

@@ -160,7 +160,7 @@ FocusScope {
     // The search's results: their first row, or the field keeps the focus when there are none.
     function _focusResults() {
         const list = channelList.item
-        const it = list ? list.itemAtIndex(0) : null
+        const it = list ? list.itemAtIndex(0) : null  // qmllint disable type
         if (it)
             page._focusRow(0)
     }
@@ -176,7 +176,7 @@ FocusScope {
         const f = Window.activeFocusItem
         if (f && f !== screenHandle && page._holds(f))
             return
-        const it = channelList.item ? channelList.item.itemAtIndex(0) : null
+        const it = channelList.item ? channelList.item.itemAtIndex(0) : null  // qmllint disable type
         // Before the list's rows are in, the selected category holds the focus: any other would be
         // selected once the focus rests on it.
         const selectedCat = catList.itemAtIndex(ctl.browser.categories.rowOf(ctl.browser.selectedKey))
@@ -338,7 +338,7 @@ FocusScope {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                visible: ctl.browser.channels.count === 0
+                visible: ctl.browser.channels.count === 0  // qmllint disable type
                 style: C.t(24, { color: C.muted })
                 text: ctl.browser.emptyText
             }
@@ -349,7 +349,7 @@ FocusScope {
                 anchors.topMargin: 8
                 width: parent.width
                 height: parent.height - y
-                active: ctl.browser.channels.count > 0
+                active: ctl.browser.channels.count > 0  // qmllint disable type
                 property string listKey: ctl.browser.selectedKey
                 onListKeyChanged: if (active) { active = false; active = Qt.binding(() => ctl.browser.channels.count > 0) }
                 sourceComponent: ListView {

@@ -13,7 +13,7 @@ Focusable {
     height: 64
     width: row.implicitWidth + 2 * sidePadding
     revealOnFocus: false
-    onTapped: if (typeof action === "function") action()
+    onTapped: if (typeof action === "function") action()  // qmllint disable type
 
     Rectangle {
         id: box

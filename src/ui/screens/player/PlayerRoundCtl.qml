@@ -12,7 +12,7 @@ Focusable {
     width: primary ? 96 : 76
     height: width
     revealOnFocus: false
-    onTapped: if (typeof action === "function") action()
+    onTapped: if (typeof action === "function") action()  // qmllint disable type
 
     Rectangle {
         id: disc

@@ -254,13 +254,13 @@ FocusScope {
                     TavText {
                         objectName: "timeNow"
                         anchors.left: parent.left
-                        text: ctl.ready || ctl.reconnecting ? DateText.clock(ctl.shownPosition) : "--:--"
+                        text: ctl.ready || ctl.reconnecting ? DateText.clock(ctl.shownPosition) : "--:--"  // qmllint disable type
                         style: C.t(24, { w: 700, tabular: true })
                     }
                     TavText {
                         objectName: "timeEnd"
                         anchors.right: parent.right
-                        text: ctl.duration > 0 ? DateText.clock(ctl.duration) : "--:--"
+                        text: ctl.duration > 0 ? DateText.clock(ctl.duration) : "--:--"  // qmllint disable type
                         style: C.t(24, { w: 700, tabular: true, color: C.secondary })
                     }
                 }

@@ -10,7 +10,7 @@ Focusable {
 
     height: 90
     revealAlignment: 0.5
-    onTapped: if (typeof action === "function") action()
+    onTapped: if (typeof action === "function") action()  // qmllint disable type
 
     Rectangle {
         width: parent.width

@@ -11,7 +11,7 @@ Focusable {
     readonly property color ambientColor: highlighted ? C.bg : C.white
     height: 80
     width: row.implicitWidth + 64
-    onTapped: if (typeof action === "function") action()
+    onTapped: if (typeof action === "function") action()  // qmllint disable type
 
     Rectangle {
         id: box

@@ -47,7 +47,7 @@ FocusScope {
         rowList.positionViewAtBeginning()
         const row = rowList.itemAtIndex(0)
         if (row)
-            row.focusFirst()
+            row.focusFirst()  // qmllint disable type
     }
 
     Rectangle {

@@ -36,7 +36,7 @@ void SearchController::refresh()
         return;
     _watch.followCatalog();
     SearchSource src;
-    if (_session && _session->catalog && searchable(_query)) {
+    if (_session && _session->catalog && searchable(_folded)) {
         src.catalog = _session->catalog;
         src.liveBuild = _session->liveBuild();
         src.hiddenLive = _session->prefs.hiddenCategories(QStringLiteral("live"));
@@ -44,9 +44,9 @@ void SearchController::refresh()
         src.hiddenSeries = _session->prefs.hiddenCategories(QStringLiteral("series"));
         src.unlocked = _session->adultUnlocked;
     }
-    _results = _builder.build(src, _query, _credits);
+    _results = _builder.build(src, _folded, _credits);
     _model->setSearchRows(searchRows(_results));
-    _body = !searchable(_query) ? Body::Hint : _results.isEmpty() ? Body::NoResults : Body::Rows;
+    _body = !searchable(_folded) ? Body::Hint : _results.isEmpty() ? Body::NoResults : Body::Rows;
     emit resultsChanged();
 }
 
@@ -69,6 +69,7 @@ QString SearchController::start(const QString &query)
     if (q.isEmpty() || !_open)
         return QString();
     _query = q;
+    _folded = FoldedQuery(q);
     const int g = ++_generation;
     refresh();
     _people(q, g);
@@ -90,6 +91,7 @@ QCoro::Task<void> SearchController::_submit(QString text)
         co_return;
     const int g = ++_generation;
     _query = text.trimmed();
+    _folded = FoldedQuery(_query);
     _credits = PersonCredits();
     refresh();
     auto asking = _people(_query, g);

@@ -94,7 +94,8 @@ private:
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     bool _open = true;
 
-    QString _query;
+    QString _query;  // as typed, trimmed: shown in the no-results line
+    FoldedQuery _folded;  // what the results are searched with
     PersonCredits _credits;
     int _generation = 0;
     SearchBuilder _builder;

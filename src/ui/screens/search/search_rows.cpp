@@ -7,7 +7,7 @@
 
 #include <QHash>
 
-bool searchable(const QString &query) { return foldText(query).size() >= 2; }
+bool searchable(const FoldedQuery &query) { return query.size() >= 2; }
 
 void SearchBuilder::_index(const LiveBuildPtr &build)
 {
@@ -34,7 +34,7 @@ void SearchBuilder::_index(const LiveBuildPtr &build)
 
 std::vector<int> SearchBuilder::_titles(const VodList &list, const QList<Category> &categories,
                                         const QStringList &hidden, bool unlocked, VodMatcher &matcher,
-                                        const QString &query, const PersonCredits &credits)
+                                        const FoldedQuery &query, const PersonCredits &credits)
 {
     std::vector<int> out;
     if (list.size() == 0)
@@ -54,13 +54,13 @@ std::vector<int> SearchBuilder::_titles(const VodList &list, const QList<Categor
     return out;
 }
 
-SearchResults SearchBuilder::build(const SearchSource &source, const QString &query, const PersonCredits &credits)
+SearchResults SearchBuilder::build(const SearchSource &source, const FoldedQuery &query, const PersonCredits &credits)
 {
     SearchResults r;
     if (!source.catalog || !searchable(query))
         return r;
     const Catalog &cat = *source.catalog;
-    const QString f = foldText(query);
+    const QString &f = query.text();
 
     _index(source.liveBuild);
     if (!_live.empty()) {

@@ -36,13 +36,13 @@ struct SearchResults
 constexpr int searchLiveCap = 30;
 constexpr int searchTitleCap = 40;
 
-// The folded query is long enough to search.
-bool searchable(const QString &query);
+// The query is long enough to search.
+bool searchable(const FoldedQuery &query);
 
 class SearchBuilder
 {
 public:
-    SearchResults build(const SearchSource &source, const QString &query, const PersonCredits &credits);
+    SearchResults build(const SearchSource &source, const FoldedQuery &query, const PersonCredits &credits);
     // How many times the channel titles were folded (tests).
     int liveIndexBuilds() const { return _liveBuilds; }
 
@@ -56,7 +56,8 @@ private:
     };
     void _index(const LiveBuildPtr &build);
     std::vector<int> _titles(const VodList &list, const QList<Category> &categories, const QStringList &hidden,
-                             bool unlocked, VodMatcher &matcher, const QString &query, const PersonCredits &credits);
+                             bool unlocked, VodMatcher &matcher, const FoldedQuery &query,
+                             const PersonCredits &credits);
 
     LiveBuildPtr _build;
     std::vector<LiveEntry> _live;

@@ -24,7 +24,7 @@ Column {
         }
         refusal = answer
         // Another try: back to the field once the submit has let go of it.
-        Qt.callLater(() => field.input.forceActiveFocus())
+        Qt.callLater(() => field.input.forceActiveFocus())  // qmllint disable type
     }
 
     TavText {

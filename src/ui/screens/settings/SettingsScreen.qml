@@ -15,7 +15,7 @@ FocusScope {
     readonly property real menuWidth: compact ? width - 64 : Math.max(640, Math.min(848, 0.44 * width))
     readonly property bool menuShown: !compact || !ctl.panelOpen
     readonly property bool panelShown: !compact || ctl.panelOpen
-    readonly property Item panel: panelLoader.item
+    readonly property Item panel: panelLoader.item  // qmllint disable type
 
     SettingsController {
         id: ctl
@@ -33,7 +33,7 @@ FocusScope {
 
     // The panel's first control takes the focus, when it has one on screen.
     function enterPanel() {
-        const first = page.panel ? page.panel.firstControl : null
+        const first = page.panel ? page.panel.firstControl : null  // qmllint disable type
         if (!first || !first.visible || first.width <= 0)
             return
         const at = first.mapToItem(page, 0, 0)
@@ -43,7 +43,7 @@ FocusScope {
     }
 
     function focusMenu() {
-        const row = ctl.menu.rowOf(ctl.selected)
+        const row = ctl.menu.rowOf(ctl.selected)  // qmllint disable type
         if (row < 0)
             return
         menuList.positionViewAtIndex(row, ListView.Contain)

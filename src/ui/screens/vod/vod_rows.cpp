@@ -115,7 +115,7 @@ VodAllowed vodAllowed(const QList<Category> &categories, const VodPrefs &prefs)
 
 // --- VodMatcher --------------------------------------------------------------------------------------
 
-const std::vector<char> &VodMatcher::flags(const VodList &list, const QString &query)
+const std::vector<char> &VodMatcher::flags(const VodList &list, const FoldedQuery &query)
 {
     const size_t n = size_t(list.size());
     _flags.assign(n, 0);
@@ -126,9 +126,11 @@ const std::vector<char> &VodMatcher::flags(const VodList &list, const QString &q
         return _flags;
     }
     // A list built without its columns: the match of each entry.
-    const QString q = foldText(query);
-    for (size_t i = 0; i < n; ++i)
-        _flags[i] = matchesCatalogText(q, list.name(int(i)), list.cast(int(i)), list.director(int(i))) ? 1 : 0;
+    const CatalogTextQuery q(query);
+    for (size_t i = 0; i < n; ++i) {
+        const int e = int(i);
+        _flags[i] = q.matches(foldText(list.name(e)), foldCredits(list.cast(e), list.director(e))) ? 1 : 0;
+    }
     return _flags;
 }
 
@@ -213,10 +215,11 @@ std::vector<int> VodBrowse::items(const VodOrdered &ordered, const QList<Categor
         return out;
     }
     if (key == vodkeys::search) {
-        if (foldText(searchQuery).isEmpty())
+        const FoldedQuery folded(searchQuery);
+        if (folded.isEmpty())
             return out;
         const VodAllowed allowed = vodAllowed(categories, prefs);
-        const std::vector<char> &text = _search.flags(list, searchQuery);
+        const std::vector<char> &text = _search.flags(list, folded);
         const bool people = !credits.isEmpty();
         for (const int p : ordered.positions)
             if ((text[size_t(p)] || (people && list.creditsMatch(credits, p))) && allowed(list.categoryId(p)))
@@ -247,9 +250,10 @@ std::vector<int> VodBrowse::shown(const VodOrdered &ordered, const QList<Categor
 
 std::vector<int> VodBrowse::filtered(const VodList &list, const std::vector<int> &entries, const QString &filter)
 {
-    if (foldText(filter).isEmpty() || entries.empty())
+    const FoldedQuery folded(filter);
+    if (folded.isEmpty() || entries.empty())
         return entries;
-    const std::vector<char> &flags = _filter.flags(list, filter);
+    const std::vector<char> &flags = _filter.flags(list, folded);
     std::vector<int> out;
     for (const int p : entries)
         if (flags[size_t(p)])

@@ -148,8 +148,8 @@ inline const QString search = QStringLiteral("#search");
 class VodMatcher
 {
 public:
-    // A flag per position of the list: 1 when the entry matches the query (folded inside).
-    const std::vector<char> &flags(const VodList &list, const QString &query);
+    // A flag per position of the list: 1 when the entry matches the query.
+    const std::vector<char> &flags(const VodList &list, const FoldedQuery &query);
 
 private:
     CatalogTextSearch _search;

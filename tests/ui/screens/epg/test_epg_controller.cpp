@@ -399,7 +399,9 @@ private slots:
         c->load();
         c->close();
         QTRY_COMPARE_WITH_TIMEOUT(server.requestCount(QStringLiteral("get_simple_data_table")), 1, 2000);
-        QTest::qWait(250);  // past the answer's delay
+        // The answer goes out after its delay and the exchange ends; what it sets off runs out.
+        QTRY_COMPARE_WITH_TIMEOUT(server.server().openConnections(), 0, 2000);
+        QVERIFY(clock.runUntilIdle());
         QVERIFY(loaded.isEmpty());
         QVERIFY(c->loading());
         c.reset();  // and a destroyed controller is no worse

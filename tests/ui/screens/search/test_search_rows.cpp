@@ -38,7 +38,7 @@ struct World
         source.hiddenLive = {"4"};
         source.hiddenMovies = {"12"};
     }
-    SearchResults run(const QString &q, const PersonCredits &credits = {}) { return builder.build(source, q, credits); }
+    SearchResults run(const QString &q, const PersonCredits &credits = {}) { return builder.build(source, FoldedQuery(q), credits); }
 };
 
 QStringList live(const SearchResults &r)
@@ -141,7 +141,7 @@ private slots:
         src.catalog = catalogOf(p);
         src.liveBuild = LiveGroups::build(src.catalog->live(), {}, true);
         SearchBuilder b;
-        const SearchResults r = b.build(src, "match", {});
+        const SearchResults r = b.build(src, FoldedQuery(u"match"), {});
         QCOMPARE(r.live.size(), searchLiveCap);
         QCOMPARE(r.live.first()->title, QStringLiteral("Match 0"));
         QCOMPARE(r.live.last()->title, QStringLiteral("Match 29"));
@@ -149,7 +149,7 @@ private slots:
         QCOMPARE(r.movieList.id(r.movies.back()), QStringLiteral("39"));
         QCOMPARE(int(r.series.size()), searchTitleCap);
         // The channel titles are folded once per live grouping, not per key.
-        b.build(src, "matc", {});
+        b.build(src, FoldedQuery(u"matc"), {});
         QCOMPARE(b.liveIndexBuilds(), 1);
     }
 

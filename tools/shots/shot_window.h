@@ -1,5 +1,5 @@
 // The review shots' window: a navigator host on a real window, a page pushed over its first route, grabbed
-// into a PNG. The renderers under bench/ drive it with keys and save what the viewer would see.
+// into a PNG. The shot programs drive it with keys and save what the viewer would see.
 #pragma once
 
 #include "ui/nav/navigator.h"

@@ -46,7 +46,7 @@ QString sharedWord(AppSession &session)
             if (w.size() < 3)
                 continue;
             const QString q = w.left(3).toLower();
-            const SearchResults r = b.build(src, q, {});
+            const SearchResults r = b.build(src, FoldedQuery(q), {});
             if (!r.live.isEmpty() && !r.movies.empty() && !r.series.empty())
                 return q;
             if (best.isEmpty() && !r.movies.empty())
