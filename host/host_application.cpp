@@ -31,12 +31,11 @@ void onSignal(int)
         (void)!::write(g_signalFds[0], &c, 1);
 }
 
-} // namespace
+}  // namespace
 
 // --- HostApplication -----------------------------------------------------------------------------------
 
-HostApplication::HostApplication(int &argc, char **argv)
-    : QGuiApplication(argc, argv)
+HostApplication::HostApplication(int &argc, char **argv) : QGuiApplication(argc, argv)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFds) == 0) {
         _signals = new QSocketNotifier(g_signalFds[1], QSocketNotifier::Read, this);
@@ -162,8 +161,8 @@ AppLibrary loadAppLibrary(const QStringList &candidates)
         result.library = std::move(lib);
         return result;
     }
-    result.error = QStringLiteral("the application library was not found (looked for %1)")
-                       .arg(candidates.join(QStringLiteral(", ")));
+    result.error =
+        QStringLiteral("the application library was not found (looked for %1)").arg(candidates.join(QStringLiteral(", ")));
     return result;
 }
 
@@ -176,8 +175,8 @@ void registerPlatformServices(HostServices &services, HostApplication &app)
         const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         return dir.isEmpty() ? QString() : dir + QStringLiteral("/prefs.json");
     };
-    services.package = {QGuiApplication::applicationDisplayName(), QStringLiteral("tavlo"),
-                        QStringLiteral(TAVLO_VERSION), QString()};
+    services.package = {QGuiApplication::applicationDisplayName(), QStringLiteral("tavlo"), QStringLiteral(TAVLO_VERSION),
+                        QString()};
     services.setUncaughtHandler = [&app](std::function<void(std::exception_ptr)> handler) {
         app.setUncaughtHandler(std::move(handler));
     };

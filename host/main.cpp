@@ -21,7 +21,8 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(QStringLiteral("Tavlo, the ten-foot IPTV player."));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption fullScreen(QStringLiteral("fullscreen"), QStringLiteral("Start in full screen (F11 switches)."));
+    const QCommandLineOption fullScreen(QStringLiteral("fullscreen"),
+                                        QStringLiteral("Start in full screen (F11 switches)."));
     const QCommandLineOption quitAfter(QStringLiteral("quit-after-phase"),
                                        QStringLiteral("End with exit code 0 once the phase is reached, or with 4 when it "
                                                       "is not within 60 s (for tests); also TAVLO_QUIT_AFTER_PHASE."),
@@ -45,6 +46,7 @@ int main(int argc, char *argv[])
     HostServices services;
     services.window = &window;
     registerPlatformServices(services, app);
-    services.quitAfterPhase = parser.isSet(quitAfter) ? parser.value(quitAfter) : qEnvironmentVariable("TAVLO_QUIT_AFTER_PHASE");
+    services.quitAfterPhase = parser.isSet(quitAfter) ? parser.value(quitAfter)
+                                                      : qEnvironmentVariable("TAVLO_QUIT_AFTER_PHASE");
     return library.entry(&services);
 }

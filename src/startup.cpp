@@ -118,7 +118,7 @@ QCoro::Task<void> quitAtHome(QPointer<Startup> self)
     endRun(*self, 0);
 }
 
-} // namespace
+}  // namespace
 
 // --- Helpers -------------------------------------------------------------------------------------------
 
@@ -143,7 +143,7 @@ QString listsDirFrom(const std::function<QString()> &lookup)
     }
 }
 
-} // namespace startup
+}  // namespace startup
 
 // --- LifecycleWatch ------------------------------------------------------------------------------------
 
@@ -162,14 +162,9 @@ void LifecycleWatch::applicationStateChanged(Qt::ApplicationState state)
 {
     switch (state) {
     case Qt::ApplicationHidden:
-    case Qt::ApplicationSuspended:
-        _appHidden = true;
-        break;
-    case Qt::ApplicationActive:
-        _appHidden = false;
-        break;
-    case Qt::ApplicationInactive:
-        return;
+    case Qt::ApplicationSuspended: _appHidden = true; break;
+    case Qt::ApplicationActive: _appHidden = false; break;
+    case Qt::ApplicationInactive: return;
     }
     _update();
 }
@@ -317,7 +312,13 @@ void Startup::_quitAt(const QString &phase)
         guarded(quitAtHome(QPointer<Startup>(this)));
     } else {
         QPointer<Startup> self(this);
-        QMetaObject::invokeMethod(qApp, [self] { if (self) endRun(*self, 0); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self] {
+                if (self)
+                    endRun(*self, 0);
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -326,9 +327,9 @@ void Startup::_quitBoundPassed()
     if (_quitting)
         return;
     _quitting = true;
-    say(*this, QStringLiteral("phase ") + _host.quitAfterPhase + QStringLiteral(" not reached within ")
-                   + QString::number(quitBoundMs / 1000) + QStringLiteral(" s; last phase ")
-                   + (_lastPhase.isEmpty() ? QStringLiteral("none") : _lastPhase));
+    say(*this, QStringLiteral("phase ") + _host.quitAfterPhase + QStringLiteral(" not reached within ") +
+                   QString::number(quitBoundMs / 1000) + QStringLiteral(" s; last phase ") +
+                   (_lastPhase.isEmpty() ? QStringLiteral("none") : _lastPhase));
     endRun(*this, quitPhaseNotReached);
 }
 
@@ -336,7 +337,8 @@ void Startup::_quitBoundPassed()
 
 int runApplication(HostServices &host)
 {
-    if (host.abi != HostServices::currentAbi || !host.window || !qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+    if (host.abi != HostServices::currentAbi || !host.window ||
+        !qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         std::fprintf(stderr, "tavlo: the application library does not fit this host\n");
         return appEntryRefused;
     }

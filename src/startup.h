@@ -63,7 +63,7 @@ namespace startup {
 void silenceDebugOutput();
 // The lists directory: lookup() + "/lists"; "" when lookup gives "" or fails in any way.
 QString listsDirFrom(const std::function<QString()> &lookup);
-} // namespace startup
+}  // namespace startup
 
 // "Paused or hidden" on this platform: the main window minimised or hidden, or the application Hidden or
 // Suspended. Inactive (focus lost) changes nothing. Tells each change from foreground to background and

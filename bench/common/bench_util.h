@@ -19,7 +19,10 @@ struct Lcg
     }
     int below(int n) { return int(next() % quint32(n)); }
     template <class L>
-    const auto &pick(const L &l) { return l[below(int(l.size()))]; }
+    const auto &pick(const L &l)
+    {
+        return l[below(int(l.size()))];
+    }
 };
 
 template <class F>
@@ -44,4 +47,4 @@ inline void settle(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-} // namespace bench
+}  // namespace bench

@@ -17,9 +17,9 @@ namespace bench {
 
 inline QString titleWords(Lcg &lcg)
 {
-    static const QStringList words{"Sombra", "Cidade", "Tempo", "Noite", "Guerra", "Amor", "Estrada", "Fogo",
-                                   "Mar", "Segredo", "Lenda", "Caminho", "Sonho", "Ouro", "Vento", "Silêncio",
-                                   "Perdido", "Último", "Grande", "Herói", "Ilha", "Rio", "Montanha", "Inverno"};
+    static const QStringList words{"Sombra",  "Cidade",  "Tempo",  "Noite",   "Guerra", "Amor", "Estrada",  "Fogo",
+                                   "Mar",     "Segredo", "Lenda",  "Caminho", "Sonho",  "Ouro", "Vento",    "Silêncio",
+                                   "Perdido", "Último",  "Grande", "Herói",   "Ilha",   "Rio",  "Montanha", "Inverno"};
     const int n = 2 + lcg.below(2);
     QStringList out;
     for (int i = 0; i < n; ++i)
@@ -71,8 +71,8 @@ inline std::shared_ptr<Catalog> bigAccount(const QString &art)
         s.nameKeys = LiveNameKeys::of(s.name);
         live.append(s);
     }
-    static const QStringList people{"Ana Lima", "Bruno Dias", "Carla Souza", "Diego Alves", "Elisa Rocha",
-                                    "Fábio Nunes", "Gabriela Reis", "Hugo Prado"};
+    static const QStringList people{"Ana Lima",    "Bruno Dias",  "Carla Souza",   "Diego Alves",
+                                    "Elisa Rocha", "Fábio Nunes", "Gabriela Reis", "Hugo Prado"};
     QList<VodItem> vod;
     vod.reserve(150000);
     for (int i = 0; i < 150000; ++i) {

@@ -19,9 +19,9 @@ namespace {
 // accented names, the odd \u escape and empty fields.
 QByteArray generateCatalog(qsizetype targetBytes)
 {
-    static const char *words[] = {"The", "Last", "Night", "Cidade", "Perdida", "Amor", "de", "Verão", "Storm",
-                                  "Rise", "Coração", "Blue", "Shadow", "Fênix", "Protocol", "Édition", "Kingdom",
-                                  "Dark", "River", "Ação", "Midnight", "Zone", "Legacy", "Ocean"};
+    static const char *words[] = {"The",     "Last", "Night",   "Cidade", "Perdida",  "Amor",  "de",       "Verão",
+                                  "Storm",   "Rise", "Coração", "Blue",   "Shadow",   "Fênix", "Protocol", "Édition",
+                                  "Kingdom", "Dark", "River",   "Ação",   "Midnight", "Zone",  "Legacy",   "Ocean"};
     static const char *tags[] = {"", "", "", " 4K", " [L]", " (DUB)", " FHD", " HD", " (LEG)"};
     static const char *exts[] = {"mp4", "mkv", "mp4", "avi", "mp4", "ts"};
     std::mt19937 rng(20240501);
@@ -74,9 +74,7 @@ QByteArray generateCatalog(qsizetype targetBytes)
             row.append(",\"rating\":").append(QByteArray::number(rating, 'f', 1));
             row.append(",\"rating_5based\":").append(QByteArray::number(int(rating / 2)));
             break;
-        case 2:
-            row.append(",\"rating\":\"\",\"rating_5based\":0");
-            break;
+        case 2: row.append(",\"rating\":\"\",\"rating_5based\":0"); break;
         default:
             row.append(",\"rating\":\"").append(QByteArray::number(rating, 'f', 1)).append('"');
             row.append(",\"rating_5based\":\"").append(QByteArray::number(rating / 2, 'f', 2)).append('"');
@@ -121,7 +119,7 @@ double bestSeconds(char which, int runs, const std::function<void()> &fn)
     return best;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -216,8 +214,8 @@ int main(int argc, char **argv)
     auto line = [&](const char *what, double s) {
         if (s <= 0)
             return;
-        std::printf("%-46s %8.1f MB/s %6.0f ms   vs (a) %.3f   vs (a') %.3f\n", what, megabytes / s, s * 1000,
-                    raw / s, oneShot / s);
+        std::printf("%-46s %8.1f MB/s %6.0f ms   vs (a) %.3f   vs (a') %.3f\n", what, megabytes / s, s * 1000, raw / s,
+                    oneShot / s);
     };
     line("(a) simdjson DOM parse, warm (baseline)", raw);
     line("(a') simdjson DOM parse, fresh copy and parser", oneShot);

@@ -28,21 +28,21 @@ using bench::Lcg;
 
 QStringList defaultTags()
 {
-    QStringList tags{"FHD",    "HD",        "SD",        "4K",       "UHD",      "FHD ALT",   "HD ALT", "UHD ALT",
-                     "SD ALT", "HD ALT 01", "HD ALT 02", "FHD H265", "FHD²",     "HD²",       "SD²",    "4K²",
-                     "FHD³",   "HD³",       "SD³",       "FHD H265²", "FULL HD", "FHD2",      "HD2",    "SD2"};
+    QStringList tags{"FHD",    "HD",        "SD",        "4K",        "UHD",     "FHD ALT", "HD ALT", "UHD ALT",
+                     "SD ALT", "HD ALT 01", "HD ALT 02", "FHD H265",  "FHD²",    "HD²",     "SD²",    "4K²",
+                     "FHD³",   "HD³",       "SD³",       "FHD H265²", "FULL HD", "FHD2",    "HD2",    "SD2"};
     return LiveGroups::sortByLength(tags);
 }
 
 QList<LiveStream> makeStreams(int count)
 {
-    const QStringList words{"Globo", "News", "Sport", "Cine", "Kids", "Music", "Rede", "Band", "Record", "Premiere",
-                            "Fox", "Discovery", "History", "Nat", "Geo", "Viva", "Mega", "Max", "Star", "Canal",
-                            "Brasil", "Nordeste", "Sul", "Rio", "Minas", "Bahia", "Paulo", "Action", "Comedy", "Drama"};
-    const QStringList suffixes{"",        " HD",      " FHD",     " 4K",      " UHD",     " H265",   " FHD H265",
-                               " HD ALT", " ALT",     " HD²",     " FHD²",    " HD 2",    " FHD 3",  " SD",
-                               " HD2",    " SD2",     " FULL HD", " hd",      " Fhd",     " HD ALT 01",
-                               " HD³",    " 4K²",     " HEVC",    " HD Alternativo"};
+    const QStringList words{"Globo",  "News",     "Sport", "Cine",      "Kids",    "Music",    "Rede", "Band",
+                            "Record", "Premiere", "Fox",   "Discovery", "History", "Nat",      "Geo",  "Viva",
+                            "Mega",   "Max",      "Star",  "Canal",     "Brasil",  "Nordeste", "Sul",  "Rio",
+                            "Minas",  "Bahia",    "Paulo", "Action",    "Comedy",  "Drama"};
+    const QStringList suffixes{"",         " HD",  " FHD",  " 4K",        " UHD",   " H265", " FHD H265", " HD ALT",
+                               " ALT",     " HD²", " FHD²", " HD 2",      " FHD 3", " SD",   " HD2",      " SD2",
+                               " FULL HD", " hd",  " Fhd",  " HD ALT 01", " HD³",   " 4K²",  " HEVC",     " HD Alternativo"};
     const QStringList prefixes{"", "", "", "BR: ", "PT | ", "[24/7] "};
     Lcg r;
     QList<LiveStream> out;
@@ -53,8 +53,7 @@ QList<LiveStream> makeStreams(int count)
     for (int i = 0; i < count; ++i) {
         if (variantsLeft == 0) {
             // A new channel with one to six sources; now and then a numbered channel ("Sport 2").
-            base = prefixes[r.below(prefixes.size())] + words[r.below(words.size())] + u' '
-                   + words[r.below(words.size())];
+            base = prefixes[r.below(prefixes.size())] + words[r.below(words.size())] + u' ' + words[r.below(words.size())];
             if (r.below(4) == 0)
                 base += u' ' + QString::number(1 + r.below(9));
             variantsLeft = 1 + r.below(6);
@@ -97,7 +96,7 @@ double medianMs(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -181,8 +180,8 @@ int main(int argc, char **argv)
     const double ms = medianMs(buildMs);
     const double base = medianMs(baseMs);
     const double raw = medianMs(rawMs);
-    std::printf("live grouping: %d streams -> %lld channels, %lld quality sets, %lld categories\n", count,
-                qlonglong(groups), qlonglong(b->sets.size()), qlonglong(b->byCategory.size()));
+    std::printf("live grouping: %d streams -> %lld channels, %lld quality sets, %lld categories\n", count, qlonglong(groups),
+                qlonglong(b->sets.size()), qlonglong(b->byCategory.size()));
     std::printf("build (grouping on):  %8.2f ms  %7.2f builds/s  %6.2f ms per 10,000 channels\n", ms, 1000.0 / ms,
                 ms * 10000.0 / count);
     std::printf("build (grouping off): %8.2f ms  %7.2f builds/s  %6.2f ms per 10,000 channels\n", raw, 1000.0 / raw,

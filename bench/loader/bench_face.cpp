@@ -23,20 +23,30 @@ namespace {
 
 // Each binding counts its own evaluations in reads[index].
 const char *const kBindings[][2] = {
-    {"phase", "Session.phase"},          {"home", "Session.phase === Session.Home"},
-    {"reason", "Session.issueReason"},   {"entry", "Session.entryMode"},
-    {"steps", "Session.steps"},          {"stepLive", "Session.steps.live"},
-    {"mac", "Session.loginMac"},         {"partner", "Session.loginPartner"},
-    {"lists", "Session.lists.length"},   {"device", "Session.deviceAddress"},
-    {"message", "Session.nextMessage"},  {"counts", "Session.catalogCounts"},
-    {"movies", "Session.catalogCounts.movies"}, {"loading", "Session.loadingParts.length"},
-    {"failed", "Session.failedParts.length"},   {"featured", "Session.featuredMovies"},
-    {"offer", "Session.updateOffer"},    {"lang", "Session.lang"},
-    {"grouping", "Session.liveGrouping"}, {"fit", "Session.videoFit"},
+    {"phase", "Session.phase"},
+    {"home", "Session.phase === Session.Home"},
+    {"reason", "Session.issueReason"},
+    {"entry", "Session.entryMode"},
+    {"steps", "Session.steps"},
+    {"stepLive", "Session.steps.live"},
+    {"mac", "Session.loginMac"},
+    {"partner", "Session.loginPartner"},
+    {"lists", "Session.lists.length"},
+    {"device", "Session.deviceAddress"},
+    {"message", "Session.nextMessage"},
+    {"counts", "Session.catalogCounts"},
+    {"movies", "Session.catalogCounts.movies"},
+    {"loading", "Session.loadingParts.length"},
+    {"failed", "Session.failedParts.length"},
+    {"featured", "Session.featuredMovies"},
+    {"offer", "Session.updateOffer"},
+    {"lang", "Session.lang"},
+    {"grouping", "Session.liveGrouping"},
+    {"fit", "Session.videoFit"},
 };
 constexpr int kCount = int(sizeof(kBindings) / sizeof(kBindings[0]));
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -49,8 +59,8 @@ int main(int argc, char **argv)
     FakeXtream fx;
     fx.setCatalog(FakeXtream::generate(live, vod, series, 1));
     FakePanel panel(QList<bool>{false});
-    const QString listUrl = fx.baseUrl() + QStringLiteral("/get.php?username=") + fx.username()
-                            + QStringLiteral("&password=") + fx.password();
+    const QString listUrl = fx.baseUrl() + QStringLiteral("/get.php?username=") + fx.username() +
+                            QStringLiteral("&password=") + fx.password();
     panel.script(-1, QStringLiteral("/playlist_information"),
                  FakePanelAnswer::enveloped(FakePanel::ok(
                      FakePanel::deviceData(QStringLiteral("dk"), {FakePanel::list(QStringLiteral("1"), listUrl)}))));
@@ -101,16 +111,15 @@ int main(int argc, char **argv)
     loop.exec();
 
     const QVariantList reads = root->property("reads").toList();
-    std::printf("face: opening %d live, %d movies, %d series in %lld ms; %d session notifications\n", live, vod,
-                series, t.elapsed(), notifications);
+    std::printf("face: opening %d live, %d movies, %d series in %lld ms; %d session notifications\n", live, vod, series,
+                t.elapsed(), notifications);
     int total = 0;
     for (int i = 0; i < kCount; ++i) {
         const int n = i < reads.size() ? reads.at(i).toInt() : 0;
         total += n;
         std::printf("  %-9s %3d evaluations  (%s)\n", kBindings[i][0], n, kBindings[i][1]);
     }
-    std::printf("  all bindings: %d evaluations; one signal for everything: %d\n", total,
-                kCount * (notifications + 1));
+    std::printf("  all bindings: %d evaluations; one signal for everything: %d\n", total, kCount * (notifications + 1));
     SessionFace::setSession(nullptr);
     return 0;
 }

@@ -66,10 +66,7 @@ void resetPeak()
         f.write("5");
 }
 
-double mb(qint64 kb)
-{
-    return double(kb) / 1024.0;
-}
+double mb(qint64 kb) { return double(kb) / 1024.0; }
 
 // The worst gap between ticks of a 1 ms timer on the GUI thread.
 class Heartbeat
@@ -155,8 +152,8 @@ void measureDownloads(const XtreamClient &client)
         tasks.push_back(download(client, action, left, kept));
     runUntil([&] { return *left == 0; }, 600000);
     const double ms = double(t.nsecsElapsed()) / 1e6;
-    std::printf("%-18s six downloads alone %8.1f ms   longest GUI stall %6.2f ms (the HTTP side, no parsing)\n",
-                "baseline", ms, beat.stopMs());
+    std::printf("%-18s six downloads alone %8.1f ms   longest GUI stall %6.2f ms (the HTTP side, no parsing)\n", "baseline",
+                ms, beat.stopMs());
     kept->clear();
 }
 
@@ -183,7 +180,8 @@ Phase measureOpen(ListSync &sync, const XtreamClient &client, bool fromCache)
     p.baseKb = statusKb("VmRSS:");
     beat.start();
     t.start();
-    QCoro::Task<void> task = openInto(&sync, client, [&](const QString &) { ++background; }, result, failed);
+    QCoro::Task<void> task = openInto(
+        &sync, client, [&](const QString &) { ++background; }, result, failed);
     const bool opened = runUntil([&] { return *result || *failed; }, 600000);
     p.openMs = double(t.nsecsElapsed()) / 1e6;
     if (!opened || *failed)
@@ -235,7 +233,7 @@ double otherReader(const QString &program, const QStringList &args)
     return p.readAllStandardOutput().trimmed().toDouble();
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -303,8 +301,8 @@ int main(int argc, char **argv)
         std::printf("the server process said no address\n");
         return 1;
     }
-    const XtreamClient client(XtreamLogin{QString::fromUtf8(address[0]), QString::fromUtf8(address[1]),
-                                          QString::fromUtf8(address[2])});
+    const XtreamClient client(
+        XtreamLogin{QString::fromUtf8(address[0]), QString::fromUtf8(address[1]), QString::fromUtf8(address[2])});
     std::printf("account: %d live, %d movies, %d series (generated and served in %lld ms)\n", live, vod, series,
                 gen.elapsed());
 
@@ -344,8 +342,8 @@ int main(int argc, char **argv)
     std::printf("\n%.1f MB of answers\n", double(total) / 1048576.0);
 
     // The worker's step for each part beside simdjson's raw DOM parse of the same bytes.
-    std::printf("\n%-12s %9s %12s %12s %7s   %12s %12s %7s\n", "part", "MB", "raw parse", "worker", "ratio",
-                "raw (cache)", "read cache", "ratio");
+    std::printf("\n%-12s %9s %12s %12s %7s   %12s %12s %7s\n", "part", "MB", "raw parse", "worker", "ratio", "raw (cache)",
+                "read cache", "ratio");
     const QString dir = lists + u'/' + ListSync::listKey(client.login());
     double rawSum = 0, workSum = 0, rawCacheSum = 0;
     for (const QString &part : catalogParts()) {

@@ -18,7 +18,7 @@ QString repeated(const QString &piece)
     return s;
 }
 
-} // namespace
+}  // namespace
 
 int main()
 {

@@ -52,9 +52,9 @@ QByteArray catalogJson(qsizetype size)
     plain += '[';
     for (quint32 x = 1; plain.size() < size;) {
         x = x * 1664525u + 1013904223u;
-        plain += "{\"stream_id\":" + QByteArray::number(x >> 8) + ",\"name\":\"Canal " + QByteArray::number(x % 9973)
-            + " HD\",\"category_id\":\"" + QByteArray::number(x % 300) + "\",\"stream_icon\":\"http://img.example/"
-            + QByteArray::number(x) + ".png\"},";
+        plain += "{\"stream_id\":" + QByteArray::number(x >> 8) + ",\"name\":\"Canal " + QByteArray::number(x % 9973) +
+                 " HD\",\"category_id\":\"" + QByteArray::number(x % 300) + "\",\"stream_icon\":\"http://img.example/" +
+                 QByteArray::number(x) + ".png\"},";
     }
     plain.back() = ']';
     return plain;
@@ -115,13 +115,13 @@ void measure(const char *name, TestServer &server, const QByteArray &path)
     if (*done < 6)
         loop.exec();
     tick.stop();
-    std::printf("%-34s longest GUI stall %6.1f ms (%s one frame), peak memory +%5lld MiB, %6.0f ms, results %s\n",
-                name, double(longest) / 1e6, longest < 16'000'000 ? "within" : "OVER",
+    std::printf("%-34s longest GUI stall %6.1f ms (%s one frame), peak memory +%5lld MiB, %6.0f ms, results %s\n", name,
+                double(longest) / 1e6, longest < 16'000'000 ? "within" : "OVER",
                 (long long)((peakResident() - before) >> 20), double(wall.nsecsElapsed()) / 1e6,
                 qPrintable(errors->join(u' ')));
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char *argv[])
 {

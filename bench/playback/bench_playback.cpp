@@ -60,7 +60,8 @@ Times ours(QQuickView &view, const QString &url)
             t.frame = clock.nsecsElapsed() / 1e6;
     });
     if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
-        QObject::connect(&p, &Player::errorOccurred, &p, [](const QString &e) { std::printf("  error: %s\n", qPrintable(e)); });
+        QObject::connect(&p, &Player::errorOccurred, &p,
+                         [](const QString &e) { std::printf("  error: %s\n", qPrintable(e)); });
     if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
         QObject::connect(&p, &Player::logMessage, &p, [](const QString &l, const QString &pr, const QString &e) {
             std::printf("  log: %s %s %s\n", qPrintable(l), qPrintable(pr), qPrintable(e));
@@ -86,16 +87,38 @@ Times bare(const QString &url)
     gl.makeCurrent(&surface);
     QOpenGLFramebufferObject fbo(640, 360);
     mpv_handle *h = api.create();
-    const char *options[][2] = {
-        {"vid", "no"}, {"idle", "yes"}, {"pause", "yes"}, {"keep-open", "yes"}, {"audio-display", "no"},
-        {"network-timeout", "5"}, {"scale", "bilinear"}, {"dscale", "bilinear"}, {"dither", "no"}, {"cache", "yes"},
-        {"cache-on-disk", "no"}, {"hr-seek", "yes"}, {"hr-seek-framedrop", "no"}, {"correct-downscaling", "no"},
-        {"linear-downscaling", "no"}, {"sigmoid-upscaling", "no"}, {"hdr-compute-peak", "no"},
-        {"subs-with-matching-audio", "yes"}, {"osc", "no"}, {"osd-level", "0"}, {"demuxer-max-bytes", "33554432"},
-        {"demuxer-max-back-bytes", "33554432"},
-        {"demuxer-lavf-o", "seg_max_retry=5,strict=experimental,allowed_extensions=ALL,protocol_whitelist=[udp,rtp,tcp,tls,http,https,crypto]"},
-        {"sub-ass", "no"}, {"sub-visibility", "no"}, {"ytdl", "no"}, {"load-scripts", "no"}, {"demuxer", "lavf"},
-        {"ao", "null"}, {"vo", "libmpv"}, {"hwdec", "auto-safe"}};
+    const char *options[][2] = {{"vid", "no"},
+                                {"idle", "yes"},
+                                {"pause", "yes"},
+                                {"keep-open", "yes"},
+                                {"audio-display", "no"},
+                                {"network-timeout", "5"},
+                                {"scale", "bilinear"},
+                                {"dscale", "bilinear"},
+                                {"dither", "no"},
+                                {"cache", "yes"},
+                                {"cache-on-disk", "no"},
+                                {"hr-seek", "yes"},
+                                {"hr-seek-framedrop", "no"},
+                                {"correct-downscaling", "no"},
+                                {"linear-downscaling", "no"},
+                                {"sigmoid-upscaling", "no"},
+                                {"hdr-compute-peak", "no"},
+                                {"subs-with-matching-audio", "yes"},
+                                {"osc", "no"},
+                                {"osd-level", "0"},
+                                {"demuxer-max-bytes", "33554432"},
+                                {"demuxer-max-back-bytes", "33554432"},
+                                {"demuxer-lavf-o", "seg_max_retry=5,strict=experimental,allowed_extensions=ALL,protocol_"
+                                                   "whitelist=[udp,rtp,tcp,tls,http,https,crypto]"},
+                                {"sub-ass", "no"},
+                                {"sub-visibility", "no"},
+                                {"ytdl", "no"},
+                                {"load-scripts", "no"},
+                                {"demuxer", "lavf"},
+                                {"ao", "null"},
+                                {"vo", "libmpv"},
+                                {"hwdec", "auto-safe"}};
     for (auto &o : options)
         api.set_option_string(h, o[0], o[1]);
     api.initialize(h);
@@ -105,7 +128,9 @@ Times bare(const QString &url)
                                 },
                                 nullptr};
     char type[] = MPV_RENDER_API_TYPE_OPENGL;
-    mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, type}, {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &init}, {MPV_RENDER_PARAM_INVALID, nullptr}};
+    mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, type},
+                                 {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &init},
+                                 {MPV_RENDER_PARAM_INVALID, nullptr}};
     mpv_render_context *ctx = nullptr;
     api.render_context_create(&ctx, h, params);
     Times t;
@@ -146,7 +171,7 @@ double median(QList<double> v)
     return v.isEmpty() ? -1 : v[v.size() / 2];
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -172,7 +197,8 @@ int main(int argc, char **argv)
     spin([] { return false; }, 300);
 
     const int runs = qEnvironmentVariableIntValue("BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("BENCH_RUNS") : 7;
-    std::printf("%-5s %12s %12s %7s %12s %12s %7s\n", "", "ours pos ms", "bare pos ms", "ratio", "ours frame", "bare frame", "ratio");
+    std::printf("%-5s %12s %12s %7s %12s %12s %7s\n", "", "ours pos ms", "bare pos ms", "ratio", "ours frame", "bare frame",
+                "ratio");
     for (const auto &[name, url] : {std::pair{"HLS", hls}, std::pair{"TS", ts}, std::pair{"MP4", mp4}}) {
         QList<double> op, of, bp, bf;
         for (int i = 0; i < runs; ++i) {
@@ -185,8 +211,8 @@ int main(int argc, char **argv)
             bp << b.position;
             bf << b.frame;
         }
-        std::printf("%-5s %12.1f %12.1f %7.2f %12.1f %12.1f %7.2f\n", name, median(op), median(bp),
-                    median(op) / median(bp), median(of), median(bf), median(of) / median(bf));
+        std::printf("%-5s %12.1f %12.1f %7.2f %12.1f %12.1f %7.2f\n", name, median(op), median(bp), median(op) / median(bp),
+                    median(of), median(bf), median(of) / median(bf));
     }
 
     // Channel changes: one player, open replacing the live stream, to the new stream's first position.

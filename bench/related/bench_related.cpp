@@ -22,16 +22,20 @@ using bench::Lcg;
 
 QList<VodItem> makeMovies(int count)
 {
-    const QStringList words{"A",        "Casa",    "Azul",     "O",       "Último",  "Rei",        "Noite",  "Vingança",
-                            "Coração",  "Perdido", "Mar",      "Estrela", "Guerra",  "Sombra",     "Cidade", "Ação",
-                            "The",      "Dark",    "Knight",   "Return",  "Lost",    "Island",     "Fire",   "Pokémon",
-                            "Mistério", "Amor",    "Élite",    "Fuga",    "Missão",  "Impossível", "Terror", "Lenda",
-                            "2",        "III",     "Parte",    "Zero",    "Dias",    "Família",    "Brasil", "Anjos"};
-    const QStringList tails{"",           "",             " 4K",        " FHD",        " HD",   " [4K]",
-                            " (Dublado)", " [Legendado]", " - Full HD", " 1080p x265", " HDR10+", " (Dual Audio)",
+    const QStringList words{"A",        "Casa",    "Azul",   "O",       "Último", "Rei",        "Noite",  "Vingança",
+                            "Coração",  "Perdido", "Mar",    "Estrela", "Guerra", "Sombra",     "Cidade", "Ação",
+                            "The",      "Dark",    "Knight", "Return",  "Lost",   "Island",     "Fire",   "Pokémon",
+                            "Mistério", "Amor",    "Élite",  "Fuga",    "Missão", "Impossível", "Terror", "Lenda",
+                            "2",        "III",     "Parte",  "Zero",    "Dias",   "Família",    "Brasil", "Anjos"};
+    const QStringList tails{"",           "",
+                            " 4K",        " FHD",
+                            " HD",        " [4K]",
+                            " (Dublado)", " [Legendado]",
+                            " - Full HD", " 1080p x265",
+                            " HDR10+",    " (Dual Audio)",
                             " Dublado",   " IMAX"};
-    const QStringList people{"Ana Lima",   "Bruno Reis",  "Carla Dias", "Davi Luz",    "Eva Torres", "Fábio Melo",
-                             "Gil Souza",  "Helena Cruz", "Igor Prado", "Júlia Rocha", "Léo Alves",  "Marta Pinto"};
+    const QStringList people{"Ana Lima",  "Bruno Reis",  "Carla Dias", "Davi Luz",    "Eva Torres", "Fábio Melo",
+                             "Gil Souza", "Helena Cruz", "Igor Prado", "Júlia Rocha", "Léo Alves",  "Marta Pinto"};
     Lcg r;
     QList<VodItem> out;
     out.reserve(count);
@@ -40,16 +44,19 @@ QList<VodItem> makeMovies(int count)
         v.id = QString::number(100000 + i);
         const int n = 1 + r.below(4);
         for (int w = 0; w < n; ++w) {
-            if (w) v.name += u' ';
+            if (w)
+                v.name += u' ';
             v.name += r.pick(words);
         }
-        if (r.below(3) == 0) v.name += QStringLiteral(" (") + QString::number(1950 + r.below(75)) + u')';
+        if (r.below(3) == 0)
+            v.name += QStringLiteral(" (") + QString::number(1950 + r.below(75)) + u')';
         v.name += r.pick(tails);
         v.categoryId = QString::number(1 + r.below(300));
         v.added = 1500000000 + r.below(200000000);
         v.year = r.below(2) ? 1950 + r.below(75) : 0;
         QStringList cast;
-        for (int c = 0; c < 4; ++c) cast << r.pick(people);
+        for (int c = 0; c < 4; ++c)
+            cast << r.pick(people);
         v.cast = cast.join(QStringLiteral(", "));
         v.director = r.pick(people);
         v.titleKey = titleKey(v.name);
@@ -137,7 +144,7 @@ TypedFigures typedSearch(const QList<VodItem> &list, const QStringList &queries,
     return f;
 }
 
-} // namespace
+}  // namespace
 
 // --typed: only the typed search; --keys: each key's time too.
 int main(int argc, char **argv)
@@ -154,58 +161,81 @@ int main(int argc, char **argv)
 
     // Subjects: every 3,001st title, so common first words ("the", "a", "o") are among them.
     QList<VodItem> subjects;
-    for (int i = 0; i < count; i += 3001) subjects.append(list[i]);
+    for (int i = 0; i < count; i += 3001)
+        subjects.append(list[i]);
     const double perSubject = double(subjects.size());
 
     const double baseline = bestSeconds(3, [&] {
-        for (const VodItem &v : list) sink = sink + v.titleKey.size() + v.id.size();
+        for (const VodItem &v : list)
+            sink = sink + v.titleKey.size() + v.id.size();
     });
     const QStringList queries{"ana lima", "azul", "bruno", "x", "Sly Stallone", "noite perdida", "helenacruz"};
     if (typedOnly) {
         const TypedFigures typed = typedSearch(list, queries, listKeys);
-        std::printf("  typed search, per key press         worst %.2f ms (\"%s\")   first key worst %.2f ms   mean %.2f ms   %s\n",
-                    typed.worst, qPrintable(typed.worstTyped), typed.first, typed.mean,
-                    typed.same ? "same results" : "RESULTS DIFFER");
+        std::printf(
+            "  typed search, per key press         worst %.2f ms (\"%s\")   first key worst %.2f ms   mean %.2f ms   %s\n",
+            typed.worst, qPrintable(typed.worstTyped), typed.first, typed.mean,
+            typed.same ? "same results" : "RESULTS DIFFER");
         std::printf("  search columns taken from the records %.1f ms\n", typed.takeMs);
         return 0;
     }
-    const double versionsPlain = bestSeconds(3, [&] {
-        for (const VodItem &s : subjects)
-            sink = sink + otherVersions(s, list, movieFields, allowAll, versionsNoLimit).size();
-    }) / perSubject;
+    const double versionsPlain =
+        bestSeconds(3,
+                    [&] {
+                        for (const VodItem &s : subjects)
+                            sink = sink + otherVersions(s, list, movieFields, allowAll, versionsNoLimit).size();
+                    }) /
+        perSubject;
     // The first call for a list takes its hashes (one walk); each later call computes only the version
     // keys it has not met yet.
     related_detail::listMemo<VodItem>().clear();
-    const double versionsFirst = bestSeconds(1, [&] {
-        sink = sink + otherVersions(subjects[0], movies, movieFields, allowAll, versionsNoLimit).size();
-    });
-    const double versionsCold = bestSeconds(1, [&] {
-        for (const VodItem &s : subjects)
-            sink = sink + otherVersions(s, movies, movieFields, allowAll, versionsNoLimit).size();
-    }) / perSubject;
-    const double versionsKept = bestSeconds(3, [&] {
-        for (const VodItem &s : subjects)
-            sink = sink + otherVersions(s, movies, movieFields, allowAll, versionsNoLimit).size();
-    }) / perSubject;
-    const double similarPlain = bestSeconds(3, [&] {
-        for (const VodItem &s : subjects)
-            sink = sink + similarItems(s, list, movieFields, QSet<QString>{}, CatalogOrder::newest).size();
-    }) / perSubject;
-    const double similarKept = bestSeconds(3, [&] {
-        for (const VodItem &s : subjects)
-            sink = sink + similarItems(s, movies, movieFields, QSet<QString>{}, CatalogOrder::newest).size();
-    }) / perSubject;
+    const double versionsFirst = bestSeconds(
+        1, [&] { sink = sink + otherVersions(subjects[0], movies, movieFields, allowAll, versionsNoLimit).size(); });
+    const double versionsCold =
+        bestSeconds(1,
+                    [&] {
+                        for (const VodItem &s : subjects)
+                            sink = sink + otherVersions(s, movies, movieFields, allowAll, versionsNoLimit).size();
+                    }) /
+        perSubject;
+    const double versionsKept =
+        bestSeconds(3,
+                    [&] {
+                        for (const VodItem &s : subjects)
+                            sink = sink + otherVersions(s, movies, movieFields, allowAll, versionsNoLimit).size();
+                    }) /
+        perSubject;
+    const double similarPlain =
+        bestSeconds(3,
+                    [&] {
+                        for (const VodItem &s : subjects)
+                            sink = sink + similarItems(s, list, movieFields, QSet<QString>{}, CatalogOrder::newest).size();
+                    }) /
+        perSubject;
+    const double similarKept =
+        bestSeconds(3,
+                    [&] {
+                        for (const VodItem &s : subjects)
+                            sink = sink + similarItems(s, movies, movieFields, QSet<QString>{}, CatalogOrder::newest).size();
+                    }) /
+        perSubject;
 
-    const double textRaw = bestSeconds(3, [&] {
-        for (const QString &q : queries)
-            for (const VodItem &v : list) sink = sink + matchesCatalogText(q, v.name, v.cast, v.director);
-    }) / double(queries.size());
-    const double textPrepared = bestSeconds(3, [&] {
-        for (const QString &q : queries) {
-            const CatalogTextQuery query{FoldedQuery(q)};
-            for (const VodItem &v : list) sink = sink + query.matches(v);
-        }
-    }) / double(queries.size());
+    const double textRaw = bestSeconds(3,
+                                       [&] {
+                                           for (const QString &q : queries)
+                                               for (const VodItem &v : list)
+                                                   sink = sink + matchesCatalogText(q, v.name, v.cast, v.director);
+                                       }) /
+                           double(queries.size());
+    const double textPrepared = bestSeconds(3,
+                                            [&] {
+                                                for (const QString &q : queries) {
+                                                    const CatalogTextQuery query{FoldedQuery(q)};
+                                                    for (const VodItem &v : list)
+                                                        sink = sink + query.matches(v);
+                                                }
+                                            }) /
+                                double(queries.size());
 
     // Typing: one search per key press of each query, over the list's search columns, as the query grows
     // and then as it is deleted key by key; each key's median over a few rounds (the machines are noisy),
@@ -229,9 +259,9 @@ int main(int argc, char **argv)
                 count / textRaw, textRaw / baseline, textRaw * 1e3);
     std::printf("  matchesCatalogText (folded fields)  %12.0f calls/s   %6.2fx baseline  %.2f ms per catalog\n",
                 count / textPrepared, textPrepared / baseline, textPrepared * 1e3);
-    std::printf("  typed search, per key press         worst %.2f ms (\"%s\")   first key worst %.2f ms   mean %.2f ms   %s\n",
-                typed.worst, qPrintable(typed.worstTyped), typed.first, typed.mean,
-                typed.same ? "same results" : "RESULTS DIFFER");
+    std::printf(
+        "  typed search, per key press         worst %.2f ms (\"%s\")   first key worst %.2f ms   mean %.2f ms   %s\n",
+        typed.worst, qPrintable(typed.worstTyped), typed.first, typed.mean, typed.same ? "same results" : "RESULTS DIFFER");
     std::printf("  typed search worst key / walk of keys and ids = %.2fx\n", typed.worst / 1e3 / baseline);
     std::printf("  search columns taken from the records %.1f ms\n", typed.takeMs);
     return 0;

@@ -21,15 +21,21 @@ struct Lcg : bench::Lcg
 
 QStringList makeNames(int count)
 {
-    const QStringList words{"A",        "Casa",    "Azul",     "O",      "Último",  "Rei",      "Noite",  "Vingança",
-                            "Coração",  "Perdido", "Mar",      "Estrela", "Guerra", "Sombra",   "Cidade", "Ação",
-                            "The",      "Dark",    "Knight",   "Return", "Lost",    "Island",   "Fire",   "Pokémon",
-                            "Mistério", "Amor",    "Élite",    "Fuga",   "Missão",  "Impossível", "Terror", "Lenda",
-                            "2",        "III",     "Parte",    "Zero",   "Dias",    "Família",  "Brasil", "Anjos"};
+    const QStringList words{"A",        "Casa",    "Azul",   "O",       "Último", "Rei",        "Noite",  "Vingança",
+                            "Coração",  "Perdido", "Mar",    "Estrela", "Guerra", "Sombra",     "Cidade", "Ação",
+                            "The",      "Dark",    "Knight", "Return",  "Lost",   "Island",     "Fire",   "Pokémon",
+                            "Mistério", "Amor",    "Élite",  "Fuga",    "Missão", "Impossível", "Terror", "Lenda",
+                            "2",        "III",     "Parte",  "Zero",    "Dias",   "Família",    "Brasil", "Anjos"};
     const QStringList prefixes{"", "", "", "", "PT: ", "BR: ", "[NEW] ", "[4K] ", "NF | ", "HBO | ", "[LEG] "};
-    const QStringList tails{"",          "",            " 4K",        " FHD",         " HD",         " [4K]",
-                            " (Dublado)", " [Legendado]", " - Full HD", " 1080p x265", " HDR10+",     " (Dual Audio)",
-                            " [L]",       " Dublado",    " HEVC",      " (Versão Estendida)", " IMAX",  " [Dub] [4K]"};
+    const QStringList tails{"",           "",
+                            " 4K",        " FHD",
+                            " HD",        " [4K]",
+                            " (Dublado)", " [Legendado]",
+                            " - Full HD", " 1080p x265",
+                            " HDR10+",    " (Dual Audio)",
+                            " [L]",       " Dublado",
+                            " HEVC",      " (Versão Estendida)",
+                            " IMAX",      " [Dub] [4K]"};
     Lcg r;
     QStringList out;
     out.reserve(count);
@@ -37,7 +43,8 @@ QStringList makeNames(int count)
         QString name = r.pick(prefixes);
         const int n = 1 + r.below(5);
         for (int w = 0; w < n; ++w) {
-            if (w) name += u' ';
+            if (w)
+                name += u' ';
             name += r.pick(words);
         }
         switch (r.below(5)) {
@@ -67,8 +74,10 @@ QList<JsonObject> makeRows(const QStringList &names)
         o.insert(QStringLiteral("rating"), JsonValue(double(r.below(100)) / 10.0));
         o.insert(QStringLiteral("container_extension"), JsonValue(QStringLiteral("mp4")));
         o.insert(QStringLiteral("added"), JsonValue(QString::number(1500000000 + r.below(200000000))));
-        if (r.below(2)) o.insert(QStringLiteral("tmdb"), JsonValue(qint64(r.below(900000))));
-        if (r.below(3) == 0) o.insert(QStringLiteral("year"), JsonValue(QString::number(1950 + r.below(75))));
+        if (r.below(2))
+            o.insert(QStringLiteral("tmdb"), JsonValue(qint64(r.below(900000))));
+        if (r.below(3) == 0)
+            o.insert(QStringLiteral("year"), JsonValue(QString::number(1950 + r.below(75))));
         if (r.below(2)) {
             o.insert(QStringLiteral("cast"), JsonValue(QStringLiteral("Zoë Saldaña, Sam Worthington, Sigourney Weaver")));
             o.insert(QStringLiteral("director"), JsonValue(QStringLiteral("James Cameron")));
@@ -80,7 +89,7 @@ QList<JsonObject> makeRows(const QStringList &names)
 
 volatile qsizetype sink = 0;
 
-} // namespace
+}  // namespace
 
 int main()
 {
@@ -89,16 +98,20 @@ int main()
     const QList<JsonObject> rows = makeRows(names);
 
     const double fold = bestSeconds(3, [&] {
-        for (const QString &n : names) sink = sink + foldText(n).size();
+        for (const QString &n : names)
+            sink = sink + foldText(n).size();
     });
     const double keys = bestSeconds(3, [&] {
-        for (const QString &n : names) sink = sink + titleKey(n).size();
+        for (const QString &n : names)
+            sink = sink + titleKey(n).size();
     });
     const double years = bestSeconds(3, [&] {
-        for (const QString &n : names) sink = sink + titleYear(n);
+        for (const QString &n : names)
+            sink = sink + titleYear(n);
     });
     const double tags = bestSeconds(3, [&] {
-        for (const QString &n : names) sink = sink + versionTags(splitYear(n).first).first.size();
+        for (const QString &n : names)
+            sink = sink + versionTags(splitYear(n).first).first.size();
     });
     const double build = bestSeconds(3, [&] { sink = sink + Catalog::build(QStringLiteral("vod"), rows).count(); });
 
@@ -111,12 +124,15 @@ int main()
 
     // Cost per unit of long hostile titles against short ordinary ones.
     qsizetype shortUnits = 0;
-    for (const QString &n : names) shortUnits += n.size();
+    for (const QString &n : names)
+        shortUnits += n.size();
     const double perShort = keys / double(shortUnits);
     QString hd = QStringLiteral("Movie");
-    while (hd.size() < 40000) hd += QStringLiteral(" HD");
+    while (hd.size() < 40000)
+        hd += QStringLiteral(" HD");
     QString groups = QStringLiteral("Movie");
-    while (groups.size() < 40000) groups += QStringLiteral(" (4K)");
+    while (groups.size() < 40000)
+        groups += QStringLiteral(" (4K)");
     const struct
     {
         const char *what;

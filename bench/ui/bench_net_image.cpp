@@ -83,7 +83,7 @@ bool allReady(QQuickItem *grid)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -101,8 +101,18 @@ int main(int argc, char **argv)
     // Decode cost on a worker thread: at the shown width, against the full picture.
     double scaledMs = 0, fullMs = 0;
     QThreadPool::globalInstance()->start([&] {
-        scaledMs = bench::bestSeconds(3, [&] { for (const auto &b : bodies) ImageCache::decode(b, 300); }) * 1e3;
-        fullMs = bench::bestSeconds(3, [&] { for (const auto &b : bodies) QImage::fromData(b); }) * 1e3;
+        scaledMs = bench::bestSeconds(3,
+                                      [&] {
+                                          for (const auto &b : bodies)
+                                              ImageCache::decode(b, 300);
+                                      }) *
+                   1e3;
+        fullMs = bench::bestSeconds(3,
+                                    [&] {
+                                        for (const auto &b : bodies)
+                                            QImage::fromData(b);
+                                    }) *
+                 1e3;
     });
     QThreadPool::globalInstance()->waitForDone();
 
@@ -173,16 +183,18 @@ int main(int argc, char **argv)
 
     std::printf("posters: %d of 600x900 JPEG (%.0f KB average), shown at 300 px\n", kPosters,
                 double(std::accumulate(bodies.begin(), bodies.end(), qsizetype(0),
-                                       [](qsizetype s, const QByteArray &b) { return s + b.size(); }))
-                    / kPosters / 1024.0);
+                                       [](qsizetype s, const QByteArray &b) { return s + b.size(); })) /
+                    kPosters / 1024.0);
     std::printf("decode on the worker: %.2f ms per poster at 300 px, %.2f ms full size (%.2fx faster)\n",
                 scaledMs / kPosters, fullMs / kPosters, fullMs / std::max(scaledMs, 1e-9));
     std::printf("first show: %.0f ms (%.0f ms of it creating the 200 items), longest GUI stall while the "
-                "posters arrive %.2f ms (target <= 4 ms)\n", firstMs, firstCreate, firstStall);
+                "posters arrive %.2f ms (target <= 4 ms)\n",
+                firstMs, firstCreate, firstStall);
     std::printf("idle view, same meter: longest gap %.2f ms (stall ratio %.1fx the idle baseline)\n", idleStall,
                 firstStall / std::max(idleStall, 1e-9));
     std::printf("cached show: %.1f ms (%.0f ms creating the items; every poster there at creation), %.0fx "
-                "faster than the first\n", cachedMs, cachedCreate, firstMs / std::max(cachedMs, 1e-9));
+                "faster than the first\n",
+                cachedMs, cachedCreate, firstMs / std::max(cachedMs, 1e-9));
     std::printf("after 2000 posters: %d kept, %.1f MiB of %.0f MiB budget, %d fetches in all\n", cache->count(),
                 double(cache->bytes()) / (1 << 20), double(cache->maxBytes()) / (1 << 20), cache->fetchesStarted());
     return 0;

@@ -137,7 +137,7 @@ ListView {
                 qPrintable(window.activeFocusItem() ? window.activeFocusItem()->property("y").toString() : QString()));
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

@@ -133,16 +133,20 @@ int main(int argc, char **argv)
     QObject inThread;
     inThread.moveToThread(&serverThread);
     TestServer *server = nullptr;
-    QMetaObject::invokeMethod(&inThread, [&] {
-        server = new TestServer;
-        server->routePrefix("/art/", [&art](const TestRequest &r) {
-            const QByteArray path = r.path;
-            const int n = int(qHash(path) & 0xff);
-            const QList<QByteArray> &set = path.startsWith("/art/poster") ? art.posters
-                                           : path.startsWith("/art/backdrop") ? art.backdrops : art.logos;
-            return TestReply::bytes(set[n % set.size()], "image/png");
-        });
-    }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &inThread,
+        [&] {
+            server = new TestServer;
+            server->routePrefix("/art/", [&art](const TestRequest &r) {
+                const QByteArray path = r.path;
+                const int n = int(qHash(path) & 0xff);
+                const QList<QByteArray> &set = path.startsWith("/art/poster")     ? art.posters
+                                               : path.startsWith("/art/backdrop") ? art.backdrops
+                                                                                  : art.logos;
+                return TestReply::bytes(set[n % set.size()], "image/png");
+            });
+        },
+        Qt::BlockingQueuedConnection);
 
     AppLog log;
     AppPrefs prefs{std::make_unique<MemoryKeyValueStore>()};
@@ -304,8 +308,8 @@ int main(int argc, char **argv)
     clock.start();
     qint64 syncAt = -1;
     Stats frames;
-    QObject::connect(&window, &QQuickWindow::beforeSynchronizing, &window, [&] { syncAt = clock.nsecsElapsed(); },
-                     Qt::DirectConnection);
+    QObject::connect(
+        &window, &QQuickWindow::beforeSynchronizing, &window, [&] { syncAt = clock.nsecsElapsed(); }, Qt::DirectConnection);
     QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
         if (syncAt >= 0)
             frames.v.append(clock.nsecsElapsed() - syncAt);
@@ -369,7 +373,8 @@ int main(int argc, char **argv)
 
     page.reset();
     SessionFace::setSession(nullptr);
-    QMetaObject::invokeMethod(&inThread, [&] { delete server; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &inThread, [&] { delete server; }, Qt::BlockingQueuedConnection);
     serverThread.quit();
     serverThread.wait();
     return 0;

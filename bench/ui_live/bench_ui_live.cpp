@@ -175,8 +175,8 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     qint64 syncAt = -1;
-    QObject::connect(&window, &QQuickWindow::beforeSynchronizing, &window, [&] { syncAt = clock.nsecsElapsed(); },
-                     Qt::DirectConnection);
+    QObject::connect(
+        &window, &QQuickWindow::beforeSynchronizing, &window, [&] { syncAt = clock.nsecsElapsed(); }, Qt::DirectConnection);
     QList<qint64> gaps;
     qint64 last = -1;
     QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {

@@ -51,7 +51,8 @@ int main(int argc, char **argv)
         SearchBuilder b;
         t.restart();
         b.build(src, FoldedQuery(word.left(2)), {});
-        std::printf("builder's first search (folds the 50,000 channel titles once): %.1f ms\n", double(t.nsecsElapsed()) / 1e6);
+        std::printf("builder's first search (folds the 50,000 channel titles once): %.1f ms\n",
+                    double(t.nsecsElapsed()) / 1e6);
         for (int i = 1; i < word.size(); ++i) {
             const QString q = word.left(i + 1);
             SearchResults r;

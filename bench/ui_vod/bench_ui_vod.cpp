@@ -70,12 +70,15 @@ int main(int argc, char **argv)
     QObject inThread;
     inThread.moveToThread(&serverThread);
     TestServer *server = nullptr;
-    QMetaObject::invokeMethod(&inThread, [&] {
-        server = new TestServer;
-        server->routePrefix("/art/", [&posters](const TestRequest &r) {
-            return TestReply::bytes(posters[int(qHash(r.path) % posters.size())], "image/png");
-        });
-    }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &inThread,
+        [&] {
+            server = new TestServer;
+            server->routePrefix("/art/", [&posters](const TestRequest &r) {
+                return TestReply::bytes(posters[int(qHash(r.path) % posters.size())], "image/png");
+            });
+        },
+        Qt::BlockingQueuedConnection);
 
     AppLog log;
     AppPrefs prefs{std::make_unique<MemoryKeyValueStore>()};
@@ -99,17 +102,22 @@ int main(int argc, char **argv)
         double build = 1e30;
         for (int i = 0; i < 3; ++i) {
             VodBrowse b;
-            build = std::min(build, bench::bestSeconds(1, [&] { sink += b.all(catalog.get(), list, "movie", CatalogOrder::newest)->positions.size(); }));
+            build = std::min(build, bench::bestSeconds(1, [&] {
+                                 sink += b.all(catalog.get(), list, "movie", CatalogOrder::newest)->positions.size();
+                             }));
         }
         VodBrowse b;
         const VodOrderedPtr o = b.all(catalog.get(), list, "movie", CatalogOrder::newest);
-        const double kept = bench::bestSeconds(50, [&] { sink += b.all(catalog.get(), list, "movie", CatalogOrder::newest)->positions.size(); });
+        const double kept = bench::bestSeconds(
+            50, [&] { sink += b.all(catalog.get(), list, "movie", CatalogOrder::newest)->positions.size(); });
         VodPrefs p;
         const QList<Category> cats = *catalog->vodCats();
         b.items(*o, cats, p, QStringLiteral("100"), {}, {});  // the category index, once per memo
-        const double category = bench::bestSeconds(20, [&] { sink += b.items(*o, cats, p, QStringLiteral("100"), {}, {}).size(); });
+        const double category = bench::bestSeconds(
+            20, [&] { sink += b.items(*o, cats, p, QStringLiteral("100"), {}, {}).size(); });
         std::printf("entries ordered (newest) over 150,000 movies: %.1f ms, once per list; bare walk over the same titles: "
-                    "%.2f ms; kept memo: %.4f ms\n", build * 1e3, bare * 1e3, kept * 1e3);
+                    "%.2f ms; kept memo: %.4f ms\n",
+                    build * 1e3, bare * 1e3, kept * 1e3);
         std::printf("largest category's entries (50,000): %.2f ms%s\n", category * 1e3, sink == 42 ? " " : "");
         const std::vector<int> entries = b.items(*o, cats, p, QStringLiteral("100"), {}, {});
         for (int i = 0; i < 6; ++i) {
@@ -139,7 +147,8 @@ int main(int argc, char **argv)
                 sink += makeVodOrdered(VodOrderedKey{list, CatalogOrder::newest})->positions.size();
             });
             std::printf("off the GUI thread, once per catalog: entries ordered with the id and category indexes "
-                        "%.1f ms\n", made * 1e3);
+                        "%.1f ms\n",
+                        made * 1e3);
         }
         t.restart();
         VodController probe;
@@ -197,8 +206,8 @@ int main(int argc, char **argv)
     clock.start();
     qint64 syncAt = -1;
     bench::Stats frames;
-    QObject::connect(&window, &QQuickWindow::beforeSynchronizing, &window, [&] { syncAt = clock.nsecsElapsed(); },
-                     Qt::DirectConnection);
+    QObject::connect(
+        &window, &QQuickWindow::beforeSynchronizing, &window, [&] { syncAt = clock.nsecsElapsed(); }, Qt::DirectConnection);
     QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
         if (syncAt >= 0)
             frames.v.append(clock.nsecsElapsed() - syncAt);
@@ -244,8 +253,8 @@ int main(int argc, char **argv)
         settle(3000);
         repeat.stop();
         char label[240];
-        std::snprintf(label, sizeof label, "%s, %d presses at 30/s (key %.3f ms each, worst %.2f): frames (target 16)",
-                      what, presses, double(keyNs) / presses / 1e6, double(worst) / 1e6);
+        std::snprintf(label, sizeof label, "%s, %d presses at 30/s (key %.3f ms each, worst %.2f): frames (target 16)", what,
+                      presses, double(keyNs) / presses / 1e6, double(worst) / 1e6);
         frames.print(label);
         const QQuickItem *f = window.activeFocusItem();
         std::printf("  focus on %s\n", f ? qPrintable(f->objectName()) : "nothing");
@@ -304,7 +313,8 @@ int main(int argc, char **argv)
 
     page.reset();
     SessionFace::setSession(nullptr);
-    QMetaObject::invokeMethod(&inThread, [&] { delete server; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &inThread, [&] { delete server; }, Qt::BlockingQueuedConnection);
     serverThread.quit();
     serverThread.wait();
     return 0;

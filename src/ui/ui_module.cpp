@@ -4,7 +4,7 @@
 #include <QQmlEngine>
 #include <cstring>
 
-void qml_register_types_Tavlo(); // generated with the module
+void qml_register_types_Tavlo();  // generated with the module
 
 namespace tavlo::ui {
 
@@ -22,7 +22,7 @@ void keyboardLogFilter(QLoggingCategory *category)
         category->setEnabled(QtWarningMsg, false);
 }
 
-} // namespace
+}  // namespace
 
 void prepareEngine(QQmlEngine *engine)
 {
@@ -37,4 +37,4 @@ void prepareEngine(QQmlEngine *engine)
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
 }
 
-} // namespace tavlo::ui
+}  // namespace tavlo::ui

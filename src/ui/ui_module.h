@@ -9,4 +9,4 @@ namespace tavlo::ui {
 // is a static library: a test that links it gets its registration through this call).
 void prepareEngine(QQmlEngine *engine);
 
-} // namespace tavlo::ui
+}  // namespace tavlo::ui

@@ -13,10 +13,11 @@ using Items = QList<Item>;
 QStringList names(const Items &items)
 {
     QStringList out;
-    for (const Item &i : items) out.append(i.name);
+    for (const Item &i : items)
+        out.append(i.name);
     return out;
 }
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(Items)
 
@@ -46,8 +47,8 @@ private slots:
     void namesAndLabels()
     {
         const std::pair<CatalogOrder, const char *> labels[] = {{CatalogOrder::newest, "fl_sort_newest"},
-                                                                 {CatalogOrder::oldest, "fl_sort_oldest"},
-                                                                 {CatalogOrder::alphabetical, "fl_sort_az"}};
+                                                                {CatalogOrder::oldest, "fl_sort_oldest"},
+                                                                {CatalogOrder::alphabetical, "fl_sort_az"}};
         for (const auto &[o, key] : labels) {
             QCOMPARE(CatalogOrderX::parse(CatalogOrderX::name(o)), o);
             QCOMPARE(CatalogOrderX::labelKey(o), QString::fromLatin1(key));
@@ -63,26 +64,26 @@ private slots:
         QTest::newRow("newest, undated last") << dated << int(CatalogOrder::newest) << QStringList{"c", "a", "b", "d"};
         QTest::newRow("oldest, undated last") << dated << int(CatalogOrder::oldest) << QStringList{"a", "c", "b", "d"};
         const Items negative{{"a", 3}, {"b", -5}, {"c", 7}, {"d", 0}, {"e", -1}};
-        QTest::newRow("negative is undated, newest") << negative << int(CatalogOrder::newest)
-                                                      << QStringList{"c", "a", "b", "d", "e"};
-        QTest::newRow("negative is undated, oldest") << negative << int(CatalogOrder::oldest)
-                                                      << QStringList{"a", "c", "b", "d", "e"};
+        QTest::newRow("negative is undated, newest")
+            << negative << int(CatalogOrder::newest) << QStringList{"c", "a", "b", "d", "e"};
+        QTest::newRow("negative is undated, oldest")
+            << negative << int(CatalogOrder::oldest) << QStringList{"a", "c", "b", "d", "e"};
         const Items ties{{"a", 5}, {"b", 7}, {"c", 5}, {"d", 7}};
-        QTest::newRow("ties keep input order, newest") << ties << int(CatalogOrder::newest)
-                                                        << QStringList{"b", "d", "a", "c"};
-        QTest::newRow("ties keep input order, oldest") << ties << int(CatalogOrder::oldest)
-                                                        << QStringList{"a", "c", "b", "d"};
+        QTest::newRow("ties keep input order, newest")
+            << ties << int(CatalogOrder::newest) << QStringList{"b", "d", "a", "c"};
+        QTest::newRow("ties keep input order, oldest")
+            << ties << int(CatalogOrder::oldest) << QStringList{"a", "c", "b", "d"};
         QTest::newRow("folded names") << Items{{"Épico"}, {"abc"}, {"Zulu"}} << int(CatalogOrder::alphabetical)
                                       << QStringList{"abc", "Épico", "Zulu"};
         QTest::newRow("equal folded names keep input order")
             << Items{{"Ação", 1}, {"b", 2}, {"  ACAO", 3}, {"acao", 4}} << int(CatalogOrder::alphabetical)
             << QStringList{"Ação", "  ACAO", "acao", "b"};
         // By UTF-16 units a surrogate (U+D83D) sorts before U+FB01; by code points it would not.
-        QTest::newRow("UTF-16 units, not code points") << Items{{u"\uFB01"_qs}, {u"😀"_qs}, {"z"}}
-                                                       << int(CatalogOrder::alphabetical)
-                                                       << QStringList{"z", u"😀"_qs, u"\uFB01"_qs};
-        QTest::newRow("alphabetical ignores dates") << Items{{"b", 1}, {"a", 0}} << int(CatalogOrder::alphabetical)
-                                                    << QStringList{"a", "b"};
+        QTest::newRow("UTF-16 units, not code points")
+            << Items{{u"\uFB01"_qs}, {u"😀"_qs}, {"z"}} << int(CatalogOrder::alphabetical)
+            << QStringList{"z", u"😀"_qs, u"\uFB01"_qs};
+        QTest::newRow("alphabetical ignores dates")
+            << Items{{"b", 1}, {"a", 0}} << int(CatalogOrder::alphabetical) << QStringList{"a", "b"};
         QTest::newRow("empty") << Items{} << int(CatalogOrder::newest) << QStringList{};
     }
     void order()

@@ -10,16 +10,18 @@ namespace {
 JsonObject row(const char *json)
 {
     const auto v = JsonValue::parse(QByteArray(json).replace('\'', '"'));
-    if (!v || !v->isObject()) qFatal("bad fixture: %s", json);
+    if (!v || !v->isObject())
+        qFatal("bad fixture: %s", json);
     return v->toObject();
 }
 QList<JsonObject> rows(std::initializer_list<const char *> json)
 {
     QList<JsonObject> out;
-    for (const char *j : json) out.append(row(j));
+    for (const char *j : json)
+        out.append(row(j));
     return out;
 }
-} // namespace
+}  // namespace
 
 class TestRecords : public QObject
 {
@@ -32,26 +34,38 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("text");
         QTest::addColumn<qint64>("integer");
-        QTest::newRow("integer") << "7" << "7" << qint64(7);
-        QTest::newRow("real written with a point") << "7.0" << "7.0" << qint64(0);
-        QTest::newRow("real in exponent form") << "1e21" << "1e+21" << qint64(0);
-        QTest::newRow("negative") << "-3" << "-3" << qint64(-3);
-        QTest::newRow("digits as text") << "\"3\"" << "3" << qint64(3);
-        QTest::newRow("text with a blank") << "\" 3\"" << " 3" << qint64(0);
-        QTest::newRow("text with a plus") << "\"+3\"" << "+3" << qint64(3);
-        QTest::newRow("boolean") << "true" << "true" << qint64(0);
-        QTest::newRow("array") << "[1,\"a\"]" << "[1, a]" << qint64(0);
-        QTest::newRow("object") << "{\"k\":1}" << "{k: 1}" << qint64(0);
-        QTest::newRow("null") << "null" << "" << qint64(0);
-        QTest::newRow("not a number") << "\"soon\"" << "soon" << qint64(0);
+        QTest::newRow("integer") << "7"
+                                 << "7" << qint64(7);
+        QTest::newRow("real written with a point") << "7.0"
+                                                   << "7.0" << qint64(0);
+        QTest::newRow("real in exponent form") << "1e21"
+                                               << "1e+21" << qint64(0);
+        QTest::newRow("negative") << "-3"
+                                  << "-3" << qint64(-3);
+        QTest::newRow("digits as text") << "\"3\""
+                                        << "3" << qint64(3);
+        QTest::newRow("text with a blank") << "\" 3\""
+                                           << " 3" << qint64(0);
+        QTest::newRow("text with a plus") << "\"+3\""
+                                          << "+3" << qint64(3);
+        QTest::newRow("boolean") << "true"
+                                 << "true" << qint64(0);
+        QTest::newRow("array") << "[1,\"a\"]"
+                               << "[1, a]" << qint64(0);
+        QTest::newRow("object") << "{\"k\":1}"
+                                << "{k: 1}" << qint64(0);
+        QTest::newRow("null") << "null"
+                              << "" << qint64(0);
+        QTest::newRow("not a number") << "\"soon\""
+                                      << "soon" << qint64(0);
     }
     void valueShapes()
     {
         QFETCH(QString, value);
         QFETCH(QString, text);
         QFETCH(qint64, integer);
-        const QByteArray json = "{\"stream_id\":" + value.toUtf8() + ",\"rating\":" + value.toUtf8()
-                                + ",\"added\":" + value.toUtf8() + "}";
+        const QByteArray json = "{\"stream_id\":" + value.toUtf8() + ",\"rating\":" + value.toUtf8() +
+                                ",\"added\":" + value.toUtf8() + "}";
         const VodItem v = VodItem::fromJson(row(json.constData()));
         QCOMPARE(v.id, text);
         QCOMPARE(v.rating, text);
@@ -75,7 +89,8 @@ private slots:
         QFETCH(qint64, days);
         QByteArray text = "{'stream_id':1042,'name':'  Canal Notícias HD  ','category_id':'7','num':12,"
                           "'stream_icon':'http://i/x.png','epg_channel_id':'news.br'";
-        if (!json.isEmpty()) text += "," + json.toUtf8();
+        if (!json.isEmpty())
+            text += "," + json.toUtf8();
         text += "}";
         const LiveStream s = LiveStream::fromXtream(row(text.constData()));
         QCOMPARE(s.id, u"1042"_qs);
@@ -91,10 +106,10 @@ private slots:
 
     void movie()
     {
-        const VodItem v = VodItem::fromJson(row(
-            "{'stream_id':'55','name':'  PT: A Casa Azul (1972) [4K] ','category_id':3,'stream_icon':'http://p/1.jpg',"
-            "'rating':'7.5','container_extension':'mkv','added':'1700000000','actors':'Zoë Saldaña, Sam Worthington',"
-            "'directors':'James  Cameron'}"));
+        const VodItem v = VodItem::fromJson(
+            row("{'stream_id':'55','name':'  PT: A Casa Azul (1972) [4K] ','category_id':3,'stream_icon':'http://p/1.jpg',"
+                "'rating':'7.5','container_extension':'mkv','added':'1700000000','actors':'Zoë Saldaña, Sam Worthington',"
+                "'directors':'James  Cameron'}"));
         QCOMPARE(v.id, u"55"_qs);
         QCOMPARE(v.name, u"PT: A Casa Azul (1972) [4K]"_qs);
         QCOMPARE(v.categoryId, u"3"_qs);
@@ -117,10 +132,22 @@ private slots:
         QTest::addColumn<QString>("movieCast");
         QTest::addColumn<QString>("movieDirector");
         QTest::addColumn<QString>("seriesCast");
-        QTest::newRow("own keys win") << "'cast':'A','actors':'B','director':'C','directors':'D'" << "A" << "C" << "A";
-        QTest::newRow("fallback keys") << "'actors':'B','directors':'D'" << "B" << "D" << "";
-        QTest::newRow("empty cast falls back") << "'cast':'','actors':'B'" << "B" << "" << "";
-        QTest::newRow("none") << "'x':1" << "" << "" << "";
+        QTest::newRow("own keys win") << "'cast':'A','actors':'B','director':'C','directors':'D'"
+                                      << "A"
+                                      << "C"
+                                      << "A";
+        QTest::newRow("fallback keys") << "'actors':'B','directors':'D'"
+                                       << "B"
+                                       << "D"
+                                       << "";
+        QTest::newRow("empty cast falls back") << "'cast':'','actors':'B'"
+                                               << "B"
+                                               << ""
+                                               << "";
+        QTest::newRow("none") << "'x':1"
+                              << ""
+                              << ""
+                              << "";
     }
     void credits()
     {
@@ -140,9 +167,12 @@ private slots:
     {
         QTest::addColumn<QString>("cast");
         QTest::addColumn<QString>("director");
-        QTest::newRow("ASCII with tabs and runs") << "  Zoe\tSaldana ,  Sam  W " << "James\nCameron";
-        QTest::newRow("both empty") << "" << "";
-        QTest::newRow("only blanks") << " \t " << "\r\n";
+        QTest::newRow("ASCII with tabs and runs") << "  Zoe\tSaldana ,  Sam  W "
+                                                  << "James\nCameron";
+        QTest::newRow("both empty") << ""
+                                    << "";
+        QTest::newRow("only blanks") << " \t "
+                                     << "\r\n";
         QTest::newRow("accents and case") << u"Ñoño ÉLAN"_qs << u"Ça Va"_qs;
         QTest::newRow("other white space") << u"A\u00a0B\u2003C"_qs << u"D\u3000E"_qs;
         QTest::newRow("letters that grow when lowered") << u"\u0130stanbul"_qs << "X";
@@ -168,14 +198,22 @@ private slots:
     {
         QTest::addColumn<QString>("json");
         QTest::addColumn<QString>("id");
-        QTest::newRow("zero text, then number") << "'tmdb':'0','tmdb_id':603" << "603";
-        QTest::newRow("both absent") << "'x':1" << "";
-        QTest::newRow("blanks and leading zeros") << "'tmdb':' 0042 '" << "42";
-        QTest::newRow("first positive wins") << "'tmdb':9,'tmdb_id':603" << "9";
-        QTest::newRow("negative") << "'tmdb':'-5'" << "";
-        QTest::newRow("not a number, then text") << "'tmdb':'abc','tmdb_id':'7'" << "7";
-        QTest::newRow("real") << "'tmdb':12.0" << "";
-        QTest::newRow("beyond 64 bits") << "'tmdb':'99999999999999999999'" << "";
+        QTest::newRow("zero text, then number") << "'tmdb':'0','tmdb_id':603"
+                                                << "603";
+        QTest::newRow("both absent") << "'x':1"
+                                     << "";
+        QTest::newRow("blanks and leading zeros") << "'tmdb':' 0042 '"
+                                                  << "42";
+        QTest::newRow("first positive wins") << "'tmdb':9,'tmdb_id':603"
+                                             << "9";
+        QTest::newRow("negative") << "'tmdb':'-5'"
+                                  << "";
+        QTest::newRow("not a number, then text") << "'tmdb':'abc','tmdb_id':'7'"
+                                                 << "7";
+        QTest::newRow("real") << "'tmdb':12.0"
+                              << "";
+        QTest::newRow("beyond 64 bits") << "'tmdb':'99999999999999999999'"
+                                        << "";
     }
     void tmdb()
     {
@@ -215,10 +253,11 @@ private slots:
 
     void series()
     {
-        const SeriesItem s = SeriesItem::fromJson(row(
-            "{'series_id':77,'name':' Dark [Dual Áudio] ','category_id':'9','cover':'http://c/1.jpg','last_modified':'1600000000',"
-            "'added':1500000000,'rating':8,'plot':'Time.','cast':'Louis Hofmann','director':'Baran bo Odar',"
-            "'backdrop_path':['http://b/1.jpg','http://b/2.jpg']}"));
+        const SeriesItem s = SeriesItem::fromJson(
+            row("{'series_id':77,'name':' Dark [Dual Áudio] "
+                "','category_id':'9','cover':'http://c/1.jpg','last_modified':'1600000000',"
+                "'added':1500000000,'rating':8,'plot':'Time.','cast':'Louis Hofmann','director':'Baran bo Odar',"
+                "'backdrop_path':['http://b/1.jpg','http://b/2.jpg']}"));
         QCOMPARE(s.id, u"77"_qs);
         QCOMPARE(s.name, u"Dark [Dual Áudio]"_qs);
         QCOMPARE(s.categoryId, u"9"_qs);
@@ -237,12 +276,18 @@ private slots:
     {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("backdrop");
-        QTest::newRow("array") << "['http://b/1.jpg','http://b/2.jpg']" << "http://b/1.jpg";
-        QTest::newRow("text") << "'http://b/3.jpg'" << "http://b/3.jpg";
-        QTest::newRow("number") << "5" << "";
-        QTest::newRow("empty array") << "[]" << "";
-        QTest::newRow("array of a number") << "[5]" << "5";
-        QTest::newRow("null") << "null" << "";
+        QTest::newRow("array") << "['http://b/1.jpg','http://b/2.jpg']"
+                               << "http://b/1.jpg";
+        QTest::newRow("text") << "'http://b/3.jpg'"
+                              << "http://b/3.jpg";
+        QTest::newRow("number") << "5"
+                                << "";
+        QTest::newRow("empty array") << "[]"
+                                     << "";
+        QTest::newRow("array of a number") << "[5]"
+                                           << "5";
+        QTest::newRow("null") << "null"
+                              << "";
     }
     void backdrop()
     {
@@ -287,11 +332,11 @@ private slots:
 
         Catalog c;
         QSignalSpy spy(&c, &Catalog::changed);
-        const auto before = std::array<const void *, 6>{c.live().get(), c.liveCats().get(), c.vod().get(),
-                                       c.vodCats().get(), c.series().get(), c.seriesCats().get()};
+        const auto before = std::array<const void *, 6>{c.live().get(),    c.liveCats().get(), c.vod().get(),
+                                                        c.vodCats().get(), c.series().get(),   c.seriesCats().get()};
         c.set(p);
-        const auto after = std::array<const void *, 6>{c.live().get(), c.liveCats().get(), c.vod().get(),
-                                      c.vodCats().get(), c.series().get(), c.seriesCats().get()};
+        const auto after = std::array<const void *, 6>{c.live().get(),    c.liveCats().get(), c.vod().get(),
+                                                       c.vodCats().get(), c.series().get(),   c.seriesCats().get()};
         const qsizetype at = catalogParts().indexOf(part);
         // catalogParts() walks live, live_cats, vod_cats, series_cats, vod, series; the accessors above
         // are live, liveCats, vod, vodCats, series, seriesCats.
@@ -323,7 +368,8 @@ private slots:
     void holder()
     {
         Catalog c;
-        for (const auto *l : {c.live().get()}) QVERIFY(l && l->isEmpty());
+        for (const auto *l : {c.live().get()})
+            QVERIFY(l && l->isEmpty());
         QVERIFY(c.liveCats() && c.vod() && c.vodCats() && c.series() && c.seriesCats());
         QVERIFY(c.vod()->isEmpty() && c.series()->isEmpty() && c.seriesCats()->isEmpty());
         QVERIFY(c.pending.isEmpty() && c.failed.isEmpty());

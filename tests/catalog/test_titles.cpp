@@ -153,8 +153,8 @@ private slots:
         QTest::newRow("group glued to the title") << u"Movie(4K)"_qs << QStringList{"4k"} << u"Movie"_qs;
         QTest::newRow("trailing separators") << u"Movie [Dub]: "_qs << QStringList{"dub"} << u"Movie"_qs;
         QTest::newRow("blanks made single") << u"Movie   Name \t HD"_qs << QStringList{"hd"} << u"Movie Name"_qs;
-        QTest::newRow("blanks kept without a word tag") << u"Movie   Name [HD]"_qs << QStringList{"hd"}
-                                                        << u"Movie   Name"_qs;
+        QTest::newRow("blanks kept without a word tag")
+            << u"Movie   Name [HD]"_qs << QStringList{"hd"} << u"Movie   Name"_qs;
         QTest::newRow("no-break space") << u"Movie\u00a0HD"_qs << QStringList{"hd"} << u"Movie"_qs;
         QTest::newRow("nothing left") << u"(4K)"_qs << none << u"(4K)"_qs;
         QTest::newRow("two words, first remains") << u"HD 4K"_qs << QStringList{"4k"} << u"HD"_qs;
@@ -178,10 +178,12 @@ private slots:
         QCOMPARE(::titleKey(QString(40000, u'[') + u"]x"_qs), u"x"_qs);
         QCOMPARE(::titleYear(u"A "_qs + QString(40000, u'(') + u"(1999)"_qs), 1999);
         QString hd = u"Movie"_qs;
-        for (int i = 0; i < 13000; ++i) hd += u" HD"_qs;
+        for (int i = 0; i < 13000; ++i)
+            hd += u" HD"_qs;
         QCOMPARE(::versionTags(hd), Tags(QStringList{"hd"}, u"Movie"_qs));
         QString groups = u"Movie"_qs;
-        for (int i = 0; i < 8000; ++i) groups += u" (4K)"_qs;
+        for (int i = 0; i < 8000; ++i)
+            groups += u" (4K)"_qs;
         QCOMPARE(::versionTags(groups), Tags(QStringList{"4k"}, u"Movie"_qs));
         QCOMPARE(::splitYear(QString(40000, u' ') + u"x - 2019"_qs), Split(QString(40000, u' ') + u"x"_qs, u"2019"_qs));
         QCOMPARE(::titleKey(QString(40000, u'ж')), QString());

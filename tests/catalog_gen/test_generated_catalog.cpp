@@ -46,7 +46,7 @@ QSet<QString> set(std::initializer_list<const char *> items)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 class TestGeneratedCatalog : public QObject
 {
@@ -64,7 +64,8 @@ private slots:
     void answersReadBackAsTheRecords()
     {
         QFETCH(bool, plausible);
-        GeneratedCatalog c = plausible ? GeneratedCatalog::plausible(1'700'000'000) : GeneratedCatalog::plain(700, 2100, 600, 9);
+        GeneratedCatalog c = plausible ? GeneratedCatalog::plausible(1'700'000'000)
+                                       : GeneratedCatalog::plain(700, 2100, 600, 9);
         if (plausible)
             c.setArtBase(QStringLiteral("http://127.0.0.1:1/art"));
         const QHash<QString, QByteArray> parts = c.parts();

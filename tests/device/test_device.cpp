@@ -15,9 +15,11 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("mac");
         // MD5("abc") = 900150983cd24fb0...: 0x90 keeps its bits, gains the local bit.
-        QTest::newRow("abc") << "abc" << "92:01:50:98:3c:d2";
+        QTest::newRow("abc") << "abc"
+                             << "92:01:50:98:3c:d2";
         // MD5("") = d41d8cd98f00b204...: 0xd4 -> 0xd6.
-        QTest::newRow("empty") << "" << "d6:1d:8c:d9:8f:00";
+        QTest::newRow("empty") << ""
+                               << "d6:1d:8c:d9:8f:00";
         // The key's UTF-8 bytes c3 a9 are hashed.
         QTest::newRow("non-ASCII key") << QString::fromUtf8("\xc3\xa9") << "66:dd:cd:97:cf:de";
     }
@@ -97,10 +99,14 @@ private slots:
     {
         QTest::addColumn<QString>("storedMac");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("well formed kept") << "02:00:00:00:00:01" << "02:00:00:00:00:01";
-        QTest::newRow("upper case replaced") << "92:01:50:98:3C:D2" << "92:01:50:98:3c:d2";
-        QTest::newRow("damaged replaced") << "92:01:50" << "92:01:50:98:3c:d2";
-        QTest::newRow("empty replaced") << "" << "92:01:50:98:3c:d2";
+        QTest::newRow("well formed kept") << "02:00:00:00:00:01"
+                                          << "02:00:00:00:00:01";
+        QTest::newRow("upper case replaced") << "92:01:50:98:3C:D2"
+                                             << "92:01:50:98:3c:d2";
+        QTest::newRow("damaged replaced") << "92:01:50"
+                                          << "92:01:50:98:3c:d2";
+        QTest::newRow("empty replaced") << ""
+                                        << "92:01:50:98:3c:d2";
     }
 
     void storedAddress()
@@ -134,9 +140,11 @@ private slots:
         QTest::addColumn<QString>("in");
         QTest::addColumn<QString>("out");
         const QString v35 = QString(35, QLatin1Char('v'));
-        QTest::newRow("long version cut to 40") << QStringLiteral("linux ") + v35 << (QStringLiteral("linux ") + v35).left(40);
+        QTest::newRow("long version cut to 40")
+            << QStringLiteral("linux ") + v35 << (QStringLiteral("linux ") + v35).left(40);
         QTest::newRow("trimmed first") << QStringLiteral("  linux 12\n") << "linux 12";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("empty") << ""
+                               << "";
         // A pair is not split at the cut.
         QTest::newRow("surrogate pair at the edge")
             << QString(39, QLatin1Char('x')) + QString::fromUtf8("😀") << QString(39, QLatin1Char('x'));

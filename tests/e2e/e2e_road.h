@@ -115,7 +115,7 @@ public:
         }
         return nullptr;
     }
-    template<typename T>
+    template <typename T>
     static T *controllerOf(QQuickItem *item)
     {
         return item ? qobject_cast<T *>(item->property("controller").value<QObject *>()) : nullptr;
@@ -152,7 +152,9 @@ public:
         return QStringLiteral("focus: [%1]; window active %2, focus window %3, phase %4, top %5")
             .arg(chain.join(u" < "))
             .arg(window->isActive())
-            .arg(QGuiApplication::focusWindow() == window.get() ? "this" : QGuiApplication::focusWindow() ? "another" : "none")
+            .arg(QGuiApplication::focusWindow() == window.get() ? "this"
+                 : QGuiApplication::focusWindow()               ? "another"
+                                                                : "none")
             .arg(session ? int(session->phase()) : -1)
             .arg(topName());
     }
@@ -190,13 +192,15 @@ public:
                 return false;
             const QPointF d = _centre(target) - _centre(from);
             const bool vertical = std::abs(d.y()) > from->height() / 2;
-            const int along = vertical ? (d.y() > 0 ? Qt::Key_Down : Qt::Key_Up) : (d.x() > 0 ? Qt::Key_Right : Qt::Key_Left);
+            const int along = vertical ? (d.y() > 0 ? Qt::Key_Down : Qt::Key_Up)
+                                       : (d.x() > 0 ? Qt::Key_Right : Qt::Key_Left);
             if (_press(along))
                 continue;
             const bool horizontal = std::abs(d.x()) > from->width() / 2;
             if (!vertical && !horizontal)
                 return false;
-            const int across = vertical ? (d.x() > 0 ? Qt::Key_Right : Qt::Key_Left) : (d.y() > 0 ? Qt::Key_Down : Qt::Key_Up);
+            const int across = vertical ? (d.x() > 0 ? Qt::Key_Right : Qt::Key_Left)
+                                        : (d.y() > 0 ? Qt::Key_Down : Qt::Key_Up);
             if (!_press(across))
                 return false;
         }
@@ -215,10 +219,7 @@ public:
     }
 
     // --- The on-screen keyboard ----------------------------------------------------------------------------
-    InputPanelKeys *keyboard() const
-    {
-        return qobject_cast<InputPanelKeys *>(keyboardprobe::keysOf(window.get()));
-    }
+    InputPanelKeys *keyboard() const { return qobject_cast<InputPanelKeys *>(keyboardprobe::keysOf(window.get())); }
     // Shown and its highlight on a key: a walk over it can start.
     bool keyboardReady() const
     {
@@ -279,7 +280,7 @@ private:
         return QTest::qWaitFor([&] { return window->activeFocusItem() != before; }, 500);
     }
     // Moves the keyboard's highlight with the arrows to the first key that matches and presses OK on it.
-    template<typename Match>
+    template <typename Match>
     bool _pressKeyboard(Match match, int bound = 40)
     {
         InputPanelKeys *keys = keyboard();
@@ -309,8 +310,10 @@ private:
             }
             const QPointF d = _centre(target) - _centre(at);
             const bool vertical = std::abs(d.y()) > at->height() / 2;
-            const int along = vertical ? (d.y() > 0 ? Qt::Key_Down : Qt::Key_Up) : (d.x() > 0 ? Qt::Key_Right : Qt::Key_Left);
-            const int across = vertical ? (d.x() > 0 ? Qt::Key_Right : Qt::Key_Left) : (d.y() > 0 ? Qt::Key_Down : Qt::Key_Up);
+            const int along = vertical ? (d.y() > 0 ? Qt::Key_Down : Qt::Key_Up)
+                                       : (d.x() > 0 ? Qt::Key_Right : Qt::Key_Left);
+            const int across = vertical ? (d.x() > 0 ? Qt::Key_Right : Qt::Key_Left)
+                                        : (d.y() > 0 ? Qt::Key_Down : Qt::Key_Up);
             if (!moved(along) && !moved(across))
                 return false;
         }

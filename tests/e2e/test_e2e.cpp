@@ -44,7 +44,7 @@ JsonArray fetchArray(const QString &url)
     return v ? v->toArray() : JsonArray{};
 }
 
-} // namespace
+}  // namespace
 
 class TestEndToEnd : public QObject
 {
@@ -82,7 +82,7 @@ void TestEndToEnd::initTestCase()
             [this] { _demoOut += QString::fromLocal8Bit(_demo.readAllStandardOutput()); });
     const QString envFile = _dir.path() + QStringLiteral("/demo.env");
     _demo.start(QStringLiteral(TAVLO_DEMO_EXE), {QStringLiteral("--work"), _dir.path() + QStringLiteral("/work"),
-                                                  QStringLiteral("--env-file"), envFile, QStringLiteral("--small-clips")});
+                                                 QStringLiteral("--env-file"), envFile, QStringLiteral("--small-clips")});
     QVERIFY(_demo.waitForStarted(5000));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(envFile), 10000);
     _env = readEnvFile(envFile);
@@ -148,7 +148,12 @@ void TestEndToEnd::mainRoad()
     QVERIFY(live >= 200 && movies >= 200 && series >= 50);
     QVERIFY(liveCats >= 5 && vodCats >= 5 && seriesCats >= 5);
     const QString counts = QStringLiteral("tavlo: catalog live=%1 movies=%2 series=%3 liveCats=%4 vodCats=%5 seriesCats=%6")
-                               .arg(live).arg(movies).arg(series).arg(liveCats).arg(vodCats).arg(seriesCats);
+                               .arg(live)
+                               .arg(movies)
+                               .arg(series)
+                               .arg(liveCats)
+                               .arg(vodCats)
+                               .arg(seriesCats);
 
     const QString home = _dir.path() + QStringLiteral("/player");
     const PlayerRun first = _runPlayer(home);
@@ -159,9 +164,9 @@ void TestEndToEnd::mainRoad()
     const QDir lists(home + QStringLiteral("/data/Tavlo/lists"));
     const QStringList accounts = lists.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     QCOMPARE(accounts.size(), 1);
-    const QList<std::pair<QString, qsizetype>> parts{{"live", live},         {"live_cats", liveCats},
-                                                     {"vod_cats", vodCats},  {"series_cats", seriesCats},
-                                                     {"vod", movies},        {"series", series}};
+    const QList<std::pair<QString, qsizetype>> parts{{"live", live},        {"live_cats", liveCats},
+                                                     {"vod_cats", vodCats}, {"series_cats", seriesCats},
+                                                     {"vod", movies},       {"series", series}};
     for (const auto &[part, count] : parts) {
         QFile f(lists.filePath(accounts.first() + u'/' + part + QStringLiteral(".json")));
         QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(part));
@@ -191,20 +196,19 @@ void TestEndToEnd::streams_data()
                                          << QByteArray("application/vnd.apple.mpegurl") << QByteArray("#EXTM3U");
     QTest::newRow("HLS segment") << "@segment" << QByteArray() << 200 << QByteArray("video/mp2t") << ts;
     QTest::newRow("live TS") << "/live/demo/demo/1.ts" << QByteArray() << 200 << QByteArray("video/mp2t") << ts;
-    QTest::newRow("live without extension, root form") << "/demo/demo/3" << QByteArray() << 200
-                                                       << QByteArray("video/mp2t") << ts;
-    QTest::newRow("movie from a position") << "@movie" << QByteArray("bytes=4-") << 206 << QByteArray("video/mp4")
-                                           << QByteArray("ftyp");
+    QTest::newRow("live without extension, root form")
+        << "/demo/demo/3" << QByteArray() << 200 << QByteArray("video/mp2t") << ts;
+    QTest::newRow("movie from a position")
+        << "@movie" << QByteArray("bytes=4-") << 206 << QByteArray("video/mp4") << QByteArray("ftyp");
     QTest::newRow("catch-up with Range")
         << "/streaming/timeshift.php?username=demo&password=demo&stream=1&start=2024-05-01:20-00&duration=30"
         << QByteArray("bytes=0-187") << 206 << QByteArray("video/mp2t") << ts;
     QTest::newRow("catch-up of a channel without archive")
         << "@noarchive" << QByteArray() << 404 << QByteArray() << QByteArray();
     QTest::newRow("wrong password") << "/live/demo/nope/1.ts" << QByteArray() << 403 << QByteArray() << QByteArray();
-    QTest::newRow("unknown channel") << "/live/demo/demo/999999.ts" << QByteArray() << 404 << QByteArray()
-                                     << QByteArray();
-    QTest::newRow("no way out of the segment folder") << "/hls/..%2Fdemo.env" << QByteArray() << 404 << QByteArray()
-                                                      << QByteArray();
+    QTest::newRow("unknown channel") << "/live/demo/demo/999999.ts" << QByteArray() << 404 << QByteArray() << QByteArray();
+    QTest::newRow("no way out of the segment folder")
+        << "/hls/..%2Fdemo.env" << QByteArray() << 404 << QByteArray() << QByteArray();
 }
 
 void TestEndToEnd::streams()

@@ -44,7 +44,7 @@ class TestE2eRoad : public QObject
                         return g;
         return nullptr;
     }
-    template<typename T>
+    template <typename T>
     T *controllerOf(QQuickItem *item) const
     {
         return E2eRoad::controllerOf<T>(item);
@@ -68,9 +68,10 @@ private slots:
                                   JsonObject{{QStringLiteral("mac"), true}, {QStringLiteral("partner"), false}}}};
         const QList<JsonObject> lists{FakePanel::list(QStringLiteral("1"), _demo.xtream->listUrl(), QStringLiteral("Demo"))};
         _panel->script(-1, QStringLiteral("/playlist_information"),
-                       QList<FakePanelAnswer>{
-                           FakePanelAnswer::enveloped(FakePanel::ok(FakePanel::deviceData(QStringLiteral("dk-1"), {}, false, options))),
-                           FakePanelAnswer::enveloped(FakePanel::ok(FakePanel::deviceData(QStringLiteral("dk-1"), lists, true, options)))});
+                       QList<FakePanelAnswer>{FakePanelAnswer::enveloped(FakePanel::ok(
+                                                  FakePanel::deviceData(QStringLiteral("dk-1"), {}, false, options))),
+                                              FakePanelAnswer::enveloped(FakePanel::ok(
+                                                  FakePanel::deviceData(QStringLiteral("dk-1"), lists, true, options)))});
 
         Strings::setLang(QStringLiteral("en"));
         E2eRoad::instantTransitions();

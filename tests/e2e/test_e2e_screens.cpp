@@ -24,7 +24,7 @@
 
 namespace {
 
-template<typename T>
+template <typename T>
 QList<T> rowsOf(const std::optional<QByteArray> &json, T (*make)(const JsonObject &))
 {
     QList<T> out;
@@ -257,13 +257,13 @@ private slots:
         // A busy machine can stall before the cut, under the five seconds below which nothing is kept;
         // the reopen then plays on to the cut and stalls there.
         const auto kept = [&] {
-            return describe(_log).contains(QLatin1String("stall: reopen"))
-                   && _prefs.findHistory(QStringLiteral("movie"), m.id).has_value();
+            return describe(_log).contains(QLatin1String("stall: reopen")) &&
+                   _prefs.findHistory(QStringLiteral("movie"), m.id).has_value();
         };
         QTRY_VERIFY2_WITH_TIMEOUT(kept(), qPrintable(describe(_log)), 30000);
         QCOMPARE(scene.nav()->depth(), 2);  // not taken for the end of the title
-        const QByteArray seen = QByteArray::number(player->lastGoodPosition()) + " of "
-                                + QByteArray::number(player->duration()) + ": " + describe(_log).toUtf8();
+        const QByteArray seen = QByteArray::number(player->lastGoodPosition()) + " of " +
+                                QByteArray::number(player->duration()) + ": " + describe(_log).toUtf8();
         QVERIFY(leavePlayer(scene, 1));
         const auto saved = _prefs.findHistory(QStringLiteral("movie"), m.id);
         QVERIFY2(saved, seen.constData());
@@ -314,9 +314,9 @@ private slots:
         auto frozen = std::make_shared<std::optional<QByteArray>>();
         DemoMedia *media = _demo.media.get();
         const TestHandler list = [media, frozen](const TestRequest &) {
-            const QByteArray body = frozen->has_value() ? **frozen
-                                                       : media->livePlaylist(QDateTime::currentMSecsSinceEpoch(),
-                                                                             QStringLiteral("/hls/"));
+            const QByteArray body = frozen->has_value()
+                                        ? **frozen
+                                        : media->livePlaylist(QDateTime::currentMSecsSinceEpoch(), QStringLiteral("/hls/"));
             return TestReply::text(body, 200, "application/vnd.apple.mpegurl");
         };
         for (const QString &p : {QStringLiteral("/live/demo/demo/"), QStringLiteral("/demo/demo/")})

@@ -105,7 +105,10 @@ class TestE2eVodRoad : public QObject
                 return &s;
         return nullptr;
     }
-    PlayerController *player() { return E2eRoad::controllerOf<PlayerController>(road().pageNamed(QStringLiteral("playerScreen"))); }
+    PlayerController *player()
+    {
+        return E2eRoad::controllerOf<PlayerController>(road().pageNamed(QStringLiteral("playerScreen")));
+    }
     HomeController *home() { return E2eRoad::controllerOf<HomeController>(road().page()); }
 
     // The device is known to the panel with the demo's list, signed in by its own identity or through a
@@ -126,8 +129,9 @@ class TestE2eVodRoad : public QObject
         }
         _panel->script(-1, QStringLiteral("/playlist_information"), FakePanelAnswer::enveloped(FakePanel::ok(data)));
         // Signed out, the device has no list of its own: the sign-in screen.
-        _panel->script(-1, QStringLiteral("/partner_logout"),
-                       FakePanelAnswer::enveloped(FakePanel::ok(FakePanel::deviceData(QStringLiteral("dk-1"), {}, false, options))));
+        _panel->script(
+            -1, QStringLiteral("/partner_logout"),
+            FakePanelAnswer::enveloped(FakePanel::ok(FakePanel::deviceData(QStringLiteral("dk-1"), {}, false, options))));
 
         _road = std::make_unique<E2eRoad>();
         if (!_road->open(_dir.path() + QStringLiteral("/lists-%1").arg(++_roadNo), *_panel))
@@ -140,8 +144,8 @@ class TestE2eVodRoad : public QObject
             [this] {
                 HomeController *h = home();
                 const HomeRow *featured = h ? homeRow(h, QStringLiteral("featured_movies")) : nullptr;
-                return featured && !featured->items.isEmpty() && homeRow(h, QStringLiteral("recent_series"))
-                       && focusName().startsWith(QLatin1String("card-"));
+                return featured && !featured->items.isEmpty() && homeRow(h, QStringLiteral("recent_series")) &&
+                       focusName().startsWith(QLatin1String("card-"));
             },
             20000);
     }
@@ -226,7 +230,8 @@ private slots:
         QVERIFY(road().topIs("movieDetailsScreen"));
         const std::optional<WatchEntry> saved = road().prefs->findHistory(QStringLiteral("movie"), id);
         QVERIFY(saved);
-        QVERIFY2(saved->posMs >= duration / 3 && saved->posMs < duration / 3 + 4000, qPrintable(QString::number(saved->posMs)));
+        QVERIFY2(saved->posMs >= duration / 3 && saved->posMs < duration / 3 + 4000,
+                 qPrintable(QString::number(saved->posMs)));
         QVERIFY(std::abs(saved->durMs - duration) < 1000);
         // The details page keeps the focus (home beneath took none when its rows changed) and offers to
         // continue.
@@ -442,7 +447,8 @@ private slots:
         key(Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(Strings::lang(), QStringLiteral("en"), 2000);
         QCOMPARE(road().prefs->lang(), QStringLiteral("en"));
-        QTRY_COMPARE_WITH_TIMEOUT(road().textOf(QStringLiteral("settingsTitle"), settingsPage), QStringLiteral("Settings"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(road().textOf(QStringLiteral("settingsTitle"), settingsPage), QStringLiteral("Settings"),
+                                  2000);
         QCOMPARE(road().textOf(QStringLiteral("label"), road().find(QStringLiteral("set-language"), settingsPage)),
                  QStringLiteral("Language"));
         QCOMPARE(road().textOf(QStringLiteral("value"), road().find(QStringLiteral("set-language"), settingsPage)),
@@ -450,8 +456,10 @@ private slots:
         QCOMPARE(homeRow(home(), QStringLiteral("featured_movies"))->title, QStringLiteral("Featured movies"));
         QQuickItem *featuredRow = E2eRoad::findAny(QStringLiteral("row-featured_movies"), homePage);
         QVERIFY(featuredRow);
-        QCOMPARE(E2eRoad::findAny(QStringLiteral("rowTitle"), featuredRow)->property("text").toString(), QStringLiteral("Featured movies"));
-        QCOMPARE(E2eRoad::findAny(QStringLiteral("tab-movies"), homePage)->property("label").toString(), QStringLiteral("Movies"));
+        QCOMPARE(E2eRoad::findAny(QStringLiteral("rowTitle"), featuredRow)->property("text").toString(),
+                 QStringLiteral("Featured movies"));
+        QCOMPARE(E2eRoad::findAny(QStringLiteral("tab-movies"), homePage)->property("label").toString(),
+                 QStringLiteral("Movies"));
         // Nothing was rebuilt: the same pages, the language panel still open, the focus where it was.
         QCOMPARE(road().top(), settingsPage.data());
         QCOMPARE(road().page(), homePage);
@@ -467,8 +475,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(focusName(), QStringLiteral("cat-") + hidden, 3000);
         key(Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(road().prefs->hiddenCategories(QStringLiteral("movie")), QStringList{hidden}, 2000);
-        QTRY_COMPARE_WITH_TIMEOUT(road().textOf(QStringLiteral("value"), road().find(QStringLiteral("set-hideMovies"), settingsPage)),
-                                  QStringLiteral("1 hidden"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            road().textOf(QStringLiteral("value"), road().find(QStringLiteral("set-hideMovies"), settingsPage)),
+            QStringLiteral("1 hidden"), 2000);
 
         // A new parental PIN: the current one (the default), the new one twice.
         const QString pin = QStringLiteral("2468");
@@ -481,13 +490,14 @@ private slots:
         key(Qt::Key_Return);
         for (const auto &[message, digits] : {std::pair{"Current PIN", config::defaultPin()}, std::pair{"New PIN", pin},
                                               std::pair{"Confirm new PIN", pin}}) {
-            QTRY_VERIFY2_WITH_TIMEOUT(road().textOf(QStringLiteral("pinMessage"), road().top()).startsWith(QLatin1String(message))
-                                          && focusName() == QLatin1String("pinKey-1"),
-                                      qPrintable(message + QStringLiteral(": ") + state()), 3000);
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                road().textOf(QStringLiteral("pinMessage"), road().top()).startsWith(QLatin1String(message)) &&
+                    focusName() == QLatin1String("pinKey-1"),
+                qPrintable(message + QStringLiteral(": ") + state()), 3000);
             QVERIFY2(road().typePin(digits), qPrintable(state()));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(Nav::instance()->toast()
-                                     && Nav::instance()->toast()->property("title").toString() == QLatin1String("PIN changed."),
+        QTRY_VERIFY_WITH_TIMEOUT(Nav::instance()->toast() &&
+                                     Nav::instance()->toast()->property("title").toString() == QLatin1String("PIN changed."),
                                  3000);
         QVERIFY(road().prefs->parentalPinMatches(pin));
 
@@ -500,8 +510,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(focusName(), QStringLiteral("refreshButton"), 3000);
         xtream().clearLog();
         key(Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(Nav::instance()->toast()
-                                     && Nav::instance()->toast()->property("title").toString() == QLatin1String("List updated."),
+        QTRY_VERIFY_WITH_TIMEOUT(Nav::instance()->toast() && Nav::instance()->toast()->property("title").toString() ==
+                                                                 QLatin1String("List updated."),
                                  20000);
         QSet<QString> asked;
         for (const TestRequest &r : xtream().requestsTo("/player_api.php"))
@@ -529,7 +539,9 @@ private slots:
         key(Qt::Key_Return);
         QTRY_VERIFY2_WITH_TIMEOUT(focusName() == QLatin1String("pinKey-1"), qPrintable(state()), 3000);
         QVERIFY(road().typePin(config::defaultPin()));
-        QTRY_VERIFY_WITH_TIMEOUT(road().textOf(QStringLiteral("pinLine"), road().top()) == Strings::tr(QStringLiteral("pin_confirm_wrong")), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(road().textOf(QStringLiteral("pinLine"), road().top()) ==
+                                     Strings::tr(QStringLiteral("pin_confirm_wrong")),
+                                 2000);
         QVERIFY(road().typePin(pin));
         QTRY_COMPARE_WITH_TIMEOUT(vod->selectedKey(), adult, 3000);
         QVERIFY(road().session->adultUnlocked);
@@ -541,9 +553,9 @@ private slots:
             if (m.categoryId != hidden || !word.isEmpty())
                 continue;
             for (const QString &w : m.name.toLower().split(u' ')) {
-                const bool elsewhere = std::any_of(catalog().movies().begin(), catalog().movies().end(), [&](const GenMovie &o) {
-                    return o.categoryId != hidden && o.name.toLower().split(u' ').contains(w);
-                });
+                const bool elsewhere = std::any_of(
+                    catalog().movies().begin(), catalog().movies().end(),
+                    [&](const GenMovie &o) { return o.categoryId != hidden && o.name.toLower().split(u' ').contains(w); });
                 if (plainWord(w) && elsewhere) {
                     word = w;
                     break;
@@ -556,7 +568,8 @@ private slots:
         key(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(road().topIs("searchScreen"), 3000);
         auto *search = E2eRoad::controllerOf<SearchController>(road().top());
-        QTRY_VERIFY_WITH_TIMEOUT(road().find(QStringLiteral("searchField"), road().top())->property("focused").toBool(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(road().find(QStringLiteral("searchField"), road().top())->property("focused").toBool(),
+                                 3000);
         key(Qt::Key_Return);
         QTRY_VERIFY2_WITH_TIMEOUT(road().keyboardReady(), qPrintable(state()), 10000);
         QQuickItem *field = road().find(QStringLiteral("searchField"), road().top());

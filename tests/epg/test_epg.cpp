@@ -24,10 +24,7 @@ JsonObject obj(const QByteArray &json)
     return v->toObject();
 }
 
-QDateTime at(qint64 secs)
-{
-    return QDateTime::fromSecsSinceEpoch(secs);
-}
+QDateTime at(qint64 secs) { return QDateTime::fromSecsSinceEpoch(secs); }
 
 EpgItem item(const QString &title, qint64 startMs, qint64 endMs)
 {
@@ -48,10 +45,12 @@ QString titlesOf(const QList<EpgItem> &items)
 
 QByteArray httpDate(qint64 secs)
 {
-    return QLocale::c().toString(QDateTime::fromSecsSinceEpoch(secs, Qt::UTC), u"ddd, dd MMM yyyy hh:mm:ss 'GMT'").toLatin1();
+    return QLocale::c()
+        .toString(QDateTime::fromSecsSinceEpoch(secs, Qt::UTC), u"ddd, dd MMM yyyy hh:mm:ss 'GMT'")
+        .toLatin1();
 }
 
-} // namespace
+}  // namespace
 
 class TestEpg : public QObject
 {
@@ -87,10 +86,9 @@ private slots:
     {
         QFETCH(QByteArray, value);
         QFETCH(QString, shown);
-        const auto i = EpgItem::tryParse(
-            obj("{\"start_timestamp\":1700000000,\"stop_timestamp\":1700003600,\"title\":" + value
-                + ",\"description\":" + value + "}"),
-            0);
+        const auto i = EpgItem::tryParse(obj("{\"start_timestamp\":1700000000,\"stop_timestamp\":1700003600,\"title\":" +
+                                             value + ",\"description\":" + value + "}"),
+                                         0);
         QVERIFY(i);
         QCOMPARE(i->title, shown);
         QCOMPARE(i->description, shown);
@@ -107,57 +105,59 @@ private slots:
         QTest::addColumn<QString>("rawStart");
 
         QTest::newRow("timestamps, server 120 s ahead")
-            << QByteArray(R"({"start_timestamp":1700000000,"stop_timestamp":1700003600})") << qint64(120) << true
-            << T - 120 << T + 3480 << false << "";
+            << QByteArray(R"({"start_timestamp":1700000000,"stop_timestamp":1700003600})") << qint64(120) << true << T - 120
+            << T + 3480 << false << "";
         QTest::newRow("timestamps as texts, raw start kept")
-            << QByteArray(R"({"start_timestamp":"1700000000","stop_timestamp":" 1700003600 ","start":" 2023-11-14 19:13:20 "})")
+            << QByteArray(
+                   R"({"start_timestamp":"1700000000","stop_timestamp":" 1700003600 ","start":" 2023-11-14 19:13:20 "})")
             << qint64(0) << true << T << T + 3600 << false << "2023-11-14 19:13:20";
-        QTest::newRow("server behind")
-            << QByteArray(R"({"start_timestamp":1700000000,"stop_timestamp":1700003600})") << qint64(-60) << true
-            << T + 60 << T + 3660 << false << "";
+        QTest::newRow("server behind") << QByteArray(R"({"start_timestamp":1700000000,"stop_timestamp":1700003600})")
+                                       << qint64(-60) << true << T + 60 << T + 3660 << false << "";
         QTest::newRow("zero timestamps: local texts, offset not applied")
-            << QByteArray(R"({"start_timestamp":0,"stop_timestamp":"0","start":"2023-11-14 19:00:00","end":"2023-11-14 20:30:00"})")
+            << QByteArray(
+                   R"({"start_timestamp":0,"stop_timestamp":"0","start":"2023-11-14 19:00:00","end":"2023-11-14 20:30:00"})")
             << qint64(120) << true << qint64(1699999200) << qint64(1700004600) << false << "2023-11-14 19:00:00";
         QTest::newRow("no timestamps: zone texts in UTC")
-            << QByteArray(R"({"start":"2023-11-14T22:00:00Z","end":"2023-11-15T00:30:00+01:00"})") << qint64(0)
-            << true << qint64(1699999200) << qint64(1700004600) << true << "2023-11-14T22:00:00Z";
-        QTest::newRow("compact local texts")
-            << QByteArray(R"({"start":"20231114T1900","end":"20231114 2030"})") << qint64(0) << true
-            << qint64(1699999200) << qint64(1700004600) << false << "20231114T1900";
+            << QByteArray(R"({"start":"2023-11-14T22:00:00Z","end":"2023-11-15T00:30:00+01:00"})") << qint64(0) << true
+            << qint64(1699999200) << qint64(1700004600) << true << "2023-11-14T22:00:00Z";
+        QTest::newRow("compact local texts") << QByteArray(R"({"start":"20231114T1900","end":"20231114 2030"})") << qint64(0)
+                                             << true << qint64(1699999200) << qint64(1700004600) << false << "20231114T1900";
         QTest::newRow("dates only: local midnights")
-            << QByteArray(R"({"start":"2023-11-14","end":"2023-11-15"})") << qint64(0) << true
-            << qint64(1699930800) << qint64(1700017200) << false << "2023-11-14";
+            << QByteArray(R"({"start":"2023-11-14","end":"2023-11-15"})") << qint64(0) << true << qint64(1699930800)
+            << qint64(1700017200) << false << "2023-11-14";
         QTest::newRow("negative timestamps use the texts")
-            << QByteArray(R"({"start_timestamp":-5,"stop_timestamp":-1,"start":"2023-11-14 19:00","end":"2023-11-14 20:30"})")
+            << QByteArray(
+                   R"({"start_timestamp":-5,"stop_timestamp":-1,"start":"2023-11-14 19:00","end":"2023-11-14 20:30"})")
             << qint64(0) << true << qint64(1699999200) << qint64(1700004600) << false << "2023-11-14 19:00";
         QTest::newRow("fractional timestamps use the texts")
-            << QByteArray(R"({"start_timestamp":1700000000.5,"stop_timestamp":"1700003600.0","start":"2023-11-14 19:00","end":"2023-11-14 20:30"})")
+            << QByteArray(
+                   R"({"start_timestamp":1700000000.5,"stop_timestamp":"1700003600.0","start":"2023-11-14 19:00","end":"2023-11-14 20:30"})")
             << qint64(0) << true << qint64(1699999200) << qint64(1700004600) << false << "2023-11-14 19:00";
         QTest::newRow("timestamps beyond 64 bits use the texts")
-            << QByteArray(R"({"start_timestamp":"99999999999999999999","stop_timestamp":99999999999999999999,"start":"2023-11-14 19:00","end":"2023-11-14 20:30"})")
+            << QByteArray(
+                   R"({"start_timestamp":"99999999999999999999","stop_timestamp":99999999999999999999,"start":"2023-11-14 19:00","end":"2023-11-14 20:30"})")
             << qint64(0) << true << qint64(1699999200) << qint64(1700004600) << false << "2023-11-14 19:00";
         QTest::newRow("timestamp beyond year 9999 uses the text")
             << QByteArray(R"({"start_timestamp":"9000000000000000000","start":"2023-11-14 19:00","end":"2023-11-14 20:30"})")
             << qint64(0) << true << qint64(1699999200) << qint64(1700004600) << false << "2023-11-14 19:00";
         QTest::newRow("offset that overflows uses the texts")
-            << QByteArray(R"({"start_timestamp":1700000000,"stop_timestamp":1700003600,"start":"2023-11-14 19:00","end":"2023-11-14 20:30"})")
+            << QByteArray(
+                   R"({"start_timestamp":1700000000,"stop_timestamp":1700003600,"start":"2023-11-14 19:00","end":"2023-11-14 20:30"})")
             << std::numeric_limits<qint64>::min() << true << qint64(1699999200) << qint64(1700004600) << false
             << "2023-11-14 19:00";
         QTest::newRow("texts that do not parse: dropped")
-            << QByteArray(R"({"start_timestamp":0,"start":"tonight","end":"later"})") << qint64(0) << false
-            << qint64(0) << qint64(0) << false << "";
-        QTest::newRow("month 13: dropped")
-            << QByteArray(R"({"start":"2023-13-01 10:00","end":"2023-13-01 11:00"})") << qint64(0) << false
-            << qint64(0) << qint64(0) << false << "";
+            << QByteArray(R"({"start_timestamp":0,"start":"tonight","end":"later"})") << qint64(0) << false << qint64(0)
+            << qint64(0) << false << "";
+        QTest::newRow("month 13: dropped") << QByteArray(R"({"start":"2023-13-01 10:00","end":"2023-13-01 11:00"})")
+                                           << qint64(0) << false << qint64(0) << qint64(0) << false << "";
         QTest::newRow("end equals start: dropped")
-            << QByteArray(R"({"start_timestamp":1700000000,"stop_timestamp":1700000000})") << qint64(0) << false
-            << qint64(0) << qint64(0) << false << "";
+            << QByteArray(R"({"start_timestamp":1700000000,"stop_timestamp":1700000000})") << qint64(0) << false << qint64(0)
+            << qint64(0) << false << "";
         QTest::newRow("end before start: dropped")
-            << QByteArray(R"({"start_timestamp":1700003600,"stop_timestamp":1700000000})") << qint64(0) << false
-            << qint64(0) << qint64(0) << false << "";
+            << QByteArray(R"({"start_timestamp":1700003600,"stop_timestamp":1700000000})") << qint64(0) << false << qint64(0)
+            << qint64(0) << false << "";
         QTest::newRow("no start: dropped")
-            << QByteArray(R"({"stop_timestamp":1700003600})") << qint64(0) << false << qint64(0) << qint64(0)
-            << false << "";
+            << QByteArray(R"({"stop_timestamp":1700003600})") << qint64(0) << false << qint64(0) << qint64(0) << false << "";
     }
     void instants()
     {
@@ -245,17 +245,24 @@ private slots:
         QTest::addColumn<QString>("next");
         const auto m = [](const char *t, qint64 a, qint64 b) { return item(QString::fromLatin1(t), a * 60000, b * 60000); };
         const QList<EpgItem> day{m("A", 0, 60), m("B", 70, 100), m("C", 100, 130), m("D", 130, 160), m("E", 160, 200)};
-        QTest::newRow("on now, three next") << day << qint64(30) << "A" << "B,C,D";
-        QTest::newRow("between programmes") << day << qint64(65) << "" << "B,C,D";
-        QTest::newRow("near the end") << day << qint64(140) << "D" << "E";
-        QTest::newRow("after the last") << day << qint64(300) << "" << "";
+        QTest::newRow("on now, three next") << day << qint64(30) << "A"
+                                            << "B,C,D";
+        QTest::newRow("between programmes") << day << qint64(65) << ""
+                                            << "B,C,D";
+        QTest::newRow("near the end") << day << qint64(140) << "D"
+                                      << "E";
+        QTest::newRow("after the last") << day << qint64(300) << ""
+                                        << "";
         QTest::newRow("overlap: the later in the list wins")
-            << QList<EpgItem>{m("A", 0, 60), m("A2", 20, 80), m("B", 80, 90)} << qint64(30) << "A2" << "B";
+            << QList<EpgItem>{m("A", 0, 60), m("A2", 20, 80), m("B", 80, 90)} << qint64(30) << "A2"
+            << "B";
         QTest::newRow("overlap: list order, not start")
-            << QList<EpgItem>{m("A2", 20, 80), m("A", 0, 60)} << qint64(30) << "A" << "";
+            << QList<EpgItem>{m("A2", 20, 80), m("A", 0, 60)} << qint64(30) << "A"
+            << "";
         QTest::newRow("next in list order") << QList<EpgItem>{m("D", 130, 160), m("B", 70, 100)} << qint64(65) << ""
                                             << "D,B";
-        QTest::newRow("none") << QList<EpgItem>{} << qint64(0) << "" << "";
+        QTest::newRow("none") << QList<EpgItem>{} << qint64(0) << ""
+                              << "";
     }
     void nowAndNext()
     {
@@ -276,29 +283,37 @@ private slots:
         QTest::addColumn<QString>("start");  // the start text, or "-" for no URL at all
         QTest::addColumn<int>("duration");
         const QByteArray ts = R"({"start_timestamp":1700000000,"stop_timestamp":1700003600)";
-        QTest::newRow("raw start with a blank") << ts + R"(,"start":"2023-11-14 19:13:20"})" << qint64(0)
-                                                << "http://h:8080" << "2023-11-14:19-13" << 60;
-        QTest::newRow("one trailing slash") << ts + R"(,"start":"2023-11-14 19:13:20"})" << qint64(0)
-                                            << "http://h:8080/" << "2023-11-14:19-13" << 60;
+        QTest::newRow("raw start with a blank") << ts + R"(,"start":"2023-11-14 19:13:20"})" << qint64(0) << "http://h:8080"
+                                                << "2023-11-14:19-13" << 60;
+        QTest::newRow("one trailing slash") << ts + R"(,"start":"2023-11-14 19:13:20"})" << qint64(0) << "http://h:8080/"
+                                            << "2023-11-14:19-13" << 60;
         QTest::newRow("raw start with T keeps its own wall clock")
-            << QByteArray(R"({"start":"2023-11-14T22:13:00Z","end":"2023-11-14T23:13:00Z"})") << qint64(0)
-            << "http://h:8080" << "2023-11-14:22-13" << 60;
+            << QByteArray(R"({"start":"2023-11-14T22:13:00Z","end":"2023-11-14T23:13:00Z"})") << qint64(0) << "http://h:8080"
+            << "2023-11-14:22-13" << 60;
         QTest::newRow("raw wins over the corrected timestamp")
-            << ts + R"(,"start":"2023-11-14 19:13:20"})" << qint64(120) << "http://h:8080" << "2023-11-14:19-13" << 60;
+            << ts + R"(,"start":"2023-11-14 19:13:20"})" << qint64(120) << "http://h:8080"
+            << "2023-11-14:19-13" << 60;
         // The server's archive runs on its own clock: the start goes back by the offset it was corrected by.
         QTest::newRow("no raw start: server clock") << ts + "}" << qint64(120) << "http://h:8080"
                                                     << "2023-11-14:19-13" << 60;
         QTest::newRow("raw start of another shape: server clock")
-            << ts + R"(,"start":"2023-11-14 9:13"})" << qint64(-3600) << "http://h:8080" << "2023-11-14:19-13" << 60;
-        QTest::newRow("compact local text") << QByteArray(R"({"start":"20231114T0905","end":"20231114T1004"})")
-                                            << qint64(120) << "http://h:8080" << "2023-11-14:09-05" << 59;
-        QTest::newRow("compact zone text in UTC") << QByteArray(R"({"start":"20231114T0105Z","end":"20231114T0205Z"})")
-                                                  << qint64(0) << "http://h:8080" << "2023-11-14:01-05" << 60;
+            << ts + R"(,"start":"2023-11-14 9:13"})" << qint64(-3600) << "http://h:8080"
+            << "2023-11-14:19-13" << 60;
+        QTest::newRow("compact local text")
+            << QByteArray(R"({"start":"20231114T0905","end":"20231114T1004"})") << qint64(120) << "http://h:8080"
+            << "2023-11-14:09-05" << 59;
+        QTest::newRow("compact zone text in UTC")
+            << QByteArray(R"({"start":"20231114T0105Z","end":"20231114T0205Z"})") << qint64(0) << "http://h:8080"
+            << "2023-11-14:01-05" << 60;
         QTest::newRow("59 min 59 s") << QByteArray(R"({"start_timestamp":1700000000,"stop_timestamp":1700003599})")
-                                     << qint64(0) << "https://h" << "2023-11-14:19-13" << 59;
-        QTest::newRow("scheme in capitals") << ts + "}" << qint64(0) << "HTTP://h:8080" << "2023-11-14:19-13" << 60;
-        QTest::newRow("file base refused") << ts + "}" << qint64(0) << "file:///tmp" << "-" << 0;
-        QTest::newRow("empty base refused") << ts + "}" << qint64(0) << "" << "-" << 0;
+                                     << qint64(0) << "https://h"
+                                     << "2023-11-14:19-13" << 59;
+        QTest::newRow("scheme in capitals") << ts + "}" << qint64(0) << "HTTP://h:8080"
+                                            << "2023-11-14:19-13" << 60;
+        QTest::newRow("file base refused") << ts + "}" << qint64(0) << "file:///tmp"
+                                           << "-" << 0;
+        QTest::newRow("empty base refused") << ts + "}" << qint64(0) << ""
+                                            << "-" << 0;
     }
     void catchUp()
     {
@@ -317,8 +332,8 @@ private slots:
         QString b = base;
         if (b.endsWith(u'/'))
             b.chop(1);
-        QCOMPARE(url, b + "/streaming/timeshift.php?username=us er&password=p@ss&stream=42&start=" + start
-                          + "&duration=" + QString::number(duration));
+        QCOMPARE(url, b + "/streaming/timeshift.php?username=us er&password=p@ss&stream=42&start=" + start +
+                          "&duration=" + QString::number(duration));
     }
 
     void catchUpKeepsADoubledSlash()

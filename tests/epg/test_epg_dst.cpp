@@ -13,7 +13,7 @@ JsonObject obj(const QByteArray &json)
     return v->toObject();
 }
 
-} // namespace
+}  // namespace
 
 class TestEpgDst : public QObject
 {
@@ -34,25 +34,23 @@ private slots:
         QTest::addColumn<qint64>("minutes");
         QTest::addColumn<QString>("catchUpStart");
         // 00:30Z-01:30Z on 2024-03-31 reads 01:30 CET to 03:30 CEST: one hour, not two.
-        QTest::newRow("spring timestamps")
-            << QByteArray(R"({"start_timestamp":1711845000,"stop_timestamp":1711848600})") << qint64(0)
-            << qint64(1711845000) << qint64(60) << "2024-03-31:01-30";
+        QTest::newRow("spring timestamps") << QByteArray(R"({"start_timestamp":1711845000,"stop_timestamp":1711848600})")
+                                           << qint64(0) << qint64(1711845000) << qint64(60) << "2024-03-31:01-30";
         // The server's 03:00 CEST is 01:58 CET on a device 120 s behind: the archive wants 03:00.
         QTest::newRow("spring, server clock ahead")
             << QByteArray(R"({"start_timestamp":1711846800,"stop_timestamp":1711850400})") << qint64(120)
             << qint64(1711846680) << qint64(60) << "2024-03-31:03-00";
         // 01:30 CEST to 03:30 CET on 2024-10-27 is three hours on the wall's two.
-        QTest::newRow("autumn local texts")
-            << QByteArray(R"({"start":"2024-10-27 01:30:00","end":"2024-10-27 03:30:00"})") << qint64(0)
-            << qint64(1729985400) << qint64(180) << "2024-10-27:01-30";
+        QTest::newRow("autumn local texts") << QByteArray(R"({"start":"2024-10-27 01:30:00","end":"2024-10-27 03:30:00"})")
+                                            << qint64(0) << qint64(1729985400) << qint64(180) << "2024-10-27:01-30";
         // 02:30 does not exist that night: read as 03:30 CEST; the archive still gets the server's text.
         QTest::newRow("spring local text in the gap")
             << QByteArray(R"({"start":"2024-03-31 02:30:00","end":"2024-03-31 04:00:00"})") << qint64(0)
             << qint64(1711848600) << qint64(30) << "2024-03-31:02-30";
-        QTest::newRow("summer local text") << QByteArray(R"({"start":"20240701T2000","end":"20240701T2100"})")
-                                           << qint64(0) << qint64(1719856800) << qint64(60) << "2024-07-01:20-00";
-        QTest::newRow("winter local text") << QByteArray(R"({"start":"20240101T2000","end":"20240101T2100"})")
-                                           << qint64(0) << qint64(1704135600) << qint64(60) << "2024-01-01:20-00";
+        QTest::newRow("summer local text") << QByteArray(R"({"start":"20240701T2000","end":"20240701T2100"})") << qint64(0)
+                                           << qint64(1719856800) << qint64(60) << "2024-07-01:20-00";
+        QTest::newRow("winter local text") << QByteArray(R"({"start":"20240101T2000","end":"20240101T2100"})") << qint64(0)
+                                           << qint64(1704135600) << qint64(60) << "2024-01-01:20-00";
     }
     void acrossTheChange()
     {
@@ -66,8 +64,8 @@ private slots:
         QCOMPARE(i->start.toSecsSinceEpoch(), start);
         QCOMPARE(i->minutes(), minutes);
         const QString url = catchUpUrl(*i, u"p", u"http://h", u"7", u"u");
-        QCOMPARE(url, "http://h/streaming/timeshift.php?username=u&password=p&stream=7&start=" + catchUpStart
-                          + "&duration=" + QString::number(minutes));
+        QCOMPARE(url, "http://h/streaming/timeshift.php?username=u&password=p&stream=7&start=" + catchUpStart +
+                          "&duration=" + QString::number(minutes));
     }
 
     void progressOverTheChange()

@@ -66,7 +66,7 @@ Run runHost(const QStringList &args, const QProcessEnvironment &env, int boundMs
     return r;
 }
 
-} // namespace
+}  // namespace
 
 class TestHost : public QObject
 {
@@ -86,19 +86,18 @@ void TestHost::run_data()
     QTest::addColumn<QStringList>("out");  // lines the run prints, in order
     QTest::addColumn<QString>("err");  // a text its error output holds
 
-    QTest::newRow("boot phase, then quit") << QStringList{"--quit-after-phase", "boot"} << QStringList{} << 0
-                                           << QStringList{"tavlo: phase boot"} << QString();
+    QTest::newRow("boot phase, then quit")
+        << QStringList{"--quit-after-phase", "boot"} << QStringList{} << 0 << QStringList{"tavlo: phase boot"} << QString();
     QTest::newRow("the panel is down: network phase")
         << QStringList{"--quit-after-phase=network"} << QStringList{} << 0
         << QStringList{"tavlo: phase boot", "tavlo: phase network"} << QString();
     QTest::newRow("quit request from the environment")
-        << QStringList{} << QStringList{"TAVLO_QUIT_AFTER_PHASE=boot"} << 0 << QStringList{"tavlo: phase boot"}
-        << QString();
-    QTest::newRow("full screen from the start") << QStringList{"--fullscreen", "--quit-after-phase", "boot"}
-                                                << QStringList{} << 0 << QStringList{"tavlo: phase boot"} << QString();
+        << QStringList{} << QStringList{"TAVLO_QUIT_AFTER_PHASE=boot"} << 0 << QStringList{"tavlo: phase boot"} << QString();
+    QTest::newRow("full screen from the start") << QStringList{"--fullscreen", "--quit-after-phase", "boot"} << QStringList{}
+                                                << 0 << QStringList{"tavlo: phase boot"} << QString();
     QTest::newRow("the application library is missing")
-        << QStringList{"--quit-after-phase", "boot"} << QStringList{"TAVLO_APP_LIBRARY=/nonexistent/libtavlo_app.so"}
-        << 1 << QStringList{} << QStringLiteral("the application library was not found");
+        << QStringList{"--quit-after-phase", "boot"} << QStringList{"TAVLO_APP_LIBRARY=/nonexistent/libtavlo_app.so"} << 1
+        << QStringList{} << QStringLiteral("the application library was not found");
     QTest::newRow("a library without the entry")
         << QStringList{"--quit-after-phase", "boot"} << QStringList{"TAVLO_APP_LIBRARY=" NOT_AN_APP_LIB} << 1
         << QStringList{} << QStringLiteral("has no entry tavlo_app_main");
@@ -132,8 +131,8 @@ void TestHost::terminationQuitsAndSaves()
     p.start(QStringLiteral(TAVLO_EXE), {QStringLiteral("--quit-after-phase"), QStringLiteral("home")});
     QVERIFY(p.waitForStarted(5000));
     QString out;
-    QTRY_VERIFY_WITH_TIMEOUT((out += QString::fromLocal8Bit(p.readAllStandardOutput())).contains(QStringLiteral("phase network")),
-                             20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (out += QString::fromLocal8Bit(p.readAllStandardOutput())).contains(QStringLiteral("phase network")), 20000);
     p.terminate();
     QVERIFY(p.waitForFinished(10000));
     // What the host said on its way out (a sanitizer's report among it) when it did not end cleanly.

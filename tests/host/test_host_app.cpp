@@ -32,7 +32,7 @@ QString messageOf(std::exception_ptr error)
     }
 }
 
-} // namespace
+}  // namespace
 
 class TestHostApp : public QObject
 {
@@ -100,8 +100,9 @@ void TestHostApp::loadLibrary_data()
     QTest::addColumn<QStringList>("candidates");
     QTest::addColumn<bool>("loaded");
     QTest::addColumn<QString>("error");
-    QTest::newRow("none exists") << QStringList{"/nonexistent/a.so", "/nonexistent/b.so"} << false
-                                 << QStringLiteral("the application library was not found (looked for /nonexistent/a.so, /nonexistent/b.so)");
+    QTest::newRow("none exists")
+        << QStringList{"/nonexistent/a.so", "/nonexistent/b.so"} << false
+        << QStringLiteral("the application library was not found (looked for /nonexistent/a.so, /nonexistent/b.so)");
     QTest::newRow("another library") << QStringList{NOT_AN_APP_LIB} << false
                                      << QStringLiteral(NOT_AN_APP_LIB " has no entry tavlo_app_main");
     QTest::newRow("the first that exists") << QStringList{"/nonexistent/a.so", TAVLO_APP_LIB} << true << QString();

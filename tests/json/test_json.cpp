@@ -19,7 +19,7 @@ QString u16(std::initializer_list<char16_t> units)
     return s;
 }
 const QString kFffd = u16({0xFFFD});
-} // namespace
+}  // namespace
 
 class TestJson : public QObject
 {
@@ -61,8 +61,7 @@ private slots:
         QTest::newRow("text") << "\" Movie \""_ba << T::String << u" Movie "_s;
         QTest::newRow("empty text") << "\"\""_ba << T::String << QString();
         QTest::newRow("array") << "[1, \"a\", null, 2.5, true, 3.0]"_ba << T::Array << u"[1, a, , 2.5, true, 3.0]"_s;
-        QTest::newRow("object") << "{\"a\":1,\"b\":{\"c\":[]},\"d\":\"x\"}"_ba << T::Object
-                                << u"{a: 1, b: {c: []}, d: x}"_s;
+        QTest::newRow("object") << "{\"a\":1,\"b\":{\"c\":[]},\"d\":\"x\"}"_ba << T::Object << u"{a: 1, b: {c: []}, d: x}"_s;
         QTest::newRow("escapes") << "\"q\\\"b\\\\s\\/n\\nt\\tu\\u00e9\""_ba << T::String << u"q\"b\\s/n\nt\tué"_s;
         QTest::newRow("nul escape") << R"("a\u0000b")"_ba << T::String << QString(u"a"_s + QChar(0) + u"b"_s);
         QTest::newRow("pair escape") << R"("\ud83d\ude00")"_ba << T::String << u16({0xD83D, 0xDE00});
@@ -70,20 +69,20 @@ private slots:
         QTest::newRow("lone high upper case") << R"("x\uD800y")"_ba << T::String << (u"x"_s + kFffd + u"y"_s);
         QTest::newRow("lone low") << R"("a\udc00b")"_ba << T::String << (u"a"_s + kFffd + u"b"_s);
         QTest::newRow("high then letter") << R"("\ud83d\u0041")"_ba << T::String << (kFffd + u"A"_s);
-        QTest::newRow("high high low") << R"("\ud800\ud800\udc00")"_ba << T::String
-                                       << (kFffd + u16({0xD800, 0xDC00}));
+        QTest::newRow("high high low") << R"("\ud800\ud800\udc00")"_ba << T::String << (kFffd + u16({0xD800, 0xDC00}));
         QTest::newRow("reversed pair") << R"("\ude00\ud83d")"_ba << T::String << (kFffd + kFffd);
         QTest::newRow("escaped backslash before u") << R"("\\ud800")"_ba << T::String << u"\\ud800"_s;
-        QTest::newRow("raw tab and line break") << "\"a\tb\nc\x01\""_ba << T::String
-                                                << QString(u"a\tb\nc"_s + QChar(1));
+        QTest::newRow("raw tab and line break") << "\"a\tb\nc\x01\""_ba << T::String << QString(u"a\tb\nc"_s + QChar(1));
         QTest::newRow("invalid utf-8 byte") << "\"Caf\xE9!\""_ba << T::String << (u"Caf"_s + kFffd + u"!"_s);
         QTest::newRow("truncated sequence") << "\"ok\xE2\x82\""_ba << T::String << (u"ok"_s + kFffd);
         QTest::newRow("bom escape inside text") << R"("\ufeffTitle")"_ba << T::String << u16({0xFEFF, 'T'}) + u"itle"_s;
-        QTest::newRow("raw bom inside text") << "[\"\xEF\xBB\xBF" "x\"]"_ba << T::Array << u"["_s + u16({0xFEFF}) + u"x]"_s;
+        QTest::newRow("raw bom inside text") << "[\"\xEF\xBB\xBF"
+                                                "x\"]"_ba
+                                             << T::Array << u"["_s + u16({0xFEFF}) + u"x]"_s;
         QTest::newRow("byte order mark") << "\xEF\xBB\xBF{\"a\":1}"_ba << T::Object << u"{a: 1}"_s;
         QTest::newRow("surrounding blanks") << " \n[ ]\t"_ba << T::Array << u"[]"_s;
-        QTest::newRow("digits inside text") << R"("id 123456789012345678901234 1e400")"_ba << T::String
-                                            << u"id 123456789012345678901234 1e400"_s;
+        QTest::newRow("digits inside text")
+            << R"("id 123456789012345678901234 1e400")"_ba << T::String << u"id 123456789012345678901234 1e400"_s;
     }
     void valueText()
     {
@@ -210,8 +209,8 @@ private slots:
         for (int round = 0; round < 2; ++round) {
             QByteArray doc = "[";
             for (int i = 0; i < 20000; ++i) {
-                doc += QByteArray(i ? "," : "") + "{\"u\":\"" + QByteArray::number(i * 7 + round) + "\",\"k"
-                       + QByteArray::number(i % 50) + "\":\"c" + QByteArray::number(i % 13) + "\"}";
+                doc += QByteArray(i ? "," : "") + "{\"u\":\"" + QByteArray::number(i * 7 + round) + "\",\"k" +
+                       QByteArray::number(i % 50) + "\":\"c" + QByteArray::number(i % 13) + "\"}";
             }
             doc += "]";
             const JsonValue v = *JsonValue::parse(doc);
@@ -220,9 +219,9 @@ private slots:
             int bad = 0;
             for (int i = 0; i < rows.size(); ++i) {
                 const auto &members = rows[i].toObject().members();
-                if (members.size() != 2 || members[0].second.text() != QString::number(i * 7 + round)
-                    || members[1].first != u"k"_s + QString::number(i % 50)
-                    || members[1].second.text() != u"c"_s + QString::number(i % 13))
+                if (members.size() != 2 || members[0].second.text() != QString::number(i * 7 + round) ||
+                    members[1].first != u"k"_s + QString::number(i % 50) ||
+                    members[1].second.text() != u"c"_s + QString::number(i % 13))
                     ++bad;
             }
             QCOMPARE(bad, 0);
@@ -244,8 +243,7 @@ private slots:
         for (int i = 0; i < 40; ++i) {
             wide += (i ? ",\"k" : "\"k") + QByteArray::number(i) + "\":" + QByteArray::number(i);
             wideKeys << u"k%1"_s.arg(i);
-            wideText += (i ? u", k"_s : u"k"_s) + QString::number(i) + u": "_s
-                        + (i == 3 ? u"x"_s : QString::number(i));
+            wideText += (i ? u", k"_s : u"k"_s) + QString::number(i) + u": "_s + (i == 3 ? u"x"_s : QString::number(i));
         }
         wide += R"(,"k3":"x"})";
         QTest::newRow("wide object with equal keys") << wide << wideKeys << (wideText + u"}"_s);
@@ -338,15 +336,28 @@ private slots:
     {
         JsonWriter w;
         w.beginObject()
-            .key(u"list").beginArray().value(1).value(u"two").value(3.0).beginObject().endObject().endArray()
-            .key(u"n").null()
-            .key(u"flag").value(false)
-            .key(u"big").value(qint64(1) << 53)
-            .key(u"raw").value("x\xC3\xA9")
-            .key(u"doc").value(*JsonValue::parse(R"({"b":1,"a":[true]})"))
+            .key(u"list")
+            .beginArray()
+            .value(1)
+            .value(u"two")
+            .value(3.0)
+            .beginObject()
+            .endObject()
+            .endArray()
+            .key(u"n")
+            .null()
+            .key(u"flag")
+            .value(false)
+            .key(u"big")
+            .value(qint64(1) << 53)
+            .key(u"raw")
+            .value("x\xC3\xA9")
+            .key(u"doc")
+            .value(*JsonValue::parse(R"({"b":1,"a":[true]})"))
             .endObject();
-        QCOMPARE(w.bytes(),
-                 R"({"list":[1,"two",3.0,{}],"n":null,"flag":false,"big":9007199254740992,"raw":"xé","doc":{"b":1,"a":[true]}})"_ba);
+        QCOMPARE(
+            w.bytes(),
+            R"({"list":[1,"two",3.0,{}],"n":null,"flag":false,"big":9007199254740992,"raw":"xé","doc":{"b":1,"a":[true]}})"_ba);
         const QByteArray taken = w.take();
         QVERIFY(!taken.isEmpty());
         QVERIFY(w.bytes().isEmpty());
@@ -359,9 +370,11 @@ private slots:
 
     void roundTripKeepsNumbers()
     {
-        const QByteArray doc = R"({"num":1,"rating":7.0,"r5":3.5,"added":"1700000000","big":1e21,"neg":-0.0,"ids":[1,2.5e-7]})";
+        const QByteArray doc =
+            R"({"num":1,"rating":7.0,"r5":3.5,"added":"1700000000","big":1e21,"neg":-0.0,"ids":[1,2.5e-7]})";
         const JsonValue v = *JsonValue::parse(doc);
-        QCOMPARE(v.toJson(), R"({"num":1,"rating":7.0,"r5":3.5,"added":"1700000000","big":1e+21,"neg":-0.0,"ids":[1,2.5e-7]})"_ba);
+        QCOMPARE(v.toJson(),
+                 R"({"num":1,"rating":7.0,"r5":3.5,"added":"1700000000","big":1e+21,"neg":-0.0,"ids":[1,2.5e-7]})"_ba);
         QCOMPARE(*JsonValue::parse(v.toJson()), v);
         QVERIFY(v["num"].isInt());
         QVERIFY(v["rating"].isReal());
@@ -372,7 +385,8 @@ private slots:
     {
         QByteArray doc = "[";
         for (int i = 0; i < 500; ++i)
-            doc += QByteArray(i ? "," : "") + "{\"id\":" + QByteArray::number(i) + ",\"name\":\"n" + QByteArray::number(i) + "\"}";
+            doc += QByteArray(i ? "," : "") + "{\"id\":" + QByteArray::number(i) + ",\"name\":\"n" + QByteArray::number(i) +
+                   "\"}";
         doc += "]";
         const JsonValue v = *JsonValue::parse(doc);
         std::atomic<int> bad{0};

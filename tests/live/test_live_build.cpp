@@ -78,8 +78,8 @@ void labelRef(const QList<qsizetype> &vs, std::vector<RefVariant> &all)
 // blocks, and a slice written to detaches into a copy as large as its offset in its block.
 QString variantText(const RefVariant &v)
 {
-    return QStringList{v.stream->id, v.tag, v.label, QString::number(v.rank), QString::number(v.alt),
-                       QString::number(v.index)}
+    return QStringList{
+        v.stream->id, v.tag, v.label, QString::number(v.rank), QString::number(v.alt), QString::number(v.index)}
         .join(u':');
 }
 
@@ -92,7 +92,8 @@ QStringList referenceDump(const QList<LiveStream> &streams, const QStringList &t
     for (qsizetype i = 0; i < streams.size(); ++i) {
         const LiveStream &st = streams[i];
         const auto [base, tag] = LiveGroups::split(st.name, grouping ? tags : QStringList());
-        const QString key = tag.isEmpty() ? QStringLiteral("id|") + st.id : QStringLiteral("g|") + st.categoryId + u'|' + base.toUpper();
+        const QString key = tag.isEmpty() ? QStringLiteral("id|") + st.id
+                                          : QStringLiteral("g|") + st.categoryId + u'|' + base.toUpper();
         if (!groupByKey.contains(key)) {
             RefGroup g;
             g.key = key;
@@ -126,7 +127,7 @@ QStringList referenceDump(const QList<LiveStream> &streams, const QStringList &t
         }
         if (g.variants.size() == 1) {
             g.title = g.qualityKey ? cleanChannelName(g.base)
-                : g.raw            ? text::squash(first.name)
+                      : g.raw      ? text::squash(first.name)
                                    : cleanChannelName(first.name);
             g.badge = LiveGroups::singleBadge(first.name);
             all[size_t(g.variants.first())].label = g.badge;
@@ -155,14 +156,23 @@ QStringList referenceDump(const QList<LiveStream> &streams, const QStringList &t
             QStringList vs;
             for (qsizetype v : g.variants)
                 vs << variantText(all[size_t(v)]);
-            out << QStringList{g.key, g.base, QString::number(g.raw), g.qualityKey.value_or(QStringLiteral("-")),
-                               g.title, g.badge, g.icon, QString::number(g.hasArchive), g.firstId, g.bestId,
+            out << QStringList{g.key,
+                               g.base,
+                               QString::number(g.raw),
+                               g.qualityKey.value_or(QStringLiteral("-")),
+                               g.title,
+                               g.badge,
+                               g.icon,
+                               QString::number(g.hasArchive),
+                               g.firstId,
+                               g.bestId,
                                vs.join(u',')}
                        .join(u'|');
         }
     }
     for (const QString &id : std::as_const(byId.order))
-        out << QStringList{QStringLiteral("id"), id, QStringLiteral("->"), groups[size_t(byId.values[id].first())].key}.join(u' ');
+        out << QStringList{QStringLiteral("id"), id, QStringLiteral("->"), groups[size_t(byId.values[id].first())].key}.join(
+            u' ');
     for (const QString &qk : std::as_const(sets.order)) {
         QStringList vs;
         for (qsizetype v : sets.values[qk])
@@ -174,8 +184,8 @@ QStringList referenceDump(const QList<LiveStream> &streams, const QStringList &t
 
 QString variantText(const LiveVariant &v)
 {
-    return QStringList{v.stream->id, v.tag, v.label, QString::number(v.rank), QString::number(v.alt),
-                       QString::number(v.sourceIndex)}
+    return QStringList{
+        v.stream->id, v.tag, v.label, QString::number(v.rank), QString::number(v.alt), QString::number(v.sourceIndex)}
         .join(u':');
 }
 
@@ -188,8 +198,16 @@ QStringList buildDump(const LiveBuild &b)
             QStringList vs;
             for (const LiveVariantPtr &v : g->variants)
                 vs << variantText(*v);
-            out << QStringList{g->key, g->base, QString::number(g->raw), g->qualityKey.value_or(QStringLiteral("-")),
-                               g->title, g->badge, g->icon, QString::number(g->hasArchive), g->first->id, g->best->id,
+            out << QStringList{g->key,
+                               g->base,
+                               QString::number(g->raw),
+                               g->qualityKey.value_or(QStringLiteral("-")),
+                               g->title,
+                               g->badge,
+                               g->icon,
+                               QString::number(g->hasArchive),
+                               g->first->id,
+                               g->best->id,
                                vs.join(u',')}
                        .join(u'|');
         }
@@ -229,18 +247,42 @@ LiveStream odd(const QString &id, const QString &name, const QString &cat, const
 // in two categories, codec and alternative words, characters outside the basic plane.
 QList<LiveStream> oddRows()
 {
-    return {odd("1", " News  HD ", "a"),        odd("2", "News\tFHD", "a", "n.png"), odd("3", "news hd", "b"),
-            odd("4", "Straße HD", "a"),         odd("5", "STRASSE FHD", "a"),        odd("6", "Ñandú hd", "a"),
-            odd("7", "HD", "a"),                odd("8", "HD 2", "a"),               odd("9", "News HD²", "c"),
-            odd("10", "News HD2", "c"),         odd("11", "News HD 2", "c"),         odd("12", "Sport 2", "a"),
-            odd("13", "", "a"),                 odd("14", "   ", "a"),               odd("15", "News FHD Alternativo", "a"),
-            odd("16", "News H.265", "a"),       odd("17", "Ação FHD H265", "d"),     odd("18", "Ação FHD H265²", "d"),
-            odd("12", "Sport 2 ", "a"),         odd("19", "News HD ALT", "a"),       odd("20", "News SD", "a", "s.png"),
-            odd("21", "📺 Kids HD", "e"),        odd("22", "📺 KIDS FHD", "e"),        odd("23", "Cine UHD ALT", "e"),
-            odd("24", "Cine 4K", "e"),          odd("25", "Cine 4K²", "e"),          odd("3", "news hd", "b"),
-            odd("26", "News HD", "a"),          odd("27", "News HD", "a"),           odd("28", "News HD", "b"),
-            odd("29", "ǅemal FULL HD", "a"),    odd("30", "Rede HD 02", "a"),        odd("31", "Rede HD ALT 01", "a"),
-            odd("32", "Rede  hd  alt  02", "a"), odd("33", "Max\u00a0HD", "a"),       odd("34", "Max HD\u2079", "a")};
+    return {odd("1", " News  HD ", "a"),
+            odd("2", "News\tFHD", "a", "n.png"),
+            odd("3", "news hd", "b"),
+            odd("4", "Straße HD", "a"),
+            odd("5", "STRASSE FHD", "a"),
+            odd("6", "Ñandú hd", "a"),
+            odd("7", "HD", "a"),
+            odd("8", "HD 2", "a"),
+            odd("9", "News HD²", "c"),
+            odd("10", "News HD2", "c"),
+            odd("11", "News HD 2", "c"),
+            odd("12", "Sport 2", "a"),
+            odd("13", "", "a"),
+            odd("14", "   ", "a"),
+            odd("15", "News FHD Alternativo", "a"),
+            odd("16", "News H.265", "a"),
+            odd("17", "Ação FHD H265", "d"),
+            odd("18", "Ação FHD H265²", "d"),
+            odd("12", "Sport 2 ", "a"),
+            odd("19", "News HD ALT", "a"),
+            odd("20", "News SD", "a", "s.png"),
+            odd("21", "📺 Kids HD", "e"),
+            odd("22", "📺 KIDS FHD", "e"),
+            odd("23", "Cine UHD ALT", "e"),
+            odd("24", "Cine 4K", "e"),
+            odd("25", "Cine 4K²", "e"),
+            odd("3", "news hd", "b"),
+            odd("26", "News HD", "a"),
+            odd("27", "News HD", "a"),
+            odd("28", "News HD", "b"),
+            odd("29", "ǅemal FULL HD", "a"),
+            odd("30", "Rede HD 02", "a"),
+            odd("31", "Rede HD ALT 01", "a"),
+            odd("32", "Rede  hd  alt  02", "a"),
+            odd("33", "Max\u00a0HD", "a"),
+            odd("34", "Max HD\u2079", "a")};
 }
 
 // One channel in many categories with repeated and numbered quality tags: the labels of its set are
@@ -281,7 +323,7 @@ QList<LiveStream> withNameKeys(QList<LiveStream> streams)
     return streams;
 }
 
-} // namespace
+}  // namespace
 
 class TestLiveBuild : public QObject
 {
@@ -302,12 +344,9 @@ private slots:
         for (int threads : {1, 4}) {
             for (bool grouping : {true, false}) {
                 const char *g = grouping ? "grouping" : "raw";
-                const auto row = [&](const char *what) {
-                    return &(QTest::addRow("%s, %s, %d threads", what, g, threads));
-                };
+                const auto row = [&](const char *what) { return &(QTest::addRow("%s, %s, %d threads", what, g, threads)); };
                 *row("server, worker's records") << server << defaultTags() << grouping << threads;
-                *row("server, names worked in the build") << withoutNameKeys(server) << defaultTags() << grouping
-                                                          << threads;
+                *row("server, names worked in the build") << withoutNameKeys(server) << defaultTags() << grouping << threads;
                 *row("second server") << other << defaultTags() << grouping << threads;
                 *row("odd rows, prepared") << withNameKeys(oddRows()) << defaultTags() << grouping << threads;
                 *row("odd rows, by hand") << oddRows() << defaultTags() << grouping << threads;

@@ -8,9 +8,9 @@ namespace {
 // The built-in tags, longest first, as the session hands them to the build.
 QStringList defaultTags()
 {
-    QStringList tags{"FHD",    "HD",     "SD",        "4K",       "UHD",      "FHD ALT",   "HD ALT", "UHD ALT",
-                     "SD ALT", "HD ALT 01", "HD ALT 02", "FHD H265", "FHD²",     "HD²",       "SD²",    "4K²",
-                     "FHD³",   "HD³",    "SD³",       "FHD H265²", "FULL HD", "FHD2",      "HD2",    "SD2"};
+    QStringList tags{"FHD",    "HD",        "SD",        "4K",        "UHD",     "FHD ALT", "HD ALT", "UHD ALT",
+                     "SD ALT", "HD ALT 01", "HD ALT 02", "FHD H265",  "FHD²",    "HD²",     "SD²",    "4K²",
+                     "FHD³",   "HD³",       "SD³",       "FHD H265²", "FULL HD", "FHD2",    "HD2",    "SD2"};
     return LiveGroups::sortByLength(tags);
 }
 
@@ -51,7 +51,7 @@ QList<LiveVariantPtr> variantsTagged(const QStringList &tags)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 class TestLiveGroups : public QObject
 {
@@ -97,28 +97,50 @@ private slots:
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("tag");
         const QStringList d = defaultTags();
-        QTest::newRow("hd") << "News HD" << d << "News" << "HD";
-        QTest::newRow("fhd") << "News FHD" << d << "News" << "FHD";
-        QTest::newRow("alt") << "News HD ALT" << d << "News" << "HD ALT";
-        QTest::newRow("superscript") << "News HD²" << d << "News" << "HD²";
-        QTest::newRow("h265") << "News FHD H265" << d << "News" << "FHD H265";
-        QTest::newRow("lower case, blanks") << "  news \t  fhd  " << d << "news" << "FHD";
-        QTest::newRow("source number") << "News HD 2" << d << "News" << "HD 2";
-        QTest::newRow("source number two digits") << "News FHD 12" << d << "News" << "FHD 12";
-        QTest::newRow("glued number, a tag") << "News HD2" << d << "News" << "HD2";
-        QTest::newRow("glued number, no tag") << "News HD7" << d << "News" << "HD7";
-        QTest::newRow("number after non-quality tag") << "News HD ALT 3" << d << "News HD ALT 3" << "";
-        QTest::newRow("number alone") << "Sport 2" << d << "Sport 2" << "";
-        QTest::newRow("only a tag") << "HD" << d << "HD" << "";
-        QTest::newRow("only a tag and number") << "HD 2" << d << "HD 2" << "";
-        QTest::newRow("tag glued to name") << "NewsHD" << d << "NewsHD" << "";
-        QTest::newRow("grouping off") << "News  HD" << QStringList{} << "News HD" << "";
-        QTest::newRow("first tag wins") << "News HD ALT" << QStringList{"ALT", "HD ALT"} << "News HD" << "ALT";
-        QTest::newRow("longest first") << "News HD ALT" << QStringList{"HD ALT", "ALT"} << "News" << "HD ALT";
-        QTest::newRow("expanding base") << "Straße HD 2" << d << "Straße" << "HD 2";
-        QTest::newRow("expanding tag") << "a ß" << QStringList{"SS"} << "a" << "SS";
-        QTest::newRow("expanding, too short") << "ß" << QStringList{"SS"} << "ß" << "";
-        QTest::newRow("empty") << "" << d << "" << "";
+        QTest::newRow("hd") << "News HD" << d << "News"
+                            << "HD";
+        QTest::newRow("fhd") << "News FHD" << d << "News"
+                             << "FHD";
+        QTest::newRow("alt") << "News HD ALT" << d << "News"
+                             << "HD ALT";
+        QTest::newRow("superscript") << "News HD²" << d << "News"
+                                     << "HD²";
+        QTest::newRow("h265") << "News FHD H265" << d << "News"
+                              << "FHD H265";
+        QTest::newRow("lower case, blanks") << "  news \t  fhd  " << d << "news"
+                                            << "FHD";
+        QTest::newRow("source number") << "News HD 2" << d << "News"
+                                       << "HD 2";
+        QTest::newRow("source number two digits") << "News FHD 12" << d << "News"
+                                                  << "FHD 12";
+        QTest::newRow("glued number, a tag") << "News HD2" << d << "News"
+                                             << "HD2";
+        QTest::newRow("glued number, no tag") << "News HD7" << d << "News"
+                                              << "HD7";
+        QTest::newRow("number after non-quality tag") << "News HD ALT 3" << d << "News HD ALT 3"
+                                                      << "";
+        QTest::newRow("number alone") << "Sport 2" << d << "Sport 2"
+                                      << "";
+        QTest::newRow("only a tag") << "HD" << d << "HD"
+                                    << "";
+        QTest::newRow("only a tag and number") << "HD 2" << d << "HD 2"
+                                               << "";
+        QTest::newRow("tag glued to name") << "NewsHD" << d << "NewsHD"
+                                           << "";
+        QTest::newRow("grouping off") << "News  HD" << QStringList{} << "News HD"
+                                      << "";
+        QTest::newRow("first tag wins") << "News HD ALT" << QStringList{"ALT", "HD ALT"} << "News HD"
+                                        << "ALT";
+        QTest::newRow("longest first") << "News HD ALT" << QStringList{"HD ALT", "ALT"} << "News"
+                                       << "HD ALT";
+        QTest::newRow("expanding base") << "Straße HD 2" << d << "Straße"
+                                        << "HD 2";
+        QTest::newRow("expanding tag") << "a ß" << QStringList{"SS"} << "a"
+                                       << "SS";
+        QTest::newRow("expanding, too short") << "ß" << QStringList{"SS"} << "ß"
+                                              << "";
+        QTest::newRow("empty") << "" << d << ""
+                               << "";
     }
     void split()
     {
@@ -174,16 +196,36 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("clean");
         QTest::addColumn<QString>("badge");
-        QTest::newRow("hd") << "News HD" << "News" << "HD";
-        QTest::newRow("alternativo") << "News HD Alternativo" << "News" << "HD ALT";
-        QTest::newRow("chain") << " News  fhd h.265 alt " << "News" << "FHD H265 ALT";
-        QTest::newRow("hevc 4k") << "News 4K HEVC" << "News" << "4K HEVC";
-        QTest::newRow("superscript stops it") << "News HD²" << "News HD²" << "";
-        QTest::newRow("glued") << "News HDX" << "News HDX" << "";
-        QTest::newRow("inner word kept") << "HD News" << "HD News" << "";
-        QTest::newRow("only a word") << "HD" << "HD" << "";
-        QTest::newRow("plain") << "News" << "News" << "";
-        QTest::newRow("empty") << "" << "" << "";
+        QTest::newRow("hd") << "News HD"
+                            << "News"
+                            << "HD";
+        QTest::newRow("alternativo") << "News HD Alternativo"
+                                     << "News"
+                                     << "HD ALT";
+        QTest::newRow("chain") << " News  fhd h.265 alt "
+                               << "News"
+                               << "FHD H265 ALT";
+        QTest::newRow("hevc 4k") << "News 4K HEVC"
+                                 << "News"
+                                 << "4K HEVC";
+        QTest::newRow("superscript stops it") << "News HD²"
+                                              << "News HD²"
+                                              << "";
+        QTest::newRow("glued") << "News HDX"
+                               << "News HDX"
+                               << "";
+        QTest::newRow("inner word kept") << "HD News"
+                                         << "HD News"
+                                         << "";
+        QTest::newRow("only a word") << "HD"
+                                     << "HD"
+                                     << "";
+        QTest::newRow("plain") << "News"
+                               << "News"
+                               << "";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
     }
     void cleanAndBadge()
     {
@@ -243,8 +285,7 @@ private slots:
     void buildWithoutGrouping()
     {
         const auto b = LiveGroups::build(
-            shareList<LiveStream>({stream("1", " News  HD "), stream("2", "News FHD Alternativo")}), defaultTags(),
-            false);
+            shareList<LiveStream>({stream("1", " News  HD "), stream("2", "News FHD Alternativo")}), defaultTags(), false);
         const auto &groups = *b->byCategory.find("1");
         QCOMPARE(groups.size(), 2);
         QCOMPARE(groups[0]->key, QStringLiteral("id|1"));
@@ -285,10 +326,9 @@ private slots:
 
     void buildOrdersAlternativesLast()
     {
-        const auto b = LiveGroups::build(
-            shareList<LiveStream>({stream("1", "News HD ALT"), stream("2", "News SD"), stream("3", "News HD"),
-                                   stream("4", "News HD 2")}),
-            defaultTags(), true);
+        const auto b = LiveGroups::build(shareList<LiveStream>({stream("1", "News HD ALT"), stream("2", "News SD"),
+                                                                stream("3", "News HD"), stream("4", "News HD 2")}),
+                                         defaultTags(), true);
         const LiveGroup &g = *b->byId.value("1");
         QCOMPARE(idsOf(g.variants), (QStringList{"3", "1", "4", "2"}));
         QCOMPARE(labelsOf(g.variants), (QStringList{"HD", "HD ALT", "HD 2", "SD"}));
@@ -317,10 +357,19 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("badge");
-        QTest::newRow("hd") << "News HD" << "News" << "HD" << "HD";
-        QTest::newRow("superscript") << "News HD²" << "News" << "" << "";
+        QTest::newRow("hd") << "News HD"
+                            << "News"
+                            << "HD"
+                            << "HD";
+        QTest::newRow("superscript") << "News HD²"
+                                     << "News"
+                                     << ""
+                                     << "";
         // No tag matches "ALTERNATIVO": an ungrouped channel whose badge still names its quality.
-        QTest::newRow("untagged alternativo") << "News HD Alternativo" << "News" << "HD ALT" << "HD ALT";
+        QTest::newRow("untagged alternativo") << "News HD Alternativo"
+                                              << "News"
+                                              << "HD ALT"
+                                              << "HD ALT";
     }
     void buildLoneTagged()
     {
@@ -439,8 +488,8 @@ private slots:
     {
         // Labels given by a build: a repeated "HD" skips the "HD 2" that a numbered source carries.
         auto b = LiveGroups::build(
-            shareList<LiveStream>({stream("a", "News HD"), stream("b", "News HD"), stream("c", "News HD 2")}),
-            defaultTags(), true);
+            shareList<LiveStream>({stream("a", "News HD"), stream("b", "News HD"), stream("c", "News HD 2")}), defaultTags(),
+            true);
         const auto set = b->setOf(*b->byId.value("a"));
         QCOMPARE(labelsOf(set.variants), (QStringList{"HD", "HD 3", "HD 2"}));
         const auto fs = LiveGroups::families(set.variants);
@@ -494,21 +543,36 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("initials");
-        QTest::newRow("stop word skipped") << "Canal Brasil" << "B";
-        QTest::newRow("three pieces") << "Fox Sports 2" << "FS2";
-        QTest::newRow("two letters second") << "SBT SP" << "S";
-        QTest::newRow("two letters third kept") << "Rede Vida SP" << "RVS";
-        QTest::newRow("only stop words") << "TV" << "TV";
-        QTest::newRow("stop words, blanks removed") << "tv hd" << "TV";
-        QTest::newRow("empty") << "" << "?";
-        QTest::newRow("blanks only") << "   " << "?";
-        QTest::newRow("leading blank shifts pieces") << " Band SP" << "BS";
-        QTest::newRow("at most three") << "A BC D E F" << "ADE";
-        QTest::newRow("accented") << "ação são paulo" << "ASP";
-        QTest::newRow("punctuation splits") << "Bom-Dia" << "BD";
-        QTest::newRow("symbols only") << "★★★" << "★★";
-        QTest::newRow("surrogate pair kept whole") << "a\U0001F4FA" << "A";
-        QTest::newRow("emoji fallback") << "\U0001F4FA\U0001F4FA" << "\U0001F4FA";
+        QTest::newRow("stop word skipped") << "Canal Brasil"
+                                           << "B";
+        QTest::newRow("three pieces") << "Fox Sports 2"
+                                      << "FS2";
+        QTest::newRow("two letters second") << "SBT SP"
+                                            << "S";
+        QTest::newRow("two letters third kept") << "Rede Vida SP"
+                                                << "RVS";
+        QTest::newRow("only stop words") << "TV"
+                                         << "TV";
+        QTest::newRow("stop words, blanks removed") << "tv hd"
+                                                    << "TV";
+        QTest::newRow("empty") << ""
+                               << "?";
+        QTest::newRow("blanks only") << "   "
+                                     << "?";
+        QTest::newRow("leading blank shifts pieces") << " Band SP"
+                                                     << "BS";
+        QTest::newRow("at most three") << "A BC D E F"
+                                       << "ADE";
+        QTest::newRow("accented") << "ação são paulo"
+                                  << "ASP";
+        QTest::newRow("punctuation splits") << "Bom-Dia"
+                                            << "BD";
+        QTest::newRow("symbols only") << "★★★"
+                                      << "★★";
+        QTest::newRow("surrogate pair kept whole") << "a\U0001F4FA"
+                                                   << "A";
+        QTest::newRow("emoji fallback") << "\U0001F4FA\U0001F4FA"
+                                        << "\U0001F4FA";
     }
     void channelInitials()
     {

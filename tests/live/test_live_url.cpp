@@ -31,7 +31,7 @@ QStringList stepsOf(const QList<LivePlanEntry> &plan)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 class TestLiveUrl : public QObject
 {
@@ -61,11 +61,21 @@ private slots:
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("trimmed");
         QTest::addColumn<QString>("key");
-        QTest::newRow("one") << "http://Host:8080/" << "http://Host:8080" << "http://host:8080";
-        QTest::newRow("two") << "http://host//" << "http://host" << "http://host";
-        QTest::newRow("none") << "http://host/x" << "http://host/x" << "http://host/x";
-        QTest::newRow("only slash") << "/" << "" << "";
-        QTest::newRow("empty") << "" << "" << "";
+        QTest::newRow("one") << "http://Host:8080/"
+                             << "http://Host:8080"
+                             << "http://host:8080";
+        QTest::newRow("two") << "http://host//"
+                             << "http://host"
+                             << "http://host";
+        QTest::newRow("none") << "http://host/x"
+                              << "http://host/x"
+                              << "http://host/x";
+        QTest::newRow("only slash") << "/"
+                                    << ""
+                                    << "";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
     }
     void trimSlashAndServerKey()
     {
@@ -88,12 +98,9 @@ private slots:
         QFETCH(QString, base);
         const auto cs = LiveUrl::candidates(memory(StreamFormat::automatic), "1234", "http://h:80", "p@ss", base, "u");
         const QList<LiveCandidate> want{
-            {"live_m3u8", "http://h:80/live/u/p@ss/1234.m3u8", true},
-            {"root_m3u8", "http://h:80/u/p@ss/1234.m3u8", true},
-            {"live_ts", "http://h:80/live/u/p@ss/1234.ts", false},
-            {"root_ts", "http://h:80/u/p@ss/1234.ts", false},
-            {"live_none", "http://h:80/live/u/p@ss/1234", false},
-            {"root_none", "http://h:80/u/p@ss/1234", false},
+            {"live_m3u8", "http://h:80/live/u/p@ss/1234.m3u8", true}, {"root_m3u8", "http://h:80/u/p@ss/1234.m3u8", true},
+            {"live_ts", "http://h:80/live/u/p@ss/1234.ts", false},    {"root_ts", "http://h:80/u/p@ss/1234.ts", false},
+            {"live_none", "http://h:80/live/u/p@ss/1234", false},     {"root_none", "http://h:80/u/p@ss/1234", false},
         };
         QCOMPARE(cs.size(), want.size());
         for (qsizetype i = 0; i < want.size(); ++i) {
@@ -113,14 +120,13 @@ private slots:
         QTest::newRow("auto, root_ts remembered")
             << int(StreamFormat::automatic) << "root_ts"
             << QStringList{"root_ts", "live_m3u8", "root_m3u8", "live_ts", "live_none", "root_none"};
-        QTest::newRow("hls ignores a ts form") << int(StreamFormat::hls) << "live_ts"
-                                               << QStringList{"live_m3u8", "root_m3u8"};
-        QTest::newRow("hls, root_m3u8 remembered") << int(StreamFormat::hls) << "root_m3u8"
-                                                   << QStringList{"root_m3u8", "live_m3u8"};
-        QTest::newRow("ts") << int(StreamFormat::ts) << ""
-                            << QStringList{"live_ts", "root_ts", "live_none", "root_none"};
-        QTest::newRow("ts, root_none remembered") << int(StreamFormat::ts) << "root_none"
-                                                  << QStringList{"root_none", "live_ts", "root_ts", "live_none"};
+        QTest::newRow("hls ignores a ts form")
+            << int(StreamFormat::hls) << "live_ts" << QStringList{"live_m3u8", "root_m3u8"};
+        QTest::newRow("hls, root_m3u8 remembered")
+            << int(StreamFormat::hls) << "root_m3u8" << QStringList{"root_m3u8", "live_m3u8"};
+        QTest::newRow("ts") << int(StreamFormat::ts) << "" << QStringList{"live_ts", "root_ts", "live_none", "root_none"};
+        QTest::newRow("ts, root_none remembered")
+            << int(StreamFormat::ts) << "root_none" << QStringList{"root_none", "live_ts", "root_ts", "live_none"};
     }
     void candidateOrder()
     {
@@ -141,12 +147,12 @@ private slots:
         QTest::addColumn<QStringList>("steps");
         QTest::newRow("auto, two sources")
             << int(StreamFormat::automatic) << "" << 2
-            << QStringList{"live_m3u8@0", "live_m3u8@1", "root_m3u8@0", "live_ts@0", "root_ts@0", "live_none@0",
-                           "root_none@0", "root_m3u8@1", "live_ts@1", "root_ts@1", "live_none@1", "root_none@1"};
+            << QStringList{"live_m3u8@0", "live_m3u8@1", "root_m3u8@0", "live_ts@0", "root_ts@0",   "live_none@0",
+                           "root_none@0", "root_m3u8@1", "live_ts@1",   "root_ts@1", "live_none@1", "root_none@1"};
         QTest::newRow("auto, root_ts remembered")
             << int(StreamFormat::automatic) << "root_ts" << 2
-            << QStringList{"root_ts@0", "root_ts@1", "live_m3u8@0", "root_m3u8@0", "live_ts@0", "live_none@0",
-                           "root_none@0", "live_m3u8@1", "root_m3u8@1", "live_ts@1", "live_none@1", "root_none@1"};
+            << QStringList{"root_ts@0",   "root_ts@1",   "live_m3u8@0", "root_m3u8@0", "live_ts@0",   "live_none@0",
+                           "root_none@0", "live_m3u8@1", "root_m3u8@1", "live_ts@1",   "live_none@1", "root_none@1"};
         QTest::newRow("hls, three sources")
             << int(StreamFormat::hls) << "live_ts" << 3
             << QStringList{"live_m3u8@0", "live_m3u8@1", "live_m3u8@2", "root_m3u8@0", "root_m3u8@1", "root_m3u8@2"};
@@ -179,8 +185,7 @@ private slots:
         QVERIFY(m.remember("", "http://Base:81/", "root_ts"));
         QCOMPARE(m.servers.keys(), QStringList{"http://base:81"});
         QCOMPARE(m.remembered("", "http://base:81"), QStringLiteral("root_ts"));
-        QCOMPARE(formsOf(LiveUrl::candidates(m, "1", "", "p", "http://base:81", "u")).first(),
-                 QStringLiteral("root_ts"));
+        QCOMPARE(formsOf(LiveUrl::candidates(m, "1", "", "p", "http://base:81", "u")).first(), QStringLiteral("root_ts"));
         QCOMPARE(stepsOf(LiveUrl::plan(m, {"1"}, "", "p", "http://base:81", "u")).first(), QStringLiteral("root_ts@0"));
         // With a server, the server is the key and the base is not consulted.
         QVERIFY(m.remember("http://srv", "http://base:81", "live_ts"));
@@ -221,15 +226,15 @@ private slots:
         QTest::addColumn<QByteArray>("stored");
         QTest::addColumn<int>("format");
         QTest::addColumn<QStringList>("keys");
-        QTest::newRow("kept") << QByteArray(R"({"pref":"hls","servers":{"srv-a":"root_m3u8"}})")
-                              << int(StreamFormat::hls) << QStringList{"srv-a"};
+        QTest::newRow("kept") << QByteArray(R"({"pref":"hls","servers":{"srv-a":"root_m3u8"}})") << int(StreamFormat::hls)
+                              << QStringList{"srv-a"};
         QTest::newRow("format changed") << QByteArray(R"({"pref":"hls","servers":{"srv-a":"root_m3u8"}})")
                                         << int(StreamFormat::ts) << QStringList{};
         QTest::newRow("bad entries dropped")
             << QByteArray(R"({"pref":"auto","servers":{"a":"live_mp4","b":7,"c":"live_ts","d":null}})")
             << int(StreamFormat::automatic) << QStringList{"c"};
-        QTest::newRow("servers not an object") << QByteArray(R"({"pref":"auto","servers":["live_ts"]})")
-                                               << int(StreamFormat::automatic) << QStringList{};
+        QTest::newRow("servers not an object")
+            << QByteArray(R"({"pref":"auto","servers":["live_ts"]})") << int(StreamFormat::automatic) << QStringList{};
         QTest::newRow("pref not a text") << QByteArray(R"({"pref":0,"servers":{"c":"live_ts"}})")
                                          << int(StreamFormat::automatic) << QStringList{};
         QTest::newRow("not an object") << QByteArray(R"("live_ts")") << int(StreamFormat::automatic) << QStringList{};

@@ -23,10 +23,7 @@
 namespace {
 
 // JSON fixtures are written with ' for ".
-QByteArray j(const char *text)
-{
-    return QByteArray(text).replace('\'', '"');
-}
+QByteArray j(const char *text) { return QByteArray(text).replace('\'', '"'); }
 
 QByteArray rowsJson(const QList<JsonObject> &rows)
 {
@@ -36,10 +33,7 @@ QByteArray rowsJson(const QList<JsonObject> &rows)
     return JsonValue(a).toJson();
 }
 
-QString partFile(const QString &dir, const QString &part)
-{
-    return dir + u'/' + part + QStringLiteral(".json");
-}
+QString partFile(const QString &dir, const QString &part) { return dir + u'/' + part + QStringLiteral(".json"); }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -62,8 +56,8 @@ QHash<QString, QByteArray> taggedSet(const char *tag)
         QByteArray rows = "[";
         const int n = part == u"vod" ? 4000 : 3;
         for (int i = 0; i < n; ++i)
-            rows += QByteArray(i ? "," : "") + "{\"" + field + "\":\"" + tag + ' ' + part.toLatin1() + ' '
-                + QByteArray::number(i) + "\"}";
+            rows += QByteArray(i ? "," : "") + "{\"" + field + "\":\"" + tag + ' ' + part.toLatin1() + ' ' +
+                    QByteArray::number(i) + "\"}";
         set.insert(part, rows + ']');
     }
     return set;
@@ -111,21 +105,21 @@ const QList<OddRows> &oddRows()
     static const QList<OddRows> rows{
         {"vod: years, ids, credits", QStringLiteral("vod"),
          j("[{'name':'  Film (1999) ','stream_id':'12','tmdb':' 0 ','tmdb_id':'007','year':'19','release_date':"
-             "' 2001-02-03','cast':'','actors':'A  B','director':null,'directors':'D'},"
-             "{'name':'Other 2040','year':2005,'tmdb':-3,'tmdb_id':5.0,'added':'1700000000','rating':7.5},"
-             "{'name':'X','releasedate':'1899','added':'12a','cast':['a',1],'director':{'k':'v'},'tmdb':true},"
-             "{'name':['n'],'stream_id':9223372036854775808,'added':1e3,'container_extension':'mkv'},"
-             "{'name':'dup','name':' last ','stream_id':1,'stream_id':null,'year':null,'extra':[1,2]},{}]")},
+           "' 2001-02-03','cast':'','actors':'A  B','director':null,'directors':'D'},"
+           "{'name':'Other 2040','year':2005,'tmdb':-3,'tmdb_id':5.0,'added':'1700000000','rating':7.5},"
+           "{'name':'X','releasedate':'1899','added':'12a','cast':['a',1],'director':{'k':'v'},'tmdb':true},"
+           "{'name':['n'],'stream_id':9223372036854775808,'added':1e3,'container_extension':'mkv'},"
+           "{'name':'dup','name':' last ','stream_id':1,'stream_id':null,'year':null,'extra':[1,2]},{}]")},
         {"series: backdrops and dates", QStringLiteral("series"),
          j("[{'name':'S','series_id':3,'backdrop_path':['b1','b2'],'releaseDate':'2010','last_modified':'99'},"
-             "{'name':'T','backdrop_path':[],'release_date':'','year':'2011'},"
-             "{'name':'U','backdrop_path':5,'plot':'p\\n'},{'name':'V','backdrop_path':'u','cover':''},"
-             "{'name':'W','backdrop_path':[['x'],2],'tmdb':'15','cast':'C D','director':'E'},"
-             "{'name':'Y','backdrop_path':[null]}]")},
+           "{'name':'T','backdrop_path':[],'release_date':'','year':'2011'},"
+           "{'name':'U','backdrop_path':5,'plot':'p\\n'},{'name':'V','backdrop_path':'u','cover':''},"
+           "{'name':'W','backdrop_path':[['x'],2],'tmdb':'15','cast':'C D','director':'E'},"
+           "{'name':'Y','backdrop_path':[null]}]")},
         {"live: archive and numbers", QStringLiteral("live"),
          j("[{'stream_id':7,'num':1,'name':' N ','tv_archive':1,'tv_archive_duration':'3','epg_channel_id':null},"
-             "{'stream_id':'8','tv_archive':'1','tv_archive_duration':4.5,'name':'Caf\\u00e9'},"
-             "{'tv_archive':true,'tv_archive_duration':-2,'category_id':[1]}]")},
+           "{'stream_id':'8','tv_archive':'1','tv_archive_duration':4.5,'name':'Caf\\u00e9'},"
+           "{'tv_archive':true,'tv_archive_duration':-2,'category_id':[1]}]")},
         {"categories", QStringLiteral("vod_cats"),
          j("[{'category_id':1,'category_name':'  Drama '},{'category_name':null},5,{}]")},
     };
@@ -142,7 +136,7 @@ QHash<QString, listcache::PartLoad> parsedCatalog()
     return out;
 }
 
-} // namespace
+}  // namespace
 
 class TestListCache : public QObject
 {
@@ -155,9 +149,18 @@ private slots:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("key");
-        QTest::newRow("plain") << "http://tv.example.com:8080" << "maria" << "s3cret" << "8e9c28c910f7d523";
-        QTest::newRow("another password") << "http://tv.example.com:8080" << "maria" << "s3cret2" << "7db9111aafd3b442";
-        QTest::newRow("non-ASCII and escapes as they stand") << "http://h" << "ação" << "p%40ss" << "8843b661883a30b9";
+        QTest::newRow("plain") << "http://tv.example.com:8080"
+                               << "maria"
+                               << "s3cret"
+                               << "8e9c28c910f7d523";
+        QTest::newRow("another password") << "http://tv.example.com:8080"
+                                          << "maria"
+                                          << "s3cret2"
+                                          << "7db9111aafd3b442";
+        QTest::newRow("non-ASCII and escapes as they stand") << "http://h"
+                                                             << "ação"
+                                                             << "p%40ss"
+                                                             << "8843b661883a30b9";
     }
     void listKey()
     {
@@ -174,13 +177,12 @@ private slots:
         QTest::addColumn<QString>("part");
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QByteArray>("rows");
-        QTest::newRow("empty cast falls to actors")
-            << "vod" << j("[{'name':'A','cast':'','actors':'X Y','stream_id':1}]")
-            << j("[{'stream_id':1,'name':'A','actors':'X Y'}]");
+        QTest::newRow("empty cast falls to actors") << "vod" << j("[{'name':'A','cast':'','actors':'X Y','stream_id':1}]")
+                                                    << j("[{'stream_id':1,'name':'A','actors':'X Y'}]");
         QTest::newRow("empty backdrop list dropped")
             << "series" << j("[{'series_id':2,'backdrop_path':[]}]") << j("[{'series_id':2}]");
-        QTest::newRow("backdrop list keeps the first")
-            << "series" << j("[{'backdrop_path':['u1','u2'],'series_id':2}]") << j("[{'series_id':2,'backdrop_path':['u1']}]");
+        QTest::newRow("backdrop list keeps the first") << "series" << j("[{'backdrop_path':['u1','u2'],'series_id':2}]")
+                                                       << j("[{'series_id':2,'backdrop_path':['u1']}]");
         QTest::newRow("backdrop text kept, number dropped")
             << "series" << j("[{'backdrop_path':'u'},{'backdrop_path':5}]") << j("[{'backdrop_path':'u'},{}]");
         QTest::newRow("nulls and other keys dropped, numbers stay numbers")
@@ -188,19 +190,21 @@ private slots:
             << j("[{'num':1,'name':' N ','stream_type':'live','stream_id':7,'epg_channel_id':null,'tv_archive':1,"
                  "'tv_archive_duration':'3','category_ids':[1]}]")
             << j("[{'stream_id':7,'num':1,'name':' N ','tv_archive':1,'tv_archive_duration':'3'}]");
-        QTest::newRow("reals keep their shape") << "vod" << j("[{'rating':7.0,'added':1e21,'year':2001}]")
-                                                << j("[{'rating':7.0,'added':1e+21,'year':2001}]");
+        QTest::newRow("reals keep their shape")
+            << "vod" << j("[{'rating':7.0,'added':1e21,'year':2001}]") << j("[{'rating':7.0,'added':1e+21,'year':2001}]");
         QTest::newRow("integer beyond 64 bits is a real")
             << "vod" << j("[{'stream_id':18446744073709551616}]") << j("[{'stream_id':18446744073709552000.0}]");
         QTest::newRow("non-objects dropped, empty object kept")
             << "live_cats" << j("[1,'a',null,[],{},{'parent_id':0,'category_name':'C','category_id':'1'}]")
             << j("[{},{'category_id':'1','category_name':'C','parent_id':0}]");
-        QTest::newRow("last of equal keys wins") << "vod" << j("[{'name':'a','name':'b','cast':'c','cast':null}]")
-                                                 << j("[{'name':'b'}]");
-        QTest::newRow("non-ASCII and escapes") << "vod" << QByteArray("[{\"name\":\"A\\u00e7\\u00e3o \\\"x\\\"\\n\\ud83c\\udfac\"}]")
-                                               << QByteArray("[{\"name\":\"Ação \\\"x\\\"\\n🎬\"}]");
+        QTest::newRow("last of equal keys wins")
+            << "vod" << j("[{'name':'a','name':'b','cast':'c','cast':null}]") << j("[{'name':'b'}]");
+        QTest::newRow("non-ASCII and escapes")
+            << "vod" << QByteArray("[{\"name\":\"A\\u00e7\\u00e3o \\\"x\\\"\\n\\ud83c\\udfac\"}]")
+            << QByteArray("[{\"name\":\"Ação \\\"x\\\"\\n🎬\"}]");
         QTest::newRow("lone surrogate escape repaired") << "vod" << QByteArray("[{\"name\":\"a\\ud800b\"}]")
-                                                        << QByteArray("[{\"name\":\"a\xEF\xBF\xBD" "b\"}]");
+                                                        << QByteArray("[{\"name\":\"a\xEF\xBF\xBD"
+                                                                      "b\"}]");
         QTest::newRow("values of another kind copied") << "vod" << j("[{'cast':['a','b'],'director':{'x':1},'tmdb':true}]")
                                                        << j("[{'cast':['a','b'],'director':{'x':1},'tmdb':true}]");
         QTest::newRow("an unknown part keeps no field") << "other" << j("[{'name':'x'}]") << j("[{}]");
@@ -291,15 +295,15 @@ private slots:
         // Texts and nested values that hold what a cut looks for, at and between the cuts.
         QByteArray cuts = "[";
         for (int i = 0; i < 40; ++i)
-            cuts += QByteArray(i ? "," : "") + "{\"name\":\"A" + QByteArray::number(i) + "},{\\\"x\\\":1} }, {\","
-                + "\"plot\":\"p},\\n{q\",\"backdrop_path\":[{\"u\":1},{\"v\":2}],\"series_id\":" + QByteArray::number(i)
-                + "}";
+            cuts += QByteArray(i ? "," : "") + "{\"name\":\"A" + QByteArray::number(i) + "},{\\\"x\\\":1} }, {\"," +
+                    "\"plot\":\"p},\\n{q\",\"backdrop_path\":[{\"u\":1},{\"v\":2}],\"series_id\":" + QByteArray::number(i) +
+                    "}";
         cuts += "]";
         for (const int bytes : {1, 20, 90})
             QTest::addRow("cut patterns in texts, runs of %d", bytes) << "series" << cuts << 4 << 1 << bytes;
         QTest::newRow("blanks around cuts and brackets, a byte order mark")
-            << "vod" << QByteArray("\xEF\xBB\xBF \n[ {\"name\":\"a\"}\t,\r\n {\"name\":\"b\"} ,{\"name\":\"c\"}\n] \n") << 3 << 1
-            << 1;
+            << "vod" << QByteArray("\xEF\xBB\xBF \n[ {\"name\":\"a\"}\t,\r\n {\"name\":\"b\"} ,{\"name\":\"c\"}\n] \n") << 3
+            << 1 << 1;
         QTest::newRow("objects after elements that are none")
             << "vod" << j("[{'name':'a'},5,{'name':'b'},'x',{'name':'c'},{'name':'d'}]") << 3 << 1 << 1;
         QByteArray reals = "[{\"name\":\"a\",\"rating\":[1e20";
@@ -397,8 +401,8 @@ private slots:
     // Malformed UTF-8 in a server's answer is repaired, never a failure.
     void tolerantUtf8()
     {
-        const std::optional<listcache::PartLoad> load =
-            listcache::parsePart(QByteArray("[{\"name\":\"Caf\xE9 \xFF\",\"stream_id\":1}]"), QStringLiteral("live"));
+        const std::optional<listcache::PartLoad> load = listcache::parsePart(
+            QByteArray("[{\"name\":\"Caf\xE9 \xFF\",\"stream_id\":1}]"), QStringLiteral("live"));
         QVERIFY(load);
         QCOMPARE(load->models.live->size(), 1);
         QCOMPARE(load->models.live->first().name, QStringLiteral("Caf\uFFFD \uFFFD"));
@@ -428,8 +432,8 @@ private slots:
         for (int round = 0; round < 2; ++round) {
             for (const QString &part : {QStringLiteral("vod"), QStringLiteral("live_cats"), QStringLiteral("series"),
                                         QStringLiteral("live"), QStringLiteral("vod")}) {
-                const std::optional<listcache::PartLoad> load =
-                    listcache::parsePart(bodies.value(ListSync::actionFor(part)), part);
+                const std::optional<listcache::PartLoad> load = listcache::parsePart(bodies.value(ListSync::actionFor(part)),
+                                                                                     part);
                 QVERIFY(load);
                 const QString dump = dumpPart(load->models).join(u'\n') + QString::fromUtf8(load->cache);
                 if (first.contains(part))
@@ -668,12 +672,12 @@ private slots:
         QTest::newRow("unfinished set") << QStringList{"k/", "k/live.json", "k.new/", "k.new/live.json"}
                                         << QStringList{"k/", "k/live.json"};
         QTest::newRow("unfinished first set") << QStringList{"k.new/", "k.new/live.json"} << QStringList{};
-        QTest::newRow("old set moved aside, new in place") << QStringList{"k/", "k/live.json", "k.old/", "k.old/vod.json"}
-                                                           << QStringList{"k/", "k/live.json"};
-        QTest::newRow("old set moved aside, nothing in place") << QStringList{"k.old/", "k.old/vod.json", "k.new/"}
-                                                               << QStringList{"k/", "k/vod.json"};
-        QTest::newRow("part file of an earlier version") << QStringList{"k/", "k/live.json", "k/vod.json.tmp"}
-                                                         << QStringList{"k/", "k/live.json"};
+        QTest::newRow("old set moved aside, new in place")
+            << QStringList{"k/", "k/live.json", "k.old/", "k.old/vod.json"} << QStringList{"k/", "k/live.json"};
+        QTest::newRow("old set moved aside, nothing in place")
+            << QStringList{"k.old/", "k.old/vod.json", "k.new/"} << QStringList{"k/", "k/vod.json"};
+        QTest::newRow("part file of an earlier version")
+            << QStringList{"k/", "k/live.json", "k/vod.json.tmp"} << QStringList{"k/", "k/live.json"};
         QTest::newRow("nothing to do") << QStringList{"a/", "a/live.json", "b/"} << QStringList{"a/", "a/live.json", "b/"};
     }
     void leftovers()
@@ -701,11 +705,11 @@ private slots:
         QTest::addColumn<QString>("blocker");  // a file put in the way, under the temporary folder
         QTest::addColumn<qint64>("fileLimit");  // the largest file this process may write; 0: none
         QTest::addColumn<QString>("message");
-        QTest::newRow("account folder is a file") << "lists/0123456789abcdef" << qint64(0)
-                                                  << "cache write failed: folder: Not a directory";
+        QTest::newRow("account folder is a file")
+            << "lists/0123456789abcdef" << qint64(0) << "cache write failed: folder: Not a directory";
         QTest::newRow("lists folder is a file") << "lists" << qint64(0) << "cache write failed: folder: Not a directory";
-        QTest::newRow("disk full at the large part") << QString() << qint64(64 << 10)
-                                                     << "cache write failed: file vod: File too large";
+        QTest::newRow("disk full at the large part")
+            << QString() << qint64(64 << 10) << "cache write failed: file vod: File too large";
     }
     void failedWrites()
     {

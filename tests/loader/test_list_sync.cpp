@@ -26,7 +26,7 @@ const QString kVodAction = QStringLiteral("get_vod_streams");
 const QString kSeriesAction = QStringLiteral("get_series");
 
 // A task's result, collected when it ends; the test keeps the collecting task alive.
-template<typename T>
+template <typename T>
 struct Pending
 {
     std::shared_ptr<std::optional<T>> value = std::make_shared<std::optional<T>>();
@@ -35,13 +35,13 @@ struct Pending
     const T &get() const { return **value; }
 };
 
-template<typename T>
+template <typename T>
 QCoro::Task<void> collect(QCoro::Task<T> task, std::shared_ptr<std::optional<T>> out)
 {
     *out = co_await task;
 }
 
-template<typename T>
+template <typename T>
 Pending<T> start(QCoro::Task<T> task)
 {
     Pending<T> p;
@@ -78,10 +78,7 @@ QCoro::Task<Opened> openCaught(ListSync *sync, XtreamClient client, ListSync::Ba
     }
 }
 
-QCoro::Task<void> ready()
-{
-    co_return;
-}
+QCoro::Task<void> ready() { co_return; }
 
 CatalogPart partOf(const Catalog &c, const QString &name)
 {
@@ -179,7 +176,7 @@ QCoro::Task<bool> awaitMarkedJob(CatalogWorker &worker, std::shared_ptr<std::ato
     co_return got == 7 && diedOn->load() != std::thread::id();
 }
 
-} // namespace
+}  // namespace
 
 class TestListSync : public QObject
 {
@@ -437,9 +434,7 @@ private slots:
         Env e;
         e.fx.setCatalog(FakeXtream::generate(5, 7, 5, 1));
         qint64 lastKey = e.clock.monotonicMs();
-        e.sync->beforeApply = [&] {
-            return ::waitKeysIdle([&] { return e.clock.monotonicMs() - lastKey; }, &e.clock);
-        };
+        e.sync->beforeApply = [&] { return ::waitKeysIdle([&] { return e.clock.monotonicMs() - lastKey; }, &e.clock); };
         Pending<Opened> r = e.open();
         const ListSync::CatalogPtr cat = e.sync->catalog();
         // Both background parts are in and held: the first wait plus two key waits.
@@ -502,10 +497,12 @@ private slots:
         Pending<Opened> r = e.open();
         const ListSync::CatalogPtr cat = e.sync->catalog();
         // Each turn moves the clock past the next retry; the worker answers in its own time.
-        QVERIFY(QTest::qWaitFor([&] {
-            e.clock.advance(10);
-            return cat->failed.contains("vod") && r.done();
-        }, kBound));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                e.clock.advance(10);
+                return cat->failed.contains("vod") && r.done();
+            },
+            kBound));
 
         Pending<bool> bad = start(e.sync->retryPart(e.client(), cat, QStringLiteral("vod")));
         QTRY_VERIFY_WITH_TIMEOUT(bad.done(), kBound);
@@ -865,8 +862,8 @@ private slots:
         QHash<QString, QString> expected;
         listcache::setBuildThreads(1);
         for (const QString &part : catalogParts())
-            expected.insert(part, dumpPart(listcache::parsePart(last.value(ListSync::actionFor(part)), part)->models)
-                                      .join(u'\n'));
+            expected.insert(part,
+                            dumpPart(listcache::parsePart(last.value(ListSync::actionFor(part)), part)->models).join(u'\n'));
         listcache::setBuildThreads(4, 8);
         struct Reset
         {

@@ -52,10 +52,7 @@ struct Store
     }
 };
 
-QJsonArray parsedQueue(const QString &text)
-{
-    return QJsonDocument::fromJson(text.toUtf8()).array();
-}
+QJsonArray parsedQueue(const QString &text) { return QJsonDocument::fromJson(text.toUtf8()).array(); }
 
 class Thrower : public QObject
 {
@@ -68,7 +65,7 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
 class TestAppLog : public QObject
 {
@@ -109,10 +106,7 @@ private:
     ManualClock *_clock = nullptr;
 };
 
-void TestAppLog::initTestCase()
-{
-    g_outer = qInstallMessageHandler(outerHandler);
-}
+void TestAppLog::initTestCase() { g_outer = qInstallMessageHandler(outerHandler); }
 
 void TestAppLog::init()
 {
@@ -151,9 +145,12 @@ void TestAppLog::kinds_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("load") << "load_error" << "load_error";
-    QTest::newRow("player") << "player_error" << "player_error";
-    QTest::newRow("native") << "native_error" << "native_error";
+    QTest::newRow("load") << "load_error"
+                          << "load_error";
+    QTest::newRow("player") << "player_error"
+                            << "player_error";
+    QTest::newRow("native") << "native_error"
+                            << "native_error";
     QTest::newRow("unknown kind") << "io_error" << AppLogEvent::uncaughtKind();
     QTest::newRow("empty kind") << "" << AppLogEvent::uncaughtKind();
     QTest::newRow("case differs") << "Load_Error" << AppLogEvent::uncaughtKind();
@@ -173,8 +170,10 @@ void TestAppLog::equalAfterScrubbing()
 {
     AppLog log(_clock);
     log.setScrubSource([] { return ScrubValues{QStringLiteral("0a:1b:2c:3d:4e:5f"), {}, {}}; });
-    log.add(QStringLiteral("load_error"), QStringLiteral("failed for 0a1b2c3d4e5f at http://a/x"), QStringLiteral("list_open"));
-    log.add(QStringLiteral("load_error"), QStringLiteral("failed  for 0A-1B-2C-3D-4E-5F at https://b/y?z"), QStringLiteral("list_open"));
+    log.add(QStringLiteral("load_error"), QStringLiteral("failed for 0a1b2c3d4e5f at http://a/x"),
+            QStringLiteral("list_open"));
+    log.add(QStringLiteral("load_error"), QStringLiteral("failed  for 0A-1B-2C-3D-4E-5F at https://b/y?z"),
+            QStringLiteral("list_open"));
     QCOMPARE(log.events().size(), 1);
     QCOMPARE(log.events().first().msg, QStringLiteral("failed for <mac> at <url>"));
     QCOMPARE(log.events().first().count, 2);
@@ -205,14 +204,14 @@ void TestAppLog::attachStored_data()
     const QString good = R"({"kind":"load_error","msg":"m","where":"w","count":2,"at":5})";
     QTest::newRow("absent") << QString() << 0 << false;
     QTest::newRow("one good") << "[" + good + "]" << 1 << true;
-    QTest::newRow("only element count 0")
-        << R"([{"kind":"load_error","msg":"m","where":"w","count":0,"at":5}])" << 0 << false;
-    QTest::newRow("bad elements skipped")
-        << "[1, null, " + good + R"(, {"kind":"io_error","msg":"m","where":"w","count":1,"at":5},)"
-               R"( {"kind":"load_error","msg":3,"where":"w","count":1,"at":5},)"
-               R"( {"kind":"load_error","msg":"m","where":"w","count":1.5,"at":5},)"
-               R"( {"kind":"load_error","msg":"m","where":"w","count":1,"at":"5"}])"
-        << 1 << true;
+    QTest::newRow("only element count 0") << R"([{"kind":"load_error","msg":"m","where":"w","count":0,"at":5}])" << 0
+                                          << false;
+    QTest::newRow("bad elements skipped") << "[1, null, " + good +
+                                                 R"(, {"kind":"io_error","msg":"m","where":"w","count":1,"at":5},)"
+                                                 R"( {"kind":"load_error","msg":3,"where":"w","count":1,"at":5},)"
+                                                 R"( {"kind":"load_error","msg":"m","where":"w","count":1.5,"at":5},)"
+                                                 R"( {"kind":"load_error","msg":"m","where":"w","count":1,"at":"5"}])"
+                                          << 1 << true;
     QTest::newRow("equal stored events merged") << "[" + good + "," + good + "]" << 1 << true;
     QTest::newRow("not json") << "[{" << 0 << false;
     QTest::newRow("not an array") << good << 0 << false;
@@ -394,8 +393,8 @@ void TestAppLog::playErrorText_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("unknown, no error") << "" << -1 << "play_error unknown (open_timeout)";
     QTest::newRow("offline") << "" << 0 << "play_error offline (open_timeout)";
-    QTest::newRow("unavailable with error") << "loading failed" << 1
-                                            << "play_error unavailable (open_timeout): loading failed";
+    QTest::newRow("unavailable with error")
+        << "loading failed" << 1 << "play_error unavailable (open_timeout): loading failed";
 }
 
 void TestAppLog::playErrorText()
@@ -466,7 +465,8 @@ Obj {
     QCOMPARE(e.msg, QStringLiteral("TypeError: Cannot read property 'y' of null"));
     QCOMPARE(e.where, QStringLiteral("lib/ui/Probe.qml:4"));
     // The previous handler saw everything, the harmless warnings included.
-    QVERIFY(g_passedOn.contains(QStringLiteral("file:///opt/tavlo/lib/ui/Probe.qml:4: TypeError: Cannot read property 'y' of null")));
+    QVERIFY(g_passedOn.contains(
+        QStringLiteral("file:///opt/tavlo/lib/ui/Probe.qml:4: TypeError: Cannot read property 'y' of null")));
     QVERIFY(g_passedOn.contains(QStringLiteral("only a warning")));
     QCOMPARE(g_passedOn.filter(QStringLiteral("Unable to assign")).size(), 1);
 }
@@ -485,7 +485,7 @@ void TestAppLog::criticalRecorded()
 namespace {
 Q_LOGGING_CATEGORY(lcProbeArea, "tavlo.probe")
 Q_LOGGING_CATEGORY(lcProbeLibrary, "qt.probe")
-} // namespace
+}  // namespace
 
 void TestAppLog::criticalNamesItsArea()
 {
@@ -525,9 +525,15 @@ void TestAppLog::dyingProcess_data()
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("msg");
     QTest::addColumn<QString>("marker");
-    QTest::newRow("terminate") << "terminate" << "boom" << "prev-terminate";
-    QTest::newRow("terminate on a worker") << "worker" << "worker boom" << "prev-terminate";
-    QTest::newRow("fatal message") << "fatal" << "fatal failure 7" << "prev-message";
+    QTest::newRow("terminate") << "terminate"
+                               << "boom"
+                               << "prev-terminate";
+    QTest::newRow("terminate on a worker") << "worker"
+                                           << "worker boom"
+                                           << "prev-terminate";
+    QTest::newRow("fatal message") << "fatal"
+                                   << "fatal failure 7"
+                                   << "prev-message";
 }
 
 void TestAppLog::dyingProcess()
@@ -578,10 +584,7 @@ void previousMessage(QtMsgType type, const QMessageLogContext &, const QString &
         touch(QStringLiteral("prev-message"));
 }
 
-[[gnu::noinline]] void throwing(const char *what)
-{
-    throw std::runtime_error(what);
-}
+[[gnu::noinline]] void throwing(const char *what) { throw std::runtime_error(what); }
 
 int dyingChild(int argc, char **argv)
 {
@@ -591,8 +594,7 @@ int dyingChild(int argc, char **argv)
     std::set_terminate(previousTerminate);
     qInstallMessageHandler(previousMessage);
     AppLog log;
-    log.attach(AppLogStore{[] { return QString(); },
-                           [](const QString &q) { touch(QStringLiteral("queue"), q.toUtf8()); },
+    log.attach(AppLogStore{[] { return QString(); }, [](const QString &q) { touch(QStringLiteral("queue"), q.toUtf8()); },
                            [] { touch(QStringLiteral("flushed")); }});
     log.setScrubSource([] { return ScrubValues{{}, QStringLiteral("hunter2"), {}}; });
     installErrorHooks(&log);
@@ -608,7 +610,7 @@ int dyingChild(int argc, char **argv)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

@@ -32,7 +32,7 @@ struct Watch
     }
     QByteArray dump() const { return ("errors: " + errors.join(" | ") + "\nlog: " + log.join("\n")).toUtf8(); }
 };
-} // namespace
+}  // namespace
 
 class TestMpvPlayer : public QObject
 {

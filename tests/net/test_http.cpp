@@ -77,7 +77,7 @@ TestReply dripping(QByteArray body, int bytes, int ms, bool withLength = true)
     return r;
 }
 
-} // namespace
+}  // namespace
 
 class TestHttp : public QObject
 {
@@ -139,8 +139,8 @@ void TestHttp::get_data()
     TestReply slowOk = TestReply::text("late");
     slowOk.delayMs = 50;
     QTest::newRow("delay inside deadline") << slowOk << 2000 << qint64(100) << none << 200 << QByteArray("late") << "";
-    QTest::newRow("hang") << TestReply::hanging() << 300 << qint64(100) << int(HttpError::Timeout) << 0
-                          << QByteArray() << "timeout";
+    QTest::newRow("hang") << TestReply::hanging() << 300 << qint64(100) << int(HttpError::Timeout) << 0 << QByteArray()
+                          << "timeout";
     TestReply slow = TestReply::text("late");
     slow.delayMs = 3000;
     QTest::newRow("delay past deadline") << slow << 300 << qint64(100) << int(HttpError::Timeout) << 0 << QByteArray()
@@ -148,16 +148,15 @@ void TestHttp::get_data()
     // Bytes keep coming, so an inactivity timer never fires; the whole-request deadline does.
     QTest::newRow("steady drip past deadline") << dripping(QByteArray(400, 'd'), 4, 20) << 400 << qint64(1000)
                                                << int(HttpError::Timeout) << 200 << QByteArray() << "timeout";
-    QTest::newRow("declared too large") << TestReply::text(big) << 2000 << qint64(1000) << int(HttpError::TooLarge)
-                                        << 200 << QByteArray() << "too large";
+    QTest::newRow("declared too large") << TestReply::text(big) << 2000 << qint64(1000) << int(HttpError::TooLarge) << 200
+                                        << QByteArray() << "too large";
     QTest::newRow("undeclared too large") << dripping(big, 1000, 5, false) << 2000 << qint64(1000)
                                           << int(HttpError::TooLarge) << 200 << QByteArray() << "too large";
     QTest::newRow("exactly the cap") << TestReply::text(QByteArray(1000, 'y')) << 2000 << qint64(1000) << none << 200
                                      << QByteArray(1000, 'y') << "";
     TestReply cut = TestReply::text(QByteArray(100, 'c'));
     cut.cutAfter = 10;
-    QTest::newRow("cut body") << cut << 2000 << qint64(1000) << int(HttpError::Network) << 200 << QByteArray()
-                              << "network";
+    QTest::newRow("cut body") << cut << 2000 << qint64(1000) << int(HttpError::Network) << 200 << QByteArray() << "network";
     QTest::newRow("connection dropped") << TestReply::refused() << 2000 << qint64(1000) << int(HttpError::Network) << 0
                                         << QByteArray() << "network";
 }
@@ -243,8 +242,7 @@ void TestHttp::badUrl()
 void TestHttp::urlBytesKept_data()
 {
     QTest::addColumn<QString>("target");
-    QTest::newRow("escaped letter, plus, equals")
-        << "/player_api.php?username=a%41b&password=p+q=r";
+    QTest::newRow("escaped letter, plus, equals") << "/player_api.php?username=a%41b&password=p+q=r";
     QTest::newRow("escaped slash and blank") << "/get.php?username=x%2Fy&password=%20z%2b";
     QTest::newRow("escape in path") << "/movie/u%41/p+w/12.mkv";
     QTest::newRow("lower and upper hex") << "/x?a=%4a%4A&b=%7e";
@@ -318,8 +316,7 @@ void TestHttp::redirectTargets_data()
     QTest::newRow("query only") << QByteArray("?page=2") << 302 << QByteArray("GET") << QByteArray("/dir/from?page=2");
     QTest::newRow("absolute URL") << QByteArray("http://127.0.0.1:%PORT%/abs") << 302 << QByteArray("GET")
                                   << QByteArray("/abs");
-    QTest::newRow("scheme-relative") << QByteArray("//127.0.0.1:%PORT%/sr") << 302 << QByteArray("GET")
-                                     << QByteArray("/sr");
+    QTest::newRow("scheme-relative") << QByteArray("//127.0.0.1:%PORT%/sr") << 302 << QByteArray("GET") << QByteArray("/sr");
     QTest::newRow("307 keeps POST") << QByteArray("/kept") << 307 << QByteArray("POST") << QByteArray("/kept");
     QTest::newRow("303 turns to GET") << QByteArray("/seen") << 303 << QByteArray("GET") << QByteArray("/seen");
 }
@@ -485,9 +482,7 @@ void TestHttp::headers()
 void TestHttp::postJson()
 {
     TestServer server;
-    server.route("/api", [](const TestRequest &req) {
-        return TestReply::json("{\"echo\":" + req.body + "}", 201);
-    });
+    server.route("/api", [](const TestRequest &req) { return TestReply::json("{\"echo\":" + req.body + "}", 201); });
     const QByteArray body = "{\"b\":2,\"a\":[1,\"\\u00e9\"]}";
     const HttpResponse r = run(http::postJson(server.url(u"/api?k=v"), body, opts(3000)));
     QVERIFY(r.ok());
@@ -550,23 +545,20 @@ void TestHttp::stream_data()
     QTest::newRow("whole") << TestReply::text(body) << 3000 << 0 << qint64(1 << 20) << 0 << none << true;
     QTest::newRow("drip, no length") << dripping(body, 500, 10, false) << 3000 << 500 << qint64(1 << 20) << 0 << none
                                      << true;
-    QTest::newRow("no deadline, stall bound") << dripping(body, 300, 10) << 0 << 300 << qint64(1 << 20) << 0 << none
-                                              << true;
+    QTest::newRow("no deadline, stall bound") << dripping(body, 300, 10) << 0 << 300 << qint64(1 << 20) << 0 << none << true;
     QTest::newRow("stopped by chunk") << dripping(body, 500, 10) << 3000 << 0 << qint64(1 << 20) << 1
                                       << int(HttpError::Aborted) << false;
-    QTest::newRow("cap") << dripping(body, 500, 10) << 3000 << 0 << qint64(1000) << 0 << int(HttpError::TooLarge)
-                         << false;
+    QTest::newRow("cap") << dripping(body, 500, 10) << 3000 << 0 << qint64(1000) << 0 << int(HttpError::TooLarge) << false;
     TestReply stalled = TestReply::text(body);
     stalled.cutAfter = 100;
     stalled.stallAfterCut = true;
     QTest::newRow("stall") << stalled << 5000 << 200 << qint64(1 << 20) << 0 << int(HttpError::Timeout) << false;
-    QTest::newRow("deadline") << dripping(body, 10, 20) << 300 << 200 << qint64(1 << 20) << 0
-                              << int(HttpError::Timeout) << false;
+    QTest::newRow("deadline") << dripping(body, 10, 20) << 300 << 200 << qint64(1 << 20) << 0 << int(HttpError::Timeout)
+                              << false;
     TestReply cut = TestReply::text(body);
     cut.cutAfter = 100;
     QTest::newRow("cut") << cut << 3000 << 0 << qint64(1 << 20) << 0 << int(HttpError::Network) << false;
-    QTest::newRow("error status") << TestReply::text("nope", 503) << 3000 << 0 << qint64(1 << 20) << 0 << none
-                                  << false;
+    QTest::newRow("error status") << TestReply::text("nope", 503) << 3000 << 0 << qint64(1 << 20) << 0 << none << false;
 }
 
 void TestHttp::stream()
@@ -660,8 +652,8 @@ void TestHttp::ranges_data()
                                      << QByteArray("bytes 18-19/20") << QByteArray("ij");
     QTest::newRow("start past length") << QByteArray("GET") << QByteArray("bytes=20-") << QByteArray() << 416
                                        << QByteArray("bytes */20") << QByteArray();
-    QTest::newRow("malformed ignored") << QByteArray("GET") << QByteArray("bytes=x-y") << QByteArray() << 200
-                                       << QByteArray() << all;
+    QTest::newRow("malformed ignored") << QByteArray("GET") << QByteArray("bytes=x-y") << QByteArray() << 200 << QByteArray()
+                                       << all;
     QTest::newRow("if-range etag") << QByteArray("GET") << QByteArray("bytes=10-11") << QByteArray("etag") << 206
                                    << QByteArray("bytes 10-11/20") << QByteArray("ab");
     QTest::newRow("if-range date") << QByteArray("GET") << QByteArray("bytes=10-11") << QByteArray("date") << 206
@@ -763,8 +755,8 @@ void TestHttp::largeBodies()
     plain.reserve(6 << 20);
     for (quint32 x = 1; plain.size() < (6 << 20);) {
         x = x * 1664525u + 1013904223u;
-        plain += "{\"stream_id\":" + QByteArray::number(x >> 8) + ",\"name\":\"" + QByteArray(int(x % 40), 'a' + char(x % 26))
-            + "\"},";
+        plain += "{\"stream_id\":" + QByteArray::number(x >> 8) + ",\"name\":\"" +
+                 QByteArray(int(x % 40), 'a' + char(x % 26)) + "\"},";
     }
     QByteArray wire = framing.contains("gzip") ? gzipBytes(plain) : plain;
     TestReply reply = TestReply::text({});

@@ -53,7 +53,7 @@ int childMain(int argc, char **argv)
     return code;
 }
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(Call)
 

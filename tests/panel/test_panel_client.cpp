@@ -46,7 +46,7 @@ QString variants(const FakePanel &panel)
     return out.join(QLatin1Char(' '));
 }
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(FakePanelAnswer)
 
@@ -59,8 +59,7 @@ private:
 
     std::unique_ptr<PanelClient> client(const FakePanel &panel, PanelIdentity id = identity())
     {
-        return std::make_unique<PanelClient>(panel.bases(), PanelEnvelope(FakePanel::testSecret, &_clock),
-                                             std::move(id));
+        return std::make_unique<PanelClient>(panel.bases(), PanelEnvelope(FakePanel::testSecret, &_clock), std::move(id));
     }
 
 private slots:
@@ -167,8 +166,7 @@ void TestPanelClient::unusableAnswersMoveOn_data()
     QTest::newRow("empty 200") << FakePanelAnswer::statusOnly(200);
     QTest::newRow("403") << FakePanelAnswer::enveloped(FakePanel::error("bad_request"), 403);
     QTest::newRow("500") << FakePanelAnswer::enveloped(FakePanel::error("device_blocked"), 500);
-    QTest::newRow("envelope as Latin-1 with bad UTF-8")
-        << FakePanelAnswer::raw("{\"k\":\"\xff\"}", 200, "application/json");
+    QTest::newRow("envelope as Latin-1 with bad UTF-8") << FakePanelAnswer::raw("{\"k\":\"\xff\"}", 200, "application/json");
 }
 
 void TestPanelClient::unusableAnswersMoveOn()
@@ -269,7 +267,8 @@ void TestPanelClient::clockSkewOnce()
 {
     const qint64 now = _clock.wallSeconds();
     FakePanel panel(1);
-    panel.script(0, endpoint, {FakePanelAnswer::clockSkew(JsonValue(now + 3600)), FakePanelAnswer::enveloped(FakePanel::ok())});
+    panel.script(0, endpoint,
+                 {FakePanelAnswer::clockSkew(JsonValue(now + 3600)), FakePanelAnswer::enveloped(FakePanel::ok())});
     auto c = client(panel);
     const auto r = run(c->post(endpoint));
     QVERIFY(r && r->body);
@@ -320,14 +319,16 @@ void TestPanelClient::answer4xx_data()
     QTest::addColumn<FakePanelAnswer>("answer");
     QTest::addColumn<QString>("sent");
     QTest::addColumn<QString>("code");  // of the returned body; empty: base 1's ok answer
-    QTest::newRow("403 returned") << true << FakePanelAnswer::enveloped(FakePanel::error("invalid_credentials"), 403)
-                                  << "0e" << "invalid_credentials";
+    QTest::newRow("403 returned") << true << FakePanelAnswer::enveloped(FakePanel::error("invalid_credentials"), 403) << "0e"
+                                  << "invalid_credentials";
     QTest::newRow("403 passed on") << false << FakePanelAnswer::enveloped(FakePanel::error("invalid_credentials"), 403)
-                                   << "0e 1e" << "";
-    QTest::newRow("403 that does not open") << true << FakePanelAnswer::plain(FakePanel::error("invalid_credentials"), 403)
-                                            << "0e 1e" << "";
-    QTest::newRow("500 is not a 4xx") << true << FakePanelAnswer::enveloped(FakePanel::error("server_error"), 500)
-                                      << "0e 1e" << "";
+                                   << "0e 1e"
+                                   << "";
+    QTest::newRow("403 that does not open")
+        << true << FakePanelAnswer::plain(FakePanel::error("invalid_credentials"), 403) << "0e 1e"
+        << "";
+    QTest::newRow("500 is not a 4xx") << true << FakePanelAnswer::enveloped(FakePanel::error("server_error"), 500) << "0e 1e"
+                                      << "";
 }
 
 void TestPanelClient::answer4xx()
@@ -356,17 +357,18 @@ void TestPanelClient::accessErrors_data()
     QTest::addColumn<QString>("code");  // empty: the failed response; "ok": base 1's answer
     QTest::addColumn<int>("lastGood");
     const auto blocked = FakePanel::error("device_blocked");
-    QTest::newRow("plain 503 named, others down") << true << FakePanelAnswer::plain(blocked, 503) << false
-                                                  << "device_blocked" << 0;
-    QTest::newRow("enveloped 503 named, others down") << true << FakePanelAnswer::enveloped(blocked, 503) << false
-                                                      << "device_blocked" << 0;
+    QTest::newRow("plain 503 named, others down")
+        << true << FakePanelAnswer::plain(blocked, 503) << false << "device_blocked" << 0;
+    QTest::newRow("enveloped 503 named, others down")
+        << true << FakePanelAnswer::enveloped(blocked, 503) << false << "device_blocked" << 0;
     QTest::newRow("a later answer wins") << true << FakePanelAnswer::plain(blocked, 503) << true << "ok" << 1;
     QTest::newRow("without the option") << false << FakePanelAnswer::plain(blocked, 503) << false << "" << -1;
     QTest::newRow("generic is not an access error")
         << true << FakePanelAnswer::plain(FakePanel::error("teapot"), 503) << false << "" << -1;
-    QTest::newRow("code ok names none")
-        << true << FakePanelAnswer::plain(JsonObject{{"status", "ok"}, {"code", "ok"}, {"data", JsonObject{}}}, 503)
-        << false << "" << -1;
+    QTest::newRow("code ok names none") << true
+                                        << FakePanelAnswer::plain(
+                                               JsonObject{{"status", "ok"}, {"code", "ok"}, {"data", JsonObject{}}}, 503)
+                                        << false << "" << -1;
     QTest::newRow("non-JSON 503") << true << FakePanelAnswer::nonJson(503) << false << "" << -1;
 }
 
@@ -473,10 +475,10 @@ void TestPanelClient::bodyText_data()
                                          << QString();
     QTest::newRow("named UTF-8") << QByteArray("application/json; charset=\"UTF-8\"") << utf8 << true
                                  << QStringLiteral("{\"a\":\"ç\"}");
-    QTest::newRow("named Latin-1") << QByteArray("application/json;charset=ISO-8859-1")
-                                   << QByteArray("{\"a\":\"\xe7\"}") << true << QStringLiteral("{\"a\":\"ç\"}");
-    QTest::newRow("unknown charset is Latin-1") << QByteArray("application/json; charset=x-klingon") << utf8 << true
-                                                << QString::fromLatin1(utf8);
+    QTest::newRow("named Latin-1") << QByteArray("application/json;charset=ISO-8859-1") << QByteArray("{\"a\":\"\xe7\"}")
+                                   << true << QStringLiteral("{\"a\":\"ç\"}");
+    QTest::newRow("unknown charset is Latin-1")
+        << QByteArray("application/json; charset=x-klingon") << utf8 << true << QString::fromLatin1(utf8);
     QTest::newRow("other type is Latin-1") << QByteArray("text/html") << utf8 << true << QString::fromLatin1(utf8);
     QTest::newRow("no type is Latin-1") << QByteArray() << utf8 << true << QString::fromLatin1(utf8);
     QTest::newRow("upper-case type") << QByteArray("Application/JSON") << utf8 << true << QStringLiteral("{\"a\":\"ç\"}");

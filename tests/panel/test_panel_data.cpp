@@ -10,10 +10,7 @@ JsonValue json(const char *text)
     return v ? *v : JsonValue();
 }
 
-JsonObject object(const char *text)
-{
-    return json(text).toObject();
-}
+JsonObject object(const char *text) { return json(text).toObject(); }
 
 std::optional<JsonObject> answer(const char *text)
 {
@@ -22,12 +19,9 @@ std::optional<JsonObject> answer(const char *text)
     return object(text);
 }
 
-QString optText(const std::optional<QString> &s)
-{
-    return s ? *s : QStringLiteral("<none>");
-}
+QString optText(const std::optional<QString> &s) { return s ? *s : QStringLiteral("<none>"); }
 
-} // namespace
+}  // namespace
 
 class TestPanelData : public QObject
 {
@@ -100,11 +94,12 @@ void TestPanelData::lists_data()
     QTest::newRow("null playlist_name falls back to name")
         << R"([{"id":1,"url":"u","playlist_name":null,"name":" Second "}])"
         << R"([{"id":"1","url":"u","name":"Second"}])";
-    QTest::newRow("non-text name") << R"([{"url":"u","playlist_name":5}])" << R"([{"id":"","url":"u","name":""}])";
-    QTest::newRow("broken records dropped")
-        << R"([{"url":"  "},{"id":"2"},"u",null,{"url":7},{"id":"3","url":"v"}])"
-        << R"([{"id":"3","url":"v","name":""}])";
-    QTest::newRow("not an array") << R"({"url":"u"})" << "[]";
+    QTest::newRow("non-text name") << R"([{"url":"u","playlist_name":5}])"
+                                   << R"([{"id":"","url":"u","name":""}])";
+    QTest::newRow("broken records dropped") << R"([{"url":"  "},{"id":"2"},"u",null,{"url":7},{"id":"3","url":"v"}])"
+                                            << R"([{"id":"3","url":"v","name":""}])";
+    QTest::newRow("not an array") << R"({"url":"u"})"
+                                  << "[]";
 }
 
 void TestPanelData::lists()
@@ -145,26 +140,32 @@ void TestPanelData::messageFields_data()
     QTest::addColumn<bool>("once");
     QTest::addColumn<QDateTime>("until");
     const QDateTime none;
-    QTest::newRow("plain") << R"({"id":"m","title":" Hi "})" << " Hi " << "" << false << false << none;
-    QTest::newRow("title of 61 keeps 60")
-        << QStringLiteral(R"({"id":"m","title":"%1"})").arg(QString(61, QLatin1Char('x'))) << QString(60, QLatin1Char('x'))
-        << "" << false << false << none;
+    QTest::newRow("plain") << R"({"id":"m","title":" Hi "})"
+                           << " Hi "
+                           << "" << false << false << none;
+    QTest::newRow("title of 61 keeps 60") << QStringLiteral(R"({"id":"m","title":"%1"})").arg(QString(61, QLatin1Char('x')))
+                                          << QString(60, QLatin1Char('x')) << "" << false << false << none;
     // The cut never splits a surrogate pair.
-    QTest::newRow("cut before an emoji")
-        << QStringLiteral(R"({"id":"m","title":"%1😀"})").arg(QString(59, QLatin1Char('x')))
-        << QString(59, QLatin1Char('x')) << "" << false << false << none;
-    QTest::newRow("flags") << R"({"id":"m","title":"t","title_en":"T","level":"warning","frequency":"once"})" << "t"
+    QTest::newRow("cut before an emoji") << QStringLiteral(R"({"id":"m","title":"%1😀"})").arg(QString(59, QLatin1Char('x')))
+                                         << QString(59, QLatin1Char('x')) << "" << false << false << none;
+    QTest::newRow("flags") << R"({"id":"m","title":"t","title_en":"T","level":"warning","frequency":"once"})"
+                           << "t"
                            << "T" << true << true << none;
-    QTest::newRow("flags need the exact texts")
-        << R"({"id":"m","title":"t","level":"WARNING","frequency":true})" << "t" << "" << false << false << none;
-    QTest::newRow("until with zone") << R"({"id":"m","title":"t","until":"2024-05-01T10:00:00Z"})" << "t" << ""
-                                     << false << false << QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC);
-    QTest::newRow("until local") << R"({"id":"m","title":"t","until":"2024-05-01"})" << "t" << "" << false << false
-                                 << QDateTime(QDate(2024, 5, 1), QTime(0, 0));
-    QTest::newRow("until not a date") << R"({"id":"m","title":"t","until":"soon"})" << "t" << "" << false << false
-                                      << none;
-    QTest::newRow("until a number") << R"({"id":"m","title":"t","until":1714557600})" << "t" << "" << false
-                                    << false << none;
+    QTest::newRow("flags need the exact texts") << R"({"id":"m","title":"t","level":"WARNING","frequency":true})"
+                                                << "t"
+                                                << "" << false << false << none;
+    QTest::newRow("until with zone") << R"({"id":"m","title":"t","until":"2024-05-01T10:00:00Z"})"
+                                     << "t"
+                                     << "" << false << false << QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC);
+    QTest::newRow("until local") << R"({"id":"m","title":"t","until":"2024-05-01"})"
+                                 << "t"
+                                 << "" << false << false << QDateTime(QDate(2024, 5, 1), QTime(0, 0));
+    QTest::newRow("until not a date") << R"({"id":"m","title":"t","until":"soon"})"
+                                      << "t"
+                                      << "" << false << false << none;
+    QTest::newRow("until a number") << R"({"id":"m","title":"t","until":1714557600})"
+                                    << "t"
+                                    << "" << false << false << none;
 }
 
 void TestPanelData::messageFields()
@@ -192,14 +193,21 @@ void TestPanelData::messageLines_data()
 {
     QTest::addColumn<QString>("body");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("unchanged") << "a\nb" << "a\nb";
-    QTest::newRow("line ends") << "a\r\nb\rc" << "a\nb\nc";
-    QTest::newRow("five blank lines become one") << "a\n\n\n\n\n\nb" << "a\n\nb";
-    QTest::newRow("two newlines kept") << "a\n\nb" << "a\n\nb";
-    QTest::newRow("twelve lines keep ten") << "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12" << "1\n2\n3\n4\n5\n6\n7\n8\n9\n10";
-    QTest::newRow("ten lines as they are") << "1\n2\n3\n4\n5\n6\n7\n8\n9\n10" << "1\n2\n3\n4\n5\n6\n7\n8\n9\n10";
+    QTest::newRow("unchanged") << "a\nb"
+                               << "a\nb";
+    QTest::newRow("line ends") << "a\r\nb\rc"
+                               << "a\nb\nc";
+    QTest::newRow("five blank lines become one") << "a\n\n\n\n\n\nb"
+                                                 << "a\n\nb";
+    QTest::newRow("two newlines kept") << "a\n\nb"
+                                       << "a\n\nb";
+    QTest::newRow("twelve lines keep ten") << "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12"
+                                           << "1\n2\n3\n4\n5\n6\n7\n8\n9\n10";
+    QTest::newRow("ten lines as they are") << "1\n2\n3\n4\n5\n6\n7\n8\n9\n10"
+                                           << "1\n2\n3\n4\n5\n6\n7\n8\n9\n10";
     QTest::newRow("400 units") << QString(401, QLatin1Char('b')) << QString(400, QLatin1Char('b'));
-    QTest::newRow("not trimmed") << "  a  " << "  a  ";
+    QTest::newRow("not trimmed") << "  a  "
+                                 << "  a  ";
 }
 
 void TestPanelData::messageLines()
@@ -216,8 +224,14 @@ void TestPanelData::messageLines()
 
 void TestPanelData::homeLive()
 {
-    JsonArray names{JsonValue("  Canal   Um  "), JsonValue("canal um"), JsonValue("CANAL\tUM"), JsonValue(""),
-                    JsonValue(), JsonValue("   "), JsonValue(5), JsonValue(QString(70, QLatin1Char('z')))};
+    JsonArray names{JsonValue("  Canal   Um  "),
+                    JsonValue("canal um"),
+                    JsonValue("CANAL\tUM"),
+                    JsonValue(""),
+                    JsonValue(),
+                    JsonValue("   "),
+                    JsonValue(5),
+                    JsonValue(QString(70, QLatin1Char('z')))};
     const QString longName = QString(59, QLatin1Char('y')) + QStringLiteral("  tail");
     names.append(JsonValue(longName));
     for (int i = 0; i < 40; ++i)
@@ -234,9 +248,12 @@ void TestPanelData::loginOptions_data()
 {
     QTest::addColumn<QString>("value");  // empty: absent
     QTest::addColumn<QString>("expected");
-    QTest::newRow("absent") << "" << "LoginOptions(mac: true, partner: false, demo: true)";
-    QTest::newRow("not an object") << "[true]" << "LoginOptions(mac: true, partner: false, demo: true)";
-    QTest::newRow("partner only") << R"({"partner":true})" << "LoginOptions(mac: false, partner: true, demo: false)";
+    QTest::newRow("absent") << ""
+                            << "LoginOptions(mac: true, partner: false, demo: true)";
+    QTest::newRow("not an object") << "[true]"
+                                   << "LoginOptions(mac: true, partner: false, demo: true)";
+    QTest::newRow("partner only") << R"({"partner":true})"
+                                  << "LoginOptions(mac: false, partner: true, demo: false)";
     QTest::newRow("partner and mac") << R"({"partner":true,"mac":true})"
                                      << "LoginOptions(mac: true, partner: true, demo: false)";
     QTest::newRow("mac off alone stays on") << R"({"mac":false,"demo":true})"
@@ -260,26 +277,55 @@ void TestPanelData::deviceFields_data()
     QTest::addColumn<QString>("data");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("device key text") << R"({"device_key":"abc"})" << "deviceKey" << "abc";
-    QTest::newRow("device key number") << R"({"device_key":12345})" << "deviceKey" << "12345";
-    QTest::newRow("device key null") << R"({"device_key":null})" << "deviceKey" << "";
-    QTest::newRow("web address trimmed") << R"({"activation_url":" https://x/add "})" << "webAddress" << "https://x/add";
-    QTest::newRow("web address blank") << R"({"activation_url":"  "})" << "webAddress" << "https://web.example.test/add";
-    QTest::newRow("web address absent") << "{}" << "webAddress" << "https://web.example.test/add";
-    QTest::newRow("source partner") << R"({"login_source":"partner","partner_name":" Acme "})" << "source"
+    QTest::newRow("device key text") << R"({"device_key":"abc"})"
+                                     << "deviceKey"
+                                     << "abc";
+    QTest::newRow("device key number") << R"({"device_key":12345})"
+                                       << "deviceKey"
+                                       << "12345";
+    QTest::newRow("device key null") << R"({"device_key":null})"
+                                     << "deviceKey"
+                                     << "";
+    QTest::newRow("web address trimmed") << R"({"activation_url":" https://x/add "})"
+                                         << "webAddress"
+                                         << "https://x/add";
+    QTest::newRow("web address blank") << R"({"activation_url":"  "})"
+                                       << "webAddress"
+                                       << "https://web.example.test/add";
+    QTest::newRow("web address absent") << "{}"
+                                        << "webAddress"
+                                        << "https://web.example.test/add";
+    QTest::newRow("source partner") << R"({"login_source":"partner","partner_name":" Acme "})"
+                                    << "source"
                                     << "LoginSource.partner|Acme";
-    QTest::newRow("source demo") << R"({"login_source":"demo","partner_name":"Acme"})" << "source"
+    QTest::newRow("source demo") << R"({"login_source":"demo","partner_name":"Acme"})"
+                                 << "source"
                                  << "LoginSource.demo|";
-    QTest::newRow("source other") << R"({"login_source":"PARTNER"})" << "source" << "LoginSource.mac|";
-    QTest::newRow("tags") << R"({"quality_tags":"  hd ,Full  HD,HD,"})" << "tags" << "HD|FULL HD";
-    QTest::newRow("tags list") << R"({"quality_tags":["4k",null,7,"4K"]})" << "tags" << "4K|7";
-    QTest::newRow("tags number") << R"({"quality_tags":5})" << "tags" << "";
-    QTest::newRow("demo url given") << R"({"demo_url":" http://d/ ","urls":[{"url":"u1"}]})" << "demo" << "http://d/";
+    QTest::newRow("source other") << R"({"login_source":"PARTNER"})"
+                                  << "source"
+                                  << "LoginSource.mac|";
+    QTest::newRow("tags") << R"({"quality_tags":"  hd ,Full  HD,HD,"})"
+                          << "tags"
+                          << "HD|FULL HD";
+    QTest::newRow("tags list") << R"({"quality_tags":["4k",null,7,"4K"]})"
+                               << "tags"
+                               << "4K|7";
+    QTest::newRow("tags number") << R"({"quality_tags":5})"
+                                 << "tags"
+                                 << "";
+    QTest::newRow("demo url given") << R"({"demo_url":" http://d/ ","urls":[{"url":"u1"}]})"
+                                    << "demo"
+                                    << "http://d/";
     QTest::newRow("demo url from first list")
-        << R"({"demo_url":"","has_own_playlist":false,"urls":[{"url":"u1"},{"url":"u2"}]})" << "demo" << "u1";
-    QTest::newRow("no demo url with own lists")
-        << R"({"has_own_playlist":true,"urls":[{"url":"u1"}]})" << "demo" << "";
-    QTest::newRow("no demo url without lists") << R"({"has_own_playlist":false,"urls":[]})" << "demo" << "";
+        << R"({"demo_url":"","has_own_playlist":false,"urls":[{"url":"u1"},{"url":"u2"}]})"
+        << "demo"
+        << "u1";
+    QTest::newRow("no demo url with own lists") << R"({"has_own_playlist":true,"urls":[{"url":"u1"}]})"
+                                                << "demo"
+                                                << "";
+    QTest::newRow("no demo url without lists") << R"({"has_own_playlist":false,"urls":[]})"
+                                               << "demo"
+                                               << "";
 }
 
 void TestPanelData::deviceFields()
@@ -306,30 +352,47 @@ void TestPanelData::accessError_data()
 {
     QTest::addColumn<QString>("answer");  // empty: no answer
     QTest::addColumn<QString>("expected");
-    QTest::newRow("no answer") << "" << "<none>";
-    QTest::newRow("ok") << R"({"status":"ok"})" << "<none>";
-    QTest::newRow("ok with data") << R"({"status":"ok","data":{"device_key":"k"}})" << "<none>";
-    QTest::newRow("error without code") << R"({"status":"error"})" << "generic";
-    QTest::newRow("error in data") << R"({"data":{"status":"error"}})" << "generic";
-    QTest::newRow("known code") << R"({"status":"error","code":"device_blocked"})" << "device_blocked";
-    QTest::newRow("code without status") << R"({"code":"invalid_credentials"})" << "invalid_credentials";
-    QTest::newRow("unknown code") << R"({"status":"error","code":"teapot"})" << "generic";
-    QTest::newRow("numeric code") << R"({"status":"error","code":403})" << "generic";
-    QTest::newRow("numeric code alone") << R"({"code":403})" << "generic";
+    QTest::newRow("no answer") << ""
+                               << "<none>";
+    QTest::newRow("ok") << R"({"status":"ok"})"
+                        << "<none>";
+    QTest::newRow("ok with data") << R"({"status":"ok","data":{"device_key":"k"}})"
+                                  << "<none>";
+    QTest::newRow("error without code") << R"({"status":"error"})"
+                                        << "generic";
+    QTest::newRow("error in data") << R"({"data":{"status":"error"}})"
+                                   << "generic";
+    QTest::newRow("known code") << R"({"status":"error","code":"device_blocked"})"
+                                << "device_blocked";
+    QTest::newRow("code without status") << R"({"code":"invalid_credentials"})"
+                                         << "invalid_credentials";
+    QTest::newRow("unknown code") << R"({"status":"error","code":"teapot"})"
+                                  << "generic";
+    QTest::newRow("numeric code") << R"({"status":"error","code":403})"
+                                  << "generic";
+    QTest::newRow("numeric code alone") << R"({"code":403})"
+                                        << "generic";
     QTest::newRow("success with data code") << R"({"code":"success","data":{"code":"device_blocked"}})"
                                             << "device_blocked";
-    QTest::newRow("null code with data code") << R"({"code":null,"data":{"code":"line_expired"}})" << "line_expired";
-    QTest::newRow("ok code with error status") << R"({"status":"error","code":"ok"})" << "generic";
-    QTest::newRow("ok code and ok data code") << R"({"code":"ok","data":{"code":"success"}})" << "<none>";
-    QTest::newRow("ok code data names none") << R"({"status":"ok","code":"ok","data":{}})" << "<none>";
+    QTest::newRow("null code with data code") << R"({"code":null,"data":{"code":"line_expired"}})"
+                                              << "line_expired";
+    QTest::newRow("ok code with error status") << R"({"status":"error","code":"ok"})"
+                                               << "generic";
+    QTest::newRow("ok code and ok data code") << R"({"code":"ok","data":{"code":"success"}})"
+                                              << "<none>";
+    QTest::newRow("ok code data names none") << R"({"status":"ok","code":"ok","data":{}})"
+                                             << "<none>";
     QTest::newRow("expired with reason") << R"({"status":"error","code":"line_expired","reason":"code_limit"})"
                                          << "code_limit";
     QTest::newRow("expired with reason in data")
-        << R"({"status":"error","code":"line_expired","data":{"reason":"reseller_blocked"}})" << "reseller_blocked";
+        << R"({"status":"error","code":"line_expired","data":{"reason":"reseller_blocked"}})"
+        << "reseller_blocked";
     QTest::newRow("expired with other reason") << R"({"status":"error","code":"line_expired","reason":"late"})"
                                                << "line_expired";
-    QTest::newRow("expired without reason") << R"({"status":"error","code":"line_expired"})" << "line_expired";
-    QTest::newRow("reason code alone") << R"({"status":"error","code":"reseller_limit"})" << "reseller_limit";
+    QTest::newRow("expired without reason") << R"({"status":"error","code":"line_expired"})"
+                                            << "line_expired";
+    QTest::newRow("reason code alone") << R"({"status":"error","code":"reseller_limit"})"
+                                       << "reseller_limit";
 }
 
 void TestPanelData::accessError()
@@ -344,11 +407,16 @@ void TestPanelData::errorCode_data()
 {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("no answer") << "" << "<none>";
-    QTest::newRow("ok") << R"({"status":"ok","code":"partner_list"})" << "<none>";
-    QTest::newRow("code") << R"({"status":"error","code":"partner_list"})" << "partner_list";
-    QTest::newRow("empty code") << R"({"status":"error","code":""})" << "generic";
-    QTest::newRow("numeric code") << R"({"status":"error","code":5})" << "generic";
+    QTest::newRow("no answer") << ""
+                               << "<none>";
+    QTest::newRow("ok") << R"({"status":"ok","code":"partner_list"})"
+                        << "<none>";
+    QTest::newRow("code") << R"({"status":"error","code":"partner_list"})"
+                          << "partner_list";
+    QTest::newRow("empty code") << R"({"status":"error","code":""})"
+                                << "generic";
+    QTest::newRow("numeric code") << R"({"status":"error","code":5})"
+                                  << "generic";
 }
 
 void TestPanelData::errorCode()
@@ -363,10 +431,14 @@ void TestPanelData::removeErrKey_data()
 {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("key");
-    QTest::newRow("device") << "invalid_device_key" << "remove_err_device";
-    QTest::newRow("many") << "too_many_attempts" << "remove_err_many";
-    QTest::newRow("partner") << "partner_list" << "fl_remove_err_partner";
-    QTest::newRow("other") << "generic" << "remove_err";
+    QTest::newRow("device") << "invalid_device_key"
+                            << "remove_err_device";
+    QTest::newRow("many") << "too_many_attempts"
+                          << "remove_err_many";
+    QTest::newRow("partner") << "partner_list"
+                             << "fl_remove_err_partner";
+    QTest::newRow("other") << "generic"
+                           << "remove_err";
 }
 
 void TestPanelData::removeErrKey()
@@ -384,17 +456,25 @@ void TestPanelData::decide_data()
     QTest::addColumn<QString>("url");
     const char *two = R"("urls":[{"id":"1","url":"u1"},{"id":"2","url":"u2"}])";
     QTest::newRow("no own playlist") << QStringLiteral(R"({"has_own_playlist":false,%1})").arg(two) << "2"
-                                     << "PanelOutcome.pending" << "";
-    QTest::newRow("own but none") << R"({"has_own_playlist":true,"urls":[]})" << "" << "PanelOutcome.noList" << "";
+                                     << "PanelOutcome.pending"
+                                     << "";
+    QTest::newRow("own but none") << R"({"has_own_playlist":true,"urls":[]})"
+                                  << ""
+                                  << "PanelOutcome.noList"
+                                  << "";
     QTest::newRow("active id") << QStringLiteral(R"({"has_own_playlist":true,%1})").arg(two) << "2"
-                               << "PanelOutcome.approved" << "u2";
+                               << "PanelOutcome.approved"
+                               << "u2";
     QTest::newRow("unknown active id") << QStringLiteral(R"({"has_own_playlist":true,%1})").arg(two) << "9"
-                                       << "PanelOutcome.approved" << "u1";
+                                       << "PanelOutcome.approved"
+                                       << "u1";
     QTest::newRow("no active id") << QStringLiteral(R"({"has_own_playlist":true,%1})").arg(two) << ""
-                                  << "PanelOutcome.approved" << "u1";
+                                  << "PanelOutcome.approved"
+                                  << "u1";
     QTest::newRow("partner opens the first")
         << QStringLiteral(R"({"has_own_playlist":true,"login_source":"partner",%1})").arg(two) << "2"
-        << "PanelOutcome.approved" << "u1";
+        << "PanelOutcome.approved"
+        << "u1";
 }
 
 void TestPanelData::decide()
@@ -416,15 +496,22 @@ void TestPanelData::tmdbPick_data()
                                 << R"({"id":550,"title":"Fight Club","original_title":"FC","year":1999})";
     QTest::newRow("text id and year") << R"({"id":"550","title":"T","year":"1999"})"
                                       << R"({"id":550,"title":"T","original_title":"","year":1999})";
-    QTest::newRow("real id") << R"({"id":550.0,"title":"T"})" << "";
-    QTest::newRow("word id") << R"({"id":"abc","title":"T"})" << "";
-    QTest::newRow("zero id") << R"({"id":0,"title":"T"})" << "";
-    QTest::newRow("negative id") << R"({"id":-3,"title":"T"})" << "";
-    QTest::newRow("blank title") << R"({"id":1,"title":"  "})" << "";
-    QTest::newRow("title not text") << R"({"id":1,"title":5})" << "";
+    QTest::newRow("real id") << R"({"id":550.0,"title":"T"})"
+                             << "";
+    QTest::newRow("word id") << R"({"id":"abc","title":"T"})"
+                             << "";
+    QTest::newRow("zero id") << R"({"id":0,"title":"T"})"
+                             << "";
+    QTest::newRow("negative id") << R"({"id":-3,"title":"T"})"
+                                 << "";
+    QTest::newRow("blank title") << R"({"id":1,"title":"  "})"
+                                 << "";
+    QTest::newRow("title not text") << R"({"id":1,"title":5})"
+                                    << "";
     QTest::newRow("real year") << R"({"id":1,"title":"T","year":1999.0})"
                                << R"({"id":1,"title":"T","original_title":"","year":0})";
-    QTest::newRow("not an object") << "[550]" << "";
+    QTest::newRow("not an object") << "[550]"
+                                   << "";
 }
 
 void TestPanelData::tmdbPick()

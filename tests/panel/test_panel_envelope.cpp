@@ -37,7 +37,7 @@ PanelEnvelope::RandomSource fixedBytes(QByteArray bytes)
     };
 }
 
-} // namespace
+}  // namespace
 
 class TestPanelEnvelope : public QObject
 {
@@ -101,8 +101,8 @@ void TestPanelEnvelope::goldenSeal_data()
         if (!c[u"golden"].toBool())
             continue;
         QTest::newRow(qPrintable(c[u"name"].toString()))
-            << c[u"t"].toInt() << QByteArray::fromHex(c[u"iv_hex"].toString().toLatin1())
-            << c[u"plain"].toString() << c[u"body"].toString();
+            << c[u"t"].toInt() << QByteArray::fromHex(c[u"iv_hex"].toString().toLatin1()) << c[u"plain"].toString()
+            << c[u"body"].toString();
     }
 }
 
@@ -133,8 +133,7 @@ void TestPanelEnvelope::outerRejects_data()
     QTest::newRow("null") << "null";
     QTest::newRow("empty object") << "{}";
     QTest::newRow("members mistyped") << R"({"k":"hw-z7","t":1,"iv":1,"d":[],"s":{}})";
-    QTest::newRow("skew code without error status")
-        << R"({"status":"ok","code":"clock_skew","server_time":1700000000})";
+    QTest::newRow("skew code without error status") << R"({"status":"ok","code":"clock_skew","server_time":1700000000})";
 }
 
 void TestPanelEnvelope::outerRejects()
@@ -241,12 +240,17 @@ void TestPanelEnvelope::sameInConstantTime_data()
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<bool>("same");
-    QTest::newRow("equal") << "00bebc" << "00bebc" << true;
-    QTest::newRow("both empty") << "" << "" << true;
-    QTest::newRow("last differs") << "00bebc" << "00bebd" << false;
-    QTest::newRow("longer") << "00bebc" << "00bebc0" << false;
+    QTest::newRow("equal") << "00bebc"
+                           << "00bebc" << true;
+    QTest::newRow("both empty") << ""
+                                << "" << true;
+    QTest::newRow("last differs") << "00bebc"
+                                  << "00bebd" << false;
+    QTest::newRow("longer") << "00bebc"
+                            << "00bebc0" << false;
     QTest::newRow("trailing nul") << QString("ab") << QString("ab") + QChar(0) << false;
-    QTest::newRow("empty vs text") << "" << "a" << false;
+    QTest::newRow("empty vs text") << ""
+                                   << "a" << false;
 }
 
 void TestPanelEnvelope::sameInConstantTime()

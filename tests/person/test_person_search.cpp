@@ -22,7 +22,8 @@ PanelResponse answer(JsonObject data)
 JsonObject featuredData(const JsonValue &available = JsonValue(true))
 {
     JsonObject d;
-    if (!available.isNull()) d.insert(QStringLiteral("available"), available);
+    if (!available.isNull())
+        d.insert(QStringLiteral("available"), available);
     d.insert(QStringLiteral("movies"),
              JsonValue(JsonArray{JsonValue(FakePanel::pick(11, "Casa Azul", "Blue House", 2010))}));
     d.insert(QStringLiteral("series"), JsonValue(JsonArray{}));
@@ -64,7 +65,8 @@ public:
 private:
     static QCoro::Task<PanelResponse> reply(std::shared_ptr<State> s, PanelResponse r)
     {
-        if (s->delayMs > 0) co_await s->net.sleep(s->delayMs);
+        if (s->delayMs > 0)
+            co_await s->net.sleep(s->delayMs);
         co_return r;
     }
 };
@@ -72,7 +74,8 @@ private:
 PersonCredits run(QCoro::Task<PersonCredits> task)
 {
     const std::optional<PersonCredits> c = awaitTask(std::move(task), 5000);
-    if (!c) qWarning("search did not end");
+    if (!c)
+        qWarning("search did not end");
     return c.value_or(PersonCredits());
 }
 
@@ -85,7 +88,7 @@ PersonCredits casaAzul()
 
 constexpr qint64 minute = 60'000;
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(PanelResponse)
 
@@ -125,12 +128,18 @@ void TestPersonSearch::personQueries_data()
 {
     QTest::addColumn<QString>("query");
     QTest::addColumn<QString>("prepared");
-    QTest::newRow("folded") << "  Ána   LIMA " << "ana lima";
-    QTest::newRow("run together") << "SylvesterStallone" << "sylvester stallone";
-    QTest::newRow("short name apart") << "Sly Stallone" << "sylvester stallone";
-    QTest::newRow("short name together") << "slystallone" << "sylvester stallone";
-    QTest::newRow("the name itself") << "Sylvester  Stallóne" << "sylvester stallone";
-    QTest::newRow("only the whole text") << "sly stallone 2" << "sly stallone 2";
+    QTest::newRow("folded") << "  Ána   LIMA "
+                            << "ana lima";
+    QTest::newRow("run together") << "SylvesterStallone"
+                                  << "sylvester stallone";
+    QTest::newRow("short name apart") << "Sly Stallone"
+                                      << "sylvester stallone";
+    QTest::newRow("short name together") << "slystallone"
+                                         << "sylvester stallone";
+    QTest::newRow("the name itself") << "Sylvester  Stallóne"
+                                     << "sylvester stallone";
+    QTest::newRow("only the whole text") << "sly stallone 2"
+                                         << "sly stallone 2";
 }
 
 void TestPersonSearch::personQueries()
@@ -147,21 +156,62 @@ void TestPersonSearch::catalogText_data()
     QTest::addColumn<QString>("cast");
     QTest::addColumn<QString>("director");
     QTest::addColumn<bool>("expected");
-    QTest::newRow("by name") << "azul" << "Casa Azul" << "" << "" << true;
-    QTest::newRow("by name, folded") << "AZÚL" << "Casa azul" << "" << "" << true;
-    QTest::newRow("cast, one blank") << "ana lima" << "Fuga" << "Bia Reis, Ana Lima" << "" << true;
-    QTest::newRow("cast, two blanks") << "Ana Lima" << "Fuga" << "Bia Reis, Ana  Lima" << "" << true;
-    QTest::newRow("cast, none") << "ana lima" << "Fuga" << "AnaLima" << "" << true;
-    QTest::newRow("query run together") << "analima" << "Fuga" << "Ana Lima" << "" << true;
-    QTest::newRow("director") << "bruno" << "Fuga" << "Ana Lima" << "Bruno Reis" << true;
-    QTest::newRow("three letters reach the credits") << "ana" << "Fuga" << "Ana Lima" << "" << true;
-    QTest::newRow("two letters only the name") << "an" << "Fuga" << "Ana Lima" << "Ana Lima" << false;
-    QTest::newRow("two letters in the name") << "fu" << "Fuga" << "" << "" << true;
-    QTest::newRow("not across names") << "lima bia" << "Fuga" << "Ana Lima, Bia Reis" << "" << false;
-    QTest::newRow("not across cast and director") << "reis carlos" << "Fuga" << "Bia Reis" << "Carlos Dias"
-                                                  << false;
-    QTest::newRow("alias") << "Sly Stallone" << "Fuga" << "Sylvester Stallone" << "" << true;
-    QTest::newRow("nothing") << "zeca" << "Fuga" << "Ana Lima" << "Bruno Reis" << false;
+    QTest::newRow("by name") << "azul"
+                             << "Casa Azul"
+                             << ""
+                             << "" << true;
+    QTest::newRow("by name, folded") << "AZÚL"
+                                     << "Casa azul"
+                                     << ""
+                                     << "" << true;
+    QTest::newRow("cast, one blank") << "ana lima"
+                                     << "Fuga"
+                                     << "Bia Reis, Ana Lima"
+                                     << "" << true;
+    QTest::newRow("cast, two blanks") << "Ana Lima"
+                                      << "Fuga"
+                                      << "Bia Reis, Ana  Lima"
+                                      << "" << true;
+    QTest::newRow("cast, none") << "ana lima"
+                                << "Fuga"
+                                << "AnaLima"
+                                << "" << true;
+    QTest::newRow("query run together") << "analima"
+                                        << "Fuga"
+                                        << "Ana Lima"
+                                        << "" << true;
+    QTest::newRow("director") << "bruno"
+                              << "Fuga"
+                              << "Ana Lima"
+                              << "Bruno Reis" << true;
+    QTest::newRow("three letters reach the credits") << "ana"
+                                                     << "Fuga"
+                                                     << "Ana Lima"
+                                                     << "" << true;
+    QTest::newRow("two letters only the name") << "an"
+                                               << "Fuga"
+                                               << "Ana Lima"
+                                               << "Ana Lima" << false;
+    QTest::newRow("two letters in the name") << "fu"
+                                             << "Fuga"
+                                             << ""
+                                             << "" << true;
+    QTest::newRow("not across names") << "lima bia"
+                                      << "Fuga"
+                                      << "Ana Lima, Bia Reis"
+                                      << "" << false;
+    QTest::newRow("not across cast and director") << "reis carlos"
+                                                  << "Fuga"
+                                                  << "Bia Reis"
+                                                  << "Carlos Dias" << false;
+    QTest::newRow("alias") << "Sly Stallone"
+                           << "Fuga"
+                           << "Sylvester Stallone"
+                           << "" << true;
+    QTest::newRow("nothing") << "zeca"
+                             << "Fuga"
+                             << "Ana Lima"
+                             << "Bruno Reis" << false;
 }
 
 void TestPersonSearch::catalogText()
@@ -208,7 +258,7 @@ QString join(const std::vector<qint32> &v)
     return s.join(u',');
 }
 
-} // namespace
+}  // namespace
 
 void TestPersonSearch::typedSearch_data()
 {
@@ -311,11 +361,8 @@ void TestPersonSearch::typedSearchOverGeneratedCatalog()
 
 void TestPersonSearch::creditParts()
 {
-    QList<VodItem> list{movie("A", "Ana Lima, Bruno Reis", "Ana Lima"),
-                        movie("B"),
-                        movie("C", ",Bruno Reis,,", ""),
-                        movie("D", QStringLiteral("Zé") + QChar(0) + "Lima", "Eva"),
-                        movie("E", "ana lima", "")};
+    QList<VodItem> list{movie("A", "Ana Lima, Bruno Reis", "Ana Lima"), movie("B"), movie("C", ",Bruno Reis,,", ""),
+                        movie("D", QStringLiteral("Zé") + QChar(0) + "Lima", "Eva"), movie("E", "ana lima", "")};
     const SharedColumns columns = CatalogTextColumns::take(list);
     const colscan::CreditParts parts = colscan::buildCreditParts(columns->credits);
     // Each part once, in the order first met; a part twice in a title lists the title once.
@@ -365,20 +412,48 @@ void TestPersonSearch::matches_data()
     QTest::addColumn<int>("year");
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("expected");
-    QTest::newRow("movie id in the set") << "movie" << "11" << "Other" << 0 << "" << true;
-    QTest::newRow("another id, same title and year") << "movie" << "99" << "Fuga" << 2010 << "fuga" << false;
-    QTest::newRow("no id, year 2009") << "movie" << "" << "Fuga" << 2009 << "" << true;
-    QTest::newRow("no id, year 2010") << "movie" << "" << "Fuga (2010)" << 2010 << "" << true;
-    QTest::newRow("no id, year 2011") << "movie" << "" << "Fuga" << 2011 << "fuga" << true;
-    QTest::newRow("no id, year 2012") << "movie" << "" << "Fuga" << 2012 << "fuga" << false;
-    QTest::newRow("no id, no year") << "movie" << "" << "Fuga" << 0 << "fuga" << false;
-    QTest::newRow("the key wins over the name") << "movie" << "" << "Something" << 2010 << "fuga" << true;
-    QTest::newRow("the original title's key") << "movie" << "" << "Escape" << 2010 << "" << true;
-    QTest::newRow("listed year unknown") << "movie" << "" << "Sombra" << 2010 << "" << false;
-    QTest::newRow("another title") << "movie" << "" << "Casa" << 2010 << "" << false;
-    QTest::newRow("no series at all, by key") << "series" << "" << "Fuga" << 2010 << "fuga" << false;
-    QTest::newRow("no series at all, by id") << "series" << "11" << "Fuga" << 2010 << "" << false;
-    QTest::newRow("another kind") << "live" << "11" << "Fuga" << 2010 << "" << false;
+    QTest::newRow("movie id in the set") << "movie"
+                                         << "11"
+                                         << "Other" << 0 << "" << true;
+    QTest::newRow("another id, same title and year") << "movie"
+                                                     << "99"
+                                                     << "Fuga" << 2010 << "fuga" << false;
+    QTest::newRow("no id, year 2009") << "movie"
+                                      << ""
+                                      << "Fuga" << 2009 << "" << true;
+    QTest::newRow("no id, year 2010") << "movie"
+                                      << ""
+                                      << "Fuga (2010)" << 2010 << "" << true;
+    QTest::newRow("no id, year 2011") << "movie"
+                                      << ""
+                                      << "Fuga" << 2011 << "fuga" << true;
+    QTest::newRow("no id, year 2012") << "movie"
+                                      << ""
+                                      << "Fuga" << 2012 << "fuga" << false;
+    QTest::newRow("no id, no year") << "movie"
+                                    << ""
+                                    << "Fuga" << 0 << "fuga" << false;
+    QTest::newRow("the key wins over the name") << "movie"
+                                                << ""
+                                                << "Something" << 2010 << "fuga" << true;
+    QTest::newRow("the original title's key") << "movie"
+                                              << ""
+                                              << "Escape" << 2010 << "" << true;
+    QTest::newRow("listed year unknown") << "movie"
+                                         << ""
+                                         << "Sombra" << 2010 << "" << false;
+    QTest::newRow("another title") << "movie"
+                                   << ""
+                                   << "Casa" << 2010 << "" << false;
+    QTest::newRow("no series at all, by key") << "series"
+                                              << ""
+                                              << "Fuga" << 2010 << "fuga" << false;
+    QTest::newRow("no series at all, by id") << "series"
+                                             << "11"
+                                             << "Fuga" << 2010 << "" << false;
+    QTest::newRow("another kind") << "live"
+                                  << "11"
+                                  << "Fuga" << 2010 << "" << false;
 }
 
 void TestPersonSearch::matches()

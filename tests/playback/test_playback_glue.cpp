@@ -94,20 +94,24 @@ private slots:
         QTest::newRow("software, no drops") << Props{{"hwdec-current", "no"}, {"container-fps", "25"}} << none;
         QTest::newRow("software, drops") << Props{{"hwdec-current", "no"}, {"frame-drop-count", "2"}}
                                          << std::optional<QString>("slow hwdec=no drops=2/0");
-        QTest::newRow("container rate 0: the estimate")
-            << Props{{"hwdec-current", "vaapi"}, {"container-fps", "0"}, {"estimated-vf-fps", "25"}, {"frame-drop-count", "40"}}
-            << std::optional<QString>("slow hwdec=vaapi drops=40/750");
-        QTest::newRow("format and size")
-            << Props{{"hwdec-current", "vaapi"}, {"container-fps", "25"}, {"frame-drop-count", "40"},
-                     {"video-format", "yuv420p"}, {"video-params/w", "1920"}, {"video-params/h", "1080"}}
-            << std::optional<QString>("slow hwdec=vaapi drops=40/750 yuv420p 1920x1080");
+        QTest::newRow("container rate 0: the estimate") << Props{{"hwdec-current", "vaapi"},
+                                                                 {"container-fps", "0"},
+                                                                 {"estimated-vf-fps", "25"},
+                                                                 {"frame-drop-count", "40"}}
+                                                        << std::optional<QString>("slow hwdec=vaapi drops=40/750");
+        QTest::newRow("format and size") << Props{{"hwdec-current", "vaapi"}, {"container-fps", "25"},
+                                                  {"frame-drop-count", "40"}, {"video-format", "yuv420p"},
+                                                  {"video-params/w", "1920"}, {"video-params/h", "1080"}}
+                                         << std::optional<QString>("slow hwdec=vaapi drops=40/750 yuv420p 1920x1080");
         QTest::newRow("no format, width 0")
             << Props{{"hwdec-current", "vaapi"}, {"container-fps", "25"}, {"frame-drop-count", "40"},
-                     {"video-format", ""}, {"video-params/w", "0"}, {"video-params/h", "1080"}}
+                     {"video-format", ""},       {"video-params/w", "0"}, {"video-params/h", "1080"}}
             << std::optional<QString>("slow hwdec=vaapi drops=40/750");
-        QTest::newRow("texts that are not numbers")
-            << Props{{"hwdec-current", "vaapi"}, {"container-fps", "n/a"}, {"estimated-vf-fps", "x"}, {"frame-drop-count", "many"}}
-            << none;
+        QTest::newRow("texts that are not numbers") << Props{{"hwdec-current", "vaapi"},
+                                                             {"container-fps", "n/a"},
+                                                             {"estimated-vf-fps", "x"},
+                                                             {"frame-drop-count", "many"}}
+                                                    << none;
     }
     void slowCheck()
     {

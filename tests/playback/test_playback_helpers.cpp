@@ -14,29 +14,34 @@ VideoTrack trackOf(const QString &desc)
     const QStringList f = desc.split(u':');
     VideoTrack t;
     t.id = f.value(0);
-    if (f.value(1, QStringLiteral("-")) != QLatin1String("-")) t.height = f.value(1).toInt();
-    if (f.value(2, QStringLiteral("-")) != QLatin1String("-")) t.bitrate = f.value(2).toLongLong();
+    if (f.value(1, QStringLiteral("-")) != QLatin1String("-"))
+        t.height = f.value(1).toInt();
+    if (f.value(2, QStringLiteral("-")) != QLatin1String("-"))
+        t.bitrate = f.value(2).toLongLong();
     return t;
 }
 
 QList<VideoTrack> tracksOf(const QStringList &descs)
 {
     QList<VideoTrack> l;
-    for (const QString &s : descs) l.append(trackOf(s));
+    for (const QString &s : descs)
+        l.append(trackOf(s));
     return l;
 }
 
 QStringList idsOf(const QList<VideoTrack> &tracks)
 {
     QStringList l;
-    for (const VideoTrack &t : tracks) l.append(t.id);
+    for (const VideoTrack &t : tracks)
+        l.append(t.id);
     return l;
 }
 
 QString optionsText(const PlaybackTuning &t)
 {
     QStringList l;
-    for (const auto &[k, v] : t.options) l.append(k + u'=' + v);
+    for (const auto &[k, v] : t.options)
+        l.append(k + u'=' + v);
     return l.join(u';');
 }
 
@@ -45,11 +50,14 @@ class ScriptedChannel final : public MethodChannel
 {
 public:
     ScriptedChannel(MethodResult answer, bool throws = false)
-        : MethodChannel(QStringLiteral("tavlo/device")), _answer(std::move(answer)), _throws(throws) {}
+        : MethodChannel(QStringLiteral("tavlo/device")), _answer(std::move(answer)), _throws(throws)
+    {
+    }
     QCoro::Task<MethodResult> invokeMethod(QString method, QVariantMap arguments) override
     {
         calls.append({method, arguments});
-        if (_throws) throw std::runtime_error("channel gone");
+        if (_throws)
+            throw std::runtime_error("channel gone");
         co_return _answer;
     }
     QList<std::pair<QString, QVariantMap>> calls;
@@ -61,12 +69,12 @@ private:
 
 QCoro::Task<void> handOver(MethodChannel *channel, std::shared_ptr<std::optional<ExternalResult>> out)
 {
-    *out = co_await openInExternalPlayer(ExternalPlayer{QStringLiteral("Other player"), QStringLiteral("org.example.player")},
-                                         QStringLiteral("Film"), QStringLiteral("http://127.0.0.1:8080/movie/u/p/7.mkv"),
-                                         channel);
+    *out = co_await openInExternalPlayer(
+        ExternalPlayer{QStringLiteral("Other player"), QStringLiteral("org.example.player")}, QStringLiteral("Film"),
+        QStringLiteral("http://127.0.0.1:8080/movie/u/p/7.mkv"), channel);
 }
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(ExternalResult)
 
@@ -109,14 +117,17 @@ void TestPlaybackHelpers::tuning_data()
     QTest::newRow("on demand") << false << false << false << none << none << "";
     QTest::newRow("compat") << false << true << true << none << none << "";
     QTest::newRow("compat low power") << true << false << true << none << none << "";
-    QTest::newRow("low power live")
-        << true << true << false << "gpu" << "mediacodec,mediacodec-copy"
-        << lowPowerHead + "stream-lavf-o=reconnect=1,reconnect_streamed=1,reconnect_delay_max=2;"
-                          "vd-lavc-skiploopfilter=nonref;" + liveOptions;
-    QTest::newRow("low power on demand")
-        << true << false << false << "gpu" << "mediacodec,mediacodec-copy"
-        << lowPowerHead + "network-timeout=15;stream-lavf-o=reconnect=1,reconnect_delay_max=4;"
-                          "vd-lavc-skiploopfilter=nonref";
+    QTest::newRow("low power live") << true << true << false << "gpu"
+                                    << "mediacodec,mediacodec-copy"
+                                    << lowPowerHead +
+                                           "stream-lavf-o=reconnect=1,reconnect_streamed=1,reconnect_delay_max=2;"
+                                           "vd-lavc-skiploopfilter=nonref;" +
+                                           liveOptions;
+    QTest::newRow("low power on demand") << true << false << false << "gpu"
+                                         << "mediacodec,mediacodec-copy"
+                                         << lowPowerHead +
+                                                "network-timeout=15;stream-lavf-o=reconnect=1,reconnect_delay_max=4;"
+                                                "vd-lavc-skiploopfilter=nonref";
 }
 
 void TestPlaybackHelpers::tuning()
@@ -167,8 +178,7 @@ void TestPlaybackHelpers::slow_data()
                                        << "slow hwdec=no drops=0/0 yuv420p";
     QTest::newRow("size without format") << "no" << 3ll << 0ll << 50.0 << "" << 1280ll << 720ll
                                          << "slow hwdec=no drops=3/1500 1280x720";
-    QTest::newRow("not a number rate") << "no" << 0ll << 0ll << qQNaN() << "" << 0ll << 0ll
-                                       << "slow hwdec=no drops=0/0";
+    QTest::newRow("not a number rate") << "no" << 0ll << 0ll << qQNaN() << "" << 0ll << 0ll << "slow hwdec=no drops=0/0";
 }
 
 void TestPlaybackHelpers::slow()
@@ -184,7 +194,8 @@ void TestPlaybackHelpers::slow()
 
     const auto report = slowReport(hwdec, drops, decoderDrops, fps, format, width, height);
     QCOMPARE(report.has_value(), !expected.isNull());
-    if (report) QCOMPARE(*report, expected);
+    if (report)
+        QCOMPARE(*report, expected);
 }
 
 void TestPlaybackHelpers::resolutions_data()
@@ -195,10 +206,9 @@ void TestPlaybackHelpers::resolutions_data()
     QTest::newRow("one per height, higher bitrate wins")
         << QStringList{"1:720:1000", "2:1080:-", "3:720:2000", "auto:-:-"} << QStringList{"2", "3"};
     QTest::newRow("one real track") << QStringList{"1:720:-", "auto:-:-"} << QStringList{};
-    QTest::newRow("equal bitrate keeps the first") << QStringList{"1:720:2000", "2:720:2000", "3:480:-"}
-                                                   << QStringList{"1", "3"};
-    QTest::newRow("missing bitrate counts as 0") << QStringList{"1:720:-", "2:720:0", "3:1080:5"}
-                                                 << QStringList{"3", "1"};
+    QTest::newRow("equal bitrate keeps the first")
+        << QStringList{"1:720:2000", "2:720:2000", "3:480:-"} << QStringList{"1", "3"};
+    QTest::newRow("missing bitrate counts as 0") << QStringList{"1:720:-", "2:720:0", "3:1080:5"} << QStringList{"3", "1"};
     QTest::newRow("pseudo ids and missing heights skipped")
         << QStringList{"no:1080:-", "1:0:-", "2:-:-", "3:240:-", "4:360:-"} << QStringList{"4", "3"};
     QTest::newRow("none") << QStringList{} << QStringList{};
@@ -210,7 +220,8 @@ void TestPlaybackHelpers::resolutions()
     QFETCH(QStringList, expected);
     const auto list = resolutionsOf(tracksOf(tracks));
     QCOMPARE(idsOf(list), expected);
-    for (const auto &t : list) QCOMPARE(resolutionLabel(t), QString::number(*t.height) + u'p');
+    for (const auto &t : list)
+        QCOMPARE(resolutionLabel(t), QString::number(*t.height) + u'p');
 }
 
 void TestPlaybackHelpers::fixed_data()
@@ -218,13 +229,20 @@ void TestPlaybackHelpers::fixed_data()
     QTest::addColumn<QString>("selection");  // empty: none
     QTest::addColumn<QString>("expected");  // empty: none
 
-    QTest::newRow("no selection") << "" << "";
-    QTest::newRow("automatic") << "auto:1080:-" << "";
-    QTest::newRow("no video") << "no:-:-" << "";
-    QTest::newRow("same id") << "3:-:-" << "3";
-    QTest::newRow("same height, other id") << "9:720:-" << "3";
-    QTest::newRow("no such track") << "9:480:-" << "";
-    QTest::newRow("unknown id without height") << "9:-:-" << "";
+    QTest::newRow("no selection") << ""
+                                  << "";
+    QTest::newRow("automatic") << "auto:1080:-"
+                               << "";
+    QTest::newRow("no video") << "no:-:-"
+                              << "";
+    QTest::newRow("same id") << "3:-:-"
+                             << "3";
+    QTest::newRow("same height, other id") << "9:720:-"
+                                           << "3";
+    QTest::newRow("no such track") << "9:480:-"
+                                   << "";
+    QTest::newRow("unknown id without height") << "9:-:-"
+                                               << "";
 }
 
 void TestPlaybackHelpers::fixed()
@@ -233,10 +251,12 @@ void TestPlaybackHelpers::fixed()
     QFETCH(QString, expected);
     const auto list = tracksOf({"2:1080:-", "3:720:-"});
     std::optional<VideoTrack> sel;
-    if (!selection.isEmpty()) sel = trackOf(selection);
+    if (!selection.isEmpty())
+        sel = trackOf(selection);
     const auto got = fixedResolution(sel, list);
     QCOMPARE(got ? got->id : QString(), expected);
-    if (got) QCOMPARE(resolutionLabel(*got), got->id == "2" ? QStringLiteral("1080p") : QStringLiteral("720p"));
+    if (got)
+        QCOMPARE(resolutionLabel(*got), got->id == "2" ? QStringLiteral("1080p") : QStringLiteral("720p"));
 }
 
 void TestPlaybackHelpers::nextUp_data()

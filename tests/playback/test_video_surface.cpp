@@ -17,11 +17,8 @@ bool near(QRgb c, QColor want)
 {
     return qAbs(qRed(c) - want.red()) < 60 && qAbs(qGreen(c) - want.green()) < 60 && qAbs(qBlue(c) - want.blue()) < 60;
 }
-QString rgb(QRgb c)
-{
-    return QColor(c).name();
-}
-} // namespace
+QString rgb(QRgb c) { return QColor(c).name(); }
+}  // namespace
 
 class TestVideoSurface : public QObject
 {
@@ -82,7 +79,8 @@ private slots:
         QTest::addColumn<QColor>("want");
         // A 16:9 picture in a square view: 400x225 in the middle, lime in its top-left quarter.
         QTest::newRow("original: picture") << int(VideoSurface::Original) << QPoint(300, 200) << QColor(Qt::red);
-        QTest::newRow("original: top left of the picture") << int(VideoSurface::Original) << QPoint(40, 120) << QColor(0, 255, 0);
+        QTest::newRow("original: top left of the picture")
+            << int(VideoSurface::Original) << QPoint(40, 120) << QColor(0, 255, 0);
         QTest::newRow("original: letterbox above") << int(VideoSurface::Original) << QPoint(200, 40) << QColor(Qt::blue);
         QTest::newRow("original: letterbox below") << int(VideoSurface::Original) << QPoint(200, 370) << QColor(Qt::blue);
         QTest::newRow("zoom: no bars") << int(VideoSurface::Zoom) << QPoint(300, 20) << QColor(Qt::red);
@@ -165,7 +163,8 @@ private slots:
         cfg.renderWaitMs = 200;
         MpvPlayer p(cfg);
         QSignalSpy errors(&p, &Player::errorOccurred);
-        v->rootObject()->setProperty("controller", QVariant::fromValue(tunedController(p, tuningFor(VideoMode::automatic, false))));
+        v->rootObject()->setProperty("controller",
+                                     QVariant::fromValue(tunedController(p, tuningFor(VideoMode::automatic, false))));
         p.open(_pattern, 1000, play);
         QVERIFY(!p.playerProperty(QStringLiteral("path")));  // held
         QTRY_VERIFY_WITH_TIMEOUT(p.position() > 0, 5000);

@@ -59,8 +59,8 @@ class TestWakeLock : public QObject
     {
         _fakeBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake");
         _service = new FakeScreenSaver;
-        return _fakeBus.registerObject("/org/freedesktop/ScreenSaver", _service, QDBusConnection::ExportAllSlots)
-               && _fakeBus.registerService("org.freedesktop.ScreenSaver");
+        return _fakeBus.registerObject("/org/freedesktop/ScreenSaver", _service, QDBusConnection::ExportAllSlots) &&
+               _fakeBus.registerService("org.freedesktop.ScreenSaver");
     }
     void stopService()
     {

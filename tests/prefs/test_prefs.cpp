@@ -56,7 +56,7 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(Getter)
 Q_DECLARE_METATYPE(Setter)
@@ -91,7 +91,9 @@ private slots:
         const Getter fmt = [](const AppPrefs &p) { return StreamFormatX::name(p.streamFormat()); };
         const Getter mode = [](const AppPrefs &p) { return VideoModeX::name(p.videoMode()); };
         const Getter fit = [](const AppPrefs &p) { return VideoFitX::name(p.videoFit()); };
-        const Getter grouping = [](const AppPrefs &p) { return p.grouping() ? QStringLiteral("on") : QStringLiteral("off"); };
+        const Getter grouping = [](const AppPrefs &p) {
+            return p.grouping() ? QStringLiteral("on") : QStringLiteral("off");
+        };
         // Which of the two candidates the stored PIN lets in (the getter may rewrite a clear PIN hashed).
         const Getter pin = [](const AppPrefs &p) {
             auto &m = const_cast<AppPrefs &>(p);
@@ -99,8 +101,12 @@ private slots:
                    : m.parentalPinMatches(config::defaultPin()) ? config::defaultPin()
                                                                 : QStringLiteral("none");
         };
-        const Getter movieOrder = [](const AppPrefs &p) { return CatalogOrderX::name(p.catalogOrder(QStringLiteral("movie"))); };
-        const Getter seriesOrder = [](const AppPrefs &p) { return CatalogOrderX::name(p.catalogOrder(QStringLiteral("series"))); };
+        const Getter movieOrder = [](const AppPrefs &p) {
+            return CatalogOrderX::name(p.catalogOrder(QStringLiteral("movie")));
+        };
+        const Getter seriesOrder = [](const AppPrefs &p) {
+            return CatalogOrderX::name(p.catalogOrder(QStringLiteral("series")));
+        };
         const Getter tags = [](const AppPrefs &p) { return joined(p.qualityTags()); };
         const Getter homeLive = [](const AppPrefs &p) { return joined(p.homeLiveChannels()); };
         const Getter seen = [](const AppPrefs &p) { return joined(p.msgSeen()); };
@@ -142,9 +148,11 @@ private slots:
         QTest::newRow("catalog_order absent") << "catalog_order_movie" << none << movieOrder << "newest";
         QTest::newRow("catalog_order oldest") << "catalog_order_movie" << t("oldest") << movieOrder << "oldest";
         QTest::newRow("catalog_order Oldest") << "catalog_order_movie" << t("Oldest") << movieOrder << "newest";
-        QTest::newRow("catalog_order series") << "catalog_order_series" << t("alphabetical") << seriesOrder << "alphabetical";
+        QTest::newRow("catalog_order series")
+            << "catalog_order_series" << t("alphabetical") << seriesOrder << "alphabetical";
         QTest::newRow("quality_tags absent") << "quality_tags" << none << tags << "";
-        QTest::newRow("quality_tags mixed") << "quality_tags" << t("[1, \"FHD\", null, 2.5, true]") << tags << "1|FHD|null|2.5|true";
+        QTest::newRow("quality_tags mixed")
+            << "quality_tags" << t("[1, \"FHD\", null, 2.5, true]") << tags << "1|FHD|null|2.5|true";
         QTest::newRow("quality_tags object") << "quality_tags" << t("{\"a\":\"b\"}") << tags << "";
         QTest::newRow("quality_tags not JSON") << "quality_tags" << t("[\"a\",") << tags << "";
         QTest::newRow("quality_tags as integer") << "quality_tags" << Stored(StoreValue(qint64(3))) << tags << "";
@@ -154,7 +162,8 @@ private slots:
         QTest::newRow("home_featured not JSON") << "home_featured" << t("{oops") << featured << "none";
         QTest::newRow("home_featured kept") << "home_featured" << t("{\"movie\":[1]}") << featured << "{\"movie\":[1]}";
         QTest::newRow("home_featured_at absent") << "home_featured_at" << none << featuredAt << "0";
-        QTest::newRow("home_featured_at set") << "home_featured_at" << Stored(StoreValue(qint64(1234567))) << featuredAt << "1234567";
+        QTest::newRow("home_featured_at set")
+            << "home_featured_at" << Stored(StoreValue(qint64(1234567))) << featuredAt << "1234567";
         QTest::newRow("home_featured_at as text") << "home_featured_at" << t("1234567") << featuredAt << "0";
         QTest::newRow("update_snoozed_at absent") << "update_snoozed_at" << none << snoozedAt << "0";
         QTest::newRow("device_key absent") << "device_key" << none << deviceKey << "";
@@ -185,41 +194,58 @@ private slots:
         const QDateTime at = QDateTime::fromMSecsSinceEpoch(1'650'000'000'123);
 
         QTest::newRow("lang en") << Setter([](AppPrefs &p) { p.setLang(QStringLiteral("en")); }) << "lang" << t("en");
-        QTest::newRow("lang fr stores pt") << Setter([](AppPrefs &p) { p.setLang(QStringLiteral("fr")); }) << "lang" << t("pt");
-        QTest::newRow("lang EN stores pt") << Setter([](AppPrefs &p) { p.setLang(QStringLiteral("EN")); }) << "lang" << t("pt");
-        QTest::newRow("device key") << Setter([](AppPrefs &p) { p.setDeviceKey(QStringLiteral("dk")); }) << "device_key" << t("dk");
-        QTest::newRow("empty device key removes") << Setter([](AppPrefs &p) { p.setDeviceKey(QString()); }) << "device_key" << removed;
-        QTest::newRow("empty playlist id removes") << Setter([](AppPrefs &p) { p.setPlaylistId(QString()); }) << "playlist_id" << removed;
-        QTest::newRow("demo url") << Setter([](AppPrefs &p) { p.setDemoUrl(QStringLiteral("http://d")); }) << "demo_url" << t("http://d");
-        QTest::newRow("quality tags") << Setter([](AppPrefs &p) { p.setQualityTags({QStringLiteral("FHD"), QStringLiteral("4K")}); })
-                                      << "quality_tags" << t("[\"FHD\",\"4K\"]");
-        QTest::newRow("empty quality tags remove") << Setter([](AppPrefs &p) { p.setQualityTags({}); }) << "quality_tags" << removed;
-        QTest::newRow("empty home channels remove") << Setter([](AppPrefs &p) { p.setHomeLiveChannels({}); })
-                                                    << "home_live_channels" << removed;
-        QTest::newRow("video mode") << Setter([](AppPrefs &p) { p.setVideoMode(VideoMode::compat); }) << "video_decoder" << t("compat");
-        QTest::newRow("video fit") << Setter([](AppPrefs &p) { p.setVideoFit(VideoFit::stretch); }) << "video_fit" << t("stretch");
-        QTest::newRow("grouping") << Setter([](AppPrefs &p) { p.setGrouping(false); }) << "live_grouping" << Stored(StoreValue(false));
+        QTest::newRow("lang fr stores pt")
+            << Setter([](AppPrefs &p) { p.setLang(QStringLiteral("fr")); }) << "lang" << t("pt");
+        QTest::newRow("lang EN stores pt")
+            << Setter([](AppPrefs &p) { p.setLang(QStringLiteral("EN")); }) << "lang" << t("pt");
+        QTest::newRow("device key") << Setter([](AppPrefs &p) { p.setDeviceKey(QStringLiteral("dk")); }) << "device_key"
+                                    << t("dk");
+        QTest::newRow("empty device key removes")
+            << Setter([](AppPrefs &p) { p.setDeviceKey(QString()); }) << "device_key" << removed;
+        QTest::newRow("empty playlist id removes")
+            << Setter([](AppPrefs &p) { p.setPlaylistId(QString()); }) << "playlist_id" << removed;
+        QTest::newRow("demo url") << Setter([](AppPrefs &p) { p.setDemoUrl(QStringLiteral("http://d")); }) << "demo_url"
+                                  << t("http://d");
+        QTest::newRow("quality tags") << Setter([](AppPrefs &p) {
+            p.setQualityTags({QStringLiteral("FHD"), QStringLiteral("4K")});
+        }) << "quality_tags" << t("[\"FHD\",\"4K\"]");
+        QTest::newRow("empty quality tags remove")
+            << Setter([](AppPrefs &p) { p.setQualityTags({}); }) << "quality_tags" << removed;
+        QTest::newRow("empty home channels remove")
+            << Setter([](AppPrefs &p) { p.setHomeLiveChannels({}); }) << "home_live_channels" << removed;
+        QTest::newRow("video mode") << Setter([](AppPrefs &p) { p.setVideoMode(VideoMode::compat); }) << "video_decoder"
+                                    << t("compat");
+        QTest::newRow("video fit") << Setter([](AppPrefs &p) { p.setVideoFit(VideoFit::stretch); }) << "video_fit"
+                                   << t("stretch");
+        QTest::newRow("grouping") << Setter([](AppPrefs &p) { p.setGrouping(false); }) << "live_grouping"
+                                  << Stored(StoreValue(false));
         QTest::newRow("stream format") << Setter([](AppPrefs &p) { p.setStreamFormat(StreamFormat::automatic); })
                                        << "stream_format" << t("auto");
-        QTest::newRow("catalog order") << Setter([](AppPrefs &p) { p.setCatalogOrder(QStringLiteral("series"), CatalogOrder::alphabetical); })
-                                       << "catalog_order_series" << t("alphabetical");
-        QTest::newRow("empty error queue removes") << Setter([](AppPrefs &p) { p.setErrorQueue(QString()); }) << "app_log_queue" << removed;
+        QTest::newRow("catalog order") << Setter([](AppPrefs &p) {
+            p.setCatalogOrder(QStringLiteral("series"), CatalogOrder::alphabetical);
+        }) << "catalog_order_series" << t("alphabetical");
+        QTest::newRow("empty error queue removes")
+            << Setter([](AppPrefs &p) { p.setErrorQueue(QString()); }) << "app_log_queue" << removed;
         QTest::newRow("snooze version") << Setter([at](AppPrefs &p) { p.setUpdateSnooze(QStringLiteral("2.1.0"), at); })
                                         << "update_snoozed_version" << t("2.1.0");
         QTest::newRow("snooze time") << Setter([at](AppPrefs &p) { p.setUpdateSnooze(QString(), at); })
                                      << "update_snoozed_at" << Stored(StoreValue(qint64(1'650'000'000'123)));
-        QTest::newRow("empty snooze version removes") << Setter([at](AppPrefs &p) { p.setUpdateSnooze(QString(), at); })
-                                                      << "update_snoozed_version" << removed;
-        QTest::newRow("featured json") << Setter([at](AppPrefs &p) { p.setHomeFeatured(JsonObject{{QStringLiteral("a"), JsonValue(1)}}, QStringLiteral("en"), at); })
-                                       << "home_featured" << t("{\"a\":1}");
-        QTest::newRow("featured lang") << Setter([at](AppPrefs &p) { p.setHomeFeatured(JsonObject{}, QStringLiteral("en"), at); })
-                                       << "home_featured_lang" << t("en");
-        QTest::newRow("featured time") << Setter([at](AppPrefs &p) { p.setHomeFeatured(JsonObject{}, QStringLiteral("en"), at); })
-                                       << "home_featured_at" << Stored(StoreValue(qint64(1'650'000'000'123)));
-        QTest::newRow("empty hidden removes") << Setter([](AppPrefs &p) { p.setHiddenCategories(QStringLiteral("movie"), {}); })
-                                              << "hidden_movie@" << removed;
-        QTest::newRow("hidden in order") << Setter([](AppPrefs &p) { p.setHiddenCategories(QStringLiteral("movie"), {QStringLiteral("9"), QStringLiteral("2")}); })
-                                         << "hidden_movie@" << t("[\"9\",\"2\"]");
+        QTest::newRow("empty snooze version removes")
+            << Setter([at](AppPrefs &p) { p.setUpdateSnooze(QString(), at); }) << "update_snoozed_version" << removed;
+        QTest::newRow("featured json") << Setter([at](AppPrefs &p) {
+            p.setHomeFeatured(JsonObject{{QStringLiteral("a"), JsonValue(1)}}, QStringLiteral("en"), at);
+        }) << "home_featured" << t("{\"a\":1}");
+        QTest::newRow("featured lang") << Setter([at](AppPrefs &p) {
+            p.setHomeFeatured(JsonObject{}, QStringLiteral("en"), at);
+        }) << "home_featured_lang" << t("en");
+        QTest::newRow("featured time") << Setter([at](AppPrefs &p) {
+            p.setHomeFeatured(JsonObject{}, QStringLiteral("en"), at);
+        }) << "home_featured_at" << Stored(StoreValue(qint64(1'650'000'000'123)));
+        QTest::newRow("empty hidden removes")
+            << Setter([](AppPrefs &p) { p.setHiddenCategories(QStringLiteral("movie"), {}); }) << "hidden_movie@" << removed;
+        QTest::newRow("hidden in order") << Setter([](AppPrefs &p) {
+            p.setHiddenCategories(QStringLiteral("movie"), {QStringLiteral("9"), QStringLiteral("2")});
+        }) << "hidden_movie@" << t("[\"9\",\"2\"]");
     }
 
     void writeRules()
@@ -263,7 +289,8 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("prefs.json"));
-        QVERIFY(FileKeyValueStore::writeAtomic(path, FileKeyValueStore::serialize({{QStringLiteral("parental_pin"), StoreValue(QStringLiteral("7788"))}})));
+        QVERIFY(FileKeyValueStore::writeAtomic(
+            path, FileKeyValueStore::serialize({{QStringLiteral("parental_pin"), StoreValue(QStringLiteral("7788"))}})));
         {
             auto prefs = AppPrefs::load(path);
             QVERIFY(prefs->flush());
@@ -289,7 +316,8 @@ private slots:
         QTest::newRow("file and its copy") << clear << clear << true;
         QTest::newRow("file without a copy") << clear << QByteArray() << true;
         QTest::newRow("damaged file, clear copy") << QByteArray("{\"parental_pin\":\"7788\",\"device_") << clear << true;
-        QTest::newRow("damaged file, no copy") << QByteArray("{\"device_mac\":\"0a\",\"parental_pin\" : \"7788\",") << QByteArray() << false;
+        QTest::newRow("damaged file, no copy")
+            << QByteArray("{\"device_mac\":\"0a\",\"parental_pin\" : \"7788\",") << QByteArray() << false;
         QTest::newRow("damaged inside the PIN") << QByteArray("{\"parental_pin\":\"77") << QByteArray() << false;
     }
     void clearPinLeavesNoCopy()
@@ -307,7 +335,8 @@ private slots:
             const QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
             for (const QString &name : names) {
                 const QByteArray bytes = readAll(dir.filePath(name));
-                if (bytes.contains("7788\"") || bytes.contains("\"77") || clearPin.match(QString::fromUtf8(bytes)).hasMatch()) {
+                if (bytes.contains("7788\"") || bytes.contains("\"77") ||
+                    clearPin.match(QString::fromUtf8(bytes)).hasMatch()) {
                     qWarning("%s: %s", qPrintable(name), bytes.constData());
                     return false;
                 }
@@ -386,31 +415,32 @@ private slots:
         const QList<WatchEntry> mixed{entry(ep, QStringLiteral("e1"), QStringLiteral("s1")), entry(mv, QStringLiteral("m1")),
                                       entry(QStringLiteral("catchup"), QStringLiteral("c1"))};
 
-        QTest::newRow("next episode replaces its series")
-            << mixed << entry(ep, QStringLiteral("e2"), QStringLiteral("s1")) << QStringList{"episode:e2", "movie:m1", "catchup:c1"};
-        QTest::newRow("episode of another series")
-            << mixed << entry(ep, QStringLiteral("x1"), QStringLiteral("s2")) << QStringList{"episode:x1", "episode:e1", "movie:m1", "catchup:c1"};
+        QTest::newRow("next episode replaces its series") << mixed << entry(ep, QStringLiteral("e2"), QStringLiteral("s1"))
+                                                          << QStringList{"episode:e2", "movie:m1", "catchup:c1"};
+        QTest::newRow("episode of another series") << mixed << entry(ep, QStringLiteral("x1"), QStringLiteral("s2"))
+                                                   << QStringList{"episode:x1", "episode:e1", "movie:m1", "catchup:c1"};
         QTest::newRow("episodes without series replace each other")
-            << QList<WatchEntry>{entry(ep, QStringLiteral("a")), entry(mv, QStringLiteral("m1"))} << entry(ep, QStringLiteral("b"))
-            << QStringList{"episode:b", "movie:m1"};
+            << QList<WatchEntry>{entry(ep, QStringLiteral("a")), entry(mv, QStringLiteral("m1"))}
+            << entry(ep, QStringLiteral("b")) << QStringList{"episode:b", "movie:m1"};
         QTest::newRow("same id other kind is another item")
             << mixed << entry(mv, QStringLiteral("c1")) << QStringList{"movie:c1", "episode:e1", "movie:m1", "catchup:c1"};
-        QTest::newRow("saved item moves to the front")
-            << mixed << entry(QStringLiteral("catchup"), QStringLiteral("c1")) << QStringList{"catchup:c1", "episode:e1", "movie:m1"};
-        QTest::newRow("exactly 95 % kept")
-            << mixed << entry(mv, QStringLiteral("m1"), QString(), 95'000, 100'000) << QStringList{"movie:m1", "episode:e1", "catchup:c1"};
-        QTest::newRow("96 % finished and dropped")
-            << mixed << entry(mv, QStringLiteral("m1"), QString(), 96'000, 100'000) << QStringList{"episode:e1", "catchup:c1"};
-        QTest::newRow("just past 95 % finished")
-            << mixed << entry(mv, QStringLiteral("m1"), QString(), 95'001, 100'000) << QStringList{"episode:e1", "catchup:c1"};
+        QTest::newRow("saved item moves to the front") << mixed << entry(QStringLiteral("catchup"), QStringLiteral("c1"))
+                                                       << QStringList{"catchup:c1", "episode:e1", "movie:m1"};
+        QTest::newRow("exactly 95 % kept") << mixed << entry(mv, QStringLiteral("m1"), QString(), 95'000, 100'000)
+                                           << QStringList{"movie:m1", "episode:e1", "catchup:c1"};
+        QTest::newRow("96 % finished and dropped") << mixed << entry(mv, QStringLiteral("m1"), QString(), 96'000, 100'000)
+                                                   << QStringList{"episode:e1", "catchup:c1"};
+        QTest::newRow("just past 95 % finished") << mixed << entry(mv, QStringLiteral("m1"), QString(), 95'001, 100'000)
+                                                 << QStringList{"episode:e1", "catchup:c1"};
         QTest::newRow("finished episode drops its series")
-            << mixed << entry(ep, QStringLiteral("e9"), QStringLiteral("s1"), 99, 100) << QStringList{"movie:m1", "catchup:c1"};
-        QTest::newRow("unknown duration always kept")
-            << mixed << entry(mv, QStringLiteral("m1"), QString(), 5'000'000, 0) << QStringList{"movie:m1", "episode:e1", "catchup:c1"};
-        QTest::newRow("negative duration always kept")
-            << mixed << entry(mv, QStringLiteral("m2"), QString(), 5'000'000, -1) << QStringList{"movie:m2", "episode:e1", "movie:m1", "catchup:c1"};
-        QTest::newRow("empty id ignored")
-            << mixed << entry(mv, QString()) << QStringList{"episode:e1", "movie:m1", "catchup:c1"};
+            << mixed << entry(ep, QStringLiteral("e9"), QStringLiteral("s1"), 99, 100)
+            << QStringList{"movie:m1", "catchup:c1"};
+        QTest::newRow("unknown duration always kept") << mixed << entry(mv, QStringLiteral("m1"), QString(), 5'000'000, 0)
+                                                      << QStringList{"movie:m1", "episode:e1", "catchup:c1"};
+        QTest::newRow("negative duration always kept") << mixed << entry(mv, QStringLiteral("m2"), QString(), 5'000'000, -1)
+                                                       << QStringList{"movie:m2", "episode:e1", "movie:m1", "catchup:c1"};
+        QTest::newRow("empty id ignored") << mixed << entry(mv, QString())
+                                          << QStringList{"episode:e1", "movie:m1", "catchup:c1"};
     }
 
     void saveHistory()
@@ -455,16 +485,14 @@ private slots:
             << entry(ep, QStringLiteral("e2"), QStringLiteral("s1"), 50'000, 100'000) << e3
             << QStringList{"episode:e2", "movie:m1", "catchup:c1"} << -1LL;
         QTest::newRow("finished movie leaves, whatever is given")
-            << entry(mv, QStringLiteral("m1"), QString(), 99'000, 100'000) << e3
-            << QStringList{"episode:e1", "catchup:c1"} << -1LL;
+            << entry(mv, QStringLiteral("m1"), QString(), 99'000, 100'000) << e3 << QStringList{"episode:e1", "catchup:c1"}
+            << -1LL;
         QTest::newRow("next of another series is not taken")
             << entry(ep, QStringLiteral("e2"), QStringLiteral("s1"), 99'000, 100'000)
-            << entry(ep, QStringLiteral("x1"), QStringLiteral("s2"))
-            << QStringList{"movie:m1", "catchup:c1"} << -1LL;
+            << entry(ep, QStringLiteral("x1"), QStringLiteral("s2")) << QStringList{"movie:m1", "catchup:c1"} << -1LL;
         QTest::newRow("next that is the same episode is not taken")
             << entry(ep, QStringLiteral("e2"), QStringLiteral("s1"), 99'000, 100'000)
-            << entry(ep, QStringLiteral("e2"), QStringLiteral("s1"))
-            << QStringList{"movie:m1", "catchup:c1"} << -1LL;
+            << entry(ep, QStringLiteral("e2"), QStringLiteral("s1")) << QStringList{"movie:m1", "catchup:c1"} << -1LL;
     }
 
     void finishedWithNext()
@@ -507,8 +535,8 @@ private slots:
             << entry(ep, QStringLiteral("other"), QStringLiteral("s1")) << QStringList{"episode:b", "movie:m1"};
         QTest::newRow("episode without series removes only itself")
             << entry(ep, QStringLiteral("b")) << QStringList{"episode:a", "movie:m1", "episode:e1"};
-        QTest::newRow("movie by kind and id") << entry(QStringLiteral("movie"), QStringLiteral("m1"))
-                                              << QStringList{"episode:a", "episode:b", "episode:e1"};
+        QTest::newRow("movie by kind and id")
+            << entry(QStringLiteral("movie"), QStringLiteral("m1")) << QStringList{"episode:a", "episode:b", "episode:e1"};
         QTest::newRow("no match") << entry(QStringLiteral("catchup"), QStringLiteral("m1"))
                                   << QStringList{"episode:a", "episode:b", "movie:m1", "episode:e1"};
     }
@@ -549,10 +577,12 @@ private slots:
         QTest::addColumn<qint64>("firstPos");
         QTest::newRow("not JSON") << "[{\"id\":" << QStringList{} << qint64(0);
         QTest::newRow("not an array") << "{\"id\":\"1\"}" << QStringList{} << qint64(0);
-        QTest::newRow("non-objects skipped") << "[1, \"x\", null, {\"kind\":\"movie\",\"id\":\"m\",\"pos_ms\":12.9}]"
-                                             << QStringList{"movie:m"} << qint64(12);
-        QTest::newRow("numbers as texts") << "[{\"kind\":\"movie\",\"id\":5,\"pos_ms\":\"300\"}]" << QStringList{"movie:5"} << qint64(0);
-        QTest::newRow("negative real truncated") << "[{\"kind\":null,\"id\":\"n\",\"pos_ms\":-3.7}]" << QStringList{":n"} << qint64(-3);
+        QTest::newRow("non-objects skipped")
+            << "[1, \"x\", null, {\"kind\":\"movie\",\"id\":\"m\",\"pos_ms\":12.9}]" << QStringList{"movie:m"} << qint64(12);
+        QTest::newRow("numbers as texts") << "[{\"kind\":\"movie\",\"id\":5,\"pos_ms\":\"300\"}]" << QStringList{"movie:5"}
+                                          << qint64(0);
+        QTest::newRow("negative real truncated")
+            << "[{\"kind\":null,\"id\":\"n\",\"pos_ms\":-3.7}]" << QStringList{":n"} << qint64(-3);
     }
 
     void storedHistoryReadTolerantly()
@@ -573,9 +603,10 @@ private slots:
         e.subtitle = QStringLiteral("S1 E2");
         e.img = QStringLiteral("http://i/x.jpg");
         e.ts = 3;
-        QCOMPARE(JsonValue(e.toJson()).toJson(),
-                 QByteArray("{\"kind\":\"episode\",\"id\":\"e\",\"series_id\":\"s\",\"title\":\"T e\",\"subtitle\":\"S1 E2\","
-                            "\"img\":\"http://i/x.jpg\",\"pos_ms\":1,\"dur_ms\":2,\"ts\":3}"));
+        QCOMPARE(
+            JsonValue(e.toJson()).toJson(),
+            QByteArray("{\"kind\":\"episode\",\"id\":\"e\",\"series_id\":\"s\",\"title\":\"T e\",\"subtitle\":\"S1 E2\","
+                       "\"img\":\"http://i/x.jpg\",\"pos_ms\":1,\"dur_ms\":2,\"ts\":3}"));
         QCOMPARE(WatchEntry::fromJson(e.toJson()), e);
     }
 
@@ -697,7 +728,8 @@ private slots:
             s.remove(QStringLiteral("gone"));
             QVERIFY(s.flush());
         }
-        struct stat st {};
+        struct stat st
+        {};
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, mode_t(0600));
 
@@ -741,8 +773,8 @@ private slots:
         QTest::newRow("not an object") << QByteArray("[\"a\"]") << false << QStringList{};
         QTest::newRow("empty file") << QByteArray() << false << QStringList{};
         QTest::newRow("binary") << QByteArray("\x00\xff\xfe", 3) << false << QStringList{};
-        QTest::newRow("foreign members skipped") << QByteArray("{\"r\":1.5,\"n\":null,\"l\":[1],\"o\":{},\"k\":\"v\"}") << true
-                                                 << QStringList{"k"};
+        QTest::newRow("foreign members skipped")
+            << QByteArray("{\"r\":1.5,\"n\":null,\"l\":[1],\"o\":{},\"k\":\"v\"}") << true << QStringList{"k"};
     }
 
     void damagedFiles()

@@ -20,26 +20,25 @@ VodItem movie(const QString &id, const QString &name, const QString &category = 
 QStringList idsOf(const QList<VodItem> &items)
 {
     QStringList out;
-    for (const VodItem &v : items) out.append(v.id);
+    for (const VodItem &v : items)
+        out.append(v.id);
     return out;
 }
 
 QString creditsText(const QList<CreditName> &names)
 {
     QStringList out;
-    for (const CreditName &c : names) out.append((c.director ? QStringLiteral("*") : QString()) + c.name);
+    for (const CreditName &c : names)
+        out.append((c.director ? QStringLiteral("*") : QString()) + c.name);
     return out.join(u'|');
 }
 
 const auto allowAll = [](const QString &) { return true; };
 
 // Adult by id in these fixtures: categories whose id starts with "x".
-bool adultCategory(const QString &id)
-{
-    return id.startsWith(u'x');
-}
+bool adultCategory(const QString &id) { return id.startsWith(u'x'); }
 
-} // namespace
+}  // namespace
 
 class TestRelated : public QObject
 {
@@ -89,14 +88,22 @@ void TestRelated::versionKeys_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("key");
-    QTest::newRow("plain") << "Casa Azul" << "casa azul";
-    QTest::newRow("year in parentheses") << "Casa Azul (2010)" << "casa azul";
-    QTest::newRow("year after a dash") << "Casa Azul - 2010" << "casa azul";
-    QTest::newRow("quality tag") << "Casa Azul 4K" << "casa azul";
-    QTest::newRow("audio and quality") << "Casa Azul [Dublado] [4K]" << "casa azul";
-    QTest::newRow("accents and case") << "CASA AZÚL" << "casa azul";
-    QTest::newRow("only a year") << "(2010)" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("plain") << "Casa Azul"
+                           << "casa azul";
+    QTest::newRow("year in parentheses") << "Casa Azul (2010)"
+                                         << "casa azul";
+    QTest::newRow("year after a dash") << "Casa Azul - 2010"
+                                       << "casa azul";
+    QTest::newRow("quality tag") << "Casa Azul 4K"
+                                 << "casa azul";
+    QTest::newRow("audio and quality") << "Casa Azul [Dublado] [4K]"
+                                       << "casa azul";
+    QTest::newRow("accents and case") << "CASA AZÚL"
+                                      << "casa azul";
+    QTest::newRow("only a year") << "(2010)"
+                                 << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestRelated::versionKeys()
@@ -111,15 +118,24 @@ void TestRelated::credits_data()
     QTest::addColumn<QString>("director");
     QTest::addColumn<QString>("cast");
     QTest::addColumn<QString>("expected");  // "*" marks the director
-    QTest::newRow("second director dropped, director not repeated")
-        << "Ana Lima, Bruno Reis" << "Carla Dias, Ana Lima, Davi Luz" << "*Ana Lima|Carla Dias|Davi Luz";
-    QTest::newRow("ten cast names at most")
-        << "" << "C1, C2, C3, C4, C5, C6, C7, C8, C9, C10, C11, C12" << "C1|C2|C3|C4|C5|C6|C7|C8|C9|C10";
-    QTest::newRow("the director counts apart from the ten")
-        << "D" << "D, C1, C2, C3, C4, C5, C6, C7, C8, C9, C10, C11" << "*D|C1|C2|C3|C4|C5|C6|C7|C8|C9|C10";
-    QTest::newRow("case and accents are one name") << "" << "José Silva, JOSE SILVA, jose silva" << "José Silva";
-    QTest::newRow("blanks and empty pieces") << " , Ana ,," << " ,Bia,  ,Caio  " << "*Ana|Bia|Caio";
-    QTest::newRow("nothing") << "" << "" << "";
+    QTest::newRow("second director dropped, director not repeated") << "Ana Lima, Bruno Reis"
+                                                                    << "Carla Dias, Ana Lima, Davi Luz"
+                                                                    << "*Ana Lima|Carla Dias|Davi Luz";
+    QTest::newRow("ten cast names at most") << ""
+                                            << "C1, C2, C3, C4, C5, C6, C7, C8, C9, C10, C11, C12"
+                                            << "C1|C2|C3|C4|C5|C6|C7|C8|C9|C10";
+    QTest::newRow("the director counts apart from the ten") << "D"
+                                                            << "D, C1, C2, C3, C4, C5, C6, C7, C8, C9, C10, C11"
+                                                            << "*D|C1|C2|C3|C4|C5|C6|C7|C8|C9|C10";
+    QTest::newRow("case and accents are one name") << ""
+                                                   << "José Silva, JOSE SILVA, jose silva"
+                                                   << "José Silva";
+    QTest::newRow("blanks and empty pieces") << " , Ana ,,"
+                                             << " ,Bia,  ,Caio  "
+                                             << "*Ana|Bia|Caio";
+    QTest::newRow("nothing") << ""
+                             << ""
+                             << "";
 }
 
 void TestRelated::credits()
@@ -151,8 +167,7 @@ void TestRelated::versions_data()
     QTest::newRow("year from the field") << matrix << 6 << QStringList{"3"};
     QTest::newRow("no versions") << matrix << 7 << QStringList{};
     QTest::newRow("empty name") << QList<VodItem>{movie("1", ""), movie("2", "")} << 0 << QStringList{};
-    QTest::newRow("only a year") << QList<VodItem>{movie("1", "(2010)"), movie("2", "(2010)")} << 0
-                                 << QStringList{};
+    QTest::newRow("only a year") << QList<VodItem>{movie("1", "(2010)"), movie("2", "(2010)")} << 0 << QStringList{};
     // Every word is a quality word: the title key is empty, so every title is compared by version key.
     QTest::newRow("noise words only") << QList<VodItem>{movie("1", "HD 4K"), movie("2", "Casa"), movie("3", "hd 4k"),
                                                         movie("4", "HD 4K (2010)")}
@@ -194,8 +209,8 @@ void TestRelated::versionsCategories()
     QFETCH(QStringList, hidden);
     QFETCH(QStringList, expected);
     const QList<VodItem> items{
-        movie("self", "Noite HD", own), movie("a1", "Noite", "1"),   movie("a2", "Noite 4K", "2"),
-        movie("b2", "Noite FHD", "2"), movie("c3", "Noite HDR", "3"), movie("d1", "Noite Dublado", "x1"),
+        movie("self", "Noite HD", own),  movie("a1", "Noite", "1"),     movie("a2", "Noite 4K", "2"),
+        movie("b2", "Noite FHD", "2"),   movie("c3", "Noite HDR", "3"), movie("d1", "Noite Dublado", "x1"),
         movie("e2", "Noite IMAX", "x2"),
     };
     const auto allowed = versionCategoryTest(own, adultCategory, QSet<QString>(hidden.begin(), hidden.end()));
@@ -213,8 +228,8 @@ void TestRelated::versionsLimit()
 void TestRelated::versionKeysKeptPerList()
 {
     auto &memo = related_detail::listMemo<VodItem>();
-    const SharedList<VodItem> first = shareList(QList<VodItem>{movie("1", "Fuga"), movie("2", "Fuga HD"),
-                                                               movie("3", "Casa"), movie("4", "Fuga 4K")});
+    const SharedList<VodItem> first = shareList(
+        QList<VodItem>{movie("1", "Fuga"), movie("2", "Fuga HD"), movie("3", "Casa"), movie("4", "Fuga 4K")});
     otherVersions(first->at(0), first, movieFields, allowAll, versionsNoLimit);
     // Only the candidates past the first-word filter needed a key.
     QCOMPARE(memo.keysComputed(), 2);
@@ -224,10 +239,9 @@ void TestRelated::versionKeysKeptPerList()
     QCOMPARE(memo.keysComputed(), 3);
 
     // A refreshed list with other names starts afresh and gives its own answers.
-    const SharedList<VodItem> second =
-        shareList(QList<VodItem>{movie("1", "Fuga"), movie("2", "Fuga Final"), movie("4", "Fuga 4K")});
-    QCOMPARE(idsOf(otherVersions(second->at(0), second, movieFields, allowAll, versionsNoLimit)),
-             QStringList{"4"});
+    const SharedList<VodItem> second = shareList(
+        QList<VodItem>{movie("1", "Fuga"), movie("2", "Fuga Final"), movie("4", "Fuga 4K")});
+    QCOMPARE(idsOf(otherVersions(second->at(0), second, movieFields, allowAll, versionsNoLimit)), QStringList{"4"});
     QCOMPARE(memo.keysComputed(), 2);
 }
 
@@ -239,17 +253,21 @@ void TestRelated::similar_data()
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("alone") << 0 << int(CatalogOrder::newest) << QStringList{} << QStringList{};
     QStringList newest, oldest, alpha;
-    for (int i = 30; i > 10; --i) newest << QString::number(i);
-    for (int i = 1; i <= 20; ++i) oldest << QString::number(i);
+    for (int i = 30; i > 10; --i)
+        newest << QString::number(i);
+    for (int i = 1; i <= 20; ++i)
+        oldest << QString::number(i);
     // Title i is named "T" + (31 - i): the names run against the dates.
-    for (int i = 30; i > 10; --i) alpha << QString::number(i);
+    for (int i = 30; i > 10; --i)
+        alpha << QString::number(i);
     QTest::newRow("30 others, newest") << 30 << int(CatalogOrder::newest) << QStringList{} << newest;
     QTest::newRow("30 others, oldest") << 30 << int(CatalogOrder::oldest) << QStringList{} << oldest;
     QTest::newRow("30 others, alphabetical") << 30 << int(CatalogOrder::alphabetical) << QStringList{} << alpha;
     QStringList someExcluded = newest;
     someExcluded.removeAll("30");
     someExcluded.removeAll("29");
-    someExcluded << "10" << "9";
+    someExcluded << "10"
+                 << "9";
     QTest::newRow("excluded ids") << 30 << int(CatalogOrder::newest) << QStringList{"30", "29"} << someExcluded;
     QTest::newRow("few others") << 3 << int(CatalogOrder::oldest) << QStringList{} << QStringList{"1", "2", "3"};
 }
@@ -265,8 +283,8 @@ void TestRelated::similar()
     items.append(movie("o1", "Outro", "6", 0, 5000));  // another category
     items.append(subject);
     for (int i = 1; i <= others; ++i)
-        items.append(movie(QString::number(i), QStringLiteral("T%1").arg(31 - i, 2, 10, QChar(u'0')), "5", 0,
-                           1600000000 + i));
+        items.append(
+            movie(QString::number(i), QStringLiteral("T%1").arg(31 - i, 2, 10, QChar(u'0')), "5", 0, 1600000000 + i));
     items.append(movie("o2", "Outro 2", "7", 0, 9000));
     const QSet<QString> exclude(excluded.begin(), excluded.end());
     QCOMPARE(idsOf(similarItems(subject, items, movieFields, exclude, CatalogOrder(order))), expected);

@@ -100,14 +100,9 @@ private:
     {
         TestReply reply;
         switch (auth) {
-        case Auth::down:
-            reply = TestReply::statusOnly(503);
-            break;
-        case Auth::hang:
-            return TestReply::hanging();
-        case Auth::invalid:
-            reply = TestReply::text("<html>not a list</html>", 200, "text/html");
-            break;
+        case Auth::down: reply = TestReply::statusOnly(503); break;
+        case Auth::hang: return TestReply::hanging();
+        case Auth::invalid: reply = TestReply::text("<html>not a list</html>", 200, "text/html"); break;
         default: {
             const QString status = auth == Auth::expired ? QStringLiteral("Expired") : QStringLiteral("Active");
             const JsonObject info{{QStringLiteral("auth"), auth == Auth::refused ? 0 : 1},
@@ -145,8 +140,7 @@ struct SessionEnv
         options.envelope = PanelEnvelope(FakePanel::testSecret, &clock);
         options.xtreamLimits.loginMs = 5000;
         options.delays = delays;
-        session = std::make_unique<AppSession>(dir.path() + QStringLiteral("/lists"), log, PlatformInfo(), *prefs,
-                                               options);
+        session = std::make_unique<AppSession>(dir.path() + QStringLiteral("/lists"), log, PlatformInfo(), *prefs, options);
         session->sync->firstWaitMs = 6000;
         return *session;
     }
@@ -154,8 +148,9 @@ struct SessionEnv
     // The device's answer with these lists.
     void answerLists(const QList<JsonObject> &lists, bool hasOwn = true, JsonObject extra = {})
     {
-        panel.script(-1, QStringLiteral("/playlist_information"),
-                     FakePanelAnswer::enveloped(FakePanel::ok(FakePanel::deviceData(QStringLiteral("dk-1"), lists, hasOwn, extra))));
+        panel.script(
+            -1, QStringLiteral("/playlist_information"),
+            FakePanelAnswer::enveloped(FakePanel::ok(FakePanel::deviceData(QStringLiteral("dk-1"), lists, hasOwn, extra))));
     }
 
     // Starts the session and waits until the first request has settled in a phase other than boot, or
@@ -168,9 +163,11 @@ struct SessionEnv
 
     bool waitOpened(int boundMs = 5000)
     {
-        return QTest::qWaitFor([&] {
-            return session->phase() != AppSession::Phase::boot || session->steps.value(QStringLiteral("ready")) == "1";
-        }, boundMs);
+        return QTest::qWaitFor(
+            [&] {
+                return session->phase() != AppSession::Phase::boot || session->steps.value(QStringLiteral("ready")) == "1";
+            },
+            boundMs);
     }
 
     // Starts the session and goes on into home.

@@ -73,15 +73,24 @@ void TestSessionLists::cleanHost_data()
 {
     QTest::addColumn<QString>("in");
     QTest::addColumn<QString>("out");
-    QTest::newRow("plain") << "cdn.example.net" << "cdn.example.net";
-    QTest::newRow("upper case, blanks") << "  CDN.Example.NET:8080 \n" << "cdn.example.net:8080";
-    QTest::newRow("ipv6") << "[2001:DB8::1]:80" << "[2001:db8::1]:80";
-    QTest::newRow("path") << "cdn.example.net/live" << "";
-    QTest::newRow("user part") << "me@cdn.example.net" << "";
-    QTest::newRow("inner blank") << "cdn example.net" << "";
-    QTest::newRow("long port") << "cdn.example.net:123456" << "";
-    QTest::newRow("scheme") << "http://cdn.example.net" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("plain") << "cdn.example.net"
+                           << "cdn.example.net";
+    QTest::newRow("upper case, blanks") << "  CDN.Example.NET:8080 \n"
+                                        << "cdn.example.net:8080";
+    QTest::newRow("ipv6") << "[2001:DB8::1]:80"
+                          << "[2001:db8::1]:80";
+    QTest::newRow("path") << "cdn.example.net/live"
+                          << "";
+    QTest::newRow("user part") << "me@cdn.example.net"
+                               << "";
+    QTest::newRow("inner blank") << "cdn example.net"
+                                 << "";
+    QTest::newRow("long port") << "cdn.example.net:123456"
+                               << "";
+    QTest::newRow("scheme") << "http://cdn.example.net"
+                            << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestSessionLists::cleanHost()
@@ -95,10 +104,14 @@ void TestSessionLists::authority_data()
 {
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("out");
-    QTest::newRow("with path") << "HTTPS://Edge.Example.net:8443/x?y" << "edge.example.net:8443";
-    QTest::newRow("bare") << "http://edge.example.net" << "edge.example.net";
-    QTest::newRow("not http") << "ftp://edge.example.net/" << "";
-    QTest::newRow("no scheme") << "edge.example.net" << "";
+    QTest::newRow("with path") << "HTTPS://Edge.Example.net:8443/x?y"
+                               << "edge.example.net:8443";
+    QTest::newRow("bare") << "http://edge.example.net"
+                          << "edge.example.net";
+    QTest::newRow("not http") << "ftp://edge.example.net/"
+                              << "";
+    QTest::newRow("no scheme") << "edge.example.net"
+                               << "";
 }
 
 void TestSessionLists::authority()
@@ -113,12 +126,24 @@ void TestSessionLists::withAuthority_data()
     QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("authority");
     QTest::addColumn<QString>("out");
-    QTest::newRow("port kept") << "http://old.example.net:8080/base" << "new.example.net" << "http://new.example.net:8080/base";
-    QTest::newRow("port replaced") << "http://old.example.net:8080" << "new.example.net:2095" << "http://new.example.net:2095";
-    QTest::newRow("no port anywhere") << "https://old.example.net" << "new.example.net" << "https://new.example.net";
-    QTest::newRow("ipv6 gets the port") << "http://old.example.net:81" << "[::1]" << "http://[::1]:81";
-    QTest::newRow("scheme case kept") << "HTTP://old.example.net" << "new.example.net" << "HTTP://new.example.net";
-    QTest::newRow("not a web url") << "old.example.net:80" << "new.example.net" << "old.example.net:80";
+    QTest::newRow("port kept") << "http://old.example.net:8080/base"
+                               << "new.example.net"
+                               << "http://new.example.net:8080/base";
+    QTest::newRow("port replaced") << "http://old.example.net:8080"
+                                   << "new.example.net:2095"
+                                   << "http://new.example.net:2095";
+    QTest::newRow("no port anywhere") << "https://old.example.net"
+                                      << "new.example.net"
+                                      << "https://new.example.net";
+    QTest::newRow("ipv6 gets the port") << "http://old.example.net:81"
+                                        << "[::1]"
+                                        << "http://[::1]:81";
+    QTest::newRow("scheme case kept") << "HTTP://old.example.net"
+                                      << "new.example.net"
+                                      << "HTTP://new.example.net";
+    QTest::newRow("not a web url") << "old.example.net:80"
+                                   << "new.example.net"
+                                   << "old.example.net:80";
 }
 
 void TestSessionLists::withAuthority()
@@ -134,10 +159,14 @@ void TestSessionLists::loginIssues_data()
     QTest::addColumn<int>("auth");
     QTest::addColumn<QString>("reason");
     QTest::addColumn<QString>("logged");
-    QTest::newRow("refused") << int(AccountServer::Auth::refused) << "refused" << "list_refused";
-    QTest::newRow("expired") << int(AccountServer::Auth::expired) << "expired" << "list_expired";
-    QTest::newRow("invalid") << int(AccountServer::Auth::invalid) << "invalid" << "list_invalid";
-    QTest::newRow("down") << int(AccountServer::Auth::down) << "down" << "list_down";
+    QTest::newRow("refused") << int(AccountServer::Auth::refused) << "refused"
+                             << "list_refused";
+    QTest::newRow("expired") << int(AccountServer::Auth::expired) << "expired"
+                             << "list_expired";
+    QTest::newRow("invalid") << int(AccountServer::Auth::invalid) << "invalid"
+                             << "list_invalid";
+    QTest::newRow("down") << int(AccountServer::Auth::down) << "down"
+                          << "list_down";
 }
 
 void TestSessionLists::loginIssues()
@@ -279,8 +308,8 @@ void TestSessionLists::routeRetry()
     AppSession &s = env.make();
     // Upper case and blanks around the host are cleaned away.
     env.panel.script(-1, QStringLiteral("/playlist_route"),
-                     FakePanelAnswer::enveloped(FakePanel::route(QStringLiteral(" ") + edge.authority().toUpper() + QStringLiteral(" "),
-                                                                 QStringLiteral("12.7"))));
+                     FakePanelAnswer::enveloped(FakePanel::route(
+                         QStringLiteral(" ") + edge.authority().toUpper() + QStringLiteral(" "), QStringLiteral("12.7"))));
     QVERIFY(env.startHome());
     const auto asked = env.panel.requestsFor(QStringLiteral("/playlist_route"));
     QCOMPARE(asked.size(), 1);
@@ -366,7 +395,8 @@ void TestSessionLists::overtakenDuringSettle()
 void TestSessionLists::overlappingOpenings()
 {
     SessionEnv env;
-    AccountServer slow(4, QStringLiteral("slow"), QStringLiteral("p1")), fast(2, QStringLiteral("fast"), QStringLiteral("p2"));
+    AccountServer slow(4, QStringLiteral("slow"), QStringLiteral("p1")),
+        fast(2, QStringLiteral("fast"), QStringLiteral("p2"));
     slow.loginDelayMs = 400;
     env.answerLists({FakePanel::list("1", slow.listUrl()), FakePanel::list("2", fast.listUrl())});
     AppSession &s = env.make();
@@ -485,12 +515,15 @@ void TestSessionLists::partRetry()
     s.sync->firstWaitMs = 10;
     s.start();
     // The background part fails its three attempts while the clock moves.
-    QVERIFY(QTest::qWaitFor([&] {
-        env.clock.advance(20);
-        return s.catalog && s.catalog->failed.contains("vod");
-    }, 5000));
-    QVERIFY(QTest::qWaitFor([&] { return hasEvent(env.log, QStringLiteral("vod: background download failed"),
-                                                  QStringLiteral("list_bg")); }, 2000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            env.clock.advance(20);
+            return s.catalog && s.catalog->failed.contains("vod");
+        },
+        5000));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return hasEvent(env.log, QStringLiteral("vod: background download failed"), QStringLiteral("list_bg")); },
+        2000));
     QCOMPARE(awaitTask(s.retryCatalogPart(QStringLiteral("vod"))), std::optional<bool>(false));
     QVERIFY(hasEvent(env.log, QStringLiteral("vod: retry failed"), QStringLiteral("list_retry")));
     failVod = false;

@@ -10,9 +10,9 @@ namespace {
 
 JsonObject options(bool mac, bool partner, bool demo = true)
 {
-    return JsonObject{{QStringLiteral("login_options"),
-                       JsonValue(JsonObject{{QStringLiteral("mac"), mac}, {QStringLiteral("partner"), partner},
-                                            {QStringLiteral("demo"), demo}})}};
+    return JsonObject{{QStringLiteral("login_options"), JsonValue(JsonObject{{QStringLiteral("mac"), mac},
+                                                                             {QStringLiteral("partner"), partner},
+                                                                             {QStringLiteral("demo"), demo}})}};
 }
 
 PanelMessage message(const QString &id, bool once, std::optional<QDateTime> until = std::nullopt)
@@ -25,7 +25,7 @@ PanelMessage message(const QString &id, bool once, std::optional<QDateTime> unti
     return m;
 }
 
-} // namespace
+}  // namespace
 
 class TestSessionState : public QObject
 {
@@ -71,11 +71,16 @@ void TestSessionState::firstRequestPhases_data()
     QTest::addColumn<int>("phase");
     QTest::addColumn<QString>("reason");
     QTest::addColumn<QString>("logged");  // a "mac_initial" event, or ""
-    QTest::newRow("transport failure") << 0 << int(Phase::network) << "" << "transport";
-    QTest::newRow("access error") << 1 << int(Phase::network) << "" << "";
-    QTest::newRow("not panel data") << 2 << int(Phase::listIssue) << "invalid" << "invalid_response";
-    QTest::newRow("lists promised, none sent") << 3 << int(Phase::listIssue) << "expired" << "";
-    QTest::newRow("no list yet") << 4 << int(Phase::entry) << "" << "";
+    QTest::newRow("transport failure") << 0 << int(Phase::network) << ""
+                                       << "transport";
+    QTest::newRow("access error") << 1 << int(Phase::network) << ""
+                                  << "";
+    QTest::newRow("not panel data") << 2 << int(Phase::listIssue) << "invalid"
+                                    << "invalid_response";
+    QTest::newRow("lists promised, none sent") << 3 << int(Phase::listIssue) << "expired"
+                                               << "";
+    QTest::newRow("no list yet") << 4 << int(Phase::entry) << ""
+                                 << "";
 }
 
 void TestSessionState::firstRequestPhases()
@@ -87,21 +92,11 @@ void TestSessionState::firstRequestPhases()
     SessionEnv env;
     const QString endpoint = QStringLiteral("/playlist_information");
     switch (kind) {
-    case 0:
-        env.panel.down(0);
-        break;
-    case 1:
-        env.panel.script(-1, endpoint, FakePanelAnswer::enveloped(FakePanel::error("device_blocked"), 403));
-        break;
-    case 2:
-        env.panel.script(-1, endpoint, FakePanelAnswer::enveloped(FakePanel::ok()));
-        break;
-    case 3:
-        env.answerLists({}, true);
-        break;
-    case 4:
-        env.answerLists({}, false);
-        break;
+    case 0: env.panel.down(0); break;
+    case 1: env.panel.script(-1, endpoint, FakePanelAnswer::enveloped(FakePanel::error("device_blocked"), 403)); break;
+    case 2: env.panel.script(-1, endpoint, FakePanelAnswer::enveloped(FakePanel::ok())); break;
+    case 3: env.answerLists({}, true); break;
+    case 4: env.answerLists({}, false); break;
     }
     AppSession &s = env.make();
     QSignalSpy changes(&s, &AppSession::changed);
@@ -127,11 +122,16 @@ void TestSessionState::entryModeRule_data()
     QTest::addColumn<bool>("partner");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("mode");
-    QTest::newRow("both, stored mac") << true << true << "mac" << "mac";
-    QTest::newRow("both, stored partner") << true << true << "partner" << "partner";
-    QTest::newRow("both, nothing stored") << true << true << "" << "partner";
-    QTest::newRow("partner only") << false << true << "mac" << "partner";
-    QTest::newRow("mac only") << true << false << "partner" << "mac";
+    QTest::newRow("both, stored mac") << true << true << "mac"
+                                      << "mac";
+    QTest::newRow("both, stored partner") << true << true << "partner"
+                                          << "partner";
+    QTest::newRow("both, nothing stored") << true << true << ""
+                                          << "partner";
+    QTest::newRow("partner only") << false << true << "mac"
+                                  << "partner";
+    QTest::newRow("mac only") << true << false << "partner"
+                              << "mac";
 }
 
 void TestSessionState::entryModeRule()
@@ -195,8 +195,10 @@ void TestSessionState::storedListChoice_data()
 {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("opened");
-    QTest::newRow("device lists: the stored one") << "mac" << "2";
-    QTest::newRow("partner lists: the first") << "partner" << "1";
+    QTest::newRow("device lists: the stored one") << "mac"
+                                                  << "2";
+    QTest::newRow("partner lists: the first") << "partner"
+                                              << "1";
 }
 
 void TestSessionState::storedListChoice()
@@ -222,16 +224,44 @@ void TestSessionState::partnerForm_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("logged");
-    QTest::newRow("21 characters") << QString(21, QLatin1Char('a')) << "u" << "p" << "login_err_code_format"
+    QTest::newRow("21 characters") << QString(21, QLatin1Char('a')) << "u"
+                                   << "p"
+                                   << "login_err_code_format"
                                    << "form_code_format";
-    QTest::newRow("a dash") << "ab-1" << "u" << "p" << "login_err_code_format" << "form_code_format";
-    QTest::newRow("accented letter") << QStringLiteral("caf\u00e9") << "u" << "p" << "login_err_code_format"
+    QTest::newRow("a dash") << "ab-1"
+                            << "u"
+                            << "p"
+                            << "login_err_code_format"
+                            << "form_code_format";
+    QTest::newRow("accented letter") << QStringLiteral("caf\u00e9") << "u"
+                                     << "p"
+                                     << "login_err_code_format"
                                      << "form_code_format";
-    QTest::newRow("format before empty") << "a b" << "" << "" << "login_err_code_format" << "form_code_format";
-    QTest::newRow("empty code") << "" << "u" << "p" << "login_err_empty" << "form_empty";
-    QTest::newRow("blank code") << "   " << "u" << "p" << "login_err_empty" << "form_empty";
-    QTest::newRow("empty user") << "abc" << "  " << "p" << "login_err_empty" << "form_empty";
-    QTest::newRow("empty password") << "abc" << "u" << "" << "login_err_empty" << "form_empty";
+    QTest::newRow("format before empty") << "a b"
+                                         << ""
+                                         << ""
+                                         << "login_err_code_format"
+                                         << "form_code_format";
+    QTest::newRow("empty code") << ""
+                                << "u"
+                                << "p"
+                                << "login_err_empty"
+                                << "form_empty";
+    QTest::newRow("blank code") << "   "
+                                << "u"
+                                << "p"
+                                << "login_err_empty"
+                                << "form_empty";
+    QTest::newRow("empty user") << "abc"
+                                << "  "
+                                << "p"
+                                << "login_err_empty"
+                                << "form_empty";
+    QTest::newRow("empty password") << "abc"
+                                    << "u"
+                                    << ""
+                                    << "login_err_empty"
+                                    << "form_empty";
 }
 
 void TestSessionState::partnerForm()
@@ -262,7 +292,9 @@ void TestSessionState::partnerPasswordAsTyped()
                                                           {QStringLiteral("partner_name"), QStringLiteral("Acme")}}))));
     AppSession &s = env.make();
     s.deviceKey = QStringLiteral("dk-0");
-    const auto task = [&] { return s.partnerLogin(QStringLiteral("  Code20  "), QStringLiteral(" joe "), QStringLiteral("   ")); };
+    const auto task = [&] {
+        return s.partnerLogin(QStringLiteral("  Code20  "), QStringLiteral(" joe "), QStringLiteral("   "));
+    };
     auto answer = task();
     QVERIFY(env.waitOpened());
     const auto requests = env.panel.requestsFor(QStringLiteral("/partner_login"));
@@ -289,7 +321,8 @@ void TestSessionState::partnerAccessCodes_data()
         if (c != QLatin1String("login_disabled"))
             QTest::newRow(qPrintable(c)) << c << QStringLiteral("login_err_") + c;
     }
-    QTest::newRow("unknown code") << "moon_phase" << "login_err_generic";
+    QTest::newRow("unknown code") << "moon_phase"
+                                  << "login_err_generic";
 }
 
 void TestSessionState::partnerAccessCodes()
@@ -364,7 +397,8 @@ void TestSessionState::signInCap()
     const auto answer = awaitTask(std::move(task), 2000);
     QVERIFY(answer.has_value());
     QCOMPARE(answer->error(), QStringLiteral("login_err_transport"));
-    QVERIFY(hasEvent(env.log, QStringLiteral("timeout"), partner ? QStringLiteral("partner_login") : QStringLiteral("mac_retry")));
+    QVERIFY(hasEvent(env.log, QStringLiteral("timeout"),
+                     partner ? QStringLiteral("partner_login") : QStringLiteral("mac_retry")));
     QCOMPARE(env.prefs->loginMode(), partner ? QStringLiteral("partner") : QStringLiteral("mac"));
 }
 
@@ -401,7 +435,8 @@ void TestSessionState::logout()
     QTRY_COMPARE_WITH_TIMEOUT(s.phase(), Phase::home, 5000);
     QVERIFY(SessionProbe::timers(s).pingArmed());
 
-    env.panel.script(-1, QStringLiteral("/partner_logout"), FakePanelAnswer::enveloped(FakePanel::error("server_error"), 400));
+    env.panel.script(-1, QStringLiteral("/partner_logout"),
+                     FakePanelAnswer::enveloped(FakePanel::error("server_error"), 400));
     QCOMPARE(awaitTask(s.logoutPartner())->error(), QStringLiteral("logout_err"));
     QCOMPARE(s.phase(), Phase::home);
 
@@ -437,10 +472,10 @@ void TestSessionState::outcomeWhenSessionGoes()
     FakePanelAnswer late = FakePanelAnswer::enveloped(FakePanel::ok(FakePanel::deviceData("dk-2", {}, false)));
     late.delayMs = 150;
     env.panel.script(-1, endpoint, late);
-    QCoro::Task<Outcome> task = endpoint == QLatin1String("/partner_login") ? s.partnerLogin("abc", "u", "p")
-        : endpoint == QLatin1String("/playlist_information")              ? s.macRetry()
-        : endpoint == QLatin1String("/partner_logout")                    ? s.logoutPartner()
-                                                                          : s.removeList();
+    QCoro::Task<Outcome> task = endpoint == QLatin1String("/partner_login")          ? s.partnerLogin("abc", "u", "p")
+                                : endpoint == QLatin1String("/playlist_information") ? s.macRetry()
+                                : endpoint == QLatin1String("/partner_logout")       ? s.logoutPartner()
+                                                                                     : s.removeList();
     QTRY_VERIFY_WITH_TIMEOUT(!env.panel.requestsFor(endpoint).isEmpty(), 5000);
     env.session.reset();
     const auto outcome = awaitTask(std::move(task), 5000);
@@ -454,8 +489,7 @@ void TestSessionState::activePlaylistId()
     SessionEnv env;
     AccountServer xt;
     env.prefs->setPlaylistId(QStringLiteral("1"));
-    env.answerLists({FakePanel::list("1", xt.listUrl())}, true,
-                    JsonObject{{QStringLiteral("demo_url"), xt.listUrl()}});
+    env.answerLists({FakePanel::list("1", xt.listUrl())}, true, JsonObject{{QStringLiteral("demo_url"), xt.listUrl()}});
     AppSession &s = env.make();
     QCOMPARE(s.activePlaylistId(), QString());  // no answer yet
     QVERIFY(env.startHome());
@@ -602,8 +636,9 @@ void TestSessionState::identityBlock()
 void TestSessionState::peopleSearch()
 {
     SessionEnv env;
-    env.panel.script(-1, QStringLiteral("/person_search"),
-                     FakePanelAnswer::enveloped(FakePanel::featured(JsonArray{JsonValue(FakePanel::pick(11, "Film"))}, {}, true)));
+    env.panel.script(
+        -1, QStringLiteral("/person_search"),
+        FakePanelAnswer::enveloped(FakePanel::featured(JsonArray{JsonValue(FakePanel::pick(11, "Film"))}, {}, true)));
     AppSession &s = env.make();
     PersonSearch &people = s.people();
     QCOMPARE(&s.people(), &people);  // one, made on first use

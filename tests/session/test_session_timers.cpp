@@ -15,7 +15,7 @@ JsonObject featuredAnswer(const QString &title)
     return FakePanel::featured(JsonArray{JsonValue(FakePanel::pick(1, title))}, JsonArray{});
 }
 
-} // namespace
+}  // namespace
 
 class TestSessionTimers : public QObject
 {
@@ -73,7 +73,8 @@ void TestSessionTimers::panelRefreshApplies_data()
     QTest::addColumn<JsonObject>("answer");
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("applied");
-    const JsonObject fresh{{"quality_tags", "NEW"}, {"home_live_channels", JsonArray{JsonValue("One")}},
+    const JsonObject fresh{{"quality_tags", "NEW"},
+                           {"home_live_channels", JsonArray{JsonValue("One")}},
                            {"demo_url", "http://demo.example.test/get.php?username=a&password=b"},
                            {"login_options", JsonObject{{"mac", true}, {"partner", false}, {"demo", false}}}};
     QTest::newRow("device answer") << FakePanel::ok(FakePanel::deviceData("dk-1", {}, false, fresh)) << 200 << true;

@@ -98,7 +98,7 @@ const AppLogEvent *findEvent(const AppLog &log, const QString &kind, const QStri
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 class TestStartup : public QObject
 {
@@ -213,7 +213,8 @@ void TestStartup::lifecycle()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QString calls;
-    LifecycleWatch watch(&window, [&] { calls += u'B'; }, [&] { calls += u'F'; });
+    LifecycleWatch watch(
+        &window, [&] { calls += u'B'; }, [&] { calls += u'F'; });
     for (const QString &step : steps) {
         if (step == QLatin1String("hide")) {
             window.hide();
@@ -380,10 +381,12 @@ void TestStartup::quittingSaves()
 
         const QJsonObject stored = readJson(dir.path() + QStringLiteral("/prefs.json"));
         QVERIFY(!stored.value(QStringLiteral("device_mac")).toString().isEmpty());
-        const QJsonArray queue = QJsonDocument::fromJson(stored.value(QStringLiteral("app_log_queue")).toString().toUtf8()).array();
+        const QJsonArray queue =
+            QJsonDocument::fromJson(stored.value(QStringLiteral("app_log_queue")).toString().toUtf8()).array();
         bool found = false;
         for (const QJsonValue &e : queue)
-            found = found || (e[QStringLiteral("msg")] == QStringLiteral("twice") && e[QStringLiteral("count")].toInt() == 2);
+            found = found ||
+                    (e[QStringLiteral("msg")] == QStringLiteral("twice") && e[QStringLiteral("count")].toInt() == 2);
         QVERIFY(found);
     }
     // Once start-up is gone the log no longer writes into the preferences it held.

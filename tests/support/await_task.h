@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-template<typename T>
+template <typename T>
 std::optional<T> awaitTask(QCoro::Task<T> &&task, int boundMs = 10000)
 {
     auto done = std::make_shared<std::optional<T>>();

@@ -18,8 +18,7 @@
 
 #include <cmath>
 
-const QString FakePanel::testSecret
-    = QStringLiteral("fake_panel_test_secret_0123456789_abcdefghijklmnopqrstuvwxyzABCD");
+const QString FakePanel::testSecret = QStringLiteral("fake_panel_test_secret_0123456789_abcdefghijklmnopqrstuvwxyzABCD");
 
 // --- The self-signed certificate of the https bases ------------------------------------------------------
 
@@ -56,8 +55,8 @@ const TestIdentity &testIdentity()
         X509_gmtime_adj(X509_getm_notAfter(x), 365 * 24 * 3600);
         X509_set_pubkey(x, key);
         X509_NAME *name = X509_get_subject_name(x);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("127.0.0.1"),
-                                   -1, -1, 0);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("127.0.0.1"), -1, -1,
+                                   0);
         X509_set_issuer_name(x, name);
         X509V3_CTX ctx;
         X509V3_set_ctx_nodb(&ctx);
@@ -77,8 +76,8 @@ const TestIdentity &testIdentity()
         if (X509_sign(x, key, EVP_sha256()) > 0) {
             BIO *c = BIO_new(BIO_s_mem());
             BIO *k = BIO_new(BIO_s_mem());
-            if (c && k && PEM_write_bio_X509(c, x) == 1
-                && PEM_write_bio_PrivateKey(k, key, nullptr, nullptr, 0, nullptr, nullptr) == 1) {
+            if (c && k && PEM_write_bio_X509(c, x) == 1 &&
+                PEM_write_bio_PrivateKey(k, key, nullptr, nullptr, 0, nullptr, nullptr) == 1) {
                 id.certPem = bioText(c);
                 id.keyPem = bioText(k);
             }
@@ -92,14 +91,13 @@ const TestIdentity &testIdentity()
     return identity;
 }
 
-} // namespace
+}  // namespace
 
 // A TLS front: accepts TLS on its own port and pipes each connection, decrypted, to a TestServer's port.
 class FakePanelTls
 {
 public:
-    explicit FakePanelTls(quint16 upstreamPort)
-        : _upstream(upstreamPort)
+    explicit FakePanelTls(quint16 upstreamPort) : _upstream(upstreamPort)
     {
         const TestIdentity &id = testIdentity();
         QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
@@ -207,10 +205,7 @@ FakePanelAnswer FakePanelAnswer::nonJson(int status)
     return raw("<html><body>Service temporarily unavailable</body></html>", status, "text/html");
 }
 
-FakePanelAnswer FakePanelAnswer::statusOnly(int status)
-{
-    return raw(QByteArray(), status, QByteArray());
-}
+FakePanelAnswer FakePanelAnswer::statusOnly(int status) { return raw(QByteArray(), status, QByteArray()); }
 
 FakePanelAnswer FakePanelAnswer::clockSkew(JsonValue serverTime, int status)
 {
@@ -258,8 +253,7 @@ JsonObject FakePanel::list(const QString &id, const QString &url, const QString 
     return JsonObject{{QStringLiteral("id"), id}, {QStringLiteral("url"), url}, {QStringLiteral("playlist_name"), name}};
 }
 
-JsonObject FakePanel::deviceData(const QString &deviceKey, const QList<JsonObject> &lists, bool hasOwn,
-                                 JsonObject extra)
+JsonObject FakePanel::deviceData(const QString &deviceKey, const QList<JsonObject> &lists, bool hasOwn, JsonObject extra)
 {
     JsonArray urls;
     for (const JsonObject &l : lists)
@@ -269,7 +263,8 @@ JsonObject FakePanel::deviceData(const QString &deviceKey, const QList<JsonObjec
         {QStringLiteral("has_own_playlist"), hasOwn},
         {QStringLiteral("urls"), JsonValue(urls)},
         {QStringLiteral("login_options"),
-         JsonValue(JsonObject{{QStringLiteral("mac"), true}, {QStringLiteral("partner"), true}, {QStringLiteral("demo"), true}})},
+         JsonValue(
+             JsonObject{{QStringLiteral("mac"), true}, {QStringLiteral("partner"), true}, {QStringLiteral("demo"), true}})},
         {QStringLiteral("login_source"), QStringLiteral("mac")},
         {QStringLiteral("activation_url"), QStringLiteral("https://lists.example.test/add")},
     };
@@ -280,14 +275,16 @@ JsonObject FakePanel::deviceData(const QString &deviceKey, const QList<JsonObjec
 
 JsonObject FakePanel::route(const QString &host, const JsonValue &ttl)
 {
-    return JsonObject{{QStringLiteral("status"), QStringLiteral("success")}, {QStringLiteral("host"), host},
-                      {QStringLiteral("ttl"), ttl}};
+    return JsonObject{
+        {QStringLiteral("status"), QStringLiteral("success")}, {QStringLiteral("host"), host}, {QStringLiteral("ttl"), ttl}};
 }
 
 JsonObject FakePanel::pick(qint64 id, const QString &title, const QString &originalTitle, qint64 year)
 {
-    return JsonObject{{QStringLiteral("id"), id}, {QStringLiteral("title"), title},
-                      {QStringLiteral("original_title"), originalTitle}, {QStringLiteral("year"), year}};
+    return JsonObject{{QStringLiteral("id"), id},
+                      {QStringLiteral("title"), title},
+                      {QStringLiteral("original_title"), originalTitle},
+                      {QStringLiteral("year"), year}};
 }
 
 JsonObject FakePanel::featured(JsonArray movies, JsonArray series, std::optional<bool> available)
@@ -307,13 +304,15 @@ JsonObject FakePanel::update(const JsonValue &update)
 
 std::optional<JsonObject> FakePanel::defaultAnswer(const QString &endpoint)
 {
-    const QList<JsonObject> one{list(QStringLiteral("1"), QStringLiteral("http://iptv.example.test/get.php?username=u&password=p"),
+    const QList<JsonObject> one{list(QStringLiteral("1"),
+                                     QStringLiteral("http://iptv.example.test/get.php?username=u&password=p"),
                                      QStringLiteral("Main"))};
-    if (endpoint == QLatin1String("/playlist_information") || endpoint == QLatin1String("/partner_login")
-        || endpoint == QLatin1String("/partner_logout") || endpoint == QLatin1String("/playlist_remove"))
+    if (endpoint == QLatin1String("/playlist_information") || endpoint == QLatin1String("/partner_login") ||
+        endpoint == QLatin1String("/partner_logout") || endpoint == QLatin1String("/playlist_remove"))
         return ok(deviceData(QStringLiteral("fake-device-key"), one));
     if (endpoint == QLatin1String("/playlist_route"))
-        return JsonObject{{QStringLiteral("status"), QStringLiteral("error")}, {QStringLiteral("code"), QStringLiteral("no_route")}};
+        return JsonObject{{QStringLiteral("status"), QStringLiteral("error")},
+                          {QStringLiteral("code"), QStringLiteral("no_route")}};
     if (endpoint == QLatin1String("/home_featured"))
         return featured({}, {});
     if (endpoint == QLatin1String("/person_search"))
@@ -327,8 +326,7 @@ std::optional<JsonObject> FakePanel::defaultAnswer(const QString &endpoint)
 
 // --- The panel -------------------------------------------------------------------------------------------
 
-FakePanel::FakePanel(int hosts, QString secret)
-    : _envelope(secret)
+FakePanel::FakePanel(int hosts, QString secret) : _envelope(secret)
 {
     QList<bool> https;
     for (int i = 0; i < hosts; ++i)
@@ -336,11 +334,7 @@ FakePanel::FakePanel(int hosts, QString secret)
     _start(https);
 }
 
-FakePanel::FakePanel(QList<bool> https, QString secret)
-    : _envelope(secret)
-{
-    _start(std::move(https));
-}
+FakePanel::FakePanel(QList<bool> https, QString secret) : _envelope(secret) { _start(std::move(https)); }
 
 FakePanel::~FakePanel() = default;
 
@@ -377,10 +371,7 @@ bool FakePanel::isHttps(int base) const
     return base >= 0 && base < int(_listeners.size()) && _listeners[size_t(base)].https;
 }
 
-QByteArray FakePanel::certificatePem()
-{
-    return testIdentity().certPem;
-}
+QByteArray FakePanel::certificatePem() { return testIdentity().certPem; }
 
 void FakePanel::trustCertificate()
 {
@@ -412,10 +403,7 @@ void FakePanel::handle(int base, const QString &endpoint, std::function<FakePane
     s.handler = std::move(fn);
 }
 
-void FakePanel::reset()
-{
-    _scripts.clear();
-}
+void FakePanel::reset() { _scripts.clear(); }
 
 void FakePanel::down(int base)
 {
@@ -531,10 +519,8 @@ TestReply FakePanel::_reply(const FakePanelAnswer &a) const
 {
     TestReply reply;
     switch (a.kind) {
-    case FakePanelAnswer::Kind::Refuse:
-        return TestReply::refused();
-    case FakePanelAnswer::Kind::Hang:
-        return TestReply::hanging();
+    case FakePanelAnswer::Kind::Refuse: return TestReply::refused();
+    case FakePanelAnswer::Kind::Hang: return TestReply::hanging();
     case FakePanelAnswer::Kind::Raw:
         reply.status = a.status;
         reply.body = a.body;

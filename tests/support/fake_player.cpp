@@ -103,9 +103,18 @@ void FakePlayer::selectTrack(TrackKind kind, const QString &id)
     TrackSelection s = currentTracks();
     QString k;
     switch (kind) {
-    case TrackKind::video: s.video = id; k = QStringLiteral("video"); break;
-    case TrackKind::audio: s.audio = id; k = QStringLiteral("audio"); break;
-    case TrackKind::subtitle: s.subtitle = id; k = QStringLiteral("subtitle"); break;
+    case TrackKind::video:
+        s.video = id;
+        k = QStringLiteral("video");
+        break;
+    case TrackKind::audio:
+        s.audio = id;
+        k = QStringLiteral("audio");
+        break;
+    case TrackKind::subtitle:
+        s.subtitle = id;
+        k = QStringLiteral("subtitle");
+        break;
     }
     setCurrentTracks(s);
     _record(QStringLiteral("select"), {k, id});

@@ -2,10 +2,7 @@
 
 #include "generated_catalog.h"
 
-const QStringList &FakeXtream::catalogActions()
-{
-    return GeneratedCatalog::actions();
-}
+const QStringList &FakeXtream::catalogActions() { return GeneratedCatalog::actions(); }
 
 FakeXtream::FakeXtream(QString username, QString password)
     : _server(std::make_unique<TestServer>()), _username(std::move(username)), _password(std::move(password))
@@ -18,15 +15,9 @@ FakeXtream::FakeXtream(QString username, QString password)
 
 FakeXtream::~FakeXtream() = default;
 
-void FakeXtream::setBody(const QString &action, QByteArray json)
-{
-    script(action, TestReply::json(std::move(json)));
-}
+void FakeXtream::setBody(const QString &action, QByteArray json) { script(action, TestReply::json(std::move(json))); }
 
-void FakeXtream::script(const QString &action, QList<TestReply> replies)
-{
-    _scripts.insert(action, std::move(replies));
-}
+void FakeXtream::script(const QString &action, QList<TestReply> replies) { _scripts.insert(action, std::move(replies)); }
 
 void FakeXtream::setCatalog(const QHash<QString, QByteArray> &bodies)
 {
@@ -34,10 +25,7 @@ void FakeXtream::setCatalog(const QHash<QString, QByteArray> &bodies)
         setBody(it.key(), it.value());
 }
 
-int FakeXtream::requestCount(const QString &action) const
-{
-    return _counts.value(action);
-}
+int FakeXtream::requestCount(const QString &action) const { return _counts.value(action); }
 
 TestReply FakeXtream::_serve(const TestRequest &request)
 {
@@ -47,8 +35,8 @@ TestReply FakeXtream::_serve(const TestRequest &request)
     if (!known)
         return TestReply::json("[]");
     _counts[action] += 1;
-    if (QString::fromUtf8(request.queryValue("username")) != _username
-        || QString::fromUtf8(request.queryValue("password")) != _password)
+    if (QString::fromUtf8(request.queryValue("username")) != _username ||
+        QString::fromUtf8(request.queryValue("password")) != _password)
         return action.isEmpty() ? TestReply::json("{\"user_info\":{\"auth\":0}}") : TestReply::statusOnly(401);
     QList<TestReply> &replies = _scripts[action];
     if (replies.isEmpty())

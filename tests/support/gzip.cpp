@@ -28,7 +28,7 @@ void putLe32(QByteArray &out, quint32 v)
         out.append(char((v >> (8 * i)) & 0xFF));
 }
 
-} // namespace
+}  // namespace
 
 QByteArray gzipBytes(QByteArrayView data)
 {

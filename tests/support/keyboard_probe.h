@@ -45,4 +45,4 @@ inline bool readyOn(QQuickWindow *window, const QString &key)
     return QGuiApplication::inputMethod()->isVisible() && highlighted(window) == key;
 }
 
-} // namespace keyboardprobe
+}  // namespace keyboardprobe

@@ -88,7 +88,7 @@ bool eventTurn()
 // between two of its steps while the kernel hands the bytes over.
 constexpr int kQuietTurns = 3;
 
-} // namespace
+}  // namespace
 
 bool ManualClock::runUntilIdle(int maxSteps)
 {

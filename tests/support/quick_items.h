@@ -39,4 +39,4 @@ inline QQuickItem *findVisible(QQuickItem *at, const QString &name)
     return nullptr;
 }
 
-} // namespace QuickItems
+}  // namespace QuickItems

@@ -20,8 +20,8 @@ enum Need { Ffmpeg = 1, Display = 2 };
 inline QString missing(int needs = Ffmpeg)
 {
     std::setlocale(LC_NUMERIC, "C");
-    if ((needs & Display)
-        && (QGuiApplication::platformName() != QLatin1String("xcb") || qEnvironmentVariableIsEmpty("DISPLAY")))
+    if ((needs & Display) &&
+        (QGuiApplication::platformName() != QLatin1String("xcb") || qEnvironmentVariableIsEmpty("DISPLAY")))
         return QStringLiteral("needs a display (runs under xvfb-run)");
     if (!MpvLibrary::load())
         return QStringLiteral("libmpv is not installed");
@@ -40,4 +40,4 @@ inline void useSilentPlayers()
     };
 }
 
-} // namespace RealMpv
+}  // namespace RealMpv

@@ -48,14 +48,17 @@ QString once(const QString &key, const std::function<QString()> &make)
 
 QStringList source(int seconds, const QString &size = QStringLiteral("320x180"))
 {
-    return {"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=%1:rate=25").arg(size), "-f", "lavfi", "-i",
-            "sine=frequency=440:sample_rate=48000", "-t", QString::number(seconds)};
+    return {"-f", "lavfi",
+            "-i", QStringLiteral("testsrc2=size=%1:rate=25").arg(size),
+            "-f", "lavfi",
+            "-i", "sine=frequency=440:sample_rate=48000",
+            "-t", QString::number(seconds)};
 }
 
 QStringList inputsOnly(const QString &size = QStringLiteral("320x180"))
 {
-    return {"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=%1:rate=25").arg(size), "-f", "lavfi", "-i",
-            "sine=frequency=440:sample_rate=48000"};
+    return {"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=%1:rate=25").arg(size),
+            "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000"};
 }
 
 QStringList codecs()
@@ -74,20 +77,17 @@ QString hls(const QString &rel, const QString &size)
 {
     const QString out = path(rel);
     const QString seg = QFileInfo(out).absolutePath() + QStringLiteral("/seg%03d.ts");
-    if (!ffmpeg(source(4, size) + codecs()
-                + QStringList{"-f", "hls", "-hls_time", "1", "-hls_playlist_type", "vod", "-hls_segment_filename", seg, out}))
+    if (!ffmpeg(source(4, size) + codecs() +
+                QStringList{"-f", "hls", "-hls_time", "1", "-hls_playlist_type", "vod", "-hls_segment_filename", seg, out}))
         return {};
     return out;
 }
 
-} // namespace
+}  // namespace
 
 namespace TestMedia {
 
-QString dir()
-{
-    return tempDir().path();
-}
+QString dir() { return tempDir().path(); }
 
 bool ffmpegAvailable()
 {
@@ -103,8 +103,8 @@ QString hlsVod()
 QString hlsMaster()
 {
     return once("master", [] {
-        if (hls(QStringLiteral("master/low/index.m3u8"), QStringLiteral("320x180")).isEmpty()
-            || hls(QStringLiteral("master/high/index.m3u8"), QStringLiteral("640x360")).isEmpty())
+        if (hls(QStringLiteral("master/low/index.m3u8"), QStringLiteral("320x180")).isEmpty() ||
+            hls(QStringLiteral("master/high/index.m3u8"), QStringLiteral("640x360")).isEmpty())
             return QString();
         const QString out = path(QStringLiteral("master/master.m3u8"));
         QFile f(out);
@@ -143,9 +143,9 @@ QString mkvWithSrt()
         f.write("1\n00:00:00,500 --> 00:00:03,500\nHello subtitle\n\n");
         f.close();
         const QString out = path(QStringLiteral("subs.mkv"));
-        return ffmpeg(inputsOnly() + QStringList{"-i", srt, "-t", "4"} + codecs()
-                      + QStringList{"-map", "0:v", "-map", "1:a", "-map", "2:s", "-c:s", "srt",
-                                    "-metadata:s:s:0", "language=por", "-disposition:s:0", "default", out})
+        return ffmpeg(inputsOnly() + QStringList{"-i", srt, "-t", "4"} + codecs() +
+                      QStringList{"-map", "0:v", "-map", "1:a", "-map", "2:s", "-c:s", "srt", "-metadata:s:s:0",
+                                  "language=por", "-disposition:s:0", "default", out})
                    ? out
                    : QString();
     });
@@ -156,8 +156,8 @@ QString pattern()
     return once("pattern", [] {
         const QString out = path(QStringLiteral("pattern.mp4"));
         return ffmpeg({"-f", "lavfi", "-i", "color=c=red:size=320x180:rate=25", "-t", "3", "-vf",
-                       "drawbox=x=0:y=0:w=80:h=45:color=lime:t=fill", "-c:v", "libx264", "-preset", "ultrafast",
-                       "-g", "25", "-pix_fmt", "yuv420p", "-movflags", "+faststart", out})
+                       "drawbox=x=0:y=0:w=80:h=45:color=lime:t=fill", "-c:v", "libx264", "-preset", "ultrafast", "-g", "25",
+                       "-pix_fmt", "yuv420p", "-movflags", "+faststart", out})
                    ? out
                    : QString();
     });
@@ -169,21 +169,39 @@ QString liveSegmentDir()
         const QString seg = path(QStringLiteral("live/seg%03d.ts"));
         const QString list = path(QStringLiteral("live/all.m3u8"));
         // 0.5 s segments: a keyframe every 12 frames at 25 fps
-        if (!ffmpeg(source(liveSegmentCount() / 2, QStringLiteral("160x90"))
-                    + QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-g", "12", "-keyint_min", "12",
-                                  "-sc_threshold", "0", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "48k", "-f", "hls",
-                                  "-hls_time", "0.48", "-hls_list_size", "0", "-hls_segment_filename", seg, list}))
+        if (!ffmpeg(source(liveSegmentCount() / 2, QStringLiteral("160x90")) + QStringList{"-c:v",
+                                                                                           "libx264",
+                                                                                           "-preset",
+                                                                                           "ultrafast",
+                                                                                           "-g",
+                                                                                           "12",
+                                                                                           "-keyint_min",
+                                                                                           "12",
+                                                                                           "-sc_threshold",
+                                                                                           "0",
+                                                                                           "-pix_fmt",
+                                                                                           "yuv420p",
+                                                                                           "-c:a",
+                                                                                           "aac",
+                                                                                           "-b:a",
+                                                                                           "48k",
+                                                                                           "-f",
+                                                                                           "hls",
+                                                                                           "-hls_time",
+                                                                                           "0.48",
+                                                                                           "-hls_list_size",
+                                                                                           "0",
+                                                                                           "-hls_segment_filename",
+                                                                                           seg,
+                                                                                           list}))
             return QString();
         return QFileInfo(list).absolutePath();
     });
 }
 
-int liveSegmentCount()
-{
-    return 20;
-}
+int liveSegmentCount() { return 20; }
 
-} // namespace TestMedia
+}  // namespace TestMedia
 
 MediaServer::MediaServer(QObject *parent) : QObject(parent) {}
 
@@ -263,9 +281,9 @@ QByteArray MediaServer::_livePlaylist(qint64 nowMs)
 {
     const int count = TestMedia::liveSegmentCount();
     const qint64 first = (nowMs - _liveStartMs) / 480;
-    QByteArray out = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:"
-                     + QByteArray::number(first) + "\n#EXT-X-DISCONTINUITY-SEQUENCE:" + QByteArray::number(first / count)
-                     + "\n";
+    QByteArray out = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:" +
+                     QByteArray::number(first) + "\n#EXT-X-DISCONTINUITY-SEQUENCE:" + QByteArray::number(first / count) +
+                     "\n";
     for (qint64 k = first; k < first + 3; ++k) {
         if (k % count == 0 && k != first)
             out += "#EXT-X-DISCONTINUITY\n";

@@ -26,7 +26,7 @@ QString pattern();
 // live/seg000.ts ... 0.5 s segments of one continuous stream, for a sliding live list.
 QString liveSegmentDir();
 int liveSegmentCount();
-} // namespace TestMedia
+}  // namespace TestMedia
 
 // The loopback server of the playback tests: media files with Range, and the faults a stream can have.
 class MediaServer : public QObject

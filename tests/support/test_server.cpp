@@ -14,10 +14,7 @@ constexpr qsizetype kMaxHead = 1 << 20;
 constexpr qint64 kPiece = 64 * 1024;
 constexpr qint64 kHighWater = 256 * 1024;
 
-bool sameName(QByteArrayView a, QByteArrayView b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool sameName(QByteArrayView a, QByteArrayView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 QByteArray findHeader(const TestHeaders &headers, QByteArrayView name)
 {
@@ -93,19 +90,13 @@ std::optional<std::pair<qint64, qint64>> parseRange(QByteArray range, qint64 len
     return std::pair<qint64, qint64>{first, std::min(last, length - 1)};
 }
 
-} // namespace
+}  // namespace
 
 // --- Request and reply records ---------------------------------------------------------------------
 
-QByteArray TestRequest::header(QByteArrayView name) const
-{
-    return findHeader(headers, name);
-}
+QByteArray TestRequest::header(QByteArrayView name) const { return findHeader(headers, name); }
 
-bool TestRequest::hasHeader(QByteArrayView name) const
-{
-    return hasHeaderIn(headers, name);
-}
+bool TestRequest::hasHeader(QByteArrayView name) const { return hasHeaderIn(headers, name); }
 
 QByteArray TestRequest::queryValue(QByteArrayView key) const
 {
@@ -132,10 +123,7 @@ TestReply TestReply::text(QByteArray body, int status, QByteArray contentType)
     return r;
 }
 
-TestReply TestReply::json(QByteArray body, int status)
-{
-    return text(std::move(body), status, "application/json");
-}
+TestReply TestReply::json(QByteArray body, int status) { return text(std::move(body), status, "application/json"); }
 
 TestReply TestReply::statusOnly(int status)
 {
@@ -231,35 +219,20 @@ TestServer::~TestServer()
     }
 }
 
-bool TestServer::isListening() const
-{
-    return _server->isListening();
-}
+bool TestServer::isListening() const { return _server->isListening(); }
 
-quint16 TestServer::port() const
-{
-    return _port;
-}
+quint16 TestServer::port() const { return _port; }
 
-QString TestServer::baseUrl() const
-{
-    return QStringLiteral("http://127.0.0.1:%1").arg(_port);
-}
+QString TestServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(_port); }
 
-QString TestServer::url(QStringView pathAndQuery) const
-{
-    return baseUrl() + pathAndQuery.toString();
-}
+QString TestServer::url(QStringView pathAndQuery) const { return baseUrl() + pathAndQuery.toString(); }
 
 void TestServer::route(const QByteArray &path, TestReply reply)
 {
     _exact.insert(path, [reply](const TestRequest &) { return reply; });
 }
 
-void TestServer::route(const QByteArray &path, TestHandler handler)
-{
-    _exact.insert(path, std::move(handler));
-}
+void TestServer::route(const QByteArray &path, TestHandler handler) { _exact.insert(path, std::move(handler)); }
 
 void TestServer::routePrefix(const QByteArray &prefix, TestHandler handler)
 {
@@ -278,15 +251,9 @@ void TestServer::unroute(const QByteArray &path)
     _prefixes.removeIf([&](const auto &p) { return p.first == path; });
 }
 
-void TestServer::setFallback(TestHandler handler)
-{
-    _fallback = std::move(handler);
-}
+void TestServer::setFallback(TestHandler handler) { _fallback = std::move(handler); }
 
-void TestServer::stopListening()
-{
-    _server->close();
-}
+void TestServer::stopListening() { _server->close(); }
 
 bool TestServer::resumeListening()
 {
@@ -314,15 +281,9 @@ QList<TestRequest> TestServer::requestsTo(QByteArrayView path) const
     return out;
 }
 
-TestRequest TestServer::lastRequest() const
-{
-    return _log.isEmpty() ? TestRequest{} : _log.last();
-}
+TestRequest TestServer::lastRequest() const { return _log.isEmpty() ? TestRequest{} : _log.last(); }
 
-int TestServer::openConnections() const
-{
-    return int(_conns.size());
-}
+int TestServer::openConnections() const { return int(_conns.size()); }
 
 void TestServer::_accept()
 {
@@ -483,8 +444,8 @@ void TestServer::_dispatch(Conn *c)
         rep.header("ETag", etag);
         rep.header("Last-Modified", modified);
         const QByteArray ifRange = c->req.header("If-Range");
-        const bool rangeApplies = c->req.hasHeader("Range")
-                                  && (!c->req.hasHeader("If-Range") || ifRange == etag || ifRange == modified);
+        const bool rangeApplies = c->req.hasHeader("Range") &&
+                                  (!c->req.hasHeader("If-Range") || ifRange == etag || ifRange == modified);
         if (rangeApplies) {
             const auto range = parseRange(c->req.header("Range"), length);
             if (range && range->first < 0) {
@@ -495,9 +456,8 @@ void TestServer::_dispatch(Conn *c)
                 length = 0;
             } else if (range) {
                 rep.status = 206;
-                rep.header("Content-Range", "bytes " + QByteArray::number(range->first) + '-'
-                                                + QByteArray::number(range->second) + '/'
-                                                + QByteArray::number(length));
+                rep.header("Content-Range", "bytes " + QByteArray::number(range->first) + '-' +
+                                                QByteArray::number(range->second) + '/' + QByteArray::number(length));
                 first = range->first;
                 length = range->second - range->first + 1;
             }

@@ -27,7 +27,7 @@ QString shown(const std::optional<QDateTime> &v)
         return kNone;
     return v->toString(Qt::ISODateWithMs) + (v->timeSpec() == Qt::UTC ? u" utc"_s : u" local"_s);
 }
-} // namespace
+}  // namespace
 
 class TestText : public QObject
 {
@@ -51,11 +51,10 @@ private slots:
         QTest::newRow("bom lead") << u16({0xFEFF, 'T', 'i', 't'}) << u"Tit"_s << u" Tit"_s << u"Tit"_s;
         QTest::newRow("line breaks") << u"\r\na\nb\r\n"_s << u"a\nb"_s << u" a b "_s << u"a b"_s;
         QTest::newRow("nel and ideographic")
-            << u16({0x85, 'a', 0x3000, 0x2028, 'b', 0x205F}) << u16({'a', 0x3000, 0x2028, 'b'}) << u" a b "_s
-            << u"a b"_s;
+            << u16({0x85, 'a', 0x3000, 0x2028, 'b', 0x205F}) << u16({'a', 0x3000, 0x2028, 'b'}) << u" a b "_s << u"a b"_s;
         QTest::newRow("en quad to hair") << u16({0x2000, 'a', 0x200A}) << u"a"_s << u" a "_s << u"a"_s;
-        QTest::newRow("zero width space is text") << u16({0x200B, 'a'}) << u16({0x200B, 'a'})
-                                                  << u16({0x200B, 'a'}) << u16({0x200B, 'a'});
+        QTest::newRow("zero width space is text")
+            << u16({0x200B, 'a'}) << u16({0x200B, 'a'}) << u16({0x200B, 'a'}) << u16({0x200B, 'a'});
         QTest::newRow("all space") << u"\t \n"_s << QString() << u" "_s << QString();
         QTest::newRow("empty") << QString() << QString() << QString() << QString();
     }
@@ -72,12 +71,15 @@ private slots:
         QTest::addColumn<int>("unit");
         QTest::addColumn<bool>("unicode");
         QTest::addColumn<bool>("ecma");
-        const struct { int c; bool u, e; } rows[] = {
-            {0x09, true, true}, {0x0B, true, true}, {0x0D, true, true}, {0x20, true, true},
-            {0x85, true, false}, {0xA0, true, true}, {0x1680, true, true}, {0x2000, true, true},
-            {0x200A, true, true}, {0x200B, false, false}, {0x2028, true, true}, {0x2029, true, true},
-            {0x202F, true, true}, {0x205F, true, true}, {0x3000, true, true}, {0xFEFF, true, true},
-            {0x08, false, false}, {0x0E, false, false}, {0x180E, false, false}, {'a', false, false}};
+        const struct
+        {
+            int c;
+            bool u, e;
+        } rows[] = {{0x09, true, true},   {0x0B, true, true},     {0x0D, true, true},     {0x20, true, true},
+                    {0x85, true, false},  {0xA0, true, true},     {0x1680, true, true},   {0x2000, true, true},
+                    {0x200A, true, true}, {0x200B, false, false}, {0x2028, true, true},   {0x2029, true, true},
+                    {0x202F, true, true}, {0x205F, true, true},   {0x3000, true, true},   {0xFEFF, true, true},
+                    {0x08, false, false}, {0x0E, false, false},   {0x180E, false, false}, {'a', false, false}};
         for (const auto &r : rows)
             QTest::addRow("U+%04X", r.c) << r.c << r.u << r.e;
     }
@@ -95,10 +97,9 @@ private slots:
         QTest::addColumn<bool>("strictOk");
         const QString r = u16({0xFFFD});
         QTest::newRow("ascii") << "abc"_ba << u"abc"_s << true;
-        QTest::newRow("two three four")
-            << "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"_ba << u16({0xE9, 0x20AC, 0xD83D, 0xDE00}) << true;
-        QTest::newRow("bad byte mid answer") << "{\"n\":\"Caf\xE9 X\"}"_ba << (u"{\"n\":\"Caf"_s + r + u" X\"}"_s)
-                                             << false;
+        QTest::newRow("two three four") << "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"_ba << u16({0xE9, 0x20AC, 0xD83D, 0xDE00})
+                                        << true;
+        QTest::newRow("bad byte mid answer") << "{\"n\":\"Caf\xE9 X\"}"_ba << (u"{\"n\":\"Caf"_s + r + u" X\"}"_s) << false;
         QTest::newRow("lone continuation") << "a\x80z"_ba << (u"a"_s + r + u"z"_s) << false;
         QTest::newRow("overlong slash") << "\xC0\xAF"_ba << (r + r) << false;
         QTest::newRow("overlong three") << "\xE0\x80\xAF"_ba << (r + r + r) << false;
@@ -108,9 +109,10 @@ private slots:
         QTest::newRow("truncated mid") << "\xE2\x82z"_ba << (r + u"z"_s) << false;
         QTest::newRow("f5 never valid") << "\xF5"_ba << r << false;
         QTest::newRow("max scalar") << "\xF4\x8F\xBF\xBF"_ba << u16({0xDBFF, 0xDFFF}) << true;
-        QTest::newRow("long ascii then bad")
-            << QByteArray(40, 'a') + "\xFF"_ba << QString(40, u'a') + r << false;
-        QTest::newRow("byte order mark kept") << "\xEF\xBB\xBF" "ab"_ba << u16({0xFEFF, 'a', 'b'}) << true;
+        QTest::newRow("long ascii then bad") << QByteArray(40, 'a') + "\xFF"_ba << QString(40, u'a') + r << false;
+        QTest::newRow("byte order mark kept") << "\xEF\xBB\xBF"
+                                                 "ab"_ba
+                                              << u16({0xFEFF, 'a', 'b'}) << true;
         QTest::newRow("noncharacter is valid") << "\xEF\xBF\xBE"_ba << u16({0xFFFE}) << true;
         QTest::newRow("empty") << QByteArray() << QString() << true;
     }
@@ -192,7 +194,11 @@ private slots:
         QTest::addColumn<std::optional<QByteArray>>("tolerant");
         const std::optional<QByteArray> no;
         auto b = [](const char *s) { return std::optional<QByteArray>(QByteArray(s)); };
-        QTest::newRow("padded") << u"Tm90w61jaWFz"_s << b("Not\xC3\xAD" "cias") << b("Not\xC3\xAD" "cias");
+        QTest::newRow("padded") << u"Tm90w61jaWFz"_s
+                                << b("Not\xC3\xAD"
+                                     "cias")
+                                << b("Not\xC3\xAD"
+                                     "cias");
         QTest::newRow("missing two pads") << u"Zg"_s << no << b("f");
         QTest::newRow("missing one pad") << u"Zm8"_s << no << b("fo");
         QTest::newRow("length 4n+1") << u"Zm9vY"_s << no << no;
@@ -222,16 +228,12 @@ private slots:
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("uri");
         QTest::newRow("blank") << u"joe smith"_s << u"joe%20smith"_s << u"joe+smith"_s << u"joe%20smith"_s;
-        QTest::newRow("marks") << u"-_.!~*'()"_s << u"-_.!~*'()"_s << u"-_.%21~%2A%27%28%29"_s
-                               << u"-_.!~*'()"_s;
+        QTest::newRow("marks") << u"-_.!~*'()"_s << u"-_.!~*'()"_s << u"-_.%21~%2A%27%28%29"_s << u"-_.!~*'()"_s;
         QTest::newRow("reserved") << u"#$&+,/:;=?@"_s << u"%23%24%26%2B%2C%2F%3A%3B%3D%3F%40"_s
                                   << u"%23%24%26%2B%2C%2F%3A%3B%3D%3F%40"_s << u"#$&+,/:;=?@"_s;
-        QTest::newRow("percent and quote") << u"%\"<>"_s << u"%25%22%3C%3E"_s << u"%25%22%3C%3E"_s
-                                           << u"%25%22%3C%3E"_s;
-        QTest::newRow("utf-8") << u"é€"_s << u"%C3%A9%E2%82%AC"_s << u"%C3%A9%E2%82%AC"_s
-                               << u"%C3%A9%E2%82%AC"_s;
-        QTest::newRow("astral") << u16({0xD83D, 0xDE00}) << u"%F0%9F%98%80"_s << u"%F0%9F%98%80"_s
-                                << u"%F0%9F%98%80"_s;
+        QTest::newRow("percent and quote") << u"%\"<>"_s << u"%25%22%3C%3E"_s << u"%25%22%3C%3E"_s << u"%25%22%3C%3E"_s;
+        QTest::newRow("utf-8") << u"é€"_s << u"%C3%A9%E2%82%AC"_s << u"%C3%A9%E2%82%AC"_s << u"%C3%A9%E2%82%AC"_s;
+        QTest::newRow("astral") << u16({0xD83D, 0xDE00}) << u"%F0%9F%98%80"_s << u"%F0%9F%98%80"_s << u"%F0%9F%98%80"_s;
         QTest::newRow("lone surrogate") << u16({0xD800}) << u"%EF%BF%BD"_s << u"%EF%BF%BD"_s << u"%EF%BF%BD"_s;
         QTest::newRow("brackets") << u"[a]"_s << u"%5Ba%5D"_s << u"%5Ba%5D"_s << u"%5Ba%5D"_s;
     }
@@ -284,14 +286,11 @@ private slots:
         QTest::newRow("rfc 1123 one-digit day") << u"Sun, 6 Nov 1994 08:49:37 GMT"_s << nov6;
         QTest::newRow("rfc 1123 lower case") << u"sun, 06 nov 1994 08:49:37 gmt"_s << nov6;
         QTest::newRow("rfc 850") << u"Sunday, 06-Nov-94 08:49:37 GMT"_s << nov6;
-        QTest::newRow("rfc 850 year 69") << u"Thursday, 01-Jan-69 00:00:00 GMT"_s
-                                         << u"2069-01-01T00:00:00.000Z utc"_s;
-        QTest::newRow("rfc 850 year 70") << u"Thursday, 01-Jan-70 00:00:00 GMT"_s
-                                         << u"1970-01-01T00:00:00.000Z utc"_s;
+        QTest::newRow("rfc 850 year 69") << u"Thursday, 01-Jan-69 00:00:00 GMT"_s << u"2069-01-01T00:00:00.000Z utc"_s;
+        QTest::newRow("rfc 850 year 70") << u"Thursday, 01-Jan-70 00:00:00 GMT"_s << u"1970-01-01T00:00:00.000Z utc"_s;
         QTest::newRow("rfc 850 four-digit year") << u"Sunday, 06-Nov-1994 08:49:37 GMT"_s << nov6;
         QTest::newRow("asctime") << u"Sun Nov  6 08:49:37 1994"_s << nov6;
-        QTest::newRow("asctime two-digit day") << u"Wed Nov 16 08:49:37 1994"_s
-                                               << u"1994-11-16T08:49:37.000Z utc"_s;
+        QTest::newRow("asctime two-digit day") << u"Wed Nov 16 08:49:37 1994"_s << u"1994-11-16T08:49:37.000Z utc"_s;
         QTest::newRow("surrounding blanks") << u" Sun, 06 Nov 1994 08:49:37 GMT "_s << nov6;
         QTest::newRow("leap day") << u"Thu, 29 Feb 2024 23:59:59 GMT"_s << u"2024-02-29T23:59:59.000Z utc"_s;
         QTest::newRow("no leap day") << u"Wed, 29 Feb 2023 12:00:00 GMT"_s << kNone;
@@ -323,8 +322,7 @@ private slots:
         QTest::newRow("fraction") << u"2024-05-01T20:30:15.1256"_s << u"2024-05-01T20:30:15.125 local"_s;
         QTest::newRow("zulu") << u"2024-05-01T20:30:00Z"_s << u"2024-05-01T20:30:00.000Z utc"_s;
         QTest::newRow("plus hh:mm") << u"2024-05-01T20:30:00+02:00"_s << u"2024-05-01T18:30:00.000Z utc"_s;
-        QTest::newRow("minus hhmm") << u"2024-05-01T20:30:00-0330"_s
-                                    << u"2024-05-02T00:00:00.000Z utc"_s;
+        QTest::newRow("minus hhmm") << u"2024-05-01T20:30:00-0330"_s << u"2024-05-02T00:00:00.000Z utc"_s;
         QTest::newRow("plus hh") << u"2024-05-01T01:00+01"_s << u"2024-05-01T00:00:00.000Z utc"_s;
         QTest::newRow("basic date and time") << u"20240501T203015Z"_s << u"2024-05-01T20:30:15.000Z utc"_s;
         QTest::newRow("date with zone") << u"2024-05-01Z"_s << u"2024-05-01T00:00:00.000Z utc"_s;

@@ -34,8 +34,8 @@ void TestClock::manualFiresInDueOrder_data()
     QTest::newRow("ties by start order") << QList<qint64>{50, 50, 10, 50} << qint64(50) << QList<int>{2, 0, 1, 3};
     QTest::newRow("only what falls due") << QList<qint64>{100, 101, 99} << qint64(100) << QList<int>{2, 0};
     QTest::newRow("zero and negative on advance(0)") << QList<qint64>{0, -5, 1} << qint64(0) << QList<int>{0, 1};
-    QTest::newRow("six hours in one step") << QList<qint64>{6 * 3600 * 1000, 3600 * 1000} << qint64(6 * 3600 * 1000)
-                                           << QList<int>{1, 0};
+    QTest::newRow("six hours in one step")
+        << QList<qint64>{6 * 3600 * 1000, 3600 * 1000} << qint64(6 * 3600 * 1000) << QList<int>{1, 0};
 }
 
 void TestClock::manualFiresInDueOrder()

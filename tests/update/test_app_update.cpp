@@ -20,12 +20,15 @@ JsonValue json(const QString &text)
 // A valid offer with one member replaced (or removed when value is empty).
 QString offerWith(const QString &key = {}, const QString &value = {})
 {
-    QList<std::pair<QString, QString>> members{
-        {"version", "\"2.1.0\""},       {"build", "210"},
-        {"size", "1234"},               {"sha256", '"' + kSha + '"'},
-        {"url", "\"https://cdn.example/app.apk\""}, {"path", "\"/files/app.apk\""},
-        {"required", "true"},           {"notes", "\" New things \""},
-        {"abi", "\" arm64-v8a \""}};
+    QList<std::pair<QString, QString>> members{{"version", "\"2.1.0\""},
+                                               {"build", "210"},
+                                               {"size", "1234"},
+                                               {"sha256", '"' + kSha + '"'},
+                                               {"url", "\"https://cdn.example/app.apk\""},
+                                               {"path", "\"/files/app.apk\""},
+                                               {"required", "true"},
+                                               {"notes", "\" New things \""},
+                                               {"abi", "\" arm64-v8a \""}};
     QStringList out;
     for (auto &[k, v] : members) {
         if (k == key) {
@@ -38,7 +41,7 @@ QString offerWith(const QString &key = {}, const QString &value = {})
     return '{' + out.join(',') + '}';
 }
 
-} // namespace
+}  // namespace
 
 class TestAppUpdate : public QObject
 {
@@ -114,30 +117,37 @@ void TestAppUpdate::offerFields_data()
     QTest::newRow("size as text") << offerWith("size", "\" 1234 \"") << true << url << path << qint64(1234) << true;
     QTest::newRow("size with zero fraction") << offerWith("size", "1234.0") << true << url << path << qint64(1234) << true;
     QTest::newRow("build as text") << offerWith("build", "\"210\"") << true << url << path << qint64(1234) << true;
-    QTest::newRow("size 0") << offerWith("size", "0") << false << "" << "" << qint64(0) << false;
-    QTest::newRow("size with fraction") << offerWith("size", "12.5") << false << "" << "" << qint64(0) << false;
-    QTest::newRow("size not a number") << offerWith("size", "\"12 kB\"") << false << "" << "" << qint64(0) << false;
-    QTest::newRow("no size") << offerWith("size") << false << "" << "" << qint64(0) << false;
-    QTest::newRow("no build") << offerWith("build") << false << "" << "" << qint64(0) << false;
-    QTest::newRow("sha upper case") << offerWith("sha256", '"' + kSha.toUpper() + '"') << true << url << path
-                                    << qint64(1234) << true;
-    QTest::newRow("sha 63 digits") << offerWith("sha256", '"' + kSha.left(63) + '"') << false << "" << ""
-                                   << qint64(0) << false;
-    QTest::newRow("sha not hex") << offerWith("sha256", '"' + kSha.left(63) + "g\"") << false << "" << ""
-                                 << qint64(0) << false;
-    QTest::newRow("ftp url, relative path") << offerWith("url", "\"ftp://x/app.apk\"").replace("\"/files/app.apk\"", "\"pkg\"")
-                                            << false << "" << "" << qint64(0) << false;
-    QTest::newRow("ftp url, path kept") << offerWith("url", "\"ftp://x/app.apk\"") << true << "" << path
-                                        << qint64(1234) << true;
+    QTest::newRow("size 0") << offerWith("size", "0") << false << ""
+                            << "" << qint64(0) << false;
+    QTest::newRow("size with fraction") << offerWith("size", "12.5") << false << ""
+                                        << "" << qint64(0) << false;
+    QTest::newRow("size not a number") << offerWith("size", "\"12 kB\"") << false << ""
+                                       << "" << qint64(0) << false;
+    QTest::newRow("no size") << offerWith("size") << false << ""
+                             << "" << qint64(0) << false;
+    QTest::newRow("no build") << offerWith("build") << false << ""
+                              << "" << qint64(0) << false;
+    QTest::newRow("sha upper case") << offerWith("sha256", '"' + kSha.toUpper() + '"') << true << url << path << qint64(1234)
+                                    << true;
+    QTest::newRow("sha 63 digits") << offerWith("sha256", '"' + kSha.left(63) + '"') << false << ""
+                                   << "" << qint64(0) << false;
+    QTest::newRow("sha not hex") << offerWith("sha256", '"' + kSha.left(63) + "g\"") << false << ""
+                                 << "" << qint64(0) << false;
+    QTest::newRow("ftp url, relative path")
+        << offerWith("url", "\"ftp://x/app.apk\"").replace("\"/files/app.apk\"", "\"pkg\"") << false << ""
+        << "" << qint64(0) << false;
+    QTest::newRow("ftp url, path kept") << offerWith("url", "\"ftp://x/app.apk\"") << true << "" << path << qint64(1234)
+                                        << true;
     QTest::newRow("scheme case matters") << offerWith("url", "\"HTTPS://cdn.example/a\"") << true << "" << path
                                          << qint64(1234) << true;
     QTest::newRow("url only") << offerWith("path") << true << url << "" << qint64(1234) << true;
-    QTest::newRow("required as text") << offerWith("required", "\"true\"") << true << url << path << qint64(1234)
-                                      << false;
-    QTest::newRow("bad version") << offerWith("version", "\"2.0.4-beta\"") << false << "" << "" << qint64(0) << false;
-    QTest::newRow("version overflows") << offerWith("version", "\"99999999999999999999\"") << false << "" << ""
-                                       << qint64(0) << false;
-    QTest::newRow("not an object") << "[1]" << false << "" << "" << qint64(0) << false;
+    QTest::newRow("required as text") << offerWith("required", "\"true\"") << true << url << path << qint64(1234) << false;
+    QTest::newRow("bad version") << offerWith("version", "\"2.0.4-beta\"") << false << ""
+                                 << "" << qint64(0) << false;
+    QTest::newRow("version overflows") << offerWith("version", "\"99999999999999999999\"") << false << ""
+                                       << "" << qint64(0) << false;
+    QTest::newRow("not an object") << "[1]" << false << ""
+                                   << "" << qint64(0) << false;
 }
 
 void TestAppUpdate::offerFields()
@@ -254,15 +264,15 @@ void TestAppUpdate::checkAnswer_data()
     using R = UpdateCheckResult;
     QTest::newRow("not found") << true << false << ok << false << qint64(-1) << R::unsupported << false << false;
     QTest::newRow("call failed") << false << true << ok << false << qint64(-1) << R::failed << false << false;
-    QTest::newRow("no update member") << false << false << "{\"status\":\"ok\"}" << false << qint64(-1) << R::failed
-                                      << false << false;
+    QTest::newRow("no update member") << false << false << "{\"status\":\"ok\"}" << false << qint64(-1) << R::failed << false
+                                      << false;
     QTest::newRow("status error") << false << false << "{\"status\":\"error\",\"update\":null}" << false << qint64(-1)
                                   << R::failed << false << false;
     QTest::newRow("malformed offer") << false << false << "{\"status\":\"ok\",\"update\":{\"version\":\"2.2\"}}" << false
                                      << qint64(-1) << R::failed << false << false;
     QTest::newRow("bad version") << false << false
-                                 << "{\"status\":\"ok\",\"update\":" + offerWith("version", "\"2.0.3.0.1\"") + "}"
-                                 << false << qint64(-1) << R::failed << false << false;
+                                 << "{\"status\":\"ok\",\"update\":" + offerWith("version", "\"2.0.3.0.1\"") + "}" << false
+                                 << qint64(-1) << R::failed << false << false;
     QTest::newRow("update null") << false << false << "{\"status\":\"ok\",\"update\":null}" << false << qint64(-1)
                                  << R::noOffer << true << false;
     QTest::newRow("not newer") << false << false
@@ -271,8 +281,7 @@ void TestAppUpdate::checkAnswer_data()
     QTest::newRow("newer") << false << false << ok << false << qint64(-1) << R::available << true << true;
     QTest::newRow("snoozed 23 h ago") << false << false << ok << false << 23 * kHour << R::deferred << true << false;
     QTest::newRow("snoozed 24 h ago") << false << false << ok << false << 24 * kHour << R::available << true << true;
-    QTest::newRow("required ignores snooze") << false << false << required << false << kHour << R::available << true
-                                             << true;
+    QTest::newRow("required ignores snooze") << false << false << required << false << kHour << R::available << true << true;
     QTest::newRow("user ignores snooze") << false << false << ok << true << kHour << R::available << true << true;
 }
 
@@ -301,8 +310,9 @@ void TestAppUpdate::origins_data()
     QTest::addColumn<int>("lastGood");  // -1 none
     QTest::addColumn<QStringList>("expected");
 
-    const QStringList bases{"https://p1.example/api", "https://P2.example:443/api", "http://p3.example:8080/api/",
-                            "not a url", "https://p1.example/other", "ftp://p4.example/x"};
+    const QStringList bases{"https://p1.example/api",      "https://P2.example:443/api",
+                            "http://p3.example:8080/api/", "not a url",
+                            "https://p1.example/other",    "ftp://p4.example/x"};
     const QString p1 = "https://p1.example", p2 = "https://p2.example", p3 = "http://p3.example:8080";
     QTest::newRow("none answered") << bases << -1 << QStringList{p1, p2, p3};
     QTest::newRow("from the last good") << bases << 2 << QStringList{p3, p1, p2};

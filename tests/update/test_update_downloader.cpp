@@ -41,7 +41,7 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-} // namespace
+}  // namespace
 
 class TestUpdateDownloader : public QObject
 {
@@ -107,10 +107,11 @@ AppUpdate TestUpdateDownloader::offer(const QByteArray &body) const
 QString TestUpdateDownloader::run(UpdateDownloader &d, const AppUpdate &o, const QStringList &origins,
                                   QList<double> *progress)
 {
-    auto result = awaitTask(d.download(o, origins, [progress](double f) {
-                                if (progress)
-                                    progress->append(f);
-                            }),
+    auto result = awaitTask(d.download(o, origins,
+                                       [progress](double f) {
+                                           if (progress)
+                                               progress->append(f);
+                                       }),
                             10000);
     if (!result)
         return QStringLiteral("<unfinished>");
@@ -193,8 +194,8 @@ void TestUpdateDownloader::restartsOnWrongRange()
             if (rangeStatus == 416)
                 return TestReply::statusOnly(416).header("Content-Range", "bytes */" + QByteArray::number(body.size()));
             return TestReply::text(body, 206, "application/octet-stream")
-                .header("Content-Range", "bytes 0-" + QByteArray::number(body.size() - 1) + '/'
-                                             + QByteArray::number(body.size()));
+                .header("Content-Range",
+                        "bytes 0-" + QByteArray::number(body.size() - 1) + '/' + QByteArray::number(body.size()));
         }
         return TestReply::text(body, 200, "application/octet-stream");
     };
@@ -336,9 +337,9 @@ void TestUpdateDownloader::candidates_data()
     QTest::newRow("path over origins") << "" << p << QStringList{a + "/", a, b} << QStringList{a + p, b + p};
     QTest::newRow("url first") << "https://cdn/x.apk" << p << QStringList{a, b, c}
                                << QStringList{"https://cdn/x.apk", a + p, b + p};
-    QTest::newRow("trimmed, empty skipped") << "" << p << QStringList{"  ", " " + a + "// ", c}
-                                            << QStringList{a + p, c + p};
-    QTest::newRow("no path") << "https://cdn/x.apk" << "" << QStringList{a} << QStringList{"https://cdn/x.apk"};
+    QTest::newRow("trimmed, empty skipped") << "" << p << QStringList{"  ", " " + a + "// ", c} << QStringList{a + p, c + p};
+    QTest::newRow("no path") << "https://cdn/x.apk"
+                             << "" << QStringList{a} << QStringList{"https://cdn/x.apk"};
 }
 
 void TestUpdateDownloader::candidates()
@@ -359,13 +360,34 @@ void TestUpdateDownloader::names_data()
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("file");
-    QTest::newRow("exe, abi kept") << "x86_64" << "" << "/win/Setup.EXE" << "2.1.0-x86_64.exe";
-    QTest::newRow("zip is no package") << "" << "" << "/files/app.zip" << "2.1.0-any.apk";
-    QTest::newRow("no extension") << "" << "" << "/files/app" << "2.1.0-any.apk";
-    QTest::newRow("dot first") << "" << "" << "/files/.dmg" << "2.1.0-any.apk";
-    QTest::newRow("dmg from the url") << "arm64-v8a" << "https://h/p/App.DMG?x=1" << "" << "2.1.0-arm64-v8a.dmg";
-    QTest::newRow("abi filtered") << "../x y!" << "" << "/a.apk" << "2.1.0-xy.apk";
-    QTest::newRow("abi filtered away") << "///" << "" << "/a.apk" << "2.1.0-any.apk";
+    QTest::newRow("exe, abi kept") << "x86_64"
+                                   << ""
+                                   << "/win/Setup.EXE"
+                                   << "2.1.0-x86_64.exe";
+    QTest::newRow("zip is no package") << ""
+                                       << ""
+                                       << "/files/app.zip"
+                                       << "2.1.0-any.apk";
+    QTest::newRow("no extension") << ""
+                                  << ""
+                                  << "/files/app"
+                                  << "2.1.0-any.apk";
+    QTest::newRow("dot first") << ""
+                               << ""
+                               << "/files/.dmg"
+                               << "2.1.0-any.apk";
+    QTest::newRow("dmg from the url") << "arm64-v8a"
+                                      << "https://h/p/App.DMG?x=1"
+                                      << ""
+                                      << "2.1.0-arm64-v8a.dmg";
+    QTest::newRow("abi filtered") << "../x y!"
+                                  << ""
+                                  << "/a.apk"
+                                  << "2.1.0-xy.apk";
+    QTest::newRow("abi filtered away") << "///"
+                                       << ""
+                                       << "/a.apk"
+                                       << "2.1.0-any.apk";
 }
 
 void TestUpdateDownloader::names()

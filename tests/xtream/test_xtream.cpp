@@ -15,7 +15,7 @@ namespace {
 
 constexpr qint64 kWallMs = 1'700'000'000'000;  // the manual clock's wall time, whole seconds
 
-template<typename T>
+template <typename T>
 T run(QCoro::Task<T> &&task)
 {
     auto r = awaitTask(std::move(task), 10000);
@@ -64,7 +64,7 @@ TestReply withDate(TestReply r, QByteArray date)
 
 const QByteArray kOk = R"({"user_info":{"auth":1,"status":"Active","username":"user"},"server_info":{"url":"x"}})";
 
-} // namespace
+}  // namespace
 
 class TestXtream : public QObject
 {
@@ -97,43 +97,88 @@ void TestXtream::fromUrl_data()
     QTest::addColumn<QString>("username");
     QTest::addColumn<QString>("password");
 
-    QTest::newRow("get.php list URL") << "http://tv.example:8080/get.php?username=anna&password=s3cret&type=m3u_plus"
-                                      << true << "http://tv.example:8080" << "anna" << "s3cret";
-    QTest::newRow("names in any case") << "http://h/get.php?USERNAME=Anna&PassWord=Pw" << true << "http://h" << "Anna"
+    QTest::newRow("get.php list URL") << "http://tv.example:8080/get.php?username=anna&password=s3cret&type=m3u_plus" << true
+                                      << "http://tv.example:8080"
+                                      << "anna"
+                                      << "s3cret";
+    QTest::newRow("names in any case") << "http://h/get.php?USERNAME=Anna&PassWord=Pw" << true << "http://h"
+                                       << "Anna"
                                        << "Pw";
-    QTest::newRow("later pair wins") << "http://h?username=a&password=p&username=b" << true << "http://h" << "b" << "p";
+    QTest::newRow("later pair wins") << "http://h?username=a&password=p&username=b" << true << "http://h"
+                                     << "b"
+                                     << "p";
     QTest::newRow("raw escape kept") << "http://h?username=a%40b.com&password=p%41" << true << "http://h"
-                                     << "a%40b.com" << "p%41";
-    QTest::newRow("plus kept") << "http://h?username=a+b&password=c+d" << true << "http://h" << "a+b" << "c+d";
-    QTest::newRow("equals inside value") << "http://h?username=u&password=a=b==" << true << "http://h" << "u" << "a=b==";
-    QTest::newRow("hash kept") << "http://h?username=u&password=p#1" << true << "http://h" << "u" << "p#1";
+                                     << "a%40b.com"
+                                     << "p%41";
+    QTest::newRow("plus kept") << "http://h?username=a+b&password=c+d" << true << "http://h"
+                               << "a+b"
+                               << "c+d";
+    QTest::newRow("equals inside value") << "http://h?username=u&password=a=b==" << true << "http://h"
+                                         << "u"
+                                         << "a=b==";
+    QTest::newRow("hash kept") << "http://h?username=u&password=p#1" << true << "http://h"
+                               << "u"
+                               << "p#1";
     QTest::newRow("pair without equals ignored") << "http://h?output&username=u&password=p&flag" << true << "http://h"
-                                                 << "u" << "p";
-    QTest::newRow("slash before query") << "http://h:80/?username=u&password=p" << true << "http://h:80" << "u" << "p";
-    QTest::newRow("two slashes") << "http://h//?username=u&password=p" << true << "http://h" << "u" << "p";
-    QTest::newRow("get.php then slash") << "http://h/get.php/?username=u&password=p" << true << "http://h/get.php"
-                                        << "u" << "p";
-    QTest::newRow("slash then get.php") << "http://h//get.php?username=u&password=p" << true << "http://h" << "u"
+                                                 << "u"
+                                                 << "p";
+    QTest::newRow("slash before query") << "http://h:80/?username=u&password=p" << true << "http://h:80"
+                                        << "u"
                                         << "p";
-    QTest::newRow("get.php only once") << "http://h/get.php/get.php?username=u&password=p" << true
-                                       << "http://h/get.php" << "u" << "p";
-    QTest::newRow("GET.PHP is a path") << "http://h/GET.PHP?username=u&password=p" << true << "http://h/GET.PHP" << "u"
+    QTest::newRow("two slashes") << "http://h//?username=u&password=p" << true << "http://h"
+                                 << "u"
+                                 << "p";
+    QTest::newRow("get.php then slash") << "http://h/get.php/?username=u&password=p" << true << "http://h/get.php"
+                                        << "u"
+                                        << "p";
+    QTest::newRow("slash then get.php") << "http://h//get.php?username=u&password=p" << true << "http://h"
+                                        << "u"
+                                        << "p";
+    QTest::newRow("get.php only once") << "http://h/get.php/get.php?username=u&password=p" << true << "http://h/get.php"
+                                       << "u"
                                        << "p";
-    QTest::newRow("path kept") << "https://h/iptv/get.php?username=u&password=p" << true << "https://h/iptv" << "u"
+    QTest::newRow("GET.PHP is a path") << "http://h/GET.PHP?username=u&password=p" << true << "http://h/GET.PHP"
+                                       << "u"
+                                       << "p";
+    QTest::newRow("path kept") << "https://h/iptv/get.php?username=u&password=p" << true << "https://h/iptv"
+                               << "u"
                                << "p";
-    QTest::newRow("upper-case scheme") << "HTTPS://h/get.php?username=u&password=p" << true << "HTTPS://h" << "u"
+    QTest::newRow("upper-case scheme") << "HTTPS://h/get.php?username=u&password=p" << true << "HTTPS://h"
+                                       << "u"
                                        << "p";
-    QTest::newRow("no query") << "http://h/get.php" << false << "" << "" << "";
-    QTest::newRow("no password") << "http://h/get.php?username=u" << false << "" << "" << "";
-    QTest::newRow("empty password") << "http://h/get.php?username=u&password=" << false << "" << "" << "";
-    QTest::newRow("empty user") << "http://h/get.php?username=&password=p" << false << "" << "" << "";
-    QTest::newRow("later empty pair wins") << "http://h?username=u&password=p&password=" << false << "" << "" << "";
-    QTest::newRow("names without values") << "http://h?username&password" << false << "" << "" << "";
-    QTest::newRow("file") << "file:///etc/get.php?username=u&password=p" << false << "" << "" << "";
-    QTest::newRow("ftp") << "ftp://h/get.php?username=u&password=p" << false << "" << "" << "";
-    QTest::newRow("rtsp") << "rtsp://h/get.php?username=u&password=p" << false << "" << "" << "";
-    QTest::newRow("no scheme") << "h:8080/get.php?username=u&password=p" << false << "" << "" << "";
-    QTest::newRow("empty") << "" << false << "" << "" << "";
+    QTest::newRow("no query") << "http://h/get.php" << false << ""
+                              << ""
+                              << "";
+    QTest::newRow("no password") << "http://h/get.php?username=u" << false << ""
+                                 << ""
+                                 << "";
+    QTest::newRow("empty password") << "http://h/get.php?username=u&password=" << false << ""
+                                    << ""
+                                    << "";
+    QTest::newRow("empty user") << "http://h/get.php?username=&password=p" << false << ""
+                                << ""
+                                << "";
+    QTest::newRow("later empty pair wins") << "http://h?username=u&password=p&password=" << false << ""
+                                           << ""
+                                           << "";
+    QTest::newRow("names without values") << "http://h?username&password" << false << ""
+                                          << ""
+                                          << "";
+    QTest::newRow("file") << "file:///etc/get.php?username=u&password=p" << false << ""
+                          << ""
+                          << "";
+    QTest::newRow("ftp") << "ftp://h/get.php?username=u&password=p" << false << ""
+                         << ""
+                         << "";
+    QTest::newRow("rtsp") << "rtsp://h/get.php?username=u&password=p" << false << ""
+                          << ""
+                          << "";
+    QTest::newRow("no scheme") << "h:8080/get.php?username=u&password=p" << false << ""
+                               << ""
+                               << "";
+    QTest::newRow("empty") << "" << false << ""
+                           << ""
+                           << "";
 }
 
 void TestXtream::fromUrl()
@@ -157,10 +202,18 @@ void TestXtream::urls_data()
     QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("route");  // empty: none
     QTest::addColumn<QString>("base");
-    QTest::newRow("server") << "http://h:8080" << "" << "http://h:8080";
-    QTest::newRow("server with one slash") << "http://h:8080/" << "" << "http://h:8080";
-    QTest::newRow("route with two slashes") << "http://h:8080/" << "http://r:2095//" << "http://r:2095";
-    QTest::newRow("route with a path") << "http://h" << "https://r/x/" << "https://r/x";
+    QTest::newRow("server") << "http://h:8080"
+                            << ""
+                            << "http://h:8080";
+    QTest::newRow("server with one slash") << "http://h:8080/"
+                                           << ""
+                                           << "http://h:8080";
+    QTest::newRow("route with two slashes") << "http://h:8080/"
+                                            << "http://r:2095//"
+                                            << "http://r:2095";
+    QTest::newRow("route with a path") << "http://h"
+                                       << "https://r/x/"
+                                       << "https://r/x";
 }
 
 void TestXtream::urls()
@@ -196,23 +249,22 @@ void TestXtream::authenticate_data()
     QTest::newRow("refused, number") << TestReply::json(R"({"user_info":{"auth":0}})") << S::refused << qint64(0);
     QTest::newRow("refused, text") << TestReply::json(R"({"user_info":{"auth":"0","status":"Active"}})") << S::refused
                                    << qint64(0);
-    QTest::newRow("refused before expired") << TestReply::json(R"({"user_info":{"auth":0,"status":"Expired"}})")
-                                            << S::refused << qint64(0);
+    QTest::newRow("refused before expired")
+        << TestReply::json(R"({"user_info":{"auth":0,"status":"Expired"}})") << S::refused << qint64(0);
     QTest::newRow("real zero is not refused") << TestReply::json(R"({"user_info":{"auth":0.0}})") << S::ok << qint64(0);
     QTest::newRow("Expired") << TestReply::json(R"({"user_info":{"auth":"1","status":"Expired"}})") << S::expired
                              << qint64(0);
-    QTest::newRow("Banned") << TestReply::json(R"({"user_info":{"auth":1,"status":"Banned"}})") << S::expired
-                            << qint64(0);
+    QTest::newRow("Banned") << TestReply::json(R"({"user_info":{"auth":1,"status":"Banned"}})") << S::expired << qint64(0);
     QTest::newRow("Disabled") << TestReply::json(R"({"user_info":{"status":"Disabled"}})") << S::expired << qint64(0);
-    QTest::newRow("lower-case expired is ok") << TestReply::json(R"({"user_info":{"status":"expired"}})") << S::ok
-                                              << qint64(0);
+    QTest::newRow("lower-case expired is ok")
+        << TestReply::json(R"({"user_info":{"status":"expired"}})") << S::ok << qint64(0);
     QTest::newRow("body an array") << TestReply::json("[]") << S::invalid << qint64(0);
     QTest::newRow("body not JSON") << TestReply::text("<html>blocked</html>") << S::invalid << qint64(0);
     QTest::newRow("empty body") << TestReply::text("") << S::invalid << qint64(0);
     QTest::newRow("no user_info") << TestReply::json(R"({"server_info":{}})") << S::invalid << qint64(0);
     QTest::newRow("user_info not an object") << TestReply::json(R"({"user_info":"yes"})") << S::invalid << qint64(0);
-    QTest::newRow("invalid UTF-8 repaired") << TestReply::json("{\"user_info\":{\"message\":\"caf\xe9\"}}") << S::ok
-                                            << qint64(0);
+    QTest::newRow("invalid UTF-8 repaired")
+        << TestReply::json("{\"user_info\":{\"message\":\"caf\xe9\"}}") << S::ok << qint64(0);
     QTest::newRow("status 500") << TestReply::json(kOk, 500) << S::down << qint64(0);
     QTest::newRow("status 403") << TestReply::json(R"({"user_info":{"auth":0}})", 403) << S::down << qint64(0);
     QTest::newRow("dropped connection") << TestReply::refused() << S::down << qint64(0);
@@ -225,23 +277,22 @@ void TestXtream::authenticate_data()
     QTest::newRow("date asctime ahead") << withDate(TestReply::json(kOk), httpDate(30, 2)) << S::ok << qint64(30);
     QTest::newRow("date behind") << withDate(TestReply::json(kOk), httpDate(-3725, 0)) << S::ok << qint64(-3725);
     const qint64 local = kWallMs / 1000;
-    const QByteArray tsNumber = "{\"user_info\":{},\"server_info\":{\"timestamp_now\":" + QByteArray::number(local + 90)
-                                + "}}";
-    const QByteArray tsText = "{\"user_info\":{},\"server_info\":{\"timestamp_now\":\"" + QByteArray::number(local - 7)
-                              + "\"}}";
-    const QByteArray tsFraction = "{\"user_info\":{},\"server_info\":{\"timestamp_now\":\""
-                                  + QByteArray::number(local + 90) + ".5\"}}";
-    const QByteArray tsReal = "{\"user_info\":{},\"server_info\":{\"timestamp_now\":" + QByteArray::number(local + 90)
-                              + ".0}}";
+    const QByteArray tsNumber = "{\"user_info\":{},\"server_info\":{\"timestamp_now\":" + QByteArray::number(local + 90) +
+                                "}}";
+    const QByteArray tsText = "{\"user_info\":{},\"server_info\":{\"timestamp_now\":\"" + QByteArray::number(local - 7) +
+                              "\"}}";
+    const QByteArray tsFraction = "{\"user_info\":{},\"server_info\":{\"timestamp_now\":\"" +
+                                  QByteArray::number(local + 90) + ".5\"}}";
+    const QByteArray tsReal = "{\"user_info\":{},\"server_info\":{\"timestamp_now\":" + QByteArray::number(local + 90) +
+                              ".0}}";
     QTest::newRow("timestamp_now number") << TestReply::json(tsNumber) << S::ok << qint64(90);
     QTest::newRow("timestamp_now text") << TestReply::json(tsText) << S::ok << qint64(-7);
     QTest::newRow("timestamp_now fraction") << TestReply::json(tsFraction) << S::ok << qint64(0);
     QTest::newRow("timestamp_now real") << TestReply::json(tsReal) << S::ok << qint64(0);
     QTest::newRow("header wins") << withDate(TestReply::json(tsNumber), httpDate(30, 0)) << S::ok << qint64(30);
-    QTest::newRow("bad header, timestamp_now") << withDate(TestReply::json(tsNumber), "yesterday") << S::ok
-                                               << qint64(90);
-    QTest::newRow("server_info not an object") << TestReply::json(R"({"user_info":{},"server_info":[1]})") << S::ok
-                                               << qint64(0);
+    QTest::newRow("bad header, timestamp_now") << withDate(TestReply::json(tsNumber), "yesterday") << S::ok << qint64(90);
+    QTest::newRow("server_info not an object")
+        << TestReply::json(R"({"user_info":{},"server_info":[1]})") << S::ok << qint64(0);
     QTest::newRow("refused with a date") << withDate(TestReply::json(R"({"user_info":{"auth":0}})"), httpDate(30, 0))
                                          << S::refused << qint64(0);
 }
@@ -333,8 +384,7 @@ void TestXtream::epg_data()
         << TestReply::json(R"({"epg_listings":[1,{"title":"A"},"text",{"title":"B"},null,[{"title":"X"}],{"title":"C"}]})")
         << "" << QStringList{"A", "B", "C"};
     QTest::newRow("empty list") << TestReply::json(R"({"epg_listings":[]})") << "" << QStringList{};
-    QTest::newRow("listings an object") << TestReply::json(R"({"epg_listings":{"0":{"title":"A"}}})") << ""
-                                        << QStringList{};
+    QTest::newRow("listings an object") << TestReply::json(R"({"epg_listings":{"0":{"title":"A"}}})") << "" << QStringList{};
     QTest::newRow("listings missing") << TestReply::json(R"({"other":[]})") << "" << QStringList{};
     QTest::newRow("answer an array") << TestReply::json(R"([{"title":"A"}])") << "" << QStringList{};
     QTest::newRow("not JSON") << TestReply::text("nope") << "" << QStringList{};

@@ -27,10 +27,7 @@ void appendServerText(QByteArray &out, QStringView s)
 
 namespace {
 
-void str(QByteArray &out, QStringView s)
-{
-    appendServerText(out, s);
-}
+void str(QByteArray &out, QStringView s) { appendServerText(out, s); }
 
 void key(QByteArray &out, const char *k, bool first = false)
 {
@@ -47,18 +44,24 @@ void field(QByteArray &out, const char *k, QStringView v)
     str(out, v);
 }
 
-void num(QByteArray &out, qint64 v)
-{
-    out += QByteArray::number(v);
-}
+void num(QByteArray &out, qint64 v) { out += QByteArray::number(v); }
 
 void wire(QByteArray &out, const char *k, const GenWire &v)
 {
     switch (v.kind) {
     case GenWire::Kind::absent: return;
-    case GenWire::Kind::null: key(out, k); out += "null"; return;
-    case GenWire::Kind::text: key(out, k); str(out, v.value); return;
-    case GenWire::Kind::number: key(out, k); out += v.value.toLatin1(); return;
+    case GenWire::Kind::null:
+        key(out, k);
+        out += "null";
+        return;
+    case GenWire::Kind::text:
+        key(out, k);
+        str(out, v.value);
+        return;
+    case GenWire::Kind::number:
+        key(out, k);
+        out += v.value.toLatin1();
+        return;
     }
 }
 
@@ -196,7 +199,7 @@ void row(QByteArray &out, qsizetype num0, const GenSeries &s)
     out += '}';
 }
 
-template<typename T>
+template <typename T>
 QByteArray rowsJson(const QList<T> &list, const QString &categoryId, qsizetype perRow)
 {
     QByteArray out;
@@ -223,12 +226,9 @@ QString hhmm(int seconds)
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-JsonArray backdropList(const QString &url)
-{
-    return url.isEmpty() ? JsonArray{} : JsonArray{JsonValue(url)};
-}
+JsonArray backdropList(const QString &url) { return url.isEmpty() ? JsonArray{} : JsonArray{JsonValue(url)}; }
 
-} // namespace
+}  // namespace
 
 QString artKindName(ArtKind kind)
 {
@@ -260,9 +260,9 @@ ArtFate artFate(ArtKind kind, const QString &id)
 
 const QStringList &GeneratedCatalog::actions()
 {
-    static const QStringList actions{QStringLiteral("get_live_streams"),      QStringLiteral("get_live_categories"),
-                                     QStringLiteral("get_vod_categories"),    QStringLiteral("get_series_categories"),
-                                     QStringLiteral("get_vod_streams"),       QStringLiteral("get_series")};
+    static const QStringList actions{QStringLiteral("get_live_streams"),   QStringLiteral("get_live_categories"),
+                                     QStringLiteral("get_vod_categories"), QStringLiteral("get_series_categories"),
+                                     QStringLiteral("get_vod_streams"),    QStringLiteral("get_series")};
     return actions;
 }
 
@@ -355,12 +355,9 @@ QByteArray GeneratedCatalog::vodInfo(const QString &id) const
                     {QStringLiteral("duration_secs"), secs},
                     {QStringLiteral("duration"), hhmm(secs)},
                     {QStringLiteral("rating"), m.rating.value}};
-    JsonObject data{{QStringLiteral("stream_id"), m.id.toLongLong()},
-                    {QStringLiteral("name"), m.name},
-                    {QStringLiteral("added"), QString::number(m.added)},
-                    {QStringLiteral("category_id"), m.categoryId},
-                    {QStringLiteral("container_extension"), m.extension},
-                    {QStringLiteral("custom_sid"), QString()},
+    JsonObject data{{QStringLiteral("stream_id"), m.id.toLongLong()},     {QStringLiteral("name"), m.name},
+                    {QStringLiteral("added"), QString::number(m.added)},  {QStringLiteral("category_id"), m.categoryId},
+                    {QStringLiteral("container_extension"), m.extension}, {QStringLiteral("custom_sid"), QString()},
                     {QStringLiteral("direct_source"), QString()}};
     return JsonValue(JsonObject{{QStringLiteral("info"), info}, {QStringLiteral("movie_data"), data}}).toJson();
 }
@@ -390,20 +387,19 @@ QByteArray GeneratedCatalog::seriesInfo(const QString &id) const
             flush();
             current = e.season;
         }
-        list.append(JsonObject{
-            {QStringLiteral("id"), e.id},
-            {QStringLiteral("episode_num"), e.number},
-            {QStringLiteral("title"), QStringLiteral("%1 - S%2E%3 - %4")
-                                          .arg(sr.name)
-                                          .arg(e.season, 2, 10, QLatin1Char('0'))
-                                          .arg(e.number, 2, 10, QLatin1Char('0'))
-                                          .arg(e.title)},
-            {QStringLiteral("container_extension"), _extensions.value(e.id)},
-            {QStringLiteral("season"), e.season},
-            {QStringLiteral("info"), JsonObject{{QStringLiteral("plot"), sr.plot},
-                                                {QStringLiteral("duration_secs"), e.seconds},
-                                                {QStringLiteral("duration"), hhmm(e.seconds)},
-                                                {QStringLiteral("movie_image"), QString()}}}});
+        list.append(JsonObject{{QStringLiteral("id"), e.id},
+                               {QStringLiteral("episode_num"), e.number},
+                               {QStringLiteral("title"), QStringLiteral("%1 - S%2E%3 - %4")
+                                                             .arg(sr.name)
+                                                             .arg(e.season, 2, 10, QLatin1Char('0'))
+                                                             .arg(e.number, 2, 10, QLatin1Char('0'))
+                                                             .arg(e.title)},
+                               {QStringLiteral("container_extension"), _extensions.value(e.id)},
+                               {QStringLiteral("season"), e.season},
+                               {QStringLiteral("info"), JsonObject{{QStringLiteral("plot"), sr.plot},
+                                                                   {QStringLiteral("duration_secs"), e.seconds},
+                                                                   {QStringLiteral("duration"), hhmm(e.seconds)},
+                                                                   {QStringLiteral("movie_image"), QString()}}}});
     }
     flush();
     JsonObject info{{QStringLiteral("name"), sr.name},
@@ -469,10 +465,7 @@ QByteArray GeneratedCatalog::fullEpg(const QString &streamId, qint64 nowSecs) co
     return JsonValue(JsonObject{{QStringLiteral("epg_listings"), listings}}).toJson();
 }
 
-QString GeneratedCatalog::extensionOf(const QString &id) const
-{
-    return _extensions.value(id, QStringLiteral("mp4"));
-}
+QString GeneratedCatalog::extensionOf(const QString &id) const { return _extensions.value(id, QStringLiteral("mp4")); }
 
 const GenChannel *GeneratedCatalog::channel(const QString &id) const
 {

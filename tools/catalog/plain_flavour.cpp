@@ -15,28 +15,33 @@ struct Lcg
         return quint32(s >> 33);
     }
     int below(int n) { return int(next() % quint32(n)); }
-    template<class L>
+    template <class L>
     const auto &pick(const L &l)
     {
         return l[below(int(std::size(l)))];
     }
 };
 
-const char *const kWords[] = {"A",      "Casa",     "Azul",    "O",       "Último",  "Rei",     "Noite",  "Vingança",
-                              "Coração", "Perdido", "Mar",     "Estrela", "Guerra",  "Sombra",  "Cidade", "Ação",
-                              "The",    "Dark",     "Knight",  "Return",  "Lost",    "Island",  "Fire",   "Pokémon",
-                              "Mistério", "Amor",   "Élite",   "Fuga",    "Missão",  "Impossível", "Terror", "Lenda",
-                              "2",      "III",      "Parte",   "Zero",    "Dias",    "Família", "Brasil", "Anjos"};
+const char *const kWords[] = {"A",        "Casa",    "Azul",   "O",       "Último", "Rei",        "Noite",  "Vingança",
+                              "Coração",  "Perdido", "Mar",    "Estrela", "Guerra", "Sombra",     "Cidade", "Ação",
+                              "The",      "Dark",    "Knight", "Return",  "Lost",   "Island",     "Fire",   "Pokémon",
+                              "Mistério", "Amor",    "Élite",  "Fuga",    "Missão", "Impossível", "Terror", "Lenda",
+                              "2",        "III",     "Parte",  "Zero",    "Dias",   "Família",    "Brasil", "Anjos"};
 const char *const kPrefixes[] = {"", "", "", "", "PT: ", "BR: ", "[NEW] ", "[4K] ", "NF | ", "HBO | ", "[LEG] "};
-const char *const kTails[] = {"",          "",           " 4K",       " FHD",        " HD",      " [4K]",
-                              " (Dublado)", " [Legendado]", " - Full HD", " 1080p x265", " HDR10+", " (Dual Audio)",
-                              " [L]",       " Dublado",   " HEVC",     " IMAX"};
-const char *const kChannels[] = {"GLOBO",    "SBT",     "RECORD",   "BAND",      "ESPN",   "SPORTV",  "HBO",
-                                 "TELECINE", "DISCOVERY", "CNN",    "FOX SPORTS", "PREMIERE", "CANAL BRASIL",
-                                 "MULTISHOW", "GNT",    "VIVA",     "CARTOON",   "NICK",   "TNT",     "AXN"};
+const char *const kTails[] = {"",           "",
+                              " 4K",        " FHD",
+                              " HD",        " [4K]",
+                              " (Dublado)", " [Legendado]",
+                              " - Full HD", " 1080p x265",
+                              " HDR10+",    " (Dual Audio)",
+                              " [L]",       " Dublado",
+                              " HEVC",      " IMAX"};
+const char *const kChannels[] = {"GLOBO",    "SBT",       "RECORD",  "BAND",       "ESPN",     "SPORTV",       "HBO",
+                                 "TELECINE", "DISCOVERY", "CNN",     "FOX SPORTS", "PREMIERE", "CANAL BRASIL", "MULTISHOW",
+                                 "GNT",      "VIVA",      "CARTOON", "NICK",       "TNT",      "AXN"};
 const char *const kQualities[] = {" FHD", " HD", " SD", " 4K", " H265", " FHD [ALT]", "", ""};
-const char *const kPeople[] = {"Ana Souza",   "Bruno Lima",     "Carla Dias", "Diego Rocha", "Elisa Melo",
-                               "Fábio Nunes", "Gabriela Reis",  "Hugo Alves", "Íris Prado",  "João Pedro"};
+const char *const kPeople[] = {"Ana Souza",   "Bruno Lima",    "Carla Dias", "Diego Rocha", "Elisa Melo",
+                               "Fábio Nunes", "Gabriela Reis", "Hugo Alves", "Íris Prado",  "João Pedro"};
 
 QString u8(const QByteArray &b) { return QString::fromUtf8(b); }
 
@@ -102,8 +107,8 @@ QList<GenChannel> plainChannels(Lcg &r, int count, int cats)
         const int id = 10000 + i;
         c.id = QString::number(id);
         c.categoryId = QString::number(1 + r.below(cats));
-        c.name = u8(QByteArray(r.pick(kPrefixes)) + r.pick(kChannels) + ' ' + QByteArray::number(1 + r.below(40))
-                    + r.pick(kQualities));
+        c.name = u8(QByteArray(r.pick(kPrefixes)) + r.pick(kChannels) + ' ' + QByteArray::number(1 + r.below(40)) +
+                    r.pick(kQualities));
         if (r.below(5))
             c.icon = QStringLiteral("http://logos.example.net/channels/") + c.id + QStringLiteral(".png");
         if (r.below(4))
@@ -127,8 +132,8 @@ QList<GenMovie> plainMovies(Lcg &r, int count, int cats)
         m.categoryId = QString::number(1 + r.below(cats));
         m.name = u8(title(r, true, &m.year));
         m.yearShown = r.below(3) != 0;
-        m.icon = QStringLiteral("https://image.tmdb.org/t/p/w600_and_h900_bestv2/") + QString::number(id, 36)
-                 + QStringLiteral("xYz.jpg");
+        m.icon = QStringLiteral("https://image.tmdb.org/t/p/w600_and_h900_bestv2/") + QString::number(id, 36) +
+                 QStringLiteral("xYz.jpg");
         if (r.below(3))
             m.rating = GenWire::text(QString::number(r.below(100) / 10.0, 'f', 1));
         else
@@ -142,8 +147,8 @@ QList<GenMovie> plainMovies(Lcg &r, int count, int cats)
             m.cast = r.below(4) ? u8(people(r, 4)) : QString();
             m.actors = u8(people(r, 4));
             m.director = u8(people(r, 1));
-            m.releaseDate = u8(QByteArray::number(m.year) + "-0" + QByteArray::number(1 + r.below(9)) + "-1"
-                               + QByteArray::number(r.below(9)));
+            m.releaseDate = u8(QByteArray::number(m.year) + "-0" + QByteArray::number(1 + r.below(9)) + "-1" +
+                               QByteArray::number(r.below(9)));
         }
         switch (r.below(3)) {
         case 0: m.tmdb = GenWire::text(QString::number(1000 + r.below(900000))); break;
@@ -165,10 +170,10 @@ QList<GenSeries> plainSeries(Lcg &r, int count, int cats)
         s.id = QString::number(id);
         s.categoryId = QString::number(1 + r.below(cats));
         s.name = u8(title(r, true, &s.year));
-        s.releaseDate = u8(QByteArray::number(s.year) + "-0" + QByteArray::number(1 + r.below(9)) + "-2"
-                           + QByteArray::number(r.below(9)));
-        s.cover = QStringLiteral("https://image.tmdb.org/t/p/w600_and_h900_bestv2/s") + QString::number(id, 36)
-                  + QStringLiteral(".jpg");
+        s.releaseDate = u8(QByteArray::number(s.year) + "-0" + QByteArray::number(1 + r.below(9)) + "-2" +
+                           QByteArray::number(r.below(9)));
+        s.cover = QStringLiteral("https://image.tmdb.org/t/p/w600_and_h900_bestv2/s") + QString::number(id, 36) +
+                  QStringLiteral(".jpg");
         s.plot = u8(plot(r));
         s.cast = u8(people(r, 5));
         s.director = r.below(2) ? u8(people(r, 1)) : QString();
@@ -178,11 +183,11 @@ QList<GenSeries> plainSeries(Lcg &r, int count, int cats)
         s.rating5 = GenWire::number(r.below(5));
         const int shape = r.below(3);
         if (shape >= 1)
-            s.backdrops << QStringLiteral("https://image.tmdb.org/t/p/w1280/b") + QString::number(id, 36)
-                               + QStringLiteral(".jpg");
+            s.backdrops << QStringLiteral("https://image.tmdb.org/t/p/w1280/b") + QString::number(id, 36) +
+                               QStringLiteral(".jpg");
         if (shape == 2)
-            s.backdrops << QStringLiteral("https://image.tmdb.org/t/p/w1280/c") + QString::number(id, 36)
-                               + QStringLiteral(".jpg");
+            s.backdrops << QStringLiteral("https://image.tmdb.org/t/p/w1280/c") + QString::number(id, 36) +
+                               QStringLiteral(".jpg");
         s.runTime = QString::number(20 + r.below(40));
         if (r.below(2))
             s.tmdb = GenWire::text(QString::number(100 + r.below(200000)));
@@ -193,7 +198,7 @@ QList<GenSeries> plainSeries(Lcg &r, int count, int cats)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 GeneratedCatalog GeneratedCatalog::plain(int live, int vod, int series, quint32 seed)
 {

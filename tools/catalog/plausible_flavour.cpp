@@ -20,8 +20,11 @@ public:
     }
     int range(int lo, int hi) { return lo + int(next() % quint64(hi - lo + 1)); }  // inclusive
     bool chance(int percent) { return range(1, 100) <= percent; }
-    template<typename T>
-    const T &pick(const QList<T> &list) { return list[range(0, int(list.size()) - 1)]; }
+    template <typename T>
+    const T &pick(const QList<T> &list)
+    {
+        return list[range(0, int(list.size()) - 1)];
+    }
 
 private:
     quint64 _s;
@@ -57,18 +60,18 @@ QString asciiKey(const QString &text)
 
 const QStringList &firstNames()
 {
-    static const QStringList v = list({"Ana", "Bruno", "Carla", "Diego", "Elisa", "Fábio", "Gabriela", "Heitor",
-                                       "Isabela", "João", "Larissa", "Marcos", "Natália", "Otávio", "Paula",
-                                       "Rafael", "Sofia", "Tiago", "Vitória", "Yuri", "Beatriz", "Caio", "Helena",
-                                       "Lucas", "Marina", "Renato"});
+    static const QStringList v = list({"Ana",    "Bruno",   "Carla", "Diego",   "Elisa",   "Fábio",   "Gabriela",
+                                       "Heitor", "Isabela", "João",  "Larissa", "Marcos",  "Natália", "Otávio",
+                                       "Paula",  "Rafael",  "Sofia", "Tiago",   "Vitória", "Yuri",    "Beatriz",
+                                       "Caio",   "Helena",  "Lucas", "Marina",  "Renato"});
     return v;
 }
 
 const QStringList &surnames()
 {
-    static const QStringList v = list({"Almeida", "Barros", "Campos", "Duarte", "Esteves", "Ferraz", "Goulart",
-                                       "Holanda", "Lacerda", "Monteiro", "Nogueira", "Pacheco", "Queiroz",
-                                       "Rezende", "Siqueira", "Toledo", "Valente", "Xavier", "Moraes", "Cardoso"});
+    static const QStringList v = list({"Almeida",  "Barros",  "Campos",   "Duarte",   "Esteves", "Ferraz",  "Goulart",
+                                       "Holanda",  "Lacerda", "Monteiro", "Nogueira", "Pacheco", "Queiroz", "Rezende",
+                                       "Siqueira", "Toledo",  "Valente",  "Xavier",   "Moraes",  "Cardoso"});
     return v;
 }
 
@@ -95,16 +98,21 @@ struct LiveCategory
 };
 
 const LiveCategory kLiveCats[] = {
-    {"1", "Notícias", "News", 0, 3},      {"2", "Esportes", "Esporte", 1, 2}, {"3", "Filmes", "Cine", 2, 0},
-    {"4", "Séries", "Séries", 3, 0},      {"5", "Infantil", "Kids", 4, 0},    {"6", "Documentários", "Docs", 5, 1},
-    {"7", "Música", "Music", 6, 0},       {"8", "Variedades", "Mix", 7, 1},   {"9", "Internacional", "World", 0, 0},
+    {"1", "Notícias", "News", 0, 3}, {"2", "Esportes", "Esporte", 1, 2}, {"3", "Filmes", "Cine", 2, 0},
+    {"4", "Séries", "Séries", 3, 0}, {"5", "Infantil", "Kids", 4, 0},    {"6", "Documentários", "Docs", 5, 1},
+    {"7", "Música", "Music", 6, 0},  {"8", "Variedades", "Mix", 7, 1},   {"9", "Internacional", "World", 0, 0},
 };
 
 const QList<QStringList> &qualityPatterns()
 {
-    static const QList<QStringList> v{list({"FHD", "HD", "SD"}), list({"HD", "SD"}), list({"FHD", "HD"}),
-                                      list({"4K", "FHD", "HD"}), list({"HD"}), list({"FHD", "HD", "HD ALT"}),
-                                      list({"HD", "HD²"}), list({"FHD H265", "FHD", "HD"})};
+    static const QList<QStringList> v{list({"FHD", "HD", "SD"}),
+                                      list({"HD", "SD"}),
+                                      list({"FHD", "HD"}),
+                                      list({"4K", "FHD", "HD"}),
+                                      list({"HD"}),
+                                      list({"FHD", "HD", "HD ALT"}),
+                                      list({"HD", "HD²"}),
+                                      list({"FHD H265", "FHD", "HD"})};
     return v;
 }
 
@@ -113,39 +121,37 @@ const QList<QStringList> &programmeTitles()
     static const QList<QStringList> v{
         list({"Jornal da Manhã", "Edição do Meio-Dia", "Boletim Econômico", "Mundo Agora", "Jornal da Noite",
               "Entrevista da Semana", "Previsão e Trânsito"}),
-        list({"Esporte Total", "Mesa Redonda", "Futebol ao Vivo", "Gols da Rodada", "Vôlei: Final",
-              "Resenha Esportiva", "Automobilismo"}),
+        list({"Esporte Total", "Mesa Redonda", "Futebol ao Vivo", "Gols da Rodada", "Vôlei: Final", "Resenha Esportiva",
+              "Automobilismo"}),
         list({"Sessão da Tarde", "Cine Clássico", "Grande Estreia", "Cinema Nacional", "Madrugada de Filmes"}),
         list({"Maratona de Séries", "Temporada Completa", "Episódio Inédito", "Reprise Especial"}),
         list({"Desenhos da Manhã", "Aventuras no Quintal", "Hora do Recreio", "Turma da Floresta", "Contos de Ninar"}),
         list({"Planeta Selvagem", "Grandes Construções", "História Oculta", "Oceanos", "Ciência Hoje"}),
         list({"Top 20", "Clipes Clássicos", "Ao Vivo no Estúdio", "Noite Acústica", "Sucessos da Semana"}),
-        list({"Programa de Auditório", "Culinária em Casa", "Casa e Decoração", "Conversa Noturna",
-              "Viagem pelo Brasil"}),
+        list({"Programa de Auditório", "Culinária em Casa", "Casa e Decoração", "Conversa Noturna", "Viagem pelo Brasil"}),
     };
     return v;
 }
 
 const QStringList &placesList()
 {
-    static const QStringList v = list({"do Norte", "de Cristal", "de Fogo", "do Deserto", "de Vidro", "do Vale",
-                                       "das Águas", "sem Fim", "da Meia-Noite", "do Amanhã", "de Prata",
-                                       "da Serra"});
+    static const QStringList v = list({"do Norte", "de Cristal", "de Fogo", "do Deserto", "de Vidro", "do Vale", "das Águas",
+                                       "sem Fim", "da Meia-Noite", "do Amanhã", "de Prata", "da Serra"});
     return v;
 }
 
 QString titleFrom(Rng &r)
 {
-    static const QStringList nounM = list({"Horizonte", "Segredo", "Caminho", "Silêncio", "Inverno", "Farol",
-                                           "Labirinto", "Destino", "Reino", "Código", "Império", "Guardião", "Voo",
-                                           "Jogo", "Retrato", "Eco", "Pacto", "Refúgio"});
-    static const QStringList nounF = list({"Cidade", "Noite", "Estrada", "Ilha", "Fronteira", "Promessa",
-                                           "Tempestade", "Memória", "Viagem", "Casa", "Chama", "Sombra", "Maré",
-                                           "Lenda", "Herança", "Fuga", "Travessia"});
-    static const QStringList adjM = list({"Perdido", "Proibido", "Invisível", "Eterno", "Silencioso", "Esquecido",
-                                          "Dourado", "Final", "Secreto", "Selvagem", "Distante"});
-    static const QStringList adjF = list({"Perdida", "Proibida", "Invisível", "Eterna", "Silenciosa", "Esquecida",
-                                          "Dourada", "Final", "Secreta", "Selvagem", "Distante"});
+    static const QStringList nounM = list({"Horizonte", "Segredo", "Caminho", "Silêncio", "Inverno", "Farol", "Labirinto",
+                                           "Destino", "Reino", "Código", "Império", "Guardião", "Voo", "Jogo", "Retrato",
+                                           "Eco", "Pacto", "Refúgio"});
+    static const QStringList nounF = list({"Cidade", "Noite", "Estrada", "Ilha", "Fronteira", "Promessa", "Tempestade",
+                                           "Memória", "Viagem", "Casa", "Chama", "Sombra", "Maré", "Lenda", "Herança",
+                                           "Fuga", "Travessia"});
+    static const QStringList adjM = list({"Perdido", "Proibido", "Invisível", "Eterno", "Silencioso", "Esquecido", "Dourado",
+                                          "Final", "Secreto", "Selvagem", "Distante"});
+    static const QStringList adjF = list({"Perdida", "Proibida", "Invisível", "Eterna", "Silenciosa", "Esquecida", "Dourada",
+                                          "Final", "Secreta", "Selvagem", "Distante"});
     const QStringList &places = placesList();
     switch (r.range(0, 6)) {
     case 0: return QStringLiteral("O ") + r.pick(nounM) + u' ' + r.pick(adjM);
@@ -165,13 +171,11 @@ QString plotFrom(Rng &r, const QString &hero)
                                            "desvendar uma carta antiga", "reunir a banda pela última vez",
                                            "proteger uma testemunha", "recuperar a fazenda da família"});
     static const QStringList threats = list({"o prazo acabe", "a tempestade chegue", "o segredo venha à tona",
-                                             "os rivais descubram o plano", "a última balsa parta",
-                                             "seja tarde demais"});
-    return hero + QStringLiteral(" precisa ") + r.pick(goals) + QStringLiteral(" antes que ") + r.pick(threats)
-           + u'.';
+                                             "os rivais descubram o plano", "a última balsa parta", "seja tarde demais"});
+    return hero + QStringLiteral(" precisa ") + r.pick(goals) + QStringLiteral(" antes que ") + r.pick(threats) + u'.';
 }
 
-} // namespace
+}  // namespace
 
 GeneratedCatalog GeneratedCatalog::plausible(qint64 nowSecs)
 {
@@ -186,10 +190,10 @@ GeneratedCatalog GeneratedCatalog::plausible(qint64 nowSecs)
 
     // Live channels: twelve in each category, each in one to three qualities.
     static const QStringList prefixes = list({"Rede", "Canal", "TV", "Sinal"});
-    static const QStringList placesLive = list({"Aurora", "Horizonte", "Litoral", "Serra", "Planalto", "Cerrado",
-                                                "Atlântico", "Pampa", "Sertão", "Vale", "Capital", "Estrela",
-                                                "Farol", "Mirante", "Ipê", "Jacarandá", "Boreal", "Prisma",
-                                                "Nova Onda", "Maré Alta"});
+    static const QStringList placesLive = list({"Aurora",    "Horizonte", "Litoral", "Serra",     "Planalto",
+                                                "Cerrado",   "Atlântico", "Pampa",   "Sertão",    "Vale",
+                                                "Capital",   "Estrela",   "Farol",   "Mirante",   "Ipê",
+                                                "Jacarandá", "Boreal",    "Prisma",  "Nova Onda", "Maré Alta"});
     int streamId = 1;
     for (const LiveCategory &cat : kLiveCats) {
         _liveCats.append({s(cat.id), s(cat.name)});
@@ -213,9 +217,9 @@ GeneratedCatalog GeneratedCatalog::plausible(qint64 nowSecs)
     }
 
     // Movies: fifty in each category, newest added first.
-    static const char *const vodCats[][2] = {{"101", "Ação"},    {"102", "Aventura"}, {"103", "Comédia"},
-                                             {"104", "Drama"},   {"105", "Ficção científica"},
-                                             {"106", "Suspense"}, {"107", "Animação"}, {"108", "Romance"}};
+    static const char *const vodCats[][2] = {
+        {"101", "Ação"},     {"102", "Aventura"}, {"103", "Comédia"}, {"104", "Drama"}, {"105", "Ficção científica"},
+        {"106", "Suspense"}, {"107", "Animação"}, {"108", "Romance"}};
     int movieId = 1001;
     QSet<QString> usedTitles;
     for (const auto &cat : vodCats) {
@@ -256,12 +260,12 @@ GeneratedCatalog GeneratedCatalog::plausible(qint64 nowSecs)
         _movies[i].added = nowSecs - 86400 * 30 - qint64(_movies.size() - i) * 7 * 3600;
 
     // Series: twelve in each category, one to four seasons.
-    static const char *const seriesCats[][2] = {{"201", "Drama"},   {"202", "Comédia"},      {"203", "Policial"},
-                                                {"204", "Ficção científica"}, {"205", "Documentário"},
-                                                {"206", "Infantil"}};
-    static const QStringList episodeTitles = list({"Piloto", "O Retorno", "Ponto de Partida", "Linhas Cruzadas",
-                                                   "A Escolha", "Maré Baixa", "Sinais", "O Outro Lado",
-                                                   "Sem Saída", "Depois da Chuva", "Velhos Amigos", "O Acordo"});
+    static const char *const seriesCats[][2] = {{"201", "Drama"},        {"202", "Comédia"},
+                                                {"203", "Policial"},     {"204", "Ficção científica"},
+                                                {"205", "Documentário"}, {"206", "Infantil"}};
+    static const QStringList episodeTitles = list({"Piloto", "O Retorno", "Ponto de Partida", "Linhas Cruzadas", "A Escolha",
+                                                   "Maré Baixa", "Sinais", "O Outro Lado", "Sem Saída", "Depois da Chuva",
+                                                   "Velhos Amigos", "O Acordo"});
     static const QStringList seriesForms = list({"Crônicas", "Distrito", "Família", "Plantão", "Expresso"});
     int seriesId = 5001;
     int episodeId = 20001;
@@ -362,4 +366,3 @@ QList<GeneratedCatalog::Programme> GeneratedCatalog::_programmes(const GenChanne
     }
     return out;
 }
-

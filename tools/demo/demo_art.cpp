@@ -110,7 +110,7 @@ bool save(const QImage &img, const QString &dir, ArtKind kind, const QString &id
     return img.save(dir + u'/' + artKindName(kind) + u'-' + id + QStringLiteral(".png"), "PNG");
 }
 
-} // namespace
+}  // namespace
 
 DemoArt::DemoArt(QString workDir, QObject *parent) : QObject(parent), _work(std::move(workDir))
 {
@@ -123,10 +123,7 @@ DemoArt::~DemoArt()
     _drawing.waitForDone();
 }
 
-QString DemoArt::dir() const
-{
-    return _work + u'/' + kVersion;
-}
+QString DemoArt::dir() const { return _work + u'/' + kVersion; }
 
 bool DemoArt::draw(const GeneratedCatalog &catalog, const QString &dir, const std::atomic<bool> *stop)
 {

@@ -13,40 +13,62 @@ namespace {
 
 QStringList encodeArgs(const QString &video, int tone, int seconds)
 {
-    return {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), video,
-            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+    return {QStringLiteral("-hide_banner"),
+            QStringLiteral("-loglevel"),
+            QStringLiteral("error"),
+            QStringLiteral("-y"),
+            QStringLiteral("-f"),
+            QStringLiteral("lavfi"),
+            QStringLiteral("-i"),
+            video,
+            QStringLiteral("-f"),
+            QStringLiteral("lavfi"),
+            QStringLiteral("-i"),
             QStringLiteral("sine=frequency=%1:sample_rate=48000").arg(tone),
-            QStringLiteral("-t"), QString::number(seconds),
-            QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
-            QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-g"), QStringLiteral("50"),
-            QStringLiteral("-keyint_min"), QStringLiteral("50"), QStringLiteral("-sc_threshold"), QStringLiteral("0"),
-            QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("96k"),
-            QStringLiteral("-ac"), QStringLiteral("2")};
+            QStringLiteral("-t"),
+            QString::number(seconds),
+            QStringLiteral("-c:v"),
+            QStringLiteral("libx264"),
+            QStringLiteral("-preset"),
+            QStringLiteral("veryfast"),
+            QStringLiteral("-pix_fmt"),
+            QStringLiteral("yuv420p"),
+            QStringLiteral("-g"),
+            QStringLiteral("50"),
+            QStringLiteral("-keyint_min"),
+            QStringLiteral("50"),
+            QStringLiteral("-sc_threshold"),
+            QStringLiteral("0"),
+            QStringLiteral("-c:a"),
+            QStringLiteral("aac"),
+            QStringLiteral("-b:a"),
+            QStringLiteral("96k"),
+            QStringLiteral("-ac"),
+            QStringLiteral("2")};
 }
 
-} // namespace
+}  // namespace
 
 DemoMedia::DemoMedia(QString dir, QString size_, QObject *parent)
     : QObject(parent), _dir(std::move(dir)), _size(std::move(size_))
 {
     const QString size = QStringLiteral("size=") + _size + QStringLiteral(":rate=25");
-    _jobs.append({QStringLiteral("hls"),
-                  encodeArgs(QStringLiteral("testsrc2=") + size, 440, 12)
-                      + QStringList{QStringLiteral("-f"), QStringLiteral("hls"), QStringLiteral("-hls_time"),
-                                    QStringLiteral("2"), QStringLiteral("-hls_list_size"), QStringLiteral("0"),
-                                    QStringLiteral("-hls_segment_filename"), QStringLiteral("@OUT@/seg%d.ts"),
-                                    QStringLiteral("@OUT@/index.m3u8")}});
-    _jobs.append({QStringLiteral("live.ts"), encodeArgs(QStringLiteral("smptehdbars=") + size, 660, 20)
-                                                 + QStringList{QStringLiteral("-f"), QStringLiteral("mpegts"),
-                                                               QStringLiteral("@OUT@")}});
+    _jobs.append(
+        {QStringLiteral("hls"),
+         encodeArgs(QStringLiteral("testsrc2=") + size, 440, 12) +
+             QStringList{QStringLiteral("-f"), QStringLiteral("hls"), QStringLiteral("-hls_time"), QStringLiteral("2"),
+                         QStringLiteral("-hls_list_size"), QStringLiteral("0"), QStringLiteral("-hls_segment_filename"),
+                         QStringLiteral("@OUT@/seg%d.ts"), QStringLiteral("@OUT@/index.m3u8")}});
+    _jobs.append({QStringLiteral("live.ts"),
+                  encodeArgs(QStringLiteral("smptehdbars=") + size, 660, 20) +
+                      QStringList{QStringLiteral("-f"), QStringLiteral("mpegts"), QStringLiteral("@OUT@")}});
     _jobs.append({QStringLiteral("catchup.ts"),
-                  encodeArgs(QStringLiteral("testsrc2=") + size + QStringLiteral(",hue=h=140"), 520, 30)
-                      + QStringList{QStringLiteral("-f"), QStringLiteral("mpegts"), QStringLiteral("@OUT@")}});
-    _jobs.append({QStringLiteral("movie.mp4"), encodeArgs(QStringLiteral("testsrc=") + size, 330, 30)
-                                                   + QStringList{QStringLiteral("-movflags"), QStringLiteral("+faststart"),
-                                                                 QStringLiteral("-f"), QStringLiteral("mp4"),
-                                                                 QStringLiteral("@OUT@")}});
+                  encodeArgs(QStringLiteral("testsrc2=") + size + QStringLiteral(",hue=h=140"), 520, 30) +
+                      QStringList{QStringLiteral("-f"), QStringLiteral("mpegts"), QStringLiteral("@OUT@")}});
+    _jobs.append({QStringLiteral("movie.mp4"),
+                  encodeArgs(QStringLiteral("testsrc=") + size, 330, 30) +
+                      QStringList{QStringLiteral("-movflags"), QStringLiteral("+faststart"), QStringLiteral("-f"),
+                                  QStringLiteral("mp4"), QStringLiteral("@OUT@")}});
 }
 
 DemoMedia::~DemoMedia()
@@ -106,9 +128,8 @@ void DemoMedia::_next()
         sigemptyset(&none);
         pthread_sigmask(SIG_SETMASK, &none, nullptr);
     });
-    connect(_process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
-        _finished(status == QProcess::NormalExit ? code : -1);
-    });
+    connect(_process, &QProcess::finished, this,
+            [this](int code, QProcess::ExitStatus status) { _finished(status == QProcess::NormalExit ? code : -1); });
     connect(_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
         if (e == QProcess::FailedToStart)
             _finished(-1);

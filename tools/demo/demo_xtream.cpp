@@ -18,7 +18,7 @@ bool plainName(QByteArrayView name)
     return !name.startsWith('.');
 }
 
-} // namespace
+}  // namespace
 
 DemoXtream::DemoXtream(const GeneratedCatalog &catalog, DemoMedia &media, QString user, QString password)
     : _catalog(catalog), _media(media), _user(std::move(user)), _password(std::move(password))
@@ -34,8 +34,8 @@ DemoXtream::DemoXtream(const GeneratedCatalog &catalog, DemoMedia &media, QStrin
 
 QString DemoXtream::listUrl() const
 {
-    return baseUrl() + QStringLiteral("/get.php?username=") + _user + QStringLiteral("&password=") + _password
-           + QStringLiteral("&type=m3u_plus&output=ts");
+    return baseUrl() + QStringLiteral("/get.php?username=") + _user + QStringLiteral("&password=") + _password +
+           QStringLiteral("&type=m3u_plus&output=ts");
 }
 
 bool DemoXtream::_authorised(const QByteArray &user, const QByteArray &password) const

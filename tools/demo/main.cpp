@@ -67,7 +67,7 @@ bool writeEnvFile(const QString &path, const QList<std::pair<QString, QString>> 
     return f.commit();
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char *argv[])
 {
@@ -143,12 +143,13 @@ int main(int argc, char *argv[])
     JsonArray homeLiveJson;
     for (const QString &n : homeLive)
         homeLiveJson.append(n);
-    const JsonObject welcome{{QStringLiteral("id"), QStringLiteral("demo-welcome")},
-                             {QStringLiteral("title"), QStringLiteral("Bem-vindo ao Tavlo")},
-                             {QStringLiteral("body"), QStringLiteral("Esta é a lista de demonstração, servida neste computador.")},
-                             {QStringLiteral("title_en"), QStringLiteral("Welcome to Tavlo")},
-                             {QStringLiteral("body_en"), QStringLiteral("This is the demonstration list, served on this computer.")},
-                             {QStringLiteral("frequency"), QStringLiteral("once")}};
+    const JsonObject welcome{
+        {QStringLiteral("id"), QStringLiteral("demo-welcome")},
+        {QStringLiteral("title"), QStringLiteral("Bem-vindo ao Tavlo")},
+        {QStringLiteral("body"), QStringLiteral("Esta é a lista de demonstração, servida neste computador.")},
+        {QStringLiteral("title_en"), QStringLiteral("Welcome to Tavlo")},
+        {QStringLiteral("body_en"), QStringLiteral("This is the demonstration list, served on this computer.")},
+        {QStringLiteral("frequency"), QStringLiteral("once")}};
     const JsonObject device = FakePanel::deviceData(
         QStringLiteral("demo-device-key"), {FakePanel::list(QStringLiteral("1"), listUrl, QStringLiteral("Demo"))}, true,
         JsonObject{{QStringLiteral("demo_url"), listUrl},

@@ -66,14 +66,15 @@ void key(QQuickWindow &window, int k)
 
 // One picture: the page's body as the first page of a navigator, then the keys, then the grab.
 // prepare runs once the page is made, before its first frames.
-bool shoot(QQmlEngine &engine, const QString &out, const QByteArray &page, const QString &call,
-           const QList<int> &keys, const QString &base, const std::function<void(QQuickItem *)> &prepare = {})
+bool shoot(QQmlEngine &engine, const QString &out, const QByteArray &page, const QString &call, const QList<int> &keys,
+           const QString &base, const std::function<void(QQuickItem *)> &prepare = {})
 {
     QQuickWindow window;
     window.setColor(QColor(0x0a, 0x0c, 0x10));
     QQmlComponent c(&engine);
     c.setData("import QtQuick\nimport Tavlo\nNavigatorHost {\n anchors.fill: parent\n initialPage: Component {\n Item {\n"
-                  "id: home\nproperty string base: \"" + base.toUtf8() + "\"\n" + page + "\n}\n}\n}\n",
+              "id: home\nproperty string base: \"" +
+                  base.toUtf8() + "\"\n" + page + "\n}\n}\n}\n",
               QUrl(QStringLiteral("qrc:/cards_shots.qml")));
     std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem *>(c.create()));
     if (!root) {
@@ -202,7 +203,7 @@ WatchEntry entry(const QString &kind, const QString &id, const QString &title, c
     return e;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -229,8 +230,10 @@ int main(int argc, char **argv)
     prefs.scope = QStringLiteral("demo");
     prefs.setParentalPin(QStringLiteral("2580"));
     prefs.saveHistory(entry(QStringLiteral("movie"), QStringLiteral("m2"), QString(), QString()));
-    prefs.saveHistory(entry(QStringLiteral("episode"), QStringLiteral("e1"), QStringLiteral("A Força do Querer"), QStringLiteral("T1:E12")));
-    prefs.saveHistory(entry(QStringLiteral("movie"), QStringLiteral("m1"), QStringLiteral("O Auto da Compadecida"), QString()));
+    prefs.saveHistory(entry(QStringLiteral("episode"), QStringLiteral("e1"), QStringLiteral("A Força do Querer"),
+                            QStringLiteral("T1:E12")));
+    prefs.saveHistory(
+        entry(QStringLiteral("movie"), QStringLiteral("m1"), QStringLiteral("O Auto da Compadecida"), QString()));
     prefs.addRecentLive(QStringLiteral("404"));
     SessionFace::setSession(&session);
 
@@ -257,7 +260,8 @@ int main(int argc, char **argv)
         // The prompt with a fake offer: the desktop never publishes one.
         AppUpdate u;
         u.version = QStringLiteral("2.1.0");
-        u.notes = lang == u"pt" ? QStringLiteral("Abertura mais rápida.\nGuia de programação com busca.\nCorreções nos canais ao vivo.")
+        u.notes = lang == u"pt" ? QStringLiteral(
+                                      "Abertura mais rápida.\nGuia de programação com busca.\nCorreções nos canais ao vivo.")
                                 : QStringLiteral("Faster start.\nSearchable programme guide.\nLive channel fixes.");
         session.updateOffer->set(u);
         ok &= shoot(engine, dir + "/update-prompt-" + lang + ".png", kUpdate, QString(), {}, base);
@@ -267,7 +271,9 @@ int main(int argc, char **argv)
             UpdateHostDeps deps;
             deps.actions = [&session](const AppUpdate &) {
                 UpdateActions a;
-                a.download = [](UpdateDownloader::Progress) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+                a.download = [](UpdateDownloader::Progress) -> QCoro::Task<std::optional<QString>> {
+                    co_return std::nullopt;
+                };
                 a.later = []() -> QCoro::Task<void> { co_return; };
                 a.continueRun = [&session] { session.updateOffer->set(std::nullopt); };
                 return a;

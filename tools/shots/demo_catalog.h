@@ -26,8 +26,9 @@
 inline std::shared_ptr<Catalog> loadDemoCatalog(const XtreamClient &client, QString *error)
 {
     static const QList<std::pair<const char *, const char *>> parts{
-        {"live", "get_live_streams"},    {"live_cats", "get_live_categories"}, {"vod_cats", "get_vod_categories"},
-        {"series_cats", "get_series_categories"}, {"vod", "get_vod_streams"},  {"series", "get_series"}};
+        {"live", "get_live_streams"},       {"live_cats", "get_live_categories"},
+        {"vod_cats", "get_vod_categories"}, {"series_cats", "get_series_categories"},
+        {"vod", "get_vod_streams"},         {"series", "get_series"}};
     auto catalog = std::make_shared<Catalog>();
     for (const auto &[part, action] : parts) {
         const auto answer = awaitTask(client.getJson(QLatin1String(action), {}, 20000), 25000);

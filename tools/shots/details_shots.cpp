@@ -38,7 +38,9 @@ template <class T, class Fields>
 const T *withVersions(const SharedList<T> &items, const Fields &fields)
 {
     for (qsizetype i = 0; i < items->size() && i < 4000; ++i)
-        if (!otherVersions(items->at(i), items, fields, [](const QString &) { return true; }, 1).isEmpty())
+        if (!otherVersions(
+                 items->at(i), items, fields, [](const QString &) { return true; }, 1)
+                 .isEmpty())
             return &items->at(i);
     return items->isEmpty() ? nullptr : &items->first();
 }

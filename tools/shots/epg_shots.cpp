@@ -32,9 +32,17 @@ namespace {
 
 QByteArray guide()
 {
-    const QStringList titles{"Jornal da Manhã", "Café com Notícias", "Receitas de Família", "Esporte em Debate",
-                             "Sessão da Tarde: A Longa Estrada de Volta para Casa", "Desenhos", "Documentário: Oceanos",
-                             "Jornal Nacional", "Novela das Nove", "Futebol ao Vivo", "Programa de Entrevistas",
+    const QStringList titles{"Jornal da Manhã",
+                             "Café com Notícias",
+                             "Receitas de Família",
+                             "Esporte em Debate",
+                             "Sessão da Tarde: A Longa Estrada de Volta para Casa",
+                             "Desenhos",
+                             "Documentário: Oceanos",
+                             "Jornal Nacional",
+                             "Novela das Nove",
+                             "Futebol ao Vivo",
+                             "Programa de Entrevistas",
                              "Madrugada de Clássicos"};
     const QString about = QStringLiteral(
         "Uma edição com as principais notícias do dia, entrevistas com convidados e reportagens especiais "
@@ -48,12 +56,13 @@ QByteArray guide()
     for (QDateTime t = day0; t < now.addDays(2); t = t.addSecs(90 * 60), ++n) {
         const QDateTime end = t.addSecs(90 * 60);
         const QString title = titles[n % titles.size()];
-        out += (n ? "," : "") + QStringLiteral("{\"title\":\"%1\",\"description\":\"%2\",\"start_timestamp\":\"%3\",\"stop_timestamp\":\"%4\"}")
-                                    .arg(QString::fromLatin1(title.toUtf8().toBase64()),
-                                         QString::fromLatin1(about.toUtf8().toBase64()))
-                                    .arg(t.toSecsSinceEpoch())
-                                    .arg(end.toSecsSinceEpoch())
-                                    .toUtf8();
+        out += (n ? "," : "") +
+               QStringLiteral(
+                   "{\"title\":\"%1\",\"description\":\"%2\",\"start_timestamp\":\"%3\",\"stop_timestamp\":\"%4\"}")
+                   .arg(QString::fromLatin1(title.toUtf8().toBase64()), QString::fromLatin1(about.toUtf8().toBase64()))
+                   .arg(t.toSecsSinceEpoch())
+                   .arg(end.toSecsSinceEpoch())
+                   .toUtf8();
     }
     return out + "]}";
 }

@@ -80,11 +80,13 @@ struct Shot : ShotWindow
     // Until the channel plays with a picture and the described channel's guide has come.
     void playing(LiveController *c)
     {
-        const bool ok = waitFor([c] {
-            LiveSupervisor *sup = c->supervisor();
-            return sup && sup->started() && sup->player() && sup->player()->position() > 500
-                   && c->browser()->guide().hasNow;
-        }, 30000);
+        const bool ok = waitFor(
+            [c] {
+                LiveSupervisor *sup = c->supervisor();
+                return sup && sup->started() && sup->player() && sup->player()->position() > 500 &&
+                       c->browser()->guide().hasNow;
+            },
+            30000);
         if (!ok)
             std::fprintf(stderr, "live_shots: the channel did not play with its guide\n");
         settle(800);
@@ -152,10 +154,9 @@ int main(int argc, char **argv)
             shot.save(dir + QStringLiteral("/overlay-en.png"));
             // The demo's clips have one height: the dialog is shown with three made-up ones.
             c->overlay()->setHasResolutions(true);
-            shot.page()->setProperty("resolutionTracks",
-                                     QVariantList{QVariantMap{{"id", "3"}, {"label", "1080p"}},
-                                                  QVariantMap{{"id", "2"}, {"label", "720p"}},
-                                                  QVariantMap{{"id", "1"}, {"label", "480p"}}});
+            shot.page()->setProperty("resolutionTracks", QVariantList{QVariantMap{{"id", "3"}, {"label", "1080p"}},
+                                                                      QVariantMap{{"id", "2"}, {"label", "720p"}},
+                                                                      QVariantMap{{"id", "1"}, {"label", "480p"}}});
             c->overlay()->runBarAction(QStringLiteral("res"));
             shot.save(dir + QStringLiteral("/resolution-en.png"));
         }

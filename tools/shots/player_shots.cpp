@@ -42,16 +42,51 @@ QString clip()
 {
     const QString out = TestMedia::dir() + QStringLiteral("/shots.mkv");
     QProcess p;
-    p.start(QStringLiteral("ffmpeg"),
-            {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25", "-f",
-             "lavfi", "-i", "sine=frequency=440", "-f", "lavfi", "-i", "sine=frequency=660", "-t", "60", "-map",
-             "0:v", "-map", "1:a", "-map", "2:a", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
-             "-c:a", "aac", "-ac", "2", "-metadata:s:a:0", "language=por", "-metadata:s:a:1", "language=eng",
-             "-metadata:s:a:1", "title=English", out});
+    p.start(QStringLiteral("ffmpeg"), {"-nostdin",
+                                       "-loglevel",
+                                       "error",
+                                       "-y",
+                                       "-f",
+                                       "lavfi",
+                                       "-i",
+                                       "testsrc2=size=1280x720:rate=25",
+                                       "-f",
+                                       "lavfi",
+                                       "-i",
+                                       "sine=frequency=440",
+                                       "-f",
+                                       "lavfi",
+                                       "-i",
+                                       "sine=frequency=660",
+                                       "-t",
+                                       "60",
+                                       "-map",
+                                       "0:v",
+                                       "-map",
+                                       "1:a",
+                                       "-map",
+                                       "2:a",
+                                       "-c:v",
+                                       "libx264",
+                                       "-preset",
+                                       "ultrafast",
+                                       "-pix_fmt",
+                                       "yuv420p",
+                                       "-c:a",
+                                       "aac",
+                                       "-ac",
+                                       "2",
+                                       "-metadata:s:a:0",
+                                       "language=por",
+                                       "-metadata:s:a:1",
+                                       "language=eng",
+                                       "-metadata:s:a:1",
+                                       "title=English",
+                                       out});
     p.waitForFinished(120'000);
     return p.exitCode() == 0 ? out : QString();
 }
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -77,7 +112,8 @@ int main(int argc, char **argv)
     QQmlComponent c(&engine);
     c.setData("import QtQuick\nimport Tavlo\nNavigatorHost {\n initialPage: Component {\n"
               " Item {\n id: home\n function openIt(fields) {\n"
-              "  if (fields.nextUrl) fields.next = () => ({ kind: 'episode', id: 'e2', title: fields.title, subtitle: 'T1:E4 · The Return', url: fields.nextUrl })\n"
+              "  if (fields.nextUrl) fields.next = () => ({ kind: 'episode', id: 'e2', title: fields.title, subtitle: "
+              "'T1:E4 · The Return', url: fields.nextUrl })\n"
               "  return Nav.openPlayer(home, PlayRequests.make(fields)) }\n"
               " }\n }\n}\n",
               QUrl(QStringLiteral("qrc:/player_shots.qml")));
@@ -93,7 +129,8 @@ int main(int argc, char **argv)
     waitFor([&] { return window.isExposed(); }, 5000);
     auto *nav = qobject_cast<Navigator *>(root->property("navigator").value<QObject *>());
 
-    auto open = [&](const QString &u, const QString &title, const QString &subtitle, const QString &next = QString()) -> PlayerController * {
+    auto open = [&](const QString &u, const QString &title, const QString &subtitle,
+                    const QString &next = QString()) -> PlayerController * {
         QVariantMap fields{{"kind", "episode"}, {"id", "e1"}, {"title", title}, {"subtitle", subtitle}, {"url", u}};
         if (!next.isEmpty())
             fields.insert(QStringLiteral("nextUrl"), next);

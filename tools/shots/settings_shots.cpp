@@ -17,8 +17,8 @@
 
 namespace {
 
-const char *const kPanels[] = {"language", "parental", "hideLive", "hideMovies", "hideSeries", "live",
-                               "history", "refresh", "lists", "account"};
+const char *const kPanels[] = {"language", "parental", "hideLive", "hideMovies", "hideSeries",
+                               "live",     "history",  "refresh",  "lists",      "account"};
 
 struct Shot : ShotWindow
 {
@@ -43,7 +43,7 @@ WatchEntry watched(const char *kind, const char *id, const char *title, const ch
     return e;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

@@ -83,7 +83,7 @@ bool finished(const WatchEntry &e)
         return false;
     return __int128(e.posMs) * 100 > __int128(e.durMs) * 95;
 }
-} // namespace
+}  // namespace
 
 AppPrefs::AppPrefs(std::unique_ptr<KeyValueStore> s, Clock *clock)
     : store(std::move(s)), _clock(clock ? clock : Clock::system())
@@ -101,10 +101,7 @@ std::unique_ptr<AppPrefs> AppPrefs::load(const QString &path, Clock *clock)
 
 // --- Store helpers -----------------------------------------------------------------------------------------
 
-QString AppPrefs::_s(const QString &key, const QString &def) const
-{
-    return store->text(key).value_or(def);
-}
+QString AppPrefs::_s(const QString &key, const QString &def) const { return store->text(key).value_or(def); }
 
 void AppPrefs::_setS(const QString &key, const QString &text)
 {
@@ -135,10 +132,7 @@ QStringList AppPrefs::_list(const QString &key) const
     return out;
 }
 
-QString AppPrefs::_scoped(const QString &key) const
-{
-    return key + QLatin1Char('@') + scope;
-}
+QString AppPrefs::_scoped(const QString &key) const { return key + QLatin1Char('@') + scope; }
 
 void AppPrefs::_setJson(const QString &key, const JsonValue &value)
 {
@@ -153,10 +147,7 @@ void AppPrefs::_setList(const QString &key, const QStringList &list)
         _storeList(key, list);
 }
 
-void AppPrefs::_storeList(const QString &key, const QStringList &list)
-{
-    _setJson(key, textArray(list));
-}
+void AppPrefs::_storeList(const QString &key, const QStringList &list) { _setJson(key, textArray(list)); }
 
 QDateTime AppPrefs::_time(const QString &key) const
 {
@@ -165,10 +156,7 @@ QDateTime AppPrefs::_time(const QString &key) const
 
 // --- Device settings ---------------------------------------------------------------------------------------
 
-QString AppPrefs::lang() const
-{
-    return _s(kLang) == QLatin1String("en") ? QStringLiteral("en") : config::defaultLang();
-}
+QString AppPrefs::lang() const { return _s(kLang) == QLatin1String("en") ? QStringLiteral("en") : config::defaultLang(); }
 
 void AppPrefs::setLang(const QString &lang)
 {
@@ -272,17 +260,18 @@ QString hashedPin(const QString &pin)
     const QByteArray hash = pinHash(pin, salt, kPinIterations);
     if (hash.isEmpty())
         return {};
-    return kPinScheme + QLatin1Char('$') + QString::number(kPinIterations) + QLatin1Char('$')
-           + QString::fromLatin1(salt.toBase64()) + QLatin1Char('$') + QString::fromLatin1(hash.toBase64());
+    return kPinScheme + QLatin1Char('$') + QString::number(kPinIterations) + QLatin1Char('$') +
+           QString::fromLatin1(salt.toBase64()) + QLatin1Char('$') + QString::fromLatin1(hash.toBase64());
 }
-} // namespace
+}  // namespace
 
 bool AppPrefs::parentalPinMatches(const QString &pin)
 {
     migrateParentalPin();
     if (const auto stored = parseStoredPin(_s(kParentalPin))) {
         const QByteArray hash = pinHash(pin, stored->salt, stored->iterations);
-        return hash.size() == stored->hash.size() && CRYPTO_memcmp(hash.constData(), stored->hash.constData(), size_t(hash.size())) == 0;
+        return hash.size() == stored->hash.size() &&
+               CRYPTO_memcmp(hash.constData(), stored->hash.constData(), size_t(hash.size())) == 0;
     }
     // Nothing usable stored (absent, damaged or empty): a damaged value must neither lock the user out nor
     // unlock with nothing, so the default PIN holds.
@@ -309,10 +298,7 @@ bool AppPrefs::migrateParentalPin()
     return true;
 }
 
-CatalogOrder AppPrefs::catalogOrder(const QString &kind) const
-{
-    return CatalogOrderX::parse(_s(kCatalogOrder + kind));
-}
+CatalogOrder AppPrefs::catalogOrder(const QString &kind) const { return CatalogOrderX::parse(_s(kCatalogOrder + kind)); }
 
 void AppPrefs::setCatalogOrder(const QString &kind, CatalogOrder order)
 {
@@ -353,8 +339,8 @@ void AppPrefs::saveHistory(const WatchEntry &entry, const std::optional<WatchEnt
         WatchEntry e = entry;
         e.ts = _clock->wallMs();
         list.prepend(e);
-    } else if (next && entry.kind == kEpisode && next->kind == kEpisode && !next->id.isEmpty()
-               && next->id != entry.id && next->seriesId == entry.seriesId) {
+    } else if (next && entry.kind == kEpisode && next->kind == kEpisode && !next->id.isEmpty() && next->id != entry.id &&
+               next->seriesId == entry.seriesId) {
         // A finished episode keeps its series watched on, at the following episode from its start.
         WatchEntry e = *next;
         e.posMs = 0;
@@ -435,10 +421,7 @@ bool AppPrefs::toggleFavorite(const QString &kind, const QString &id)
 
 QStringList AppPrefs::hiddenCategories(const QString &kind) const { return _list(_scoped(kHidden + kind)); }
 
-void AppPrefs::setHiddenCategories(const QString &kind, const QStringList &ids)
-{
-    _setList(_scoped(kHidden + kind), ids);
-}
+void AppPrefs::setHiddenCategories(const QString &kind, const QStringList &ids) { _setList(_scoped(kHidden + kind), ids); }
 
 // --- Device-wide memories ----------------------------------------------------------------------------------
 
@@ -483,7 +466,4 @@ LiveUrlMemory AppPrefs::liveForm() const
     return LiveUrlMemory::fromJson(_json(kLiveForm).value_or(JsonValue()), streamFormat());
 }
 
-void AppPrefs::saveLiveForm(const LiveUrlMemory &memory)
-{
-    _setJson(kLiveForm, JsonValue(memory.toJson()));
-}
+void AppPrefs::saveLiveForm(const LiveUrlMemory &memory) { _setJson(kLiveForm, JsonValue(memory.toJson())); }

@@ -45,7 +45,7 @@ void removeStaleTemporaries(const QString &path)
     for (const QString &name : names)
         dir.remove(name);
 }
-} // namespace
+}  // namespace
 
 // --- FileKeyValueStore -----------------------------------------------------------------------------------
 
@@ -58,15 +58,9 @@ FileKeyValueStore::FileKeyValueStore(const QString &path, QObject *parent) : QOb
     _load();
 }
 
-FileKeyValueStore::~FileKeyValueStore()
-{
-    flush();
-}
+FileKeyValueStore::~FileKeyValueStore() { flush(); }
 
-QString FileKeyValueStore::goodCopyPath() const
-{
-    return _path + QStringLiteral(".good");
-}
+QString FileKeyValueStore::goodCopyPath() const { return _path + QStringLiteral(".good"); }
 
 void FileKeyValueStore::_load()
 {

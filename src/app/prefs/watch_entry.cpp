@@ -14,7 +14,7 @@ QString textOf(const JsonObject &o, QStringView key)
     const JsonValue *v = o.find(key);
     return v ? v->text() : QString();
 }
-} // namespace
+}  // namespace
 
 double WatchEntry::progress() const
 {

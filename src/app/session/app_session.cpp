@@ -14,12 +14,9 @@
 
 namespace {
 
-QString lit(const char *s)
-{
-    return QString::fromLatin1(s);
-}
+QString lit(const char *s) { return QString::fromLatin1(s); }
 
-} // namespace
+}  // namespace
 
 // --- UpdateOfferHolder ----------------------------------------------------------------------------------
 
@@ -31,15 +28,9 @@ void UpdateOfferHolder::set(std::optional<AppUpdate> offer)
 
 // --- Identity ---------------------------------------------------------------------------------------
 
-QString AppSession::_Identity::mac() const
-{
-    return session ? session->mac : QString();
-}
+QString AppSession::_Identity::mac() const { return session ? session->mac : QString(); }
 
-QString AppSession::_Identity::appType() const
-{
-    return session ? session->platform.appType() : QString();
-}
+QString AppSession::_Identity::appType() const { return session ? session->platform.appType() : QString(); }
 
 JsonObject AppSession::_Identity::deviceInfo() const
 {
@@ -60,25 +51,15 @@ PanelIdentity AppSession::_Identity::toPanel() const
 
 // --- Construction -----------------------------------------------------------------------------------
 
-AppSession::AppSession(QString listsDir, AppLog &log_, PlatformInfo platform_, AppPrefs &prefs_,
-                       SessionOptions options, QObject *parent)
-    : QObject(parent),
-      _signIn(*this),
-      _lists(*this),
-      _timers(*this, options.clock ? options.clock : Clock::system()),
-      prefs(prefs_),
-      platform(std::move(platform_)),
-      sync(std::make_unique<ListSync>(listsDir)),
-      log(log_),
+AppSession::AppSession(QString listsDir, AppLog &log_, PlatformInfo platform_, AppPrefs &prefs_, SessionOptions options,
+                       QObject *parent)
+    : QObject(parent), _signIn(*this), _lists(*this), _timers(*this, options.clock ? options.clock : Clock::system()),
+      prefs(prefs_), platform(std::move(platform_)), sync(std::make_unique<ListSync>(listsDir)), log(log_),
       panel(options.panelBases.value_or(defaultPanelBases()), options.envelope.value_or(PanelEnvelope()),
             _Identity{this}.toPanel()),
-      webAddress(config::webAddress()),
-      updateOffer(new UpdateOfferHolder(this)),
-      delays(options.delays),
-      _clock(options.clock ? options.clock : Clock::system()),
-      _randomMinutes(options.randomMinutes),
-      _xtreamLimits(options.xtreamLimits),
-      _listsDir(std::move(listsDir))
+      webAddress(config::webAddress()), updateOffer(new UpdateOfferHolder(this)), delays(options.delays),
+      _clock(options.clock ? options.clock : Clock::system()), _randomMinutes(options.randomMinutes),
+      _xtreamLimits(options.xtreamLimits), _listsDir(std::move(listsDir))
 {
     if (!_randomMinutes)
         _randomMinutes = [] { return int(QRandomGenerator::global()->bounded(60)); };
@@ -98,8 +79,8 @@ AppSession::AppSession(QString listsDir, AppLog &log_, PlatformInfo platform_, A
         return ScrubValues{mac, login ? login->password : QString(), login ? login->username : QString()};
     });
     AppPrefs *p = &prefs;
-    log.attach(AppLogStore{[p] { return p->errorQueue(); }, [p](const QString &t) { p->setErrorQueue(t); },
-                           [p] { p->flush(); }});
+    log.attach(
+        AppLogStore{[p] { return p->errorQueue(); }, [p](const QString &t) { p->setErrorQueue(t); }, [p] { p->flush(); }});
 }
 
 AppSession::~AppSession()
@@ -134,17 +115,11 @@ void AppSession::notify()
     emit changed();
 }
 
-void AppSession::_supersede()
-{
-    ++_opening;
-}
+void AppSession::_supersede() { ++_opening; }
 
 // --- Derived values -------------------------------------------------------------------------------------
 
-QString AppSession::lang() const
-{
-    return prefs.lang();
-}
+QString AppSession::lang() const { return prefs.lang(); }
 
 QString AppSession::activePlaylistId() const
 {
@@ -164,13 +139,30 @@ QStringList AppSession::qualityTags() const
 {
     QStringList tags = prefs.qualityTags();
     if (tags.isEmpty()) {
-        tags = QStringList{lit("FHD"),       lit("HD"),       lit("SD"),        lit("4K"),
-                           lit("UHD"),       lit("FHD ALT"),  lit("HD ALT"),    lit("UHD ALT"),
-                           lit("SD ALT"),    lit("HD ALT 01"), lit("HD ALT 02"), lit("FHD H265"),
-                           QStringLiteral("FHD²"), QStringLiteral("HD²"), QStringLiteral("SD²"),
-                           QStringLiteral("4K²"),  QStringLiteral("FHD³"), QStringLiteral("HD³"),
-                           QStringLiteral("SD³"),  QStringLiteral("FHD H265²"), lit("FULL HD"),
-                           lit("FHD2"),      lit("HD2"),      lit("SD2")};
+        tags = QStringList{lit("FHD"),
+                           lit("HD"),
+                           lit("SD"),
+                           lit("4K"),
+                           lit("UHD"),
+                           lit("FHD ALT"),
+                           lit("HD ALT"),
+                           lit("UHD ALT"),
+                           lit("SD ALT"),
+                           lit("HD ALT 01"),
+                           lit("HD ALT 02"),
+                           lit("FHD H265"),
+                           QStringLiteral("FHD²"),
+                           QStringLiteral("HD²"),
+                           QStringLiteral("SD²"),
+                           QStringLiteral("4K²"),
+                           QStringLiteral("FHD³"),
+                           QStringLiteral("HD³"),
+                           QStringLiteral("SD³"),
+                           QStringLiteral("FHD H265²"),
+                           lit("FULL HD"),
+                           lit("FHD2"),
+                           lit("HD2"),
+                           lit("SD2")};
     }
     LiveGroups::sortByLength(tags);
     return tags;
@@ -190,8 +182,8 @@ AppSession::_LiveKey AppSession::_liveKeyFor(const std::shared_ptr<Catalog> &cat
 bool AppSession::_LiveKey::same(const _LiveKey &o) const
 {
     const bool sameCatalog = !catalog.owner_before(o.catalog) && !o.catalog.owner_before(catalog);
-    return sameCatalog && catalog.expired() == o.catalog.expired() && live == o.live && count == o.count
-           && tags == o.tags && grouping == o.grouping;
+    return sameCatalog && catalog.expired() == o.catalog.expired() && live == o.live && count == o.count && tags == o.tags &&
+           grouping == o.grouping;
 }
 
 LiveBuildPtr AppSession::liveBuild()
@@ -231,8 +223,8 @@ void AppSession::_warmLiveBuild(const std::shared_ptr<Catalog> &cat)
 
 QCoro::Task<void> AppSession::_warm(_LiveKey key)
 {
-    if (!key.live || (_liveCacheKey && _liveCacheKey->same(key)) || (_warmKey && _warmKey->same(key))
-        || (_warmPending && _warmPending->same(key)))
+    if (!key.live || (_liveCacheKey && _liveCacheKey->same(key)) || (_warmKey && _warmKey->same(key)) ||
+        (_warmPending && _warmPending->same(key)))
         co_return;
     const quint64 generation = ++_warmGeneration;
     _warmBuild.reset();
@@ -276,10 +268,7 @@ TmdbFeatured AppSession::featured()
     return *_featured;
 }
 
-QStringList AppSession::homeLiveChannels() const
-{
-    return prefs.homeLiveChannels();
-}
+QStringList AppSession::homeLiveChannels() const { return prefs.homeLiveChannels(); }
 
 PersonSearch &AppSession::people()
 {
@@ -315,8 +304,7 @@ void AppSession::closeMessage(const PanelMessage &message)
 
 // --- Panel calls -------------------------------------------------------------------------------------
 
-QCoro::Task<PanelResponse> AppSession::_capped(QString path, PanelPostOptions options, qint64 capMs,
-                                               bool *timedOut)
+QCoro::Task<PanelResponse> AppSession::_capped(QString path, PanelPostOptions options, qint64 capMs, bool *timedOut)
 {
     auto latch = std::make_shared<CappedLatch<PanelResponse>>();
     Clock *clock = _clock;
@@ -361,24 +349,16 @@ bool AppSession::entryGoBack()
 
 // --- For the placeholder view ---------------------------------------------------------------------------
 
-QString AppSession::phaseName() const
-{
-    return phaseName(_phase);
-}
+QString AppSession::phaseName() const { return phaseName(_phase); }
 
 QString AppSession::phaseName(Phase phase)
 {
     switch (phase) {
-    case Phase::boot:
-        return lit("boot");
-    case Phase::network:
-        return lit("network");
-    case Phase::entry:
-        return lit("entry");
-    case Phase::listIssue:
-        return lit("listIssue");
-    case Phase::home:
-        return lit("home");
+    case Phase::boot: return lit("boot");
+    case Phase::network: return lit("network");
+    case Phase::entry: return lit("entry");
+    case Phase::listIssue: return lit("listIssue");
+    case Phase::home: return lit("home");
     }
     return {};
 }

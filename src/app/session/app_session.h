@@ -211,10 +211,7 @@ public:
     QCoro::Task<void> sendErrors(qint64 gapMs = 900000) { return _timers.sendErrors(gapMs); }
 
     // --- Update offer (self-update is not supported here) -------------------------------------------
-    QCoro::Task<UpdateCheckResult> checkUpdate(bool userInitiated = false)
-    {
-        return _timers.checkUpdate(userInitiated);
-    }
+    QCoro::Task<UpdateCheckResult> checkUpdate(bool userInitiated = false) { return _timers.checkUpdate(userInitiated); }
     QCoro::Task<void> snoozeUpdate(AppUpdate update) { return _timers.snoozeUpdate(std::move(update)); }
     QStringList updateFallbackOrigins() const { return _timers.updateFallbackOrigins(); }
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-template<typename T>
+template <typename T>
 struct CappedLatch
 {
     std::optional<T> value;
@@ -28,7 +28,7 @@ struct CappedLatch
 };
 
 // A named awaiter with a real constructor (a braced temporary awaiter is destroyed twice by GCC 12).
-template<typename T>
+template <typename T>
 class CappedWait
 {
 public:
@@ -42,7 +42,7 @@ private:
 };
 
 // Runs task to its end and settles the latch with its result (unless the cap came first).
-template<typename T>
+template <typename T>
 QCoro::Task<void> feedLatch(QCoro::Task<T> task, std::shared_ptr<CappedLatch<T>> latch)
 {
     T value = co_await std::move(task);

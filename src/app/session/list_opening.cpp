@@ -11,10 +11,7 @@ namespace {
 
 const QString kLoadError = QStringLiteral("load_error");
 
-QString lit(const char *s)
-{
-    return QString::fromLatin1(s);
-}
+QString lit(const char *s) { return QString::fromLatin1(s); }
 
 QString stepKeyOf(const QString &part)
 {
@@ -27,7 +24,7 @@ QString stepKeyOf(const QString &part)
     return {};
 }
 
-} // namespace
+}  // namespace
 
 // --- Opening -------------------------------------------------------------------------------------------
 
@@ -86,8 +83,7 @@ QCoro::Task<void> ListOpening::open(PanelList list, bool demo)
         _s.log.add(kLoadError, lit("list_invalid"), lit("list_auth"));
         issue(IssueReason::invalid);
         co_return;
-    case XtreamAuthStatus::ok:
-        break;
+    case XtreamAuthStatus::ok: break;
     }
 
     _s.client = opened;
@@ -116,7 +112,7 @@ QCoro::Task<void> ListOpening::open(PanelList list, bool demo)
         co_return;
     if (failure || !cat) {
         _s.log.add(kLoadError, failure.value_or(lit("ListLoadError(down)")) + (demo ? lit(" demo") : QString()),
-                lit("list_open"));
+                   lit("list_open"));
         issue(IssueReason::down);
         co_return;
     }

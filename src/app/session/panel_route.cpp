@@ -27,7 +27,7 @@ std::optional<double> numberFromText(const QString &raw)
     return std::strtod(bytes.constData(), nullptr);
 }
 
-} // namespace
+}  // namespace
 
 namespace panelroute {
 
@@ -44,16 +44,14 @@ qint64 ttlSeconds(const JsonValue &ttl, qint64 fallback, qint64 cap)
 
 QString cleanHost(const QString &raw)
 {
-    static const QRegularExpression form(
-        QStringLiteral("^(?:[a-z0-9.\\-]+|\\[[0-9a-f:.]+\\])(?::[0-9]{1,5})?\\z"));
+    static const QRegularExpression form(QStringLiteral("^(?:[a-z0-9.\\-]+|\\[[0-9a-f:.]+\\])(?::[0-9]{1,5})?\\z"));
     const QString t = text::trim(raw).toLower();
     return form.match(t).hasMatch() ? t : QString();
 }
 
 QString authority(const QString &url)
 {
-    static const QRegularExpression form(QStringLiteral("^https?://([^/?#@]+)"),
-                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression form(QStringLiteral("^https?://([^/?#@]+)"), QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = form.match(url);
     return m.hasMatch() ? m.captured(1).toLower() : QString();
 }
@@ -61,8 +59,8 @@ QString authority(const QString &url)
 QString withAuthority(const QString &server, const QString &authority)
 {
     static const QRegularExpression split(QStringLiteral("^(https?://)([^/?#]+)(.*)\\z"),
-                                          QRegularExpression::CaseInsensitiveOption
-                                              | QRegularExpression::DotMatchesEverythingOption);
+                                          QRegularExpression::CaseInsensitiveOption |
+                                              QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression port(QStringLiteral(":[0-9]+\\z"));
     const QRegularExpressionMatch m = split.match(server);
     if (!m.hasMatch())
@@ -76,4 +74,4 @@ QString withAuthority(const QString &server, const QString &authority)
     return m.captured(1) + host + m.captured(3);
 }
 
-} // namespace panelroute
+}  // namespace panelroute

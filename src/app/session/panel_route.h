@@ -17,4 +17,4 @@ QString authority(const QString &url);
 // server with its authority replaced; the old port stays when the new authority has none.
 QString withAuthority(const QString &server, const QString &authority);
 
-} // namespace panelroute
+}  // namespace panelroute

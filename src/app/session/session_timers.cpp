@@ -7,8 +7,7 @@
 #include <algorithm>
 
 SessionTimers::SessionTimers(AppSession &session, Clock *clock)
-    : _s(session), _clock(clock), _panelRefreshTimer(clock), _pingTimer(clock), _listRefreshTimer(clock),
-      _errorsTimer(clock)
+    : _s(session), _clock(clock), _panelRefreshTimer(clock), _pingTimer(clock), _listRefreshTimer(clock), _errorsTimer(clock)
 {
 }
 
@@ -94,8 +93,8 @@ QCoro::Task<void> SessionTimers::refreshFeatured()
     QPointer<AppSession> self(&_s);
     const qint64 now = _clock->wallMs();
     const QString language = _s.lang();
-    const bool stale = _s.prefs.homeFeaturedLang() != language
-                       || now - _s.prefs.homeFeaturedAt().toMSecsSinceEpoch() >= _s.delays.featuredMaxAgeMs;
+    const bool stale = _s.prefs.homeFeaturedLang() != language ||
+                       now - _s.prefs.homeFeaturedAt().toMSecsSinceEpoch() >= _s.delays.featuredMaxAgeMs;
     if (!stale || now - _lastFeaturedRequestMs < _s.delays.featuredRequestGapMs)
         co_return;
     _lastFeaturedRequestMs = now;
@@ -220,9 +219,9 @@ QCoro::Task<UpdateCheckResult> SessionTimers::checkUpdate(bool userInitiated)
     if (!self)
         co_return UpdateCheckResult::failed;
     const qint64 at = _clock->wallMs();
-    const update::CheckAnswer answer
-        = update::readCheckAnswer(r.notFound, r.failed, r.body ? JsonValue(*r.body) : JsonValue(), userInitiated,
-                                  _s.prefs.updateSnoozedVersion(), _s.prefs.updateSnoozedAt().toMSecsSinceEpoch(), at);
+    const update::CheckAnswer answer = update::readCheckAnswer(
+        r.notFound, r.failed, r.body ? JsonValue(*r.body) : JsonValue(), userInitiated, _s.prefs.updateSnoozedVersion(),
+        _s.prefs.updateSnoozedAt().toMSecsSinceEpoch(), at);
     if (answer.reached) {
         _lastUpdateCheckMs = at;
         _s.updateOffer->set(answer.publish);

@@ -11,10 +11,7 @@ namespace {
 
 const QString kLoadError = QStringLiteral("load_error");
 
-QString lit(const char *s)
-{
-    return QString::fromLatin1(s);
-}
+QString lit(const char *s) { return QString::fromLatin1(s); }
 
 bool isLettersOrDigits(const QString &code)
 {
@@ -28,12 +25,9 @@ bool isLettersOrDigits(const QString &code)
     return true;
 }
 
-} // namespace
+}  // namespace
 
-void SignInFlow::_accessFail(const QString &code, const QString &where)
-{
-    _s.log.add(kLoadError, code, where);
-}
+void SignInFlow::_accessFail(const QString &code, const QString &where) { _s.log.add(kLoadError, code, where); }
 
 QCoro::Task<void> SignInFlow::retry()
 {
@@ -104,11 +98,8 @@ QCoro::Task<Outcome> SignInFlow::applyAnswer(JsonObject data, bool macRetry)
             co_return Outcome::sessionGone();
         co_return Outcome::ok();
     }
-    case PanelOutcome::noList:
-        _s._lists.issue(IssueReason::expired);
-        co_return Outcome::ok();
-    case PanelOutcome::pending:
-        break;
+    case PanelOutcome::noList: _s._lists.issue(IssueReason::expired); co_return Outcome::ok();
+    case PanelOutcome::pending: break;
     }
     _s._supersede();
     if (macRetry)
@@ -134,8 +125,7 @@ QCoro::Task<Outcome> SignInFlow::macRetry()
     options.accessErrors = true;
     bool timedOut = false;
     const QString path = QStringLiteral("/playlist_information");
-    const PanelResponse r
-        = co_await _s._capped(path, options, _s.delays.signInCapMs, &timedOut);
+    const PanelResponse r = co_await _s._capped(path, options, _s.delays.signInCapMs, &timedOut);
     if (!self)
         co_return Outcome::sessionGone();
     if (r.failed) {
@@ -177,8 +167,7 @@ QCoro::Task<Outcome> SignInFlow::partnerLogin(QString code, QString username, QS
                                {QStringLiteral("device_key"), JsonValue(_s.deviceKey)}};
     bool timedOut = false;
     const QString path = QStringLiteral("/partner_login");
-    const PanelResponse r
-        = co_await _s._capped(path, options, _s.delays.signInCapMs, &timedOut);
+    const PanelResponse r = co_await _s._capped(path, options, _s.delays.signInCapMs, &timedOut);
     if (!self)
         co_return Outcome::sessionGone();
     if (r.failed) {
@@ -235,10 +224,7 @@ QString SignInFlow::demoUrl() const
     return _s.prefs.demoUrl();
 }
 
-bool SignInFlow::canDemo() const
-{
-    return _s.loginOptions.demo && !demoUrl().isEmpty();
-}
+bool SignInFlow::canDemo() const { return _s.loginOptions.demo && !demoUrl().isEmpty(); }
 
 QCoro::Task<void> SignInFlow::startDemo()
 {

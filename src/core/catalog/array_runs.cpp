@@ -7,10 +7,7 @@ namespace arrayruns {
 
 namespace {
 
-bool blank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Whether a cut follows the closing brace at i: blanks, a comma, blanks and an opening brace, all before
 // end; next is then the opening brace's place.
@@ -39,7 +36,7 @@ size_t nextBrace(std::string_view s, size_t from, size_t end)
     return p ? size_t(static_cast<const char *>(p) - s.data()) : end;
 }
 
-} // namespace
+}  // namespace
 
 bool inside(std::string_view doc, std::string_view &out)
 {
@@ -88,4 +85,4 @@ void countRows(std::string_view s, Run &run)
     run.rows = cuts + 1;
 }
 
-} // namespace arrayruns
+}  // namespace arrayruns

@@ -33,4 +33,4 @@ std::vector<Run> cut(std::string_view inside, size_t runBytes);
 // cuts are real and every element is an object. Sets run.rows.
 void countRows(std::string_view inside, Run &run);
 
-} // namespace arrayruns
+}  // namespace arrayruns

@@ -34,11 +34,13 @@ inline QString labelKey(CatalogOrder o)
 // The value whose name equals the text exactly; newest otherwise.
 inline CatalogOrder parse(const QString &s)
 {
-    if (s == QLatin1String("oldest")) return CatalogOrder::oldest;
-    if (s == QLatin1String("alphabetical")) return CatalogOrder::alphabetical;
+    if (s == QLatin1String("oldest"))
+        return CatalogOrder::oldest;
+    if (s == QLatin1String("alphabetical"))
+        return CatalogOrder::alphabetical;
     return CatalogOrder::newest;
 }
-} // namespace CatalogOrderX
+}  // namespace CatalogOrderX
 
 // A new list of the same items in the given order; the input is not changed. `added` gives an item's time
 // added in seconds since the epoch, `name` its name (both callables or member pointers). Newest and
@@ -59,8 +61,8 @@ QList<T> orderCatalog(const QList<T> &items, CatalogOrder order, Added added, Na
     entries.reserve(size_t(items.size()));
     for (qsizetype i = 0; i < items.size(); ++i) {
         const T &item = items[i];
-        entries.push_back(Entry{alpha ? 0 : qint64(std::invoke(added, item)), i,
-                                alpha ? foldText(std::invoke(name, item)) : QString()});
+        entries.push_back(
+            Entry{alpha ? 0 : qint64(std::invoke(added, item)), i, alpha ? foldText(std::invoke(name, item)) : QString()});
     }
     // Returns <0, 0 or >0; equality falls back on the input position.
     auto compare = [order](const Entry &a, const Entry &b) -> int {
@@ -72,11 +74,13 @@ QList<T> orderCatalog(const QList<T> &items, CatalogOrder order, Added added, Na
         }
         const bool da = a.added > 0, db = b.added > 0;
         if (da && db) {
-            if (a.added == b.added) return 0;
+            if (a.added == b.added)
+                return 0;
             const bool aFirst = order == CatalogOrder::oldest ? a.added < b.added : a.added > b.added;
             return aFirst ? -1 : 1;
         }
-        if (da != db) return da ? -1 : 1;
+        if (da != db)
+            return da ? -1 : 1;
         return 0;
     };
     std::sort(entries.begin(), entries.end(), [&compare](const Entry &a, const Entry &b) {
@@ -85,6 +89,7 @@ QList<T> orderCatalog(const QList<T> &items, CatalogOrder order, Added added, Na
     });
     QList<T> out;
     out.reserve(items.size());
-    for (const Entry &e : entries) out.append(items[e.index]);
+    for (const Entry &e : entries)
+        out.append(items[e.index]);
     return out;
 }

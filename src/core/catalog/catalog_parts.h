@@ -14,10 +14,7 @@ enum class PartKind { live, liveCats, vodCats, seriesCats, vod, series };
 inline constexpr std::array<PartKind, 6> allPartKinds{PartKind::live,       PartKind::liveCats, PartKind::vodCats,
                                                       PartKind::seriesCats, PartKind::vod,      PartKind::series};
 
-inline QString partName(PartKind kind)
-{
-    return catalogParts().at(int(kind));
-}
+inline QString partName(PartKind kind) { return catalogParts().at(int(kind)); }
 
 inline std::optional<PartKind> partKind(QStringView name)
 {

@@ -28,10 +28,7 @@ void CatalogWorker::post(std::function<void()> job)
     _wake.notify_one();
 }
 
-bool CatalogWorker::isWorkerThread() const
-{
-    return std::this_thread::get_id() == _thread.get_id();
-}
+bool CatalogWorker::isWorkerThread() const { return std::this_thread::get_id() == _thread.get_id(); }
 
 qsizetype CatalogWorker::queued() const
 {
@@ -72,7 +69,7 @@ private:
     std::coroutine_handle<> _waiter;
 };
 
-} // namespace
+}  // namespace
 
 void CatalogWorker::resumeOnGui(std::coroutine_handle<> h)
 {

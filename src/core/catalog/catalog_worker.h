@@ -44,7 +44,7 @@ private:
 
 // Awaits fn run on the worker: the awaiting coroutine resumes on the GUI thread with fn's result (or its
 // exception). A named awaiter with a real constructor (never co_await a braced temporary here).
-template<typename T>
+template <typename T>
 class WorkerCall
 {
 public:

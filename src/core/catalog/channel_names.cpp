@@ -8,10 +8,7 @@ namespace channelnames {
 
 namespace {
 
-char16_t asciiUpper(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
-}
+char16_t asciiUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
 
 // Bounds of the trimmed text.
 std::pair<qsizetype, qsizetype> trimmedBounds(QStringView s)
@@ -25,8 +22,8 @@ std::pair<qsizetype, qsizetype> trimmedBounds(QStringView s)
 }
 
 // The words a channel name may end with; matched ASCII-case-insensitively, each after white space.
-const char16_t *const kTrailWords[] = {u"FHD", u"HD", u"SD", u"4K", u"UHD", u"H265", u"H.265",
-                                       u"HEVC", u"ALT", u"ALTERNATIVO"};
+const char16_t *const kTrailWords[] = {u"FHD",  u"HD",    u"SD",   u"4K",  u"UHD",
+                                       u"H265", u"H.265", u"HEVC", u"ALT", u"ALTERNATIVO"};
 
 // Start of a trail word that ends at `end` and follows white space, or -1.
 qsizetype trailWordBefore(QStringView s, qsizetype end)
@@ -61,7 +58,7 @@ qsizetype chainStart(QStringView s, qsizetype b, qsizetype e)
     return cut;
 }
 
-} // namespace
+}  // namespace
 
 QString squashed(const QString &s)
 {
@@ -147,4 +144,4 @@ QString badge(const QString &name)
     return out;
 }
 
-} // namespace channelnames
+}  // namespace channelnames

@@ -25,4 +25,4 @@ QString cleanName(const QString &name);
 // The trailing quality, codec and alternative words, upper case, one blank apart ("HD ALT"); "" for none.
 QString badge(const QString &name);
 
-} // namespace channelnames
+}  // namespace channelnames

@@ -75,24 +75,25 @@ struct FieldSet
 
 const FieldSet &liveFields()
 {
-    static const FieldSet f{"stream_id",   "num",          "name",      "stream_icon",
-                            "category_id", "epg_channel_id", "tv_archive", "tv_archive_duration"};
+    static const FieldSet f{
+        "stream_id", "num", "name", "stream_icon", "category_id", "epg_channel_id", "tv_archive", "tv_archive_duration"};
     return f;
 }
 
 const FieldSet &vodFields()
 {
-    static const FieldSet f{"stream_id", "num",    "name",     "stream_icon", "category_id", "rating",
-                            "container_extension", "added",    "cast",        "actors",      "director",
-                            "directors", "tmdb",   "tmdb_id",  "year",        "release_date", "releasedate"};
+    static const FieldSet f{
+        "stream_id", "num",          "name",       "stream_icon", "category_id", "rating", "container_extension",
+        "added",     "cast",         "actors",     "director",    "directors",   "tmdb",   "tmdb_id",
+        "year",      "release_date", "releasedate"};
     return f;
 }
 
 const FieldSet &seriesFields()
 {
-    static const FieldSet f{"series_id", "num",     "name",          "cover",   "category_id", "added",
-                            "last_modified", "rating", "plot",       "cast",    "director",    "backdrop_path",
-                            "tmdb",      "tmdb_id", "releaseDate",   "release_date", "year"};
+    static const FieldSet f{"series_id",     "num",     "name",        "cover",        "category_id", "added",
+                            "last_modified", "rating",  "plot",        "cast",         "director",    "backdrop_path",
+                            "tmdb",          "tmdb_id", "releaseDate", "release_date", "year"};
     return f;
 }
 
@@ -122,10 +123,7 @@ const FieldSet &fieldsFor(const QString &part)
 }
 
 // A DOM value as an owned value, by the reader's own rules (shared short texts included).
-JsonValue valueOf(element e)
-{
-    return jsonsim::toValue(e);
-}
+JsonValue valueOf(element e) { return jsonsim::toValue(e); }
 
 // Compact JSON as JsonWriter writes it (quotes, backslashes and controls escaped, everything else as
 // UTF-8), but straight from the parsed document's UTF-8 bytes: no round trip through UTF-16. Into an
@@ -178,20 +176,15 @@ public:
     void value(element e)
     {
         switch (e.type()) {
-        case element_type::STRING:
-            string(e.get_string().value_unsafe());
-            return;
+        case element_type::STRING: string(e.get_string().value_unsafe()); return;
         case element_type::INT64: {
             char buf[24];
             const auto r = std::to_chars(buf, buf + sizeof buf, e.get_int64().value_unsafe());
             put(buf, qsizetype(r.ptr - buf));
             return;
         }
-        case element_type::BOOL:
-            put(e.get_bool().value_unsafe() ? QByteArrayView("true") : QByteArrayView("false"));
-            return;
-        default:
-            put(valueOf(e).toJson());  // reals, nulls, arrays, objects
+        case element_type::BOOL: put(e.get_bool().value_unsafe() ? QByteArrayView("true") : QByteArrayView("false")); return;
+        default: put(valueOf(e).toJson());  // reals, nulls, arrays, objects
         }
     }
 
@@ -286,17 +279,14 @@ private:
 QString textOf(element e, SharedTexts &shared)
 {
     switch (e.type()) {
-    case element_type::STRING:
-        return shared.get(e.get_string().value_unsafe());
+    case element_type::STRING: return shared.get(e.get_string().value_unsafe());
     case element_type::INT64: {
         char buf[24];
         const auto r = std::to_chars(buf, buf + sizeof buf, e.get_int64().value_unsafe());
         return shared.arena().fromUtf8(std::string_view(buf, size_t(r.ptr - buf)));
     }
-    case element_type::NULL_VALUE:
-        return QString();
-    default:
-        return shared.arena().copy(jsonsim::text(e));
+    case element_type::NULL_VALUE: return QString();
+    default: return shared.arena().copy(jsonsim::text(e));
     }
 }
 
@@ -318,13 +308,12 @@ QString backdropTextOf(element e, SharedTexts &shared)
 class RowReader
 {
 public:
-    RowReader(const FieldSet &fields, const QString &part, catalogmem::TextArena &arena)
-        : _fields(fields), _shared(arena)
+    RowReader(const FieldSet &fields, const QString &part, catalogmem::TextArena &arena) : _fields(fields), _shared(arena)
     {
-        const QStringList &keys = part == u"live" ? LiveStream::textKeys()
-            : part == u"vod"                      ? VodItem::textKeys()
-            : part == u"series"                   ? SeriesItem::textKeys()
-                                                  : Category::textKeys();
+        const QStringList &keys = part == u"live"     ? LiveStream::textKeys()
+                                  : part == u"vod"    ? VodItem::textKeys()
+                                  : part == u"series" ? SeriesItem::textKeys()
+                                                      : Category::textKeys();
         for (qsizetype i = 0; i < fields.keys.size(); ++i)
             _textAt[size_t(i)] = int(keys.indexOf(fields.keys[i]));
         _texts.resize(size_t(keys.size()));
@@ -411,12 +400,9 @@ void writeSlimRow(const FieldSet &fields, const RowReader &row, quint32 seen, Ro
 // The latest dates a date-time value can hold either side of the epoch (100,000,000 days).
 constexpr qint64 kMaxDateMs = 8'640'000'000'000'000;
 
-QByteArray pathBytes(const QString &path)
-{
-    return QFile::encodeName(path);
-}
+QByteArray pathBytes(const QString &path) { return QFile::encodeName(path); }
 
-} // namespace
+}  // namespace
 
 namespace listcache {
 
@@ -426,10 +412,7 @@ QString listKey(const XtreamLogin &login)
     return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha1).toHex().left(16));
 }
 
-const QStringList &slimFields(const QString &part)
-{
-    return fieldsFor(part).keys;
-}
+const QStringList &slimFields(const QString &part) { return fieldsFor(part).keys; }
 
 QList<JsonObject> slim(const QString &part, const JsonValue &value)
 {
@@ -470,10 +453,7 @@ namespace {
 std::atomic<quint64> parsedCount{0};
 }
 
-quint64 parsedParts()
-{
-    return parsedCount.load();
-}
+quint64 parsedParts() { return parsedCount.load(); }
 
 namespace {
 
@@ -501,7 +481,7 @@ void prepare(simdjson::dom::parser &parser, size_t bytes)
         catalogmem::adviseHuge(parser.implementation->structural_indexes.get(), capacity * sizeof(uint32_t));
 }
 
-} // namespace
+}  // namespace
 
 void releaseParser()
 {
@@ -517,8 +497,8 @@ namespace {
 void makeRecord(LiveStream &out, const QString *texts, catalogmem::TextArena &a)
 {
     out = LiveStream::fromTexts(texts);
-    for (QString *f : {&out.foldedName, &out.nameKeys.squashed, &out.nameKeys.upper, &out.nameKeys.clean,
-                       &out.nameKeys.badge})
+    for (QString *f :
+         {&out.foldedName, &out.nameKeys.squashed, &out.nameKeys.upper, &out.nameKeys.clean, &out.nameKeys.badge})
         a.adopt(*f);
 }
 
@@ -660,8 +640,8 @@ std::vector<element> objectRows(const simdjson::dom::array &items)
 // independent: chunks of them are built on several threads, each thread into its own arena and each
 // chunk into its own bytes, straight into their places in the list; the bytes are joined in order.
 template <class T>
-CatalogPart buildRows(const QString &part, const FieldSet &fields, const std::vector<element> &rows,
-                      QByteArray *cache, qsizetype bytesHint)
+CatalogPart buildRows(const QString &part, const FieldSet &fields, const std::vector<element> &rows, QByteArray *cache,
+                      qsizetype bytesHint)
 {
     const qsizetype n = qsizetype(rows.size());
     QList<T> list;
@@ -717,8 +697,8 @@ bool cutsPay(size_t inside)
 // the document is not valid as it stands (malformed UTF-8, controls in texts); the caller then reads the
 // document whole, which also repairs it.
 template <class T>
-std::optional<CatalogPart> buildRuns(const QString &part, const FieldSet &fields, std::string_view inside,
-                                     QByteArray *cache, const std::function<void()> &inputDone)
+std::optional<CatalogPart> buildRuns(const QString &part, const FieldSet &fields, std::string_view inside, QByteArray *cache,
+                                     const std::function<void()> &inputDone)
 {
     std::vector<arrayruns::Run> runs = arrayruns::cut(inside, runBytesFor(inside.size()));
     const int threads = int(std::min<size_t>(size_t(rowranges::threads()), runs.size()));
@@ -795,8 +775,8 @@ std::optional<CatalogPart> buildRuns(const QString &part, const FieldSet &fields
             std::memcpy(buffer.get() + 1, inside.data() + run.begin, length);
             buffer[length + 1] = ']';
             element root;
-            if (parser.parse(reinterpret_cast<const uint8_t *>(buffer.get()), length + 2, false).get(root)
-                != simdjson::SUCCESS) {
+            if (parser.parse(reinterpret_cast<const uint8_t *>(buffer.get()), length + 2, false).get(root) !=
+                simdjson::SUCCESS) {
                 failed = true;
                 return;
             }
@@ -814,8 +794,7 @@ std::optional<CatalogPart> buildRuns(const QString &part, const FieldSet &fields
                 }
                 T *record = new (at + made[r]) T();
                 ++made[r];
-                buildRow(e.get_object().value_unsafe(), fields, row, out ? &*out : nullptr, made[r] > 1, *record,
-                         arena);
+                buildRow(e.get_object().value_unsafe(), fields, row, out ? &*out : nullptr, made[r] > 1, *record, arena);
             }
             if (out && out->overflowed()) {
                 failed = true;
@@ -891,7 +870,7 @@ CatalogPart buildPart(const QString &part, const std::vector<element> &rows, QBy
     });
 }
 
-} // namespace
+}  // namespace
 
 void setBuildThreads(int threads, qsizetype minRows, qsizetype runBytes)
 {
@@ -909,8 +888,8 @@ std::optional<PartLoad> parsePart(QByteArray bytes, const QString &part)
     std::string_view inside;
     if (arrayruns::inside(doc, inside) && cutsPay(inside.size())) {
         PartLoad load;
-        if (std::optional<CatalogPart> built =
-                buildPartRuns(part, inside, &load.cache, [&bytes] { bytes = QByteArray(); })) {
+        if (std::optional<CatalogPart> built = buildPartRuns(part, inside, &load.cache,
+                                                             [&bytes] { bytes = QByteArray(); })) {
             load.models = std::move(*built);
             return load;
         }
@@ -954,13 +933,15 @@ void stepDone(const char *step)
 // Links are followed: the lists folder may well be one.
 bool isFolder(const QByteArray &path)
 {
-    struct stat st {};
+    struct stat st
+    {};
     return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool exists(const QByteArray &path)
 {
-    struct stat st {};
+    struct stat st
+    {};
     return ::lstat(path.constData(), &st) == 0;
 }
 
@@ -991,9 +972,7 @@ void removeTree(const QString &path)
 CacheWrite writePart(const QString &folder, const QString &part, const QByteArray &head, const QByteArray &rows)
 {
     const QByteArray path = pathBytes(folder + u'/' + part + QStringLiteral(".json"));
-    auto failed = [&](const char *step) {
-        return CacheWrite{QString::fromLatin1(step), part, errno};
-    };
+    auto failed = [&](const char *step) { return CacheWrite{QString::fromLatin1(step), part, errno}; };
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return failed("file");
@@ -1018,12 +997,9 @@ CacheWrite writePart(const QString &folder, const QString &part, const QByteArra
     return {};
 }
 
-} // namespace
+}  // namespace
 
-void setWriteStepHook(WriteStepHook hook)
-{
-    stepHook.store(hook);
-}
+void setWriteStepHook(WriteStepHook hook) { stepHook.store(hook); }
 
 CacheWrite writeCacheDir(const QString &dir, const QHash<QString, QByteArray> &parts, qint64 atMs)
 {
@@ -1161,9 +1137,9 @@ void parseFile(const QString &dir, FileParse &f)
     file.close();
     prepare(f.parser, size_t(length));
     element root;
-    if (f.parser.parse(reinterpret_cast<const uint8_t *>(buffer.get()), size_t(length), false).get(root)
-            != simdjson::SUCCESS
-        || !root.is_object())
+    if (f.parser.parse(reinterpret_cast<const uint8_t *>(buffer.get()), size_t(length), false).get(root) !=
+            simdjson::SUCCESS ||
+        !root.is_object())
         return;
     buffer.reset();  // the document holds what it needs
     std::optional<element> at, items;
@@ -1183,7 +1159,7 @@ void parseFile(const QString &dir, FileParse &f)
     f.ok = true;
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -1193,8 +1169,8 @@ bool writerForm(std::string_view file, qint64 &atMs, std::string_view &inside)
 {
     constexpr std::string_view head = "{\"at\":";
     constexpr std::string_view items = ",\"items\":[";
-    if (file.size() < head.size() + 1 + items.size() + 2 || file.substr(0, head.size()) != head
-        || file.substr(file.size() - 2) != "]}")
+    if (file.size() < head.size() + 1 + items.size() + 2 || file.substr(0, head.size()) != head ||
+        file.substr(file.size() - 2) != "]}")
         return false;
     size_t i = head.size();
     const size_t digits = i + (file[i] == '-' ? 1 : 0);
@@ -1228,7 +1204,8 @@ std::optional<CatalogPart> readInRuns(const QString &dir, const QString &part, q
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    struct stat st {};
+    struct stat st
+    {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || !cutsPay(size_t(st.st_size)))
         return std::nullopt;
     // Read in ranges on several threads: the buffer is fresh memory, and first touches of it are most of
@@ -1266,7 +1243,7 @@ std::optional<CatalogPart> readInRuns(const QString &dir, const QString &part, q
     return buildPartRuns(part, inside, nullptr, [&buffer] { buffer.reset(); });
 }
 
-} // namespace
+}  // namespace
 
 std::optional<CacheRead> readCacheDir(const QString &dir)
 {
@@ -1350,4 +1327,4 @@ void removeCacheDir(const QString &dir)
         d.removeRecursively();
 }
 
-} // namespace listcache
+}  // namespace listcache

@@ -96,4 +96,4 @@ std::optional<CacheRead> readCacheDir(const QString &dir);
 // Deletes the account directory with everything in it; failures are ignored.
 void removeCacheDir(const QString &dir);
 
-} // namespace listcache
+}  // namespace listcache

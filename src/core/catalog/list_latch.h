@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-template<typename T>
+template <typename T>
 struct ListLatch
 {
     std::optional<T> value;
@@ -29,7 +29,7 @@ struct ListLatch
 };
 
 // co_await ListLatchWait<T>(latch): the value (a copy), at once when it is already set.
-template<typename T>
+template <typename T>
 class ListLatchWait
 {
 public:

@@ -52,21 +52,15 @@ void letGoAside(T &value, CatalogWorker &worker)
         worker.post(drop);
 }
 
-} // namespace
+}  // namespace
 
 // --- ListLoadError -------------------------------------------------------------------------------------
 
 ListLoadError::ListLoadError(QString c) : code(std::move(c)), _what(toString().toUtf8()) {}
 
-QString ListLoadError::toString() const
-{
-    return QStringLiteral("ListLoadError(") + code + u')';
-}
+QString ListLoadError::toString() const { return QStringLiteral("ListLoadError(") + code + u')'; }
 
-const char *ListLoadError::what() const noexcept
-{
-    return _what.constData();
-}
+const char *ListLoadError::what() const noexcept { return _what.constData(); }
 
 // --- waitKeysIdle --------------------------------------------------------------------------------------
 
@@ -99,9 +93,7 @@ struct ListSync::Opening
 };
 
 ListSync::ListSync(QString d, QObject *parent)
-    : QObject(parent),
-      dir(std::move(d)),
-      _worker(std::make_shared<CatalogWorker>()),
+    : QObject(parent), dir(std::move(d)), _worker(std::make_shared<CatalogWorker>()),
       _current(std::make_shared<std::atomic<int>>(0))
 {
     // First of all the worker's jobs: a write that a crash cut short is cleared before any read.
@@ -126,15 +118,9 @@ ListSync::~ListSync()
     _worker.reset();
 }
 
-QString ListSync::listKey(const XtreamLogin &login)
-{
-    return listcache::listKey(login);
-}
+QString ListSync::listKey(const XtreamLogin &login) { return listcache::listKey(login); }
 
-QList<JsonObject> ListSync::slim(const QString &part, const JsonValue &value)
-{
-    return listcache::slim(part, value);
-}
+QList<JsonObject> ListSync::slim(const QString &part, const JsonValue &value) { return listcache::slim(part, value); }
 
 std::chrono::milliseconds ListSync::timeoutFor(QStringView part)
 {
@@ -206,10 +192,7 @@ void ListSync::stop()
     _refreshing = false;
 }
 
-bool ListSync::partBusy(const QString &part) const
-{
-    return _retries.contains(QString::number(_generation) + u':' + part);
-}
+bool ListSync::partBusy(const QString &part) const { return _retries.contains(QString::number(_generation) + u':' + part); }
 
 QCoro::Task<void> ListSync::settle()
 {
@@ -267,9 +250,8 @@ QCoro::Task<void> ListSync::_writeCache(QString key, QHash<QString, QByteArray> 
         co_return;
     const qint64 atMs = clock->wallMs();
     // Queued behind every earlier write and drop, so writes land in the order they were issued.
-    WorkerCall<listcache::CacheWrite> job(*_worker, [path, parts = std::move(parts), atMs] {
-        return listcache::writeCacheDir(path, parts, atMs);
-    });
+    WorkerCall<listcache::CacheWrite> job(
+        *_worker, [path, parts = std::move(parts), atMs] { return listcache::writeCacheDir(path, parts, atMs); });
     QPointer<ListSync> self(this);
     listcache::CacheWrite written;
     try {
@@ -339,8 +321,8 @@ QCoro::Task<ListSync::CatalogPtr> ListSync::open(XtreamClient client, Background
     for (size_t i = 0; i < blocking.size(); ++i) {
         blocking[i] = std::make_shared<Slot>();
         const QString part = catalogParts()[qsizetype(i)];
-        auto arrive = [](QPointer<ListSync> self, XtreamClient client, QString part, int g,
-                         std::shared_ptr<Slot> slot, Progress progress) -> QCoro::Task<void> {
+        auto arrive = [](QPointer<ListSync> self, XtreamClient client, QString part, int g, std::shared_ptr<Slot> slot,
+                         Progress progress) -> QCoro::Task<void> {
             std::optional<PartLoad> r = co_await self->_fetch(std::move(client), part, g);
             if (r && self && self->_generation == g && progress)
                 progress(part, r->models.count());

@@ -42,8 +42,8 @@ private:
 
 // Completes once no key was pressed for idleMs: polls sinceLastKeyMs (the time since the last key, in
 // ms) and sleeps on the clock until idleMs have passed since that key, plus slackMs, then looks again.
-QCoro::Task<void> waitKeysIdle(std::function<qint64()> sinceLastKeyMs, Clock *clock = Clock::system(),
-                               qint64 idleMs = 1200, qint64 slackMs = 20);
+QCoro::Task<void> waitKeysIdle(std::function<qint64()> sinceLastKeyMs, Clock *clock = Clock::system(), qint64 idleMs = 1200,
+                               qint64 slackMs = 20);
 
 class ListSync : public QObject
 {

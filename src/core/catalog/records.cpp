@@ -43,7 +43,8 @@ QString tmdbIdOf(const QString &tmdb, const QString &tmdbId)
 {
     for (const QString *v : {&tmdb, &tmdbId}) {
         const qint64 n = text::intOf(trimView(*v));
-        if (n > 0) return QString::number(n);
+        if (n > 0)
+            return QString::number(n);
     }
     return {};
 }
@@ -53,9 +54,11 @@ int yearOf(const QString &name, std::initializer_list<const QString *> texts)
 {
     for (const QString *t : texts) {
         const QStringView v = trimView(*t);
-        if (v.size() < 4) continue;
+        if (v.size() < 4)
+            continue;
         const qint64 y = text::intOf(v.left(4));
-        if (y >= 1900 && y <= 2035) return int(y);
+        if (y >= 1900 && y <= 2035)
+            return int(y);
     }
     return titleYear(name);
 }
@@ -71,18 +74,53 @@ QString trimmed(const QString &s)
 QStringList keyList(std::initializer_list<const char *> names)
 {
     QStringList out;
-    for (const char *n : names) out.append(QString::fromLatin1(n));
+    for (const char *n : names)
+        out.append(QString::fromLatin1(n));
     return out;
 }
 
 enum CatKey { CId, CName, CCount };
 enum LiveKey { LId, LName, LCategory, LNum, LIcon, LEpg, LArchive, LArchiveDays, LCount };
-enum VodKey { VName, VId, VCategory, VIcon, VRating, VExt, VAdded, VCast, VActors, VDirector, VDirectors, VTmdb,
-              VTmdbId, VYear, VReleaseDate, VReleasedate, VCount };
-enum SeriesKey { SName, SId, SCategory, SCover, SLastModified, SAdded, SRating, SPlot, SCast, SDirector, SBackdrop,
-                 STmdb, STmdbId, SReleaseDate, SRelease_date, SYear, SCount };
+enum VodKey {
+    VName,
+    VId,
+    VCategory,
+    VIcon,
+    VRating,
+    VExt,
+    VAdded,
+    VCast,
+    VActors,
+    VDirector,
+    VDirectors,
+    VTmdb,
+    VTmdbId,
+    VYear,
+    VReleaseDate,
+    VReleasedate,
+    VCount
+};
+enum SeriesKey {
+    SName,
+    SId,
+    SCategory,
+    SCover,
+    SLastModified,
+    SAdded,
+    SRating,
+    SPlot,
+    SCast,
+    SDirector,
+    SBackdrop,
+    STmdb,
+    STmdbId,
+    SReleaseDate,
+    SRelease_date,
+    SYear,
+    SCount
+};
 
-} // namespace
+}  // namespace
 
 const QStringList &Category::textKeys()
 {
@@ -98,10 +136,7 @@ Category Category::fromTexts(const QString *t)
     return c;
 }
 
-Category Category::fromJson(const JsonObject &row)
-{
-    return fromTexts(RowTexts<CCount>(row, textKeys()).t);
-}
+Category Category::fromJson(const JsonObject &row) { return fromTexts(RowTexts<CCount>(row, textKeys()).t); }
 
 LiveNameKeys LiveNameKeys::of(const QString &name)
 {
@@ -116,8 +151,8 @@ LiveNameKeys LiveNameKeys::of(const QString &name)
 
 const QStringList &LiveStream::textKeys()
 {
-    static const QStringList k = keyList({"stream_id", "name", "category_id", "num", "stream_icon", "epg_channel_id",
-                                          "tv_archive", "tv_archive_duration"});
+    static const QStringList k = keyList(
+        {"stream_id", "name", "category_id", "num", "stream_icon", "epg_channel_id", "tv_archive", "tv_archive_duration"});
     return k;
 }
 
@@ -137,16 +172,13 @@ LiveStream LiveStream::fromTexts(const QString *t)
     return s;
 }
 
-LiveStream LiveStream::fromXtream(const JsonObject &row)
-{
-    return fromTexts(RowTexts<LCount>(row, textKeys()).t);
-}
+LiveStream LiveStream::fromXtream(const JsonObject &row) { return fromTexts(RowTexts<LCount>(row, textKeys()).t); }
 
 const QStringList &VodItem::textKeys()
 {
-    static const QStringList k = keyList({"name", "stream_id", "category_id", "stream_icon", "rating",
-                                          "container_extension", "added", "cast", "actors", "director", "directors",
-                                          "tmdb", "tmdb_id", "year", "release_date", "releasedate"});
+    static const QStringList k = keyList({"name", "stream_id", "category_id", "stream_icon", "rating", "container_extension",
+                                          "added", "cast", "actors", "director", "directors", "tmdb", "tmdb_id", "year",
+                                          "release_date", "releasedate"});
     return k;
 }
 
@@ -171,16 +203,13 @@ VodItem VodItem::fromTexts(const QString *t)
     return v;
 }
 
-VodItem VodItem::fromJson(const JsonObject &row)
-{
-    return fromTexts(RowTexts<VCount>(row, textKeys()).t);
-}
+VodItem VodItem::fromJson(const JsonObject &row) { return fromTexts(RowTexts<VCount>(row, textKeys()).t); }
 
 const QStringList &SeriesItem::textKeys()
 {
-    static const QStringList k = keyList({"name", "series_id", "category_id", "cover", "last_modified", "added",
-                                          "rating", "plot", "cast", "director", "backdrop_path", "tmdb", "tmdb_id",
-                                          "releaseDate", "release_date", "year"});
+    static const QStringList k = keyList({"name", "series_id", "category_id", "cover", "last_modified", "added", "rating",
+                                          "plot", "cast", "director", "backdrop_path", "tmdb", "tmdb_id", "releaseDate",
+                                          "release_date", "year"});
     return k;
 }
 
@@ -267,7 +296,7 @@ void fillColumn(TextColumn &col, QList<T> &items, QString T::*field)
     });
 }
 
-} // namespace
+}  // namespace
 
 void TextColumn::fillBytes()
 {
@@ -316,24 +345,22 @@ SharedColumns takeColumns(QList<T> &items)
     return c;
 }
 
-} // namespace
+}  // namespace
 
-SharedColumns CatalogTextColumns::take(QList<VodItem> &items)
-{
-    return takeColumns(items);
-}
+SharedColumns CatalogTextColumns::take(QList<VodItem> &items) { return takeColumns(items); }
 
-SharedColumns CatalogTextColumns::take(QList<SeriesItem> &items)
-{
-    return takeColumns(items);
-}
+SharedColumns CatalogTextColumns::take(QList<SeriesItem> &items) { return takeColumns(items); }
 
 qsizetype CatalogPart::count() const
 {
-    if (live) return live->size();
-    if (vod) return vod->size();
-    if (series) return series->size();
-    if (cats) return cats->size();
+    if (live)
+        return live->size();
+    if (vod)
+        return vod->size();
+    if (series)
+        return series->size();
+    if (cats)
+        return cats->size();
     return 0;
 }
 
@@ -344,7 +371,8 @@ SharedList<T> buildList(const QList<JsonObject> &rows, F make)
 {
     QList<T> out;
     out.reserve(rows.size());
-    for (const JsonObject &row : rows) out.append(make(row));
+    for (const JsonObject &row : rows)
+        out.append(make(row));
     return shareList(std::move(out));
 }
 
@@ -390,18 +418,12 @@ SharedColumns columnsOf(const CatalogPart &p, const QList<T> &list)
     return CatalogTextColumns::take(copy);
 }
 
-} // namespace
+}  // namespace
 
 Catalog::Catalog(QObject *parent)
-    : QObject(parent)
-    , _live(emptyList<LiveStream>())
-    , _liveCats(emptyList<Category>())
-    , _vod(emptyList<VodItem>())
-    , _vodCats(emptyList<Category>())
-    , _series(emptyList<SeriesItem>())
-    , _seriesCats(emptyList<Category>())
-    , _vodText(emptyColumns())
-    , _seriesText(emptyColumns())
+    : QObject(parent), _live(emptyList<LiveStream>()), _liveCats(emptyList<Category>()), _vod(emptyList<VodItem>()),
+      _vodCats(emptyList<Category>()), _series(emptyList<SeriesItem>()), _seriesCats(emptyList<Category>()),
+      _vodText(emptyColumns()), _seriesText(emptyColumns())
 {
 }
 
@@ -437,8 +459,7 @@ void Catalog::set(const CatalogPart &part)
     else if (n == u"series") {
         _series = orEmpty(part.series);
         _seriesText = columnsOf(part, *_series);
-    }
-    else if (n == u"series_cats")
+    } else if (n == u"series_cats")
         _seriesCats = orEmpty(part.cats);
 }
 

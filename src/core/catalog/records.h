@@ -20,9 +20,8 @@
 // The part names, in the order in which parts are walked.
 inline const QStringList &catalogParts()
 {
-    static const QStringList parts{QStringLiteral("live"), QStringLiteral("live_cats"),
-                                   QStringLiteral("vod_cats"), QStringLiteral("series_cats"),
-                                   QStringLiteral("vod"), QStringLiteral("series")};
+    static const QStringList parts{QStringLiteral("live"),        QStringLiteral("live_cats"), QStringLiteral("vod_cats"),
+                                   QStringLiteral("series_cats"), QStringLiteral("vod"),       QStringLiteral("series")};
     return parts;
 }
 

@@ -29,7 +29,7 @@ int allowedCpus()
     return std::max(1, CPU_COUNT(&set));
 }
 
-} // namespace
+}  // namespace
 
 int threads()
 {
@@ -89,4 +89,4 @@ void run(int count, const std::function<void(int)> &fn)
             std::rethrow_exception(e);
 }
 
-} // namespace rowranges
+}  // namespace rowranges

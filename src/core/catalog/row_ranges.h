@@ -50,4 +50,4 @@ private:
 // returns once every range has ended, then rethrows the first exception one of them threw.
 void run(int count, const std::function<void(int)> &fn);
 
-} // namespace rowranges
+}  // namespace rowranges

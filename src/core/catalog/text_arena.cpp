@@ -103,4 +103,4 @@ void TextArena::adopt(QString &s)
     s = copy(s);
 }
 
-} // namespace catalogmem
+}  // namespace catalogmem

@@ -50,4 +50,4 @@ private:
     qsizetype _capacity = 0;
 };
 
-} // namespace catalogmem
+}  // namespace catalogmem

@@ -18,11 +18,16 @@ constexpr std::array<char16_t, 32> accentTable()
 {
     std::array<char16_t, 32> t{};
     auto set = [&t](char16_t from, char16_t to) { t[from - 0xE0] = to; };
-    for (char16_t c : {u'á', u'à', u'â', u'ã', u'ä', u'å'}) set(c, u'a');
-    for (char16_t c : {u'é', u'è', u'ê', u'ë'}) set(c, u'e');
-    for (char16_t c : {u'í', u'ì', u'î', u'ï'}) set(c, u'i');
-    for (char16_t c : {u'ó', u'ò', u'ô', u'õ', u'ö'}) set(c, u'o');
-    for (char16_t c : {u'ú', u'ù', u'û', u'ü'}) set(c, u'u');
+    for (char16_t c : {u'á', u'à', u'â', u'ã', u'ä', u'å'})
+        set(c, u'a');
+    for (char16_t c : {u'é', u'è', u'ê', u'ë'})
+        set(c, u'e');
+    for (char16_t c : {u'í', u'ì', u'î', u'ï'})
+        set(c, u'i');
+    for (char16_t c : {u'ó', u'ò', u'ô', u'õ', u'ö'})
+        set(c, u'o');
+    for (char16_t c : {u'ú', u'ù', u'û', u'ü'})
+        set(c, u'u');
     set(u'ç', u'c');
     set(u'ñ', u'n');
     set(u'ý', u'y');
@@ -35,7 +40,8 @@ inline char16_t unaccent(char16_t c)
 {
     if (c >= 0xE0 && c <= 0xFF) {
         const char16_t m = kAccents[c - 0xE0];
-        if (m) return m;
+        if (m)
+            return m;
     }
     return c;
 }
@@ -43,7 +49,8 @@ inline char16_t unaccent(char16_t c)
 bool isAscii(QStringView s)
 {
     for (QChar c : s)
-        if (c.unicode() >= 0x80) return false;
+        if (c.unicode() >= 0x80)
+            return false;
     return true;
 }
 
@@ -62,7 +69,8 @@ QString lowerUnaccent(QStringView s)
     }
     out = s.toString().toLower();
     char16_t *d = reinterpret_cast<char16_t *>(out.data());
-    for (qsizetype i = 0, n = out.size(); i < n; ++i) d[i] = unaccent(d[i]);
+    for (qsizetype i = 0, n = out.size(); i < n; ++i)
+        d[i] = unaccent(d[i]);
     return out;
 }
 
@@ -82,7 +90,8 @@ inline bool keyChar(char16_t u) { return (u >= 'a' && u <= 'z') || (u >= '0' && 
 
 qsizetype skipEcmaSpace(QStringView s, qsizetype i)
 {
-    while (i < s.size() && ecmaSpace(s[i])) ++i;
+    while (i < s.size() && ecmaSpace(s[i]))
+        ++i;
     return i;
 }
 
@@ -90,8 +99,10 @@ qsizetype skipEcmaSpace(QStringView s, qsizetype i)
 QStringView trimmedView(QStringView s)
 {
     qsizetype b = 0, e = s.size();
-    while (b < e && text::isSpace(s[b].unicode())) ++b;
-    while (e > b && text::isSpace(s[e - 1].unicode())) --e;
+    while (b < e && text::isSpace(s[b].unicode()))
+        ++b;
+    while (e > b && text::isSpace(s[e - 1].unicode()))
+        --e;
     return s.mid(b, e - b);
 }
 
@@ -104,7 +115,8 @@ qsizetype skipPrefixes(QStringView s)
         const qsizetype limit = std::min<qsizetype>(s.size(), i + 14);
         for (qsizetype j = i + 1; j < limit; ++j) {
             if (s[j] == u']') {
-                if (j - i - 1 >= 1) i = skipEcmaSpace(s, j + 1);
+                if (j - i - 1 >= 1)
+                    i = skipEcmaSpace(s, j + 1);
                 break;
             }
         }
@@ -112,18 +124,21 @@ qsizetype skipPrefixes(QStringView s)
     // "^[A-Za-z0-9]{2,5}\s*\|\s*"
     {
         qsizetype j = i;
-        while (j < s.size() && j - i < 6 && asciiAlnum(s[j])) ++j;
+        while (j < s.size() && j - i < 6 && asciiAlnum(s[j]))
+            ++j;
         const qsizetype n = j - i;
         if (n >= 2 && n <= 5) {
             j = skipEcmaSpace(s, j);
-            if (j < s.size() && s[j] == u'|') i = skipEcmaSpace(s, j + 1);
+            if (j < s.size() && s[j] == u'|')
+                i = skipEcmaSpace(s, j + 1);
         }
     }
     // "^[A-Z]{2}\s*:\s*"
-    if (i + 1 < s.size() && s[i].unicode() >= 'A' && s[i].unicode() <= 'Z' && s[i + 1].unicode() >= 'A'
-        && s[i + 1].unicode() <= 'Z') {
+    if (i + 1 < s.size() && s[i].unicode() >= 'A' && s[i].unicode() <= 'Z' && s[i + 1].unicode() >= 'A' &&
+        s[i + 1].unicode() <= 'Z') {
         qsizetype j = skipEcmaSpace(s, i + 2);
-        if (j < s.size() && s[j] == u':') i = skipEcmaSpace(s, j + 1);
+        if (j < s.size() && s[j] == u':')
+            i = skipEcmaSpace(s, j + 1);
     }
     return i;
 }
@@ -162,19 +177,21 @@ QString blankGroups(QStringView s)
 bool isNoise(QStringView w)
 {
     static const QLatin1StringView words[] = {
-        QLatin1StringView("4k"),        QLatin1StringView("8k"),        QLatin1StringView("uhd"),
-        QLatin1StringView("fhd"),       QLatin1StringView("hd"),        QLatin1StringView("sd"),
-        QLatin1StringView("hdr"),       QLatin1StringView("hdr10"),     QLatin1StringView("h264"),
-        QLatin1StringView("h265"),      QLatin1StringView("x264"),      QLatin1StringView("x265"),
-        QLatin1StringView("hevc"),      QLatin1StringView("480p"),      QLatin1StringView("720p"),
-        QLatin1StringView("1080p"),     QLatin1StringView("2160p"),     QLatin1StringView("dub"),
-        QLatin1StringView("dublado"),   QLatin1StringView("dublada"),   QLatin1StringView("dublagem"),
-        QLatin1StringView("leg"),       QLatin1StringView("legendado"), QLatin1StringView("legendada"),
-        QLatin1StringView("nacional"),  QLatin1StringView("dual"),      QLatin1StringView("audio"),
+        QLatin1StringView("4k"),       QLatin1StringView("8k"),        QLatin1StringView("uhd"),
+        QLatin1StringView("fhd"),      QLatin1StringView("hd"),        QLatin1StringView("sd"),
+        QLatin1StringView("hdr"),      QLatin1StringView("hdr10"),     QLatin1StringView("h264"),
+        QLatin1StringView("h265"),     QLatin1StringView("x264"),      QLatin1StringView("x265"),
+        QLatin1StringView("hevc"),     QLatin1StringView("480p"),      QLatin1StringView("720p"),
+        QLatin1StringView("1080p"),    QLatin1StringView("2160p"),     QLatin1StringView("dub"),
+        QLatin1StringView("dublado"),  QLatin1StringView("dublada"),   QLatin1StringView("dublagem"),
+        QLatin1StringView("leg"),      QLatin1StringView("legendado"), QLatin1StringView("legendada"),
+        QLatin1StringView("nacional"), QLatin1StringView("dual"),      QLatin1StringView("audio"),
     };
-    if (w.size() < 2 || w.size() > 9) return false;
+    if (w.size() < 2 || w.size() > 9)
+        return false;
     for (QLatin1StringView n : words)
-        if (n.size() == w.size() && w == n) return true;
+        if (n.size() == w.size() && w == n)
+            return true;
     return false;
 }
 
@@ -199,22 +216,27 @@ void words(QStringView title, QString &folded, Words &out)
     qsizetype i = 0;
     const qsizetype n = f.size();
     while (i < n) {
-        while (i < n && !keyChar(u[i])) ++i;
+        while (i < n && !keyChar(u[i]))
+            ++i;
         const qsizetype b = i;
-        while (i < n && keyChar(u[i])) ++i;
+        while (i < n && keyChar(u[i]))
+            ++i;
         if (i > b) {
             const QStringView w = f.mid(b, i - b);
-            if (!isNoise(w)) out.append(w);
+            if (!isNoise(w))
+                out.append(w);
         }
     }
 }
 
 int yearOfWord(QStringView w)
 {
-    if (w.size() != 4) return 0;
+    if (w.size() != 4)
+        return 0;
     int v = 0;
     for (QChar c : w) {
-        if (!asciiDigit(c)) return 0;
+        if (!asciiDigit(c))
+            return 0;
         v = v * 10 + (c.unicode() - '0');
     }
     return (v >= 1900 && v <= 2035) ? v : 0;
@@ -227,7 +249,8 @@ const QHash<QString, QString> &tagTable()
     static const QHash<QString, QString> t = [] {
         QHash<QString, QString> h;
         auto add = [&h](std::initializer_list<const char *> keys, const char *tag) {
-            for (const char *k : keys) h.insert(QString::fromLatin1(k), QString::fromLatin1(tag));
+            for (const char *k : keys)
+                h.insert(QString::fromLatin1(k), QString::fromLatin1(tag));
         };
         add({"4K", "UHD", "2160P"}, "4k");
         add({"FHD", "FULLHD", "FULL HD", "1080P"}, "fullhd");
@@ -252,8 +275,12 @@ QString lookupTag(QStringView raw, bool bracket)
     if (raw.size() > 64) {
         bool hasSpace = false;
         for (QChar c : raw)
-            if (text::isSpace(c.unicode())) { hasSpace = true; break; }
-        if (!hasSpace) return {};
+            if (text::isSpace(c.unicode())) {
+                hasSpace = true;
+                break;
+            }
+        if (!hasSpace)
+            return {};
     }
     return versionTagOf(foldText(raw).toUpper(), bracket);
 }
@@ -266,11 +293,12 @@ inline bool isTrailingSep(QChar c)
 
 qsizetype cutSeps(QStringView s, qsizetype end)
 {
-    while (end > 0 && isTrailingSep(s[end - 1])) --end;
+    while (end > 0 && isTrailingSep(s[end - 1]))
+        --end;
     return end;
 }
 
-} // namespace
+}  // namespace
 
 QString foldText(QStringView text)
 {
@@ -305,9 +333,7 @@ QString foldCredits(QStringView cast, QStringView director)
 {
     // Qt's lowering keeps or replaces a lone surrogate by where it stands in the whole text: names with
     // surrogates are lowered together.
-    auto surrogates = [](QStringView s) {
-        return std::any_of(s.begin(), s.end(), [](QChar c) { return c.isSurrogate(); });
-    };
+    auto surrogates = [](QStringView s) { return std::any_of(s.begin(), s.end(), [](QChar c) { return c.isSurrogate(); }); };
     if (surrogates(cast) || surrogates(director)) {
         QString joined = foldText(cast.toString() + u',' + director.toString());
         joined.remove(u' ');
@@ -343,7 +369,8 @@ QStringList titleWords(QStringView title)
     words(title, folded, ws);
     QStringList out;
     out.reserve(ws.size());
-    for (QStringView w : ws) out.append(w.toString());
+    for (QStringView w : ws)
+        out.append(w.toString());
     return out;
 }
 
@@ -353,14 +380,18 @@ QString titleKey(QStringView title)
     Words ws;
     words(title, folded, ws);
     qsizetype n = ws.size();
-    if (n >= 2 && yearOfWord(ws[n - 1])) --n;
+    if (n >= 2 && yearOfWord(ws[n - 1]))
+        --n;
     QString out;
-    if (n == 0) return out;
+    if (n == 0)
+        return out;
     qsizetype len = n - 1;
-    for (qsizetype i = 0; i < n; ++i) len += ws[i].size();
+    for (qsizetype i = 0; i < n; ++i)
+        len += ws[i].size();
     out.reserve(len);
     for (qsizetype i = 0; i < n; ++i) {
-        if (i) out.append(u' ');
+        if (i)
+            out.append(u' ');
         out.append(ws[i]);
     }
     return out;
@@ -372,13 +403,16 @@ int titleYear(QStringView title)
 {
     // The "(dddd)" groups from the last to the first; they cannot overlap.
     for (qsizetype i = title.size() - 6; i >= 0; --i) {
-        if (title[i] != u'(' || title[i + 5] != u')') continue;
-        if (const int y = yearOfWord(title.mid(i + 1, 4))) return y;
+        if (title[i] != u'(' || title[i + 5] != u')')
+            continue;
+        if (const int y = yearOfWord(title.mid(i + 1, 4)))
+            return y;
     }
     QString folded;
     Words ws;
     words(title, folded, ws);
-    if (ws.size() >= 2) return yearOfWord(ws.last());
+    if (ws.size() >= 2)
+        return yearOfWord(ws.last());
     return 0;
 }
 
@@ -386,37 +420,44 @@ std::pair<QString, QString> splitYear(QStringView title)
 {
     auto headOk = [&](qsizetype end) {
         for (qsizetype i = 0; i < end; ++i)
-            if (lineTerminator(title[i])) return false;
+            if (lineTerminator(title[i]))
+                return false;
         return true;
     };
     qsizetype e = title.size();
-    while (e > 0 && ecmaSpace(title[e - 1])) --e;
+    while (e > 0 && ecmaSpace(title[e - 1]))
+        --e;
 
     // "^(.*?)\s*\((\d{4})\)\s*$"
     if (e >= 6 && title[e - 1] == u')' && title[e - 6] == u'(') {
         const QStringView digits = title.mid(e - 5, 4);
         if (std::all_of(digits.begin(), digits.end(), asciiDigit)) {
             qsizetype h = e - 6;
-            while (h > 0 && ecmaSpace(title[h - 1])) --h;
-            if (headOk(h)) return {title.left(h).toString(), digits.toString()};
+            while (h > 0 && ecmaSpace(title[h - 1]))
+                --h;
+            if (headOk(h))
+                return {title.left(h).toString(), digits.toString()};
         }
     }
     // "^(.*?\S)\s+[-–|]\s+((?:19|20)\d{2})\s*$"
     if (e >= 4) {
         const QStringView year = title.mid(e - 4, 4);
-        const bool isYear = std::all_of(year.begin(), year.end(), asciiDigit)
-                            && ((year[0] == u'1' && year[1] == u'9') || (year[0] == u'2' && year[1] == u'0'));
+        const bool isYear = std::all_of(year.begin(), year.end(), asciiDigit) &&
+                            ((year[0] == u'1' && year[1] == u'9') || (year[0] == u'2' && year[1] == u'0'));
         if (isYear) {
             qsizetype i = e - 4;
             const qsizetype afterSep = i;
-            while (i > 0 && ecmaSpace(title[i - 1])) --i;
+            while (i > 0 && ecmaSpace(title[i - 1]))
+                --i;
             if (i < afterSep && i > 0) {
                 const char16_t sep = title[i - 1].unicode();
                 if (sep == '-' || sep == 0x2013 || sep == '|') {
                     qsizetype h = i - 1;
                     const qsizetype beforeSep = h;
-                    while (h > 0 && ecmaSpace(title[h - 1])) --h;
-                    if (h < beforeSep && h > 0 && headOk(h)) return {title.left(h).toString(), year.toString()};
+                    while (h > 0 && ecmaSpace(title[h - 1]))
+                        --h;
+                    if (h < beforeSep && h > 0 && headOk(h))
+                        return {title.left(h).toString(), year.toString()};
                 }
             }
         }
@@ -428,8 +469,10 @@ QString versionTagOf(QStringView upperFolded, bool withBracketOnly)
 {
     const auto &table = tagTable();
     const auto it = table.constFind(upperFolded.toString());
-    if (it != table.constEnd()) return *it;
-    if (withBracketOnly && upperFolded == u"L") return QStringLiteral("leg");
+    if (it != table.constEnd())
+        return *it;
+    if (withBracketOnly && upperFolded == u"L")
+        return QStringLiteral("leg");
     return {};
 }
 
@@ -446,12 +489,14 @@ std::pair<QStringList, QString> versionTags(QStringView title)
     for (;;) {
         const qsizetype cut = cutSeps(s, end);
         lastCut = cut;
-        if (cut == 0) break;
+        if (cut == 0)
+            break;
 
         const QChar last = s[cut - 1];
         if (last == u']' || last == u')') {
             qsizetype g = cut - 2;
-            while (g >= 0 && s[g] != u'[' && s[g] != u']' && s[g] != u'(' && s[g] != u')') --g;
+            while (g >= 0 && s[g] != u'[' && s[g] != u']' && s[g] != u'(' && s[g] != u')')
+                --g;
             if (g >= 0 && (s[g] == u'[' || s[g] == u'(')) {
                 const QStringView content = trimmedView(s.mid(g + 1, cut - 1 - (g + 1)));
                 QStringList tags;
@@ -462,10 +507,13 @@ std::pair<QStringList, QString> versionTags(QStringView title)
                     bool ok = false;
                     qsizetype i = 0;
                     while (i < content.size()) {
-                        while (i < content.size() && text::isSpace(content[i].unicode())) ++i;
+                        while (i < content.size() && text::isSpace(content[i].unicode()))
+                            ++i;
                         const qsizetype b = i;
-                        while (i < content.size() && !text::isSpace(content[i].unicode())) ++i;
-                        if (i == b) break;
+                        while (i < content.size() && !text::isSpace(content[i].unicode()))
+                            ++i;
+                        if (i == b)
+                            break;
                         const QString tag = lookupTag(content.mid(b, i - b), true);
                         if (tag.isEmpty()) {
                             ok = false;
@@ -474,9 +522,11 @@ std::pair<QStringList, QString> versionTags(QStringView title)
                         tags.append(tag);
                         ok = true;
                     }
-                    if (!ok) break;
+                    if (!ok)
+                        break;
                 }
-                for (qsizetype k = tags.size() - 1; k >= 0; --k) collected.append(tags[k]);
+                for (qsizetype k = tags.size() - 1; k >= 0; --k)
+                    collected.append(tags[k]);
                 end = g;
                 continue;
             }
@@ -484,14 +534,19 @@ std::pair<QStringList, QString> versionTags(QStringView title)
 
         // Words: the last one, the one before it, and whether a third exists.
         qsizetype w1b = cut;
-        while (w1b > 0 && !ecmaSpace(s[w1b - 1])) --w1b;
+        while (w1b > 0 && !ecmaSpace(s[w1b - 1]))
+            --w1b;
         qsizetype p = w1b;
-        while (p > 0 && ecmaSpace(s[p - 1])) --p;
-        if (p == 0) break;  // fewer than two words
+        while (p > 0 && ecmaSpace(s[p - 1]))
+            --p;
+        if (p == 0)
+            break;  // fewer than two words
         qsizetype w2b = p;
-        while (w2b > 0 && !ecmaSpace(s[w2b - 1])) --w2b;
+        while (w2b > 0 && !ecmaSpace(s[w2b - 1]))
+            --w2b;
         qsizetype q = w2b;
-        while (q > 0 && ecmaSpace(s[q - 1])) --q;
+        while (q > 0 && ecmaSpace(s[q - 1]))
+            --q;
         if (q > 0) {
             QString pair = s.mid(w2b, p - w2b).toString();
             pair.append(u' ');
@@ -505,7 +560,8 @@ std::pair<QStringList, QString> versionTags(QStringView title)
             }
         }
         const QString tag = lookupTag(s.mid(w1b, cut - w1b), false);
-        if (tag.isEmpty()) break;
+        if (tag.isEmpty())
+            break;
         collected.append(tag);
         end = p;
         joined = true;
@@ -517,7 +573,8 @@ std::pair<QStringList, QString> versionTags(QStringView title)
         bool inSpace = false;
         for (qsizetype i = 0; i < lastCut; ++i) {
             if (ecmaSpace(s[i])) {
-                if (!inSpace) base.append(u' ');
+                if (!inSpace)
+                    base.append(u' ');
                 inSpace = true;
             } else {
                 base.append(s[i]);
@@ -529,9 +586,11 @@ std::pair<QStringList, QString> versionTags(QStringView title)
     }
     base = text::trim(QStringView(base).left(cutSeps(base, base.size())));
 
-    if (base.isEmpty() || collected.isEmpty()) return {{}, s.toString()};
+    if (base.isEmpty() || collected.isEmpty())
+        return {{}, s.toString()};
     QStringList tags;
     for (qsizetype k = collected.size() - 1; k >= 0; --k)
-        if (!tags.contains(collected[k])) tags.append(collected[k]);
+        if (!tags.contains(collected[k]))
+            tags.append(collected[k]);
     return {tags, base};
 }

@@ -7,23 +7,14 @@
 #endif
 
 namespace {
-QString env(const char *name)
-{
-    return qEnvironmentVariable(name);
-}
-} // namespace
+QString env(const char *name) { return qEnvironmentVariable(name); }
+}  // namespace
 
 namespace config {
 
-QString version()
-{
-    return QStringLiteral("2.0.3");
-}
+QString version() { return QStringLiteral("2.0.3"); }
 
-QString defaultLang()
-{
-    return QStringLiteral("pt");
-}
+QString defaultLang() { return QStringLiteral("pt"); }
 
 QString defaultPin()
 {
@@ -73,4 +64,4 @@ QString webAddress()
     return QStringLiteral("https://tavlo.tv/lists");
 }
 
-} // namespace config
+}  // namespace config

@@ -18,4 +18,4 @@ QString panelSecret();
 bool hasPanelSecret();
 // Where the user adds lists, before the panel names one; TAVLO_WEB_ADDRESS.
 QString webAddress();
-} // namespace config
+}  // namespace config

@@ -9,10 +9,7 @@
 
 namespace {
 
-inline bool digit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
+inline bool digit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 const JsonObject &objectOf(const JsonValue &value)
 {
@@ -124,7 +121,7 @@ QString episodeTitle(const QString &title)
     return text::trim(QStringView(title).sliced(from));
 }
 
-} // namespace
+}  // namespace
 
 namespace details {
 
@@ -167,7 +164,7 @@ int minutesOf(const JsonObject &info)
     return minutes <= INT_MAX ? int(minutes) : 0;
 }
 
-} // namespace details
+}  // namespace details
 
 MovieInfo MovieInfo::fromJson(const JsonValue &json)
 {

@@ -82,4 +82,4 @@ QString firstTextOf(const JsonValue &value);
 std::optional<qint64> numberOf(const JsonValue &value);
 // The running time of an "info" object: "duration" as h:mm[:ss], else "duration_secs" / 60 rounded.
 int minutesOf(const JsonObject &info);
-} // namespace details
+}  // namespace details

@@ -18,7 +18,7 @@ bool isLowerHex(QChar c)
 {
     return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
 }
-} // namespace
+}  // namespace
 
 bool DeviceIdentity::isMac(const QString &text)
 {
@@ -40,10 +40,7 @@ QString DeviceIdentity::macFromKey(const QString &key)
     return QString::fromLatin1(bytes.toHex(':'));
 }
 
-QString DeviceIdentity::display(const QString &mac)
-{
-    return mac.toUpper();
-}
+QString DeviceIdentity::display(const QString &mac) { return mac.toUpper(); }
 
 QString DeviceIdentity::_newUuid(KeyValueStore &store)
 {

@@ -8,10 +8,7 @@ namespace {
 constexpr qsizetype kOsVersionMax = 40;
 }
 
-QString PlatformInfo::_cut(const QString &t)
-{
-    return text::clip(text::trim(t), kOsVersionMax);
-}
+QString PlatformInfo::_cut(const QString &t) { return text::clip(text::trim(t), kOsVersionMax); }
 
 QString PlatformInfo::_osFallback()
 {
@@ -50,12 +47,6 @@ QString PlatformInfo::appTypeFor(bool android, bool fireTv, bool ios, bool tv)
     return QStringLiteral("macos");
 }
 
-std::optional<bool> PlatformInfo::online()
-{
-    return std::nullopt;
-}
+std::optional<bool> PlatformInfo::online() { return std::nullopt; }
 
-std::optional<QString> PlatformInfo::androidId()
-{
-    return std::nullopt;
-}
+std::optional<QString> PlatformInfo::androidId() { return std::nullopt; }

@@ -12,8 +12,8 @@ constexpr qint64 kMaxSeconds = 253402300799;  // 9999-12-31T23:59:59Z
 
 // The instant of a timestamp key, corrected by the offset, or else of a date text. fromTimestamp tells
 // which one gave it.
-std::optional<QDateTime> instantOf(const JsonObject &entry, const char *timestampKey, const char *textKey,
-                                   qint64 offset, bool *fromTimestamp)
+std::optional<QDateTime> instantOf(const JsonObject &entry, const char *timestampKey, const char *textKey, qint64 offset,
+                                   bool *fromTimestamp)
 {
     *fromTimestamp = false;
     if (const auto n = text::parseInt(EpgItem::_s(entry[timestampKey])); n && *n > 0) {
@@ -26,10 +26,7 @@ std::optional<QDateTime> instantOf(const JsonObject &entry, const char *timestam
     return text::parseIsoDateTime(EpgItem::_s(entry[textKey]));
 }
 
-inline bool digit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
+inline bool digit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 bool digitsAt(QStringView s, qsizetype at, qsizetype n)
 {
@@ -44,19 +41,16 @@ bool digitsAt(QStringView s, qsizetype at, qsizetype n)
 // "YYYY-MM-DD" then a blank or "T" and "HH:MM" at the start of the raw text: "YYYY-MM-DD:HH-MM".
 std::optional<QString> rawStartText(QStringView raw)
 {
-    if (!digitsAt(raw, 0, 4) || raw.size() < 16 || raw[4] != u'-' || !digitsAt(raw, 5, 2) || raw[7] != u'-'
-        || !digitsAt(raw, 8, 2) || (raw[10] != u' ' && raw[10] != u'T') || !digitsAt(raw, 11, 2)
-        || raw[13] != u':' || !digitsAt(raw, 14, 2))
+    if (!digitsAt(raw, 0, 4) || raw.size() < 16 || raw[4] != u'-' || !digitsAt(raw, 5, 2) || raw[7] != u'-' ||
+        !digitsAt(raw, 8, 2) || (raw[10] != u' ' && raw[10] != u'T') || !digitsAt(raw, 11, 2) || raw[13] != u':' ||
+        !digitsAt(raw, 14, 2))
         return std::nullopt;
     return raw.first(10).toString() + u':' + raw.sliced(11, 2).toString() + u'-' + raw.sliced(14, 2).toString();
 }
 
-QString two(int v)
-{
-    return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
-}
+QString two(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
 
-} // namespace
+}  // namespace
 
 QString EpgItem::_s(const JsonValue &value)
 {
@@ -104,10 +98,7 @@ QList<EpgItem> EpgItem::parseList(const QList<JsonObject> &entries, qint64 offse
     return out;
 }
 
-bool EpgItem::isLive(const QDateTime &at) const
-{
-    return start <= at && at < end;
-}
+bool EpgItem::isLive(const QDateTime &at) const { return start <= at && at < end; }
 
 double EpgItem::progress(const QDateTime &at) const
 {
@@ -118,10 +109,7 @@ double EpgItem::progress(const QDateTime &at) const
     return std::clamp(double(elapsed) / double(total), 0.0, 1.0);
 }
 
-qint64 EpgItem::minutes() const
-{
-    return start.msecsTo(end) / 60000;
-}
+qint64 EpgItem::minutes() const { return start.msecsTo(end) / 60000; }
 
 EpgNowNext nowAndNext(const QList<EpgItem> &items, const QDateTime &at)
 {
@@ -135,8 +123,7 @@ EpgNowNext nowAndNext(const QList<EpgItem> &items, const QDateTime &at)
     return out;
 }
 
-QString catchUpUrl(const EpgItem &item, QStringView password, QStringView baseUrl, QStringView streamId,
-                   QStringView user)
+QString catchUpUrl(const EpgItem &item, QStringView password, QStringView baseUrl, QStringView streamId, QStringView user)
 {
     const qsizetype sep = baseUrl.indexOf(u"://");
     const QStringView scheme = sep > 0 ? baseUrl.first(sep) : QStringView();
@@ -151,8 +138,8 @@ QString catchUpUrl(const EpgItem &item, QStringView password, QStringView baseUr
         const QDateTime at = item.start.addSecs(item.startOffset);
         const QDate d = at.date();
         const QTime t = at.time();
-        start = QString::number(d.year()) + u'-' + two(d.month()) + u'-' + two(d.day()) + u':' + two(t.hour())
-                + u'-' + two(t.minute());
+        start = QString::number(d.year()) + u'-' + two(d.month()) + u'-' + two(d.day()) + u':' + two(t.hour()) + u'-' +
+                two(t.minute());
     }
 
     QStringView base = baseUrl;

@@ -53,5 +53,4 @@ EpgNowNext nowAndNext(const QList<EpgItem> &items, const QDateTime &at);
 // The start is the raw start text's own wall-clock time when it has the "YYYY-MM-DD HH:MM" shape, else
 // the item's start on the server's clock. Empty when the base is not an http or https URL, so the player
 // is never handed anything else.
-QString catchUpUrl(const EpgItem &item, QStringView password, QStringView baseUrl, QStringView streamId,
-                   QStringView user);
+QString catchUpUrl(const EpgItem &item, QStringView password, QStringView baseUrl, QStringView streamId, QStringView user);

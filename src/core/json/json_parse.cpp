@@ -79,10 +79,9 @@ inline size_t nextSpecial(const unsigned char *p, size_t i, size_t n)
 }
 
 constexpr std::string_view kControlEscapes[32] = {
-    "\\u0000", "\\u0001", "\\u0002", "\\u0003", "\\u0004", "\\u0005", "\\u0006", "\\u0007",
-    "\\b",     "\\t",     "\\n",     "\\u000b", "\\f",     "\\r",     "\\u000e", "\\u000f",
-    "\\u0010", "\\u0011", "\\u0012", "\\u0013", "\\u0014", "\\u0015", "\\u0016", "\\u0017",
-    "\\u0018", "\\u0019", "\\u001a", "\\u001b", "\\u001c", "\\u001d", "\\u001e", "\\u001f"};
+    "\\u0000", "\\u0001", "\\u0002", "\\u0003", "\\u0004", "\\u0005", "\\u0006", "\\u0007", "\\b",     "\\t",     "\\n",
+    "\\u000b", "\\f",     "\\r",     "\\u000e", "\\u000f", "\\u0010", "\\u0011", "\\u0012", "\\u0013", "\\u0014", "\\u0015",
+    "\\u0016", "\\u0017", "\\u0018", "\\u0019", "\\u001a", "\\u001b", "\\u001c", "\\u001d", "\\u001e", "\\u001f"};
 
 // Checks the number token [b, e); adds an edit when simdjson would refuse a well-formed one.
 void checkNumber(const unsigned char *p, size_t b, size_t e, std::vector<Edit> &edits)
@@ -268,10 +267,7 @@ public:
     std::string_view bytes() const { return _in; }
     // simdjson may read past the end by up to its padding; what it finds there does not matter.
     bool padded() const { return _spare >= simdjson::SIMDJSON_PADDING; }
-    std::vector<Edit> edits() const
-    {
-        return findEdits(reinterpret_cast<const unsigned char *>(_in.data()), _in.size());
-    }
+    std::vector<Edit> edits() const { return findEdits(reinterpret_cast<const unsigned char *>(_in.data()), _in.size()); }
 
 private:
     std::string_view _in;
@@ -340,7 +336,7 @@ private:
     static constexpr size_t kKeySlots = 1024;
     static constexpr size_t kTextSlots = 8192;
 
-    template<typename T, size_t N>
+    template <typename T, size_t N>
     struct Slot
     {
         T value;
@@ -353,12 +349,9 @@ private:
         }
     };
 
-    static QString decode(std::string_view s)
-    {
-        return text::fromValidUtf8(QByteArrayView(s.data(), qsizetype(s.size())));
-    }
+    static QString decode(std::string_view s) { return text::fromValidUtf8(QByteArrayView(s.data(), qsizetype(s.size()))); }
 
-    template<typename T, size_t N, typename Make>
+    template <typename T, size_t N, typename Make>
     static T lookup(Slot<T, N> &slot, std::string_view s, Make make)
     {
         if (slot.holds(s)) {
@@ -409,18 +402,12 @@ JsonValue convert(simdjson::dom::element e, KeyCache &keys)
             members.append({keys.key(kv.key), convert(kv.value, keys)});
         return JsonValue(JsonObject::fromMembers(std::move(members)));
     }
-    case element_type::INT64:
-        return JsonValue(qint64(e.get_int64().value_unsafe()));
-    case element_type::UINT64:
-        return JsonValue(double(e.get_uint64().value_unsafe()));  // beyond 64-bit signed: a real
-    case element_type::DOUBLE:
-        return JsonValue(e.get_double().value_unsafe());
-    case element_type::STRING:
-        return keys.text(e.get_string().value_unsafe());
-    case element_type::BOOL:
-        return JsonValue(e.get_bool().value_unsafe());
-    case element_type::NULL_VALUE:
-        return JsonValue();
+    case element_type::INT64: return JsonValue(qint64(e.get_int64().value_unsafe()));
+    case element_type::UINT64: return JsonValue(double(e.get_uint64().value_unsafe()));  // beyond 64-bit signed: a real
+    case element_type::DOUBLE: return JsonValue(e.get_double().value_unsafe());
+    case element_type::STRING: return keys.text(e.get_string().value_unsafe());
+    case element_type::BOOL: return JsonValue(e.get_bool().value_unsafe());
+    case element_type::NULL_VALUE: return JsonValue();
     }
     return JsonValue();
 }
@@ -442,17 +429,11 @@ std::optional<JsonValue> parseWith(QByteArrayView bytes, bool strict)
     return convert(root, KeyCache::forThread());
 }
 
-} // namespace
+}  // namespace
 
-std::optional<JsonValue> JsonValue::parse(QByteArrayView bytes)
-{
-    return parseWith(bytes, false);
-}
+std::optional<JsonValue> JsonValue::parse(QByteArrayView bytes) { return parseWith(bytes, false); }
 
-std::optional<JsonValue> JsonValue::parseStrict(QByteArrayView bytes)
-{
-    return parseWith(bytes, true);
-}
+std::optional<JsonValue> JsonValue::parseStrict(QByteArrayView bytes) { return parseWith(bytes, true); }
 
 namespace jsonsim {
 
@@ -464,16 +445,11 @@ QString text(simdjson::dom::element e)
         const std::string_view s = e.get_string().value_unsafe();
         return text::fromValidUtf8(QByteArrayView(s.data(), qsizetype(s.size())));
     }
-    case element_type::INT64:
-        return QString::number(qint64(e.get_int64().value_unsafe()));
-    case element_type::UINT64:
-        return text::realText(double(e.get_uint64().value_unsafe()));
-    case element_type::DOUBLE:
-        return text::realText(e.get_double().value_unsafe());
-    case element_type::BOOL:
-        return e.get_bool().value_unsafe() ? QStringLiteral("true") : QStringLiteral("false");
-    case element_type::NULL_VALUE:
-        return QString();
+    case element_type::INT64: return QString::number(qint64(e.get_int64().value_unsafe()));
+    case element_type::UINT64: return text::realText(double(e.get_uint64().value_unsafe()));
+    case element_type::DOUBLE: return text::realText(e.get_double().value_unsafe());
+    case element_type::BOOL: return e.get_bool().value_unsafe() ? QStringLiteral("true") : QStringLiteral("false");
+    case element_type::NULL_VALUE: return QString();
     case element_type::ARRAY: {
         const simdjson::dom::array a = e.get_array().value_unsafe();
         QString out(1, u'[');
@@ -487,16 +463,12 @@ QString text(simdjson::dom::element e)
         out.append(u']');
         return out;
     }
-    case element_type::OBJECT:
-        return toValue(e).text();  // equal keys resolved as the tree does
+    case element_type::OBJECT: return toValue(e).text();  // equal keys resolved as the tree does
     }
     return QString();
 }
 
-JsonValue toValue(simdjson::dom::element e)
-{
-    return convert(e, KeyCache::forThread());
-}
+JsonValue toValue(simdjson::dom::element e) { return convert(e, KeyCache::forThread()); }
 
 simdjson::padded_string repaired(QByteArrayView bytes)
 {
@@ -519,4 +491,4 @@ simdjson::error_code parse(simdjson::dom::parser &parser, const QByteArray &byte
     return parseSource(parser, src, root);
 }
 
-} // namespace jsonsim
+}  // namespace jsonsim

@@ -58,7 +58,7 @@ const JsonObject &emptyObject()
     static const JsonObject o;
     return o;
 }
-} // namespace
+}  // namespace
 
 // --- JsonObject ---------------------------------------------------------------------------------------
 
@@ -111,20 +111,11 @@ JsonObject JsonObject::fromMembers(QList<std::pair<QString, JsonValue>> members)
     return o;
 }
 
-qsizetype JsonObject::size() const
-{
-    return _members.size();
-}
+qsizetype JsonObject::size() const { return _members.size(); }
 
-bool JsonObject::isEmpty() const
-{
-    return _members.isEmpty();
-}
+bool JsonObject::isEmpty() const { return _members.isEmpty(); }
 
-bool JsonObject::contains(QStringView key) const
-{
-    return find(key) != nullptr;
-}
+bool JsonObject::contains(QStringView key) const { return find(key) != nullptr; }
 
 const JsonValue *JsonObject::find(QStringView key) const
 {
@@ -140,10 +131,7 @@ const JsonValue &JsonObject::operator[](QStringView key) const
     return v ? *v : nullValue();
 }
 
-bool JsonObject::contains(const char *key) const
-{
-    return find(key) != nullptr;
-}
+bool JsonObject::contains(const char *key) const { return find(key) != nullptr; }
 
 const JsonValue *JsonObject::find(const char *key) const
 {
@@ -175,10 +163,7 @@ void JsonObject::remove(QStringView key)
     _members.removeIf([key](const std::pair<QString, JsonValue> &m) { return m.first == key; });
 }
 
-const QList<std::pair<QString, JsonValue>> &JsonObject::members() const
-{
-    return _members;
-}
+const QList<std::pair<QString, JsonValue>> &JsonObject::members() const { return _members; }
 
 QList<QString> JsonObject::keys() const
 {
@@ -189,10 +174,7 @@ QList<QString> JsonObject::keys() const
     return k;
 }
 
-bool JsonObject::operator==(const JsonObject &o) const
-{
-    return _members == o._members;
-}
+bool JsonObject::operator==(const JsonObject &o) const { return _members == o._members; }
 
 // --- JsonValue ----------------------------------------------------------------------------------------
 
@@ -203,12 +185,12 @@ JsonValue::JsonValue(std::nullptr_t) {}
 // Constant nodes (booleans, small integers, the empty text) live for the whole run and are shared without
 // a reference count: an aliasing pointer with no owner.
 namespace {
-template<typename T>
+template <typename T>
 std::shared_ptr<const T> unowned(const T *node)
 {
     return std::shared_ptr<const T>(std::shared_ptr<const T>(), node);
 }
-} // namespace
+}  // namespace
 
 JsonValue::JsonValue(bool b)
 {
@@ -291,10 +273,7 @@ JsonValue::JsonValue(JsonObject o)
     _d = std::move(d);
 }
 
-JsonValue::Type JsonValue::type() const
-{
-    return _d ? _d->type : Type::Null;
-}
+JsonValue::Type JsonValue::type() const { return _d ? _d->type : Type::Null; }
 
 bool JsonValue::isNull() const { return type() == Type::Null; }
 bool JsonValue::isBool() const { return type() == Type::Bool; }
@@ -305,10 +284,7 @@ bool JsonValue::isString() const { return type() == Type::String; }
 bool JsonValue::isArray() const { return type() == Type::Array; }
 bool JsonValue::isObject() const { return type() == Type::Object; }
 
-bool JsonValue::toBool() const
-{
-    return isBool() && static_cast<const Data::Scalar *>(_d.get())->b;
-}
+bool JsonValue::toBool() const { return isBool() && static_cast<const Data::Scalar *>(_d.get())->b; }
 
 qint64 JsonValue::toInt() const
 {
@@ -337,10 +313,7 @@ double JsonValue::toReal() const
     return 0;
 }
 
-QString JsonValue::toString() const
-{
-    return isString() ? static_cast<const Data::Str *>(_d.get())->s : QString();
-}
+QString JsonValue::toString() const { return isString() ? static_cast<const Data::Str *>(_d.get())->s : QString(); }
 
 const JsonArray &JsonValue::toArray() const
 {
@@ -356,8 +329,7 @@ namespace {
 void appendText(QString &out, const JsonValue &v)
 {
     switch (v.type()) {
-    case JsonValue::Type::Null:
-        return;
+    case JsonValue::Type::Null: return;
     case JsonValue::Type::Array: {
         out.append(u'[');
         bool first = true;
@@ -384,26 +356,19 @@ void appendText(QString &out, const JsonValue &v)
         out.append(u'}');
         return;
     }
-    default:
-        out.append(v.text());
-        return;
+    default: out.append(v.text()); return;
     }
 }
-} // namespace
+}  // namespace
 
 QString JsonValue::text() const
 {
     switch (type()) {
-    case Type::Null:
-        return QString();
-    case Type::Bool:
-        return toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case Type::Int:
-        return QString::number(toInt());
-    case Type::Real:
-        return text::realText(toReal());
-    case Type::String:
-        return toString();
+    case Type::Null: return QString();
+    case Type::Bool: return toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case Type::Int: return QString::number(toInt());
+    case Type::Real: return text::realText(toReal());
+    case Type::String: return toString();
     case Type::Array:
     case Type::Object: {
         QString out;
@@ -417,10 +382,8 @@ QString JsonValue::text() const
 qint64 JsonValue::integer() const
 {
     switch (type()) {
-    case Type::Int:
-        return toInt();
-    case Type::String:
-        return text::intOf(static_cast<const Data::Str *>(_d.get())->s);
+    case Type::Int: return toInt();
+    case Type::String: return text::intOf(static_cast<const Data::Str *>(_d.get())->s);
     default:
         // The texts of reals ("7.0", "1e+21"), booleans, arrays, objects and null never parse.
         return 0;
@@ -433,10 +396,7 @@ const JsonValue &JsonValue::operator[](QStringView key) const
     return v ? *v : nullValue();
 }
 
-const JsonValue *JsonValue::find(QStringView key) const
-{
-    return isObject() ? toObject().find(key) : nullptr;
-}
+const JsonValue *JsonValue::find(QStringView key) const { return isObject() ? toObject().find(key) : nullptr; }
 
 const JsonValue &JsonValue::operator[](const char *key) const
 {
@@ -444,10 +404,7 @@ const JsonValue &JsonValue::operator[](const char *key) const
     return v ? *v : nullValue();
 }
 
-const JsonValue *JsonValue::find(const char *key) const
-{
-    return isObject() ? toObject().find(key) : nullptr;
-}
+const JsonValue *JsonValue::find(const char *key) const { return isObject() ? toObject().find(key) : nullptr; }
 
 QByteArray JsonValue::toJson() const
 {
@@ -463,20 +420,13 @@ bool JsonValue::operator==(const JsonValue &o) const
     if (type() != o.type())
         return false;
     switch (type()) {
-    case Type::Null:
-        return true;
-    case Type::Bool:
-        return toBool() == o.toBool();
-    case Type::Int:
-        return toInt() == o.toInt();
-    case Type::Real:
-        return toReal() == o.toReal();
-    case Type::String:
-        return toString() == o.toString();
-    case Type::Array:
-        return toArray() == o.toArray();
-    case Type::Object:
-        return toObject() == o.toObject();
+    case Type::Null: return true;
+    case Type::Bool: return toBool() == o.toBool();
+    case Type::Int: return toInt() == o.toInt();
+    case Type::Real: return toReal() == o.toReal();
+    case Type::String: return toString() == o.toString();
+    case Type::Array: return toArray() == o.toArray();
+    case Type::Object: return toObject() == o.toObject();
     }
     return false;
 }
@@ -535,7 +485,7 @@ void writeString(QByteArray &out, QStringView s)
     }
     out.append('"');
 }
-} // namespace
+}  // namespace
 
 void JsonWriter::_sep()
 {
@@ -612,10 +562,7 @@ JsonWriter &JsonWriter::value(bool b)
     return *this;
 }
 
-JsonWriter &JsonWriter::value(int i)
-{
-    return value(qint64(i));
-}
+JsonWriter &JsonWriter::value(int i) { return value(qint64(i)); }
 
 JsonWriter &JsonWriter::value(qint64 i)
 {
@@ -640,29 +587,18 @@ JsonWriter &JsonWriter::value(QStringView s)
     return *this;
 }
 
-JsonWriter &JsonWriter::value(const char *utf8)
-{
-    return value(QStringView(QString::fromUtf8(utf8)));
-}
+JsonWriter &JsonWriter::value(const char *utf8) { return value(QStringView(QString::fromUtf8(utf8))); }
 
-JsonWriter &JsonWriter::value(const char16_t *s)
-{
-    return value(QStringView(s));
-}
+JsonWriter &JsonWriter::value(const char16_t *s) { return value(QStringView(s)); }
 
 JsonWriter &JsonWriter::value(const JsonValue &v)
 {
     switch (v.type()) {
-    case JsonValue::Type::Null:
-        return null();
-    case JsonValue::Type::Bool:
-        return value(v.toBool());
-    case JsonValue::Type::Int:
-        return value(v.toInt());
-    case JsonValue::Type::Real:
-        return value(v.toReal());
-    case JsonValue::Type::String:
-        return value(QStringView(v.toString()));
+    case JsonValue::Type::Null: return null();
+    case JsonValue::Type::Bool: return value(v.toBool());
+    case JsonValue::Type::Int: return value(v.toInt());
+    case JsonValue::Type::Real: return value(v.toReal());
+    case JsonValue::Type::String: return value(QStringView(v.toString()));
     case JsonValue::Type::Array:
         beginArray();
         for (const JsonValue &e : v.toArray())
@@ -679,10 +615,7 @@ JsonWriter &JsonWriter::value(const JsonValue &v)
     return *this;
 }
 
-const QByteArray &JsonWriter::bytes() const
-{
-    return _out;
-}
+const QByteArray &JsonWriter::bytes() const { return _out; }
 
 QByteArray JsonWriter::take()
 {

@@ -19,15 +19,9 @@
 
 namespace {
 
-bool isDigit(QChar c)
-{
-    return c.unicode() >= u'0' && c.unicode() <= u'9';
-}
+bool isDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
 
-bool isUpperAscii(QChar c)
-{
-    return c.unicode() >= u'A' && c.unicode() <= u'Z';
-}
+bool isUpperAscii(QChar c) { return c.unicode() >= u'A' && c.unicode() <= u'Z'; }
 
 // The six names that may carry a trailing source number ("HD 2", "FHD2").
 bool isQualityName(QStringView t)
@@ -124,13 +118,13 @@ Cut cutTag(const QString &s, QStringView up, const TagProbes &tags)
     }
     return {s.size(), lenT, -1, false};
 }
-} // namespace
+}  // namespace
 
 // --- Variants --------------------------------------------------------------------------------------------
 
 LiveVariant::LiveVariant(std::shared_ptr<const LiveStream> stream_, QString tag_, qsizetype sourceIndex_)
-    : stream(std::move(stream_)), tag(std::move(tag_)), label(tag), rank(LiveGroups::rank(tag)),
-      alt(LiveGroups::isAlt(tag)), sourceIndex(sourceIndex_)
+    : stream(std::move(stream_)), tag(std::move(tag_)), label(tag), rank(LiveGroups::rank(tag)), alt(LiveGroups::isAlt(tag)),
+      sourceIndex(sourceIndex_)
 {
 }
 
@@ -139,8 +133,8 @@ LiveVariant::LiveVariant(const LiveStream &stream_, QString tag_, qsizetype sour
 {
 }
 
-LiveVariant::LiveVariant(std::shared_ptr<const LiveStream> stream_, const QString &tag_, const QString &label_,
-                         int rank_, bool alt_, qsizetype sourceIndex_)
+LiveVariant::LiveVariant(std::shared_ptr<const LiveStream> stream_, const QString &tag_, const QString &label_, int rank_,
+                         bool alt_, qsizetype sourceIndex_)
     : stream(std::move(stream_)), tag(tag_), label(label_), rank(rank_), alt(alt_), sourceIndex(sourceIndex_)
 {
 }
@@ -217,8 +211,8 @@ bool LiveGroups::isAlt(const QString &tag)
 {
     if (!tag.isEmpty()) {
         const char16_t c = tag.back().unicode();
-        if ((c >= u'0' && c <= u'9') || c == u'\u00b9' || c == u'\u00b2' || c == u'\u00b3'
-            || (c >= u'\u2070' && c <= u'\u2079'))
+        if ((c >= u'0' && c <= u'9') || c == u'\u00b9' || c == u'\u00b2' || c == u'\u00b3' ||
+            (c >= u'\u2070' && c <= u'\u2079'))
             return true;
     }
     return tag.contains(u"ALT");
@@ -235,15 +229,9 @@ QString LiveGroups::qualityWord(const QString &tag)
     }
 }
 
-QString cleanChannelName(const QString &name)
-{
-    return channelnames::cleanName(name);
-}
+QString cleanChannelName(const QString &name) { return channelnames::cleanName(name); }
 
-QString LiveGroups::singleBadge(const QString &name)
-{
-    return channelnames::badge(name);
-}
+QString LiveGroups::singleBadge(const QString &name) { return channelnames::badge(name); }
 
 namespace {
 // distinctLabels for a handful of labels (a channel's sources): linear scans instead of hashing.
@@ -275,7 +263,7 @@ QStringList distinctFew(const QStringList &labels)
     }
     return out;
 }
-} // namespace
+}  // namespace
 
 QStringList LiveGroups::distinctLabels(const QStringList &labels)
 {
@@ -618,7 +606,7 @@ void releaseBuild(const LiveBuild *build)
     delete build;
 }
 
-} // namespace
+}  // namespace
 
 LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList &tags, bool grouping)
 {
@@ -775,9 +763,8 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
         qsizetype at;
         if (p.tag >= 0) {
             const QStringView upperBase = QStringView(*p.upper).first(p.upperBase);
-            at = tagged.findIf(p.keyHash, [&](qsizetype k) {
-                return isGroupKey(seeds[size_t(k)].key, st.categoryId, upperBase);
-            });
+            at = tagged.findIf(p.keyHash,
+                               [&](qsizetype k) { return isGroupKey(seeds[size_t(k)].key, st.categoryId, upperBase); });
             if (at < 0) {
                 at = qsizetype(seeds.size());
                 Seed &seed = newSeed(i, st);
@@ -885,8 +872,8 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
     };
     rowranges::Chunks itemChunks(groupCount + setCountAll);
     std::vector<std::unique_ptr<Finisher>> finishers(size_t(itemChunks.threads()));
-    const qsizetype finisherUnits =
-        std::clamp<qsizetype>(groupCount * 80 / itemChunks.threads() + 64, 256, qsizetype(1) << 20);
+    const qsizetype finisherUnits = std::clamp<qsizetype>(groupCount * 80 / itemChunks.threads() + 64, 256,
+                                                          qsizetype(1) << 20);
     const auto finishGroup = [&](qsizetype k, Finisher &f) {
         Seed &seed = seeds[size_t(k)];
         const qsizetype from = groupAt[size_t(k)];
@@ -928,19 +915,20 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
             groupCode[lead] = kBadge;
         else
             f.labeller.label(run, count, tagOf, groupCode);
-        LiveGroup &g = groups.make(k, LiveGroup{
-            .key = std::move(key),
-            .base = std::move(base),
-            .raw = !grouping,
-            .variants = LiveVariantList(runs.data() + from, count),
-            .qualityKey = tagged ? std::optional<QString>(f.arena.copy(out->sets.keyAt(seed.set))) : std::nullopt,
-            .title = std::move(title),
-            .badge = std::move(badge),
-            .first = std::shared_ptr<const LiveStream>(f.streams, &firstStream),
-            .best = std::shared_ptr<const LiveStream>(f.streams, &list[lead]),
-            .icon = icon ? *icon : QString(),
-            .hasArchive = seed.hasArchive,
-        });
+        LiveGroup &g = groups.make(
+            k, LiveGroup{
+                   .key = std::move(key),
+                   .base = std::move(base),
+                   .raw = !grouping,
+                   .variants = LiveVariantList(runs.data() + from, count),
+                   .qualityKey = tagged ? std::optional<QString>(f.arena.copy(out->sets.keyAt(seed.set))) : std::nullopt,
+                   .title = std::move(title),
+                   .badge = std::move(badge),
+                   .first = std::shared_ptr<const LiveStream>(f.streams, &firstStream),
+                   .best = std::shared_ptr<const LiveStream>(f.streams, &list[lead]),
+                   .icon = icon ? *icon : QString(),
+                   .hasArchive = seed.hasArchive,
+               });
         ids._groups[size_t(k)] = LiveGroupPtr(f.storage, &g);
     };
     const auto finishSet = [&](qsizetype k, Finisher &f) {
@@ -955,8 +943,8 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
     };
     const std::shared_ptr<const void> storageOwner = storage;
     rowranges::run(itemChunks.threads(), [&](int thread) {
-        Finisher &f = *(finishers[size_t(thread)] = std::make_unique<Finisher>(
-                            table, finisherUnits, ownerOf(streams), ownerOf(storageOwner)));
+        Finisher &f = *(finishers[size_t(thread)] = std::make_unique<Finisher>(table, finisherUnits, ownerOf(streams),
+                                                                               ownerOf(storageOwner)));
         for (qsizetype c = 0; itemChunks.next(c);) {
             for (qsizetype item = itemChunks.begin(c), end = itemChunks.end(c); item < end; ++item) {
                 if (item < groupCount)
@@ -987,8 +975,8 @@ LiveBuildPtr LiveGroups::build(SharedList<LiveStream> streams, const QStringList
                 const TagTable::Tag &tag = table.tags[tagOf[i]];
                 const QString &text = tagTexts.of(tagOf[i], tag.text);
                 const LabelCode code = pre[i].tag >= 0 ? setCode[i] : groupCode[i];
-                variants.make(i, std::shared_ptr<const LiveStream>(streamsOwner, &list[i]), text,
-                              code ? QString() : text, tag.rank, tag.alt, i);
+                variants.make(i, std::shared_ptr<const LiveStream>(streamsOwner, &list[i]), text, code ? QString() : text,
+                              tag.rank, tag.alt, i);
             }
         }
     });
@@ -1097,7 +1085,7 @@ LiveVariantPtr byChoice(const LiveVariantList &variants, const QString &choice)
     }
     return nullptr;
 }
-} // namespace
+}  // namespace
 
 LiveVariantPtr LiveGroups::familyPick(const LiveFamily &family, const QString &remembered)
 {
@@ -1108,10 +1096,7 @@ LiveVariantPtr LiveGroups::familyPick(const LiveFamily &family, const QString &r
     return family.variants.isEmpty() ? nullptr : family.variants.first();
 }
 
-QString LiveGroups::rememberKey(const QString &name)
-{
-    return QStringLiteral("q|") + text::trim(name).toUpper();
-}
+QString LiveGroups::rememberKey(const QString &name) { return QStringLiteral("q|") + text::trim(name).toUpper(); }
 
 QList<LiveVariantPtr> LiveGroups::playOrder(const LiveVariantList &variants, const LiveVariantPtr &preferred,
                                             const QString &remembered)
@@ -1136,16 +1121,16 @@ QList<LiveVariantPtr> LiveGroups::playOrder(const LiveVariantList &variants, con
 
 QString channelInitials(const QString &name)
 {
-    static const QSet<QString> stopWords{
-        QStringLiteral("GLOBO"), QStringLiteral("CANAL"), QStringLiteral("TV"), QStringLiteral("FHD"),
-        QStringLiteral("HD"),    QStringLiteral("SD"),    QStringLiteral("4K"), QStringLiteral("H265"),
-        QStringLiteral("UHD"),   QStringLiteral("DE"),    QStringLiteral("DA"), QStringLiteral("DO")};
+    static const QSet<QString> stopWords{QStringLiteral("GLOBO"), QStringLiteral("CANAL"), QStringLiteral("TV"),
+                                         QStringLiteral("FHD"),   QStringLiteral("HD"),    QStringLiteral("SD"),
+                                         QStringLiteral("4K"),    QStringLiteral("H265"),  QStringLiteral("UHD"),
+                                         QStringLiteral("DE"),    QStringLiteral("DA"),    QStringLiteral("DO")};
 
     QString up = name.toUpper();
     for (QChar &c : up) {
         const char16_t u = c.unicode();
-        const bool keep = (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || (u >= u'\u00c0' && u <= u'\u00da')
-                          || u == u' ';
+        const bool keep = (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || (u >= u'\u00c0' && u <= u'\u00da') ||
+                          u == u' ';
         if (!keep)
             c = u' ';
     }

@@ -49,15 +49,9 @@ QString LiveUrl::_trimSlash(const QString &url)
     return url.left(n);
 }
 
-QString LiveUrl::serverKey(const QString &url)
-{
-    return _trimSlash(url.toLower());
-}
+QString LiveUrl::serverKey(const QString &url) { return _trimSlash(url.toLower()); }
 
-QString LiveUrl::memoryServer(const QString &server, const QString &baseUrl)
-{
-    return server.isEmpty() ? baseUrl : server;
-}
+QString LiveUrl::memoryServer(const QString &server, const QString &baseUrl) { return server.isEmpty() ? baseUrl : server; }
 
 QList<LiveCandidate> LiveUrl::candidates(const LiveUrlMemory &memory, const QString &streamId, const QString &server,
                                          const QString &password, const QString &baseUrl, const QString &user)
@@ -97,8 +91,8 @@ QList<LivePlanEntry> LiveUrl::plan(const LiveUrlMemory &memory, const QStringLis
     const QList<LiveCandidate> &firstList = lists.first();
     QString chosen;
     const QString r = memory.remembered(server, baseUrl);
-    if (!r.isEmpty()
-        && std::any_of(firstList.cbegin(), firstList.cend(), [&](const LiveCandidate &c) { return c.form == r; }))
+    if (!r.isEmpty() &&
+        std::any_of(firstList.cbegin(), firstList.cend(), [&](const LiveCandidate &c) { return c.form == r; }))
         chosen = r;
     else if (!firstList.isEmpty())
         chosen = firstList.first().form;
@@ -151,10 +145,7 @@ JsonObject LiveUrlMemory::toJson() const
     return o;
 }
 
-QString LiveUrlMemory::remembered(const QString &server) const
-{
-    return servers.value(LiveUrl::serverKey(server));
-}
+QString LiveUrlMemory::remembered(const QString &server) const { return servers.value(LiveUrl::serverKey(server)); }
 
 QString LiveUrlMemory::remembered(const QString &server, const QString &baseUrl) const
 {

@@ -18,8 +18,10 @@ inline QString name(StreamFormat f)
 // "hls" and "ts" in any letter case; anything else is auto.
 inline StreamFormat parse(const QString &s)
 {
-    if (s.compare(QLatin1String("hls"), Qt::CaseInsensitive) == 0) return StreamFormat::hls;
-    if (s.compare(QLatin1String("ts"), Qt::CaseInsensitive) == 0) return StreamFormat::ts;
+    if (s.compare(QLatin1String("hls"), Qt::CaseInsensitive) == 0)
+        return StreamFormat::hls;
+    if (s.compare(QLatin1String("ts"), Qt::CaseInsensitive) == 0)
+        return StreamFormat::ts;
     return StreamFormat::automatic;
 }
-} // namespace StreamFormatX
+}  // namespace StreamFormatX

@@ -41,7 +41,7 @@ QString textOf(const std::exception &e)
     return t;
 }
 
-} // namespace
+}  // namespace
 
 // --- AppLogEvent ---------------------------------------------------------------------------------------
 
@@ -70,8 +70,8 @@ std::optional<AppLogEvent> AppLogEvent::_fromJson(const JsonValue &value)
     const JsonValue &where = value[u"where"];
     const JsonValue &count = value[u"count"];
     const JsonValue &at = value[u"at"];
-    if (!kind.isString() || !isKind(kind.toString()) || !msg.isString() || !where.isString() || !count.isInt()
-        || count.toInt() <= 0 || !at.isInt())
+    if (!kind.isString() || !isKind(kind.toString()) || !msg.isString() || !where.isString() || !count.isInt() ||
+        count.toInt() <= 0 || !at.isInt())
         return std::nullopt;
     AppLogEvent e;
     e.kind = kind.toString();
@@ -84,14 +84,9 @@ std::optional<AppLogEvent> AppLogEvent::_fromJson(const JsonValue &value)
 
 // --- AppLog ----------------------------------------------------------------------------------------------
 
-AppLog::AppLog(Clock *clock, QObject *parent) : QObject(parent), _clock(clock ? clock : Clock::system())
-{
-}
+AppLog::AppLog(Clock *clock, QObject *parent) : QObject(parent), _clock(clock ? clock : Clock::system()) {}
 
-AppLog::~AppLog()
-{
-    errorhooks::forget(this);
-}
+AppLog::~AppLog() { errorhooks::forget(this); }
 
 void AppLog::add(const QString &kind, const QString &msg, const QString &where, const QString &stack)
 {
@@ -266,10 +261,7 @@ QList<AppLogEvent> AppLog::take(qint64 gapMs)
     return batch;
 }
 
-void AppLog::setScrubSource(ScrubSource source)
-{
-    _scrub = std::move(source);
-}
+void AppLog::setScrubSource(ScrubSource source) { _scrub = std::move(source); }
 
 // --- Free functions ------------------------------------------------------------------------------------
 
@@ -292,8 +284,7 @@ QString failureText(std::exception_ptr error, bool *native)
     } catch (const char *s) {
         return s ? QString::fromUtf8(s) : QStringLiteral("unknown exception");
     } catch (...) {
-        return demangled(abi::__cxa_current_exception_type() ? abi::__cxa_current_exception_type()->name()
-                                                              : nullptr);
+        return demangled(abi::__cxa_current_exception_type() ? abi::__cxa_current_exception_type()->name() : nullptr);
     }
 }
 
@@ -307,10 +298,7 @@ QString playErrorLog(const QString &lastError, std::optional<bool> online, const
     return out;
 }
 
-QString appLogUploadPath()
-{
-    return QStringLiteral("/app_log");
-}
+QString appLogUploadPath() { return QStringLiteral("/app_log"); }
 
 JsonObject appLogUploadBody(const QList<AppLogEvent> &batch)
 {

@@ -62,11 +62,10 @@ struct AppLogStore
 
 // The store over the preferences (anything with errorQueue(), setErrorQueue(text) and flush()); the
 // preferences must outlive the log.
-template<typename Prefs>
+template <typename Prefs>
 AppLogStore appLogStoreOf(Prefs &prefs)
 {
-    return AppLogStore{[&prefs] { return prefs.errorQueue(); },
-                       [&prefs](const QString &text) { prefs.setErrorQueue(text); },
+    return AppLogStore{[&prefs] { return prefs.errorQueue(); }, [&prefs](const QString &text) { prefs.setErrorQueue(text); },
                        [&prefs] { prefs.flush(); }};
 }
 

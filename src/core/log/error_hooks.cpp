@@ -132,17 +132,14 @@ void report(QtMsgType type, const QMessageLogContext &ctx, const QString &msg)
             true);
         break;
     }
-    case QtCriticalMsg:
-        log->addError(recorded(ctx, msg), contextStack(ctx), false);
-        break;
+    case QtCriticalMsg: log->addError(recorded(ctx, msg), contextStack(ctx), false); break;
     case QtWarningMsg: {
         QString text;
         if (scriptError(ctx, msg, &text))
             log->addError(text, contextStack(ctx), false);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -215,8 +212,8 @@ QString buildIdOf(const void *moduleBase)
             auto *s = static_cast<Search *>(data);
             bool mine = false;
             for (int i = 0; i < info->dlpi_phnum && !mine; ++i)
-                mine = info->dlpi_phdr[i].p_type == PT_LOAD && info->dlpi_phdr[i].p_offset == 0
-                       && info->dlpi_addr + info->dlpi_phdr[i].p_vaddr == s->base;
+                mine = info->dlpi_phdr[i].p_type == PT_LOAD && info->dlpi_phdr[i].p_offset == 0 &&
+                       info->dlpi_addr + info->dlpi_phdr[i].p_vaddr == s->base;
             if (!mine)
                 return 0;
             for (int i = 0; i < info->dlpi_phnum; ++i) {
@@ -262,8 +259,8 @@ QStringList frameLines(int skip, bool afterThrow)
     if (afterThrow) {
         for (int i = n - 1; i >= 0; --i) {
             const char *sym = infos[i].dli_sname;
-            if (sym && (std::strcmp(sym, "__cxa_throw") == 0 || std::strcmp(sym, "__cxa_rethrow") == 0
-                        || std::strcmp(sym, "_ZSt17rethrow_exceptionNSt15__exception_ptr13exception_ptrE") == 0)) {
+            if (sym && (std::strcmp(sym, "__cxa_throw") == 0 || std::strcmp(sym, "__cxa_rethrow") == 0 ||
+                        std::strcmp(sym, "_ZSt17rethrow_exceptionNSt15__exception_ptr13exception_ptrE") == 0)) {
                 first = i + 1;
                 break;
             }
@@ -287,7 +284,8 @@ QStringList frameLines(int skip, bool afterThrow)
             const uintptr_t offset = base && addr >= base ? addr - base : addr;
             if (build.isEmpty() && info.dli_fbase)
                 build = buildIdOf(info.dli_fbase);
-            lines.append(QStringLiteral("#%1 virt %2 %3").arg(k).arg(QString::number(qulonglong(offset), 16), module).trimmed());
+            lines.append(
+                QStringLiteral("#%1 virt %2 %3").arg(k).arg(QString::number(qulonglong(offset), 16), module).trimmed());
         }
     }
     if (!build.isEmpty())
@@ -295,7 +293,7 @@ QStringList frameLines(int skip, bool afterThrow)
     return lines;
 }
 
-} // namespace
+}  // namespace
 
 void installErrorHooks(AppLog *log)
 {
@@ -362,4 +360,4 @@ QString stackAfterThrow()
     }
 }
 
-} // namespace errorhooks
+}  // namespace errorhooks

@@ -33,4 +33,4 @@ namespace errorhooks {
 void forget(AppLog *log);
 // The stack of a failure being terminated on: the frames beyond the throw, when it can be found.
 QString stackAfterThrow();
-} // namespace errorhooks
+}  // namespace errorhooks

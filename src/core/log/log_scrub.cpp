@@ -18,7 +18,8 @@
 namespace {
 
 // ECMAScript's WhiteSpace and LineTerminator, as a class body.
-#define ECMA_SPACE_SET "\\t\\n\\x{0b}\\f\\r \\x{a0}\\x{1680}\\x{2000}-\\x{200a}\\x{2028}\\x{2029}\\x{202f}\\x{205f}\\x{3000}\\x{feff}"
+#define ECMA_SPACE_SET                                                                                                      \
+    "\\t\\n\\x{0b}\\f\\r \\x{a0}\\x{1680}\\x{2000}-\\x{200a}\\x{2028}\\x{2029}\\x{202f}\\x{205f}\\x{3000}\\x{feff}"
 #define SP "[" ECMA_SPACE_SET "]"
 
 const QRegularExpression &jsonCredPattern()
@@ -33,17 +34,15 @@ const QRegularExpression &jsonCredPattern()
 
 const QRegularExpression &mapCredPattern()
 {
-    static const QRegularExpression re(
-        QStringLiteral("\\b(?:username|password)" SP "*:" SP "*[^,}\\n]*+(?:," SP "*+)?"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(QStringLiteral("\\b(?:username|password)" SP "*:" SP "*[^,}\\n]*+(?:," SP "*+)?"),
+                                       QRegularExpression::CaseInsensitiveOption);
     return re;
 }
 
 const QRegularExpression &queryCredPattern()
 {
-    static const QRegularExpression re(
-        QStringLiteral("[?&;]?\\b(?:username|password)=[^" ECMA_SPACE_SET "&'\",;]*+"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(QStringLiteral("[?&;]?\\b(?:username|password)=[^" ECMA_SPACE_SET "&'\",;]*+"),
+                                       QRegularExpression::CaseInsensitiveOption);
     return re;
 }
 
@@ -54,20 +53,11 @@ const QRegularExpression &macPattern()
     return re;
 }
 
-bool isAsciiLetter(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
+bool isAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
-bool isSchemeChar(char16_t c)
-{
-    return isAsciiLetter(c) || (c >= u'0' && c <= u'9') || c == u'+' || c == u'.' || c == u'-';
-}
+bool isSchemeChar(char16_t c) { return isAsciiLetter(c) || (c >= u'0' && c <= u'9') || c == u'+' || c == u'.' || c == u'-'; }
 
-bool isHexDigit(char16_t c)
-{
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
+bool isHexDigit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 
 // Every URL (a letter, letters, digits, "+", "." or "-", then "://" and at least one character other than
 // white space and quotes) becomes "<url>"; the leftmost match wins, as with the pattern.
@@ -315,7 +305,7 @@ QString rawPlace(const QString &stack)
     return out + QStringLiteral("virt ") + addresses.join(u' ');
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -356,7 +346,7 @@ QString literalPattern(QStringView text)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 QString AppLog::_scrubPass(const QString &text) const
 {
@@ -400,10 +390,7 @@ QString AppLog::clean(const QString &input)
     return scrubbedAway();
 }
 
-QString AppLog::_clip(const QString &text, qsizetype n)
-{
-    return text::clip(text, n);
-}
+QString AppLog::_clip(const QString &text, qsizetype n) { return text::clip(text, n); }
 
 std::optional<QRegularExpression> AppLog::_macForms(const QString &address)
 {
@@ -416,8 +403,7 @@ std::optional<QRegularExpression> AppLog::_macForms(const QString &address)
     QStringList pairs;
     for (int i = 0; i < 12; i += 2)
         pairs.append(hex.mid(i, 2));
-    QRegularExpression re(pairs.join(QLatin1String("(?:[:.\\-]|%3a|%253a)?")),
-                          QRegularExpression::CaseInsensitiveOption);
+    QRegularExpression re(pairs.join(QLatin1String("(?:[:.\\-]|%3a|%253a)?")), QRegularExpression::CaseInsensitiveOption);
     if (!re.isValid())
         return std::nullopt;
     re.optimize();

@@ -16,10 +16,7 @@ namespace {
 
 constexpr int kMaxRedirects = 10;
 
-bool isRedirect(int status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
+bool isRedirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
 
 // Every call in flight, so that none is left suspended when the helper goes away: the application's end
 // completes each with Aborted (a frame never resumed is memory never freed), and no new call starts then.
@@ -255,7 +252,7 @@ QCoro::Task<HttpResponse> exchange(QByteArray method, QString urlText, QByteArra
     co_return result;
 }
 
-} // namespace
+}  // namespace
 
 // --- HttpResponse --------------------------------------------------------------------------------------
 
@@ -305,15 +302,9 @@ QNetworkAccessManager &manager()
     return *m;
 }
 
-void abortPending()
-{
-    abortAll();
-}
+void abortPending() { abortAll(); }
 
-bool isWebUrl(const QString &url)
-{
-    return wire::parseTarget(url).has_value();
-}
+bool isWebUrl(const QString &url) { return wire::parseTarget(url).has_value(); }
 
 QCoro::Task<HttpResponse> get(QString url, HttpOptions options)
 {
@@ -322,8 +313,7 @@ QCoro::Task<HttpResponse> get(QString url, HttpOptions options)
 
 QCoro::Task<HttpResponse> postJson(QString url, QByteArray body, HttpOptions options)
 {
-    co_return co_await exchange("POST", std::move(url), std::move(body), std::move(options), 0, nullptr, nullptr,
-                                true);
+    co_return co_await exchange("POST", std::move(url), std::move(body), std::move(options), 0, nullptr, nullptr, true);
 }
 
 QCoro::Task<HttpResponse> stream(QString url, HttpOptions options, int stallMs,
@@ -334,4 +324,4 @@ QCoro::Task<HttpResponse> stream(QString url, HttpOptions options, int stallMs,
                                 std::move(onChunk), false);
 }
 
-} // namespace http
+}  // namespace http

@@ -63,4 +63,4 @@ QCoro::Task<HttpResponse> postJson(QString url, QByteArray body, HttpOptions opt
 QCoro::Task<HttpResponse> stream(QString url, HttpOptions options, int stallMs,
                                  std::function<bool(const HttpResponse &head)> onHead,
                                  std::function<bool(QByteArrayView chunk)> onChunk);
-} // namespace http
+}  // namespace http

@@ -26,10 +26,17 @@ bool needsEscape(uchar c)
     if (c <= 0x20 || c >= 0x7F)
         return true;
     switch (c) {
-    case '"': case '#': case '<': case '>': case '\\': case '^': case '`': case '{': case '|': case '}':
-        return true;
-    default:
-        return false;
+    case '"':
+    case '#':
+    case '<':
+    case '>':
+    case '\\':
+    case '^':
+    case '`':
+    case '{':
+    case '|':
+    case '}': return true;
+    default: return false;
     }
 }
 
@@ -51,10 +58,7 @@ QByteArray escapeUnsendable(QByteArrayView in)
     return out;
 }
 
-bool sameName(QByteArrayView a, QByteArrayView b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool sameName(QByteArrayView a, QByteArrayView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 QByteArray headerOf(const Headers &headers, QByteArrayView name)
 {
@@ -98,14 +102,11 @@ std::optional<QByteArray> takeLine(QByteArray &buf)
     return line;
 }
 
-} // namespace
+}  // namespace
 
 // --- URLs ------------------------------------------------------------------------------------------------
 
-QByteArray Target::origin() const
-{
-    return (tls ? QByteArray("https://") : QByteArray("http://")) + hostHeader;
-}
+QByteArray Target::origin() const { return (tls ? QByteArray("https://") : QByteArray("http://")) + hostHeader; }
 
 std::optional<Target> parseTarget(const QString &url)
 {
@@ -260,20 +261,11 @@ void Inflater::push(QByteArrayView in)
     _s->queued.append(in.data(), in.size());
 }
 
-bool Inflater::hasInput() const
-{
-    return _s->queuedPos < _s->queued.size() && !_s->failed && !_s->tooLarge;
-}
+bool Inflater::hasInput() const { return _s->queuedPos < _s->queued.size() && !_s->failed && !_s->tooLarge; }
 
-qint64 Inflater::totalIn() const
-{
-    return _s->totalIn;
-}
+qint64 Inflater::totalIn() const { return _s->totalIn; }
 
-qint64 Inflater::totalOut() const
-{
-    return _s->totalOut;
-}
+qint64 Inflater::totalOut() const { return _s->totalOut; }
 
 Inflater::Result Inflater::inflateSome(QByteArray &out, qint64 budget)
 {
@@ -401,10 +393,7 @@ void Exchange::start()
     }
 }
 
-void Exchange::stop(HttpError why)
-{
-    _end(why);
-}
+void Exchange::stop(HttpError why) { _end(why); }
 
 void Exchange::_onConnected()
 {
@@ -421,8 +410,8 @@ void Exchange::_onConnected()
         head += "Accept-Encoding: gzip, deflate\r\n";
     for (const auto &[k, v] : h) {
         // The framing is ours.
-        if (sameName(k, "Host") || sameName(k, "Content-Length") || sameName(k, "Connection")
-            || sameName(k, "Transfer-Encoding"))
+        if (sameName(k, "Host") || sameName(k, "Content-Length") || sameName(k, "Connection") ||
+            sameName(k, "Transfer-Encoding"))
             continue;
         if (k.contains('\n') || k.contains('\r') || v.contains('\n') || v.contains('\r'))
             continue;  // a header cannot smuggle another line
@@ -477,8 +466,9 @@ bool Exchange::_pump(qint64 budget)
         const qint64 avail = _sock->bytesAvailable();
         if (avail <= 0)
             return progressed;
-        const bool direct = _headSeen && _inPos >= _in.size()
-            && (_body == Body::Length || _body == Body::UntilClose || (_body == Body::Chunked && _chunkState == 1));
+        const bool direct = _headSeen && _inPos >= _in.size() &&
+                            (_body == Body::Length || _body == Body::UntilClose ||
+                             (_body == Body::Chunked && _chunkState == 1));
         if (direct) {
             qint64 n = std::min(avail, budget);
             if (_body != Body::UntilClose)
@@ -660,8 +650,7 @@ bool Exchange::_parseBody()
 {
     auto rest = [this] { return QByteArrayView(_in).sliced(_inPos); };
     switch (_body) {
-    case Body::None:
-        return true;
+    case Body::None: return true;
     case Body::UntilClose: {
         const QByteArrayView piece = rest();
         _inPos = _in.size();
@@ -812,4 +801,4 @@ void Exchange::_end(HttpError why)
     QMetaObject::invokeMethod(this, &Exchange::finished, Qt::QueuedConnection);
 }
 
-} // namespace http::wire
+}  // namespace http::wire

@@ -150,4 +150,4 @@ private:
     bool _closed = false;  // the peer closed; what is buffered is still read, event by event
 };
 
-} // namespace http::wire
+}  // namespace http::wire

@@ -15,10 +15,7 @@ Q_LOGGING_CATEGORY(lcPanel, "tavlo.panel")
 
 constexpr qint64 maxAnswerBytes = 4ll << 20;
 
-bool isHttps(const QString &base)
-{
-    return base.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
-}
+bool isHttps(const QString &base) { return base.startsWith(QLatin1String("https://"), Qt::CaseInsensitive); }
 
 HttpOptions httpOptions(int timeoutMs)
 {
@@ -30,7 +27,7 @@ HttpOptions httpOptions(int timeoutMs)
     return o;
 }
 
-} // namespace
+}  // namespace
 
 QStringList defaultPanelBases()
 {
@@ -67,10 +64,7 @@ PanelResponse PanelResponse::_accessServerError(const QString &code)
 // --- PanelClient -------------------------------------------------------------------------------------------
 
 PanelClient::PanelClient(QStringList baseList, PanelEnvelope env, PanelIdentity id, QObject *parent)
-    : QObject(parent)
-    , bases(std::move(baseList))
-    , envelope(std::move(env))
-    , identity(std::move(id))
+    : QObject(parent), bases(std::move(baseList)), envelope(std::move(env)), identity(std::move(id))
 {
 }
 
@@ -260,8 +254,8 @@ QCoro::Task<PanelClient::_Attempt> PanelClient::_sendV1(QString base, QString pa
     JsonObject plain;
     plain.insert(QStringLiteral("data"), JsonValue(request));
     plain.insert(QStringLiteral("non_encrypted"), 1);
-    const HttpResponse reply
-        = co_await http::postJson(base + path, JsonValue(plain).toJson(), httpOptions(options.timeoutMs));
+    const HttpResponse reply = co_await http::postJson(base + path, JsonValue(plain).toJson(),
+                                                       httpOptions(options.timeoutMs));
     if (!self)
         co_return _Attempt{};
     if (!reply.answered())

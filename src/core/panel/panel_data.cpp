@@ -8,32 +8,23 @@
 
 namespace {
 
-bool isText(const JsonValue &v, const char *s)
-{
-    return v.isString() && v.toString() == QLatin1String(s);
-}
+bool isText(const JsonValue &v, const char *s) { return v.isString() && v.toString() == QLatin1String(s); }
 
 bool isNumber(const JsonValue &v, double n)
 {
     return (v.isInt() && v.toInt() == qint64(n)) || (v.isReal() && v.toReal() == n);
 }
 
-QString trimmedText(const JsonValue &v)
-{
-    return v.isString() ? text::trim(v.toString()) : QString();
-}
+QString trimmedText(const JsonValue &v) { return v.isString() ? text::trim(v.toString()) : QString(); }
 
-} // namespace
+}  // namespace
 
 QString loginSourceName(LoginSource source)
 {
     switch (source) {
-    case LoginSource::mac:
-        return QStringLiteral("LoginSource.mac");
-    case LoginSource::partner:
-        return QStringLiteral("LoginSource.partner");
-    case LoginSource::demo:
-        return QStringLiteral("LoginSource.demo");
+    case LoginSource::mac: return QStringLiteral("LoginSource.mac");
+    case LoginSource::partner: return QStringLiteral("LoginSource.partner");
+    case LoginSource::demo: return QStringLiteral("LoginSource.demo");
     }
     return QString();
 }
@@ -41,12 +32,9 @@ QString loginSourceName(LoginSource source)
 QString panelOutcomeName(PanelOutcome outcome)
 {
     switch (outcome) {
-    case PanelOutcome::pending:
-        return QStringLiteral("PanelOutcome.pending");
-    case PanelOutcome::approved:
-        return QStringLiteral("PanelOutcome.approved");
-    case PanelOutcome::noList:
-        return QStringLiteral("PanelOutcome.noList");
+    case PanelOutcome::pending: return QStringLiteral("PanelOutcome.pending");
+    case PanelOutcome::approved: return QStringLiteral("PanelOutcome.approved");
+    case PanelOutcome::noList: return QStringLiteral("PanelOutcome.noList");
     }
     return QString();
 }
@@ -166,19 +154,17 @@ LoginOptions LoginOptions::fromJson(const JsonValue &value)
 QString LoginOptions::toString() const
 {
     const auto b = [](bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); };
-    return QStringLiteral("LoginOptions(mac: ") + b(mac) + QStringLiteral(", partner: ") + b(partner)
-        + QStringLiteral(", demo: ") + b(demo) + QLatin1Char(')');
+    return QStringLiteral("LoginOptions(mac: ") + b(mac) + QStringLiteral(", partner: ") + b(partner) +
+           QStringLiteral(", demo: ") + b(demo) + QLatin1Char(')');
 }
 
 // --- PanelData ---------------------------------------------------------------------------------------------
 
 const QStringList PanelData::accessCodes = {
-    QStringLiteral("partner_not_found"), QStringLiteral("invalid_credentials"),
-    QStringLiteral("line_expired"),      QStringLiteral("partner_unreachable"),
-    QStringLiteral("too_many_attempts"), QStringLiteral("device_blocked"),
-    QStringLiteral("login_disabled"),    QStringLiteral("reseller_limit"),
-    QStringLiteral("reseller_blocked"),  QStringLiteral("code_limit"),
-    QStringLiteral("invalid_device_key"), QStringLiteral("bad_request"),
+    QStringLiteral("partner_not_found"),   QStringLiteral("invalid_credentials"), QStringLiteral("line_expired"),
+    QStringLiteral("partner_unreachable"), QStringLiteral("too_many_attempts"),   QStringLiteral("device_blocked"),
+    QStringLiteral("login_disabled"),      QStringLiteral("reseller_limit"),      QStringLiteral("reseller_blocked"),
+    QStringLiteral("code_limit"),          QStringLiteral("invalid_device_key"),  QStringLiteral("bad_request"),
     QStringLiteral("server_error"),
 };
 
@@ -226,7 +212,7 @@ PanelData PanelData::fromJson(const JsonObject &data)
     p.webAddress = web.isEmpty() ? config::webAddress() : web;
     const JsonValue &source = data[u"login_source"];
     p.loginSource = isText(source, "partner") ? LoginSource::partner
-        : isText(source, "demo")              ? LoginSource::demo
+                    : isText(source, "demo")  ? LoginSource::demo
                                               : LoginSource::mac;
     if (p.loginSource == LoginSource::partner)
         p.partnerName = trimmedText(data[u"partner_name"]);

@@ -34,10 +34,7 @@ QByteArray derive(const QString &secret, const char *purpose)
     return key;
 }
 
-bool systemRandom(unsigned char *out, int n)
-{
-    return RAND_bytes(out, n) == 1;
-}
+bool systemRandom(unsigned char *out, int n) { return RAND_bytes(out, n) == 1; }
 
 // A number in a text: an integer, else a real in the C locale's notation.
 std::optional<double> numberOf(const QString &s)
@@ -64,8 +61,8 @@ SkewReading readSkew(const JsonObject &o)
     SkewReading r;
     const JsonValue &status = o[u"status"];
     const JsonValue &code = o[u"code"];
-    if (!status.isString() || status.toString() != QLatin1String("error") || !code.isString()
-        || code.toString() != QLatin1String("clock_skew"))
+    if (!status.isString() || status.toString() != QLatin1String("error") || !code.isString() ||
+        code.toString() != QLatin1String("clock_skew"))
         return r;
     r.isSkew = true;
     const JsonValue *st = o.find(u"server_time");
@@ -89,16 +86,12 @@ struct CipherCtxFree
     void operator()(EVP_CIPHER_CTX *c) const { EVP_CIPHER_CTX_free(c); }
 };
 
-} // namespace
+}  // namespace
 
-PanelEnvelope::PanelEnvelope()
-    : PanelEnvelope(config::panelSecret())
-{
-}
+PanelEnvelope::PanelEnvelope() : PanelEnvelope(config::panelSecret()) {}
 
 PanelEnvelope::PanelEnvelope(const QString &secret, Clock *clock, RandomSource source)
-    : random(source ? std::move(source) : RandomSource(systemRandom))
-    , _clock(clock ? clock : Clock::system())
+    : random(source ? std::move(source) : RandomSource(systemRandom)), _clock(clock ? clock : Clock::system())
 {
     _usable = secretHasForm(secret);
     if (_usable) {
@@ -107,10 +100,7 @@ PanelEnvelope::PanelEnvelope(const QString &secret, Clock *clock, RandomSource s
     }
 }
 
-PanelEnvelope::~PanelEnvelope()
-{
-    _wipe();
-}
+PanelEnvelope::~PanelEnvelope() { _wipe(); }
 
 void PanelEnvelope::_wipe()
 {
@@ -121,10 +111,7 @@ void PanelEnvelope::_wipe()
         OPENSSL_cleanse(macKey.data(), size_t(macKey.size()));
 }
 
-qint64 PanelEnvelope::nowSeconds() const
-{
-    return _clock->wallSeconds();
-}
+qint64 PanelEnvelope::nowSeconds() const { return _clock->wallSeconds(); }
 
 void PanelEnvelope::adoptServerTime(double serverTime)
 {
@@ -132,8 +119,7 @@ void PanelEnvelope::adoptServerTime(double serverTime)
     offsetSeconds = qint64(std::round(serverTime)) - nowSeconds();
 }
 
-std::optional<QByteArray> PanelEnvelope::_cipher(Direction direction, const QByteArray &iv,
-                                                  const QByteArray &in) const
+std::optional<QByteArray> PanelEnvelope::_cipher(Direction direction, const QByteArray &iv, const QByteArray &in) const
 {
     if (!_usable || iv.size() != 16 || encKey.size() != 32)
         return std::nullopt;
@@ -141,18 +127,15 @@ std::optional<QByteArray> PanelEnvelope::_cipher(Direction direction, const QByt
     if (!ctx)
         return std::nullopt;
     const int enc = direction == Direction::Encrypt ? 1 : 0;
-    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr,
-                          reinterpret_cast<const unsigned char *>(encKey.constData()),
-                          reinterpret_cast<const unsigned char *>(iv.constData()), enc)
-        != 1)
+    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, reinterpret_cast<const unsigned char *>(encKey.constData()),
+                          reinterpret_cast<const unsigned char *>(iv.constData()), enc) != 1)
         return std::nullopt;
     EVP_CIPHER_CTX_set_padding(ctx.get(), 1);  // PKCS#7
     QByteArray out(in.size() + 16, Qt::Uninitialized);
     int n = 0;
     int total = 0;
     if (EVP_CipherUpdate(ctx.get(), reinterpret_cast<unsigned char *>(out.data()), &n,
-                         reinterpret_cast<const unsigned char *>(in.constData()), int(in.size()))
-        != 1)
+                         reinterpret_cast<const unsigned char *>(in.constData()), int(in.size())) != 1)
         return std::nullopt;
     total = n;
     if (EVP_CipherFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(out.data()) + total, &n) != 1)
@@ -168,8 +151,8 @@ QString PanelEnvelope::_sign(const QString &k, const QString &t, const QString &
     msg.append('|').append(t.toUtf8()).append('|').append(iv.toUtf8()).append('|').append(d.toUtf8());
     unsigned char mac[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
-    if (!HMAC(EVP_sha256(), macKey.constData(), int(macKey.size()),
-              reinterpret_cast<const unsigned char *>(msg.constData()), size_t(msg.size()), mac, &len))
+    if (!HMAC(EVP_sha256(), macKey.constData(), int(macKey.size()), reinterpret_cast<const unsigned char *>(msg.constData()),
+              size_t(msg.size()), mac, &len))
         return QString();
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(mac), int(len)).toHex());
 }

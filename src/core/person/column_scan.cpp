@@ -39,10 +39,7 @@ struct Out
     void push(Hit h) { p[n++] = h; }
 };
 
-bool sameUnits(const char16_t *a, const char16_t *b, size_t n)
-{
-    return std::memcmp(a, b, n * sizeof(char16_t)) == 0;
-}
+bool sameUnits(const char16_t *a, const char16_t *b, size_t n) { return std::memcmp(a, b, n * sizeof(char16_t)) == 0; }
 
 // The texts [from, to) of col that hold n, appended in order. Candidates are the places where n's
 // first, second and last units are, found a vector at a time; once a text is found the scan goes on
@@ -173,8 +170,8 @@ size_t candidateBitsSse2(const CandidateBits &a, size_t &busy)
             const quint8 *p = at + part * 16;
             __m128i eq = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), first);
             if (Units > 1)
-                eq = _mm_and_si128(
-                    eq, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + a.m - 1)), last));
+                eq = _mm_and_si128(eq,
+                                   _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + a.m - 1)), last));
             if (Units > 2)
                 eq = _mm_and_si128(eq, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 1)), second));
             word |= quint64(quint16(_mm_movemask_epi8(eq))) << (part * 16);
@@ -221,14 +218,14 @@ size_t candidateBits(const CandidateBits &a, size_t &busy)
 #ifdef TAVLO_SCAN_AVX2
     static const bool avx2 = __builtin_cpu_supports("avx2");
     if (avx2)
-        return units == 1 ? candidateBitsAvx2<1>(a, busy)
-            : units == 2  ? candidateBitsAvx2<2>(a, busy)
-                          : candidateBitsAvx2<3>(a, busy);
+        return units == 1   ? candidateBitsAvx2<1>(a, busy)
+               : units == 2 ? candidateBitsAvx2<2>(a, busy)
+                            : candidateBitsAvx2<3>(a, busy);
 #endif
 #ifdef __SSE2__
-    return units == 1 ? candidateBitsSse2<1>(a, busy)
-        : units == 2  ? candidateBitsSse2<2>(a, busy)
-                      : candidateBitsSse2<3>(a, busy);
+    return units == 1   ? candidateBitsSse2<1>(a, busy)
+           : units == 2 ? candidateBitsSse2<2>(a, busy)
+                        : candidateBitsSse2<3>(a, busy);
 #else
     (void)units;
     (void)busy;
@@ -258,8 +255,9 @@ void scanBytes(const TextColumn &col, size_t from, size_t to, Needle n, Out &out
     // The vector loads read up to m + 62 bytes past a word's start: the padding covers short needles.
     const size_t readable = size_t(col.bytes.size());
     size_t busy = 0;  // words with a candidate
-    const CandidateBits args{b + p0, std::min(words, readable >= m + 64 + p0 ? (readable - m - 64 - p0) / 64 + 1 : 0), m,
-                             nb[0], nb[1], nb[2], bits};
+    const CandidateBits args{
+        b + p0, std::min(words, readable >= m + 64 + p0 ? (readable - m - 64 - p0) / 64 + 1 : 0), m, nb[0], nb[1], nb[2],
+        bits};
     size_t w = candidateBits(args, busy);
     for (; w < words; ++w) {
         quint64 word = 0;
@@ -538,10 +536,7 @@ void pause()
 }
 
 // Made mutable, so Spare::give may take its room back.
-SharedHits share(Hits hits)
-{
-    return std::make_shared<Hits>(std::move(hits));
-}
+SharedHits share(Hits hits) { return std::make_shared<Hits>(std::move(hits)); }
 
 SharedHits runJob(const std::shared_ptr<Job> &job, Spare &spare)
 {
@@ -623,7 +618,7 @@ SharedHits runJob(const std::shared_ptr<Job> &job, Spare &spare)
     return share(std::move(all));
 }
 
-} // namespace
+}  // namespace
 
 SharedHits scan(const Source &source, const QString &needle, Spare &spare)
 {
@@ -816,7 +811,7 @@ std::mutex partsMutex;
 std::condition_variable partsBuilt;
 std::vector<PartsEntry> partsEntries;
 
-} // namespace
+}  // namespace
 
 SharedParts creditParts(const SharedColumns &columns)
 {
@@ -886,8 +881,8 @@ SharedHits Spare::fit(SharedHits &&hits)
     std::vector<Hits> &_kept = kept();
     auto best = _kept.end();
     for (auto it = _kept.begin(); it != _kept.end(); ++it)
-        if (it->capacity() >= size && it->capacity() <= 2 * size + 512
-            && (best == _kept.end() || it->capacity() < best->capacity()))
+        if (it->capacity() >= size && it->capacity() <= 2 * size + 512 &&
+            (best == _kept.end() || it->capacity() < best->capacity()))
             best = it;
     Hits out;
     if (best != _kept.end()) {
@@ -912,11 +907,10 @@ void Spare::give(SharedHits &&hits)
     std::vector<Hits> &_kept = kept();
     _kept.push_back(std::move(h));
     if (_kept.size() > kKept) {
-        const auto smallest = std::min_element(_kept.begin(), _kept.end(), [](const Hits &a, const Hits &b) {
-            return a.capacity() < b.capacity();
-        });
+        const auto smallest = std::min_element(_kept.begin(), _kept.end(),
+                                               [](const Hits &a, const Hits &b) { return a.capacity() < b.capacity(); });
         _kept.erase(smallest);
     }
 }
 
-} // namespace colscan
+}  // namespace colscan

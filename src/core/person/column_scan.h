@@ -15,11 +15,7 @@ namespace colscan {
 struct Hit
 {
     Hit() {}  // left unset: room for hits is made without writing it
-    Hit(qint32 text, quint32 at)
-        : text(text)
-        , at(at)
-    {
-    }
+    Hit(qint32 text, quint32 at) : text(text), at(at) {}
     qint32 text;
     quint32 at;
     bool operator==(const Hit &) const = default;
@@ -78,4 +74,4 @@ SharedParts creditParts(const SharedColumns &columns);
 // Waits for them, up to ms (for the tests).
 SharedParts awaitCreditParts(const SharedColumns &columns, int ms);
 
-} // namespace colscan
+}  // namespace colscan

@@ -40,45 +40,43 @@ bool holds(QStringView text, QStringView part)
     return t.find(std::u16string_view(part.utf16(), size_t(part.size()))) != std::u16string_view::npos;
 }
 
-QCoro::Task<PanelResponse> failedPost()
-{
-    co_return PanelResponse::failedResponse;
-}
+QCoro::Task<PanelResponse> failedPost() { co_return PanelResponse::failedResponse; }
 
-} // namespace
+}  // namespace
 
-QString personQuery(QStringView query)
-{
-    return personQuery(FoldedQuery(query));
-}
+QString personQuery(QStringView query) { return personQuery(FoldedQuery(query)); }
 
 QString personQuery(const FoldedQuery &query)
 {
     for (const Alias &a : kAliases) {
-        if (query.text() == QStringView(a.typed)) return QString::fromUtf16(a.name);
+        if (query.text() == QStringView(a.typed))
+            return QString::fromUtf16(a.name);
     }
     return query.text();
 }
 
-CatalogTextQuery::CatalogTextQuery(const FoldedQuery &query)
-    : _folded(query.text())
+CatalogTextQuery::CatalogTextQuery(const FoldedQuery &query) : _folded(query.text())
 {
     QString compact = withoutBlanks(personQuery(query));
-    if (compact.size() > 2) _compact = std::move(compact);
+    if (compact.size() > 2)
+        _compact = std::move(compact);
 }
 
 bool CatalogTextQuery::matches(QStringView foldedName, QStringView foldedCredits) const
 {
-    if (holds(foldedName, _folded)) return true;
+    if (holds(foldedName, _folded))
+        return true;
     return !_compact.isEmpty() && holds(foldedCredits, _compact);
 }
 
 bool matchesCatalogText(QStringView query, QStringView name, QStringView cast, QStringView director)
 {
     const FoldedQuery folded(query);
-    if (holds(foldText(name), folded.text())) return true;
+    if (holds(foldText(name), folded.text()))
+        return true;
     const QString compact = withoutBlanks(personQuery(folded));
-    if (compact.size() <= 2) return false;
+    if (compact.size() <= 2)
+        return false;
     QString joined;
     joined.reserve(cast.size() + 1 + director.size());
     joined.append(cast).append(u',').append(director);
@@ -148,10 +146,7 @@ struct CatalogTextSearch::_Recent
     }
 };
 
-CatalogTextSearch::CatalogTextSearch()
-    : _recent(std::make_unique<_Recent>())
-{
-}
+CatalogTextSearch::CatalogTextSearch() : _recent(std::make_unique<_Recent>()) {}
 
 CatalogTextSearch::~CatalogTextSearch() = default;
 
@@ -200,8 +195,7 @@ const std::vector<qint32> &CatalogTextSearch::search(const SharedColumns &column
                 _matches.push_back(qint32(w * 64 + size_t(std::countr_zero(bits))));
         return _matches;
     }
-    const colscan::SharedHits byCredits =
-        _recent->find({columns, &columns->credits}, _recent->credits, q.compact());
+    const colscan::SharedHits byCredits = _recent->find({columns, &columns->credits}, _recent->credits, q.compact());
     // Both in list order: their union, in order.
     _matches.reserve(std::max(byName->size(), byCredits->size()));
     auto a = byName->begin(), aEnd = byName->end();
@@ -234,8 +228,7 @@ PersonCredits::PersonCredits()
     yearsByKey.insert(kSeries, {});
 }
 
-PersonCredits::PersonCredits(const TmdbFeatured &featured)
-    : PersonCredits()
+PersonCredits::PersonCredits(const TmdbFeatured &featured) : PersonCredits()
 {
     const auto add = [this](const QString &kind, const QList<TmdbPick> &picks) {
         QSet<QString> &ids = tmdbIds[kind];
@@ -244,8 +237,10 @@ PersonCredits::PersonCredits(const TmdbFeatured &featured)
             ids.insert(QString::number(p.id));
             const QString key = titleKey(p.title);
             const QString original = titleKey(p.originalTitle);
-            if (!key.isEmpty()) years[key].append(p.year);
-            if (!original.isEmpty() && original != key) years[original].append(p.year);
+            if (!key.isEmpty())
+                years[key].append(p.year);
+            if (!original.isEmpty() && original != key)
+                years[original].append(p.year);
         }
     };
     add(kMovie, featured.movies);
@@ -256,15 +251,21 @@ bool PersonCredits::matches(const QString &kind, const QString &tmdbId, const QS
                             const QString &key) const
 {
     const auto ids = tmdbIds.constFind(kind);
-    if (ids == tmdbIds.cend() || ids->isEmpty()) return false;
-    if (!tmdbId.isEmpty()) return ids->contains(tmdbId);
-    if (year <= 0) return false;
+    if (ids == tmdbIds.cend() || ids->isEmpty())
+        return false;
+    if (!tmdbId.isEmpty())
+        return ids->contains(tmdbId);
+    if (year <= 0)
+        return false;
     const auto byKey = yearsByKey.constFind(kind);
-    if (byKey == yearsByKey.cend()) return false;
+    if (byKey == yearsByKey.cend())
+        return false;
     const auto years = byKey->constFind(key.isEmpty() ? titleKey(name) : key);
-    if (years == byKey->cend()) return false;
+    if (years == byKey->cend())
+        return false;
     for (qint64 y : *years) {
-        if (y > 0 && y - year <= 1 && year - y <= 1) return true;
+        if (y > 0 && y - year <= 1 && year - y <= 1)
+            return true;
     }
     return false;
 }
@@ -282,7 +283,8 @@ bool PersonCredits::matches(const SeriesItem &item) const
 bool PersonCredits::isEmpty() const
 {
     for (const QSet<QString> &ids : tmdbIds) {
-        if (!ids.isEmpty()) return false;
+        if (!ids.isEmpty())
+            return false;
     }
     return true;
 }
@@ -302,17 +304,15 @@ struct PersonSearch::_Flight
         // A resumed search may start another; take the list first.
         std::vector<std::coroutine_handle<>> now;
         now.swap(waiters);
-        for (std::coroutine_handle<> h : now) h.resume();
+        for (std::coroutine_handle<> h : now)
+            h.resume();
     }
 };
 
 class PersonSearch::_FlightWait
 {
 public:
-    explicit _FlightWait(std::shared_ptr<_Flight> flight)
-        : _flight(std::move(flight))
-    {
-    }
+    explicit _FlightWait(std::shared_ptr<_Flight> flight) : _flight(std::move(flight)) {}
     bool await_ready() const noexcept { return _flight->result.has_value(); }
     void await_suspend(std::coroutine_handle<> h) { _flight->waiters.push_back(h); }
     PersonCredits await_resume() const { return *_flight->result; }
@@ -324,7 +324,8 @@ private:
 PersonSearch::PersonSearch(PanelClient *panel, Clock *clock, QObject *parent)
     : PersonSearch(
           [client = QPointer<PanelClient>(panel)](QString path, PanelPostOptions options) -> QCoro::Task<PanelResponse> {
-              if (!client) return failedPost();
+              if (!client)
+                  return failedPost();
               return client->post(std::move(path), std::move(options));
           },
           clock, parent)
@@ -332,9 +333,7 @@ PersonSearch::PersonSearch(PanelClient *panel, Clock *clock, QObject *parent)
 }
 
 PersonSearch::PersonSearch(Poster poster, Clock *clock, QObject *parent)
-    : QObject(parent)
-    , _post(std::move(poster))
-    , _clock(clock ? clock : Clock::system())
+    : QObject(parent), _post(std::move(poster)), _clock(clock ? clock : Clock::system())
 {
 }
 
@@ -343,14 +342,16 @@ PersonSearch::~PersonSearch() = default;
 QStringList PersonSearch::_cacheKeys() const
 {
     QStringList keys;
-    for (const auto &e : _cache) keys.append(e.first);
+    for (const auto &e : _cache)
+        keys.append(e.first);
     return keys;
 }
 
 const PersonSearch::_Entry *PersonSearch::_cached(const QString &key) const
 {
     for (const auto &e : _cache) {
-        if (e.first == key) return &e.second;
+        if (e.first == key)
+            return &e.second;
     }
     return nullptr;
 }
@@ -364,17 +365,20 @@ void PersonSearch::_store(const QString &key, PersonCredits credits)
             return;
         }
     }
-    while (_cache.size() >= cacheSize) _cache.removeFirst();
+    while (_cache.size() >= cacheSize)
+        _cache.removeFirst();
     _cache.append({key, entry});
 }
 
 QCoro::Task<PersonCredits> PersonSearch::search(QString query, QString lang)
 {
     const QString q = personQuery(query);
-    if (q.size() < 3 || q.size() > 80) co_return PersonCredits();
+    if (q.size() < 3 || q.size() > 80)
+        co_return PersonCredits();
     const QString key = lang + u':' + q;
 
-    if (const _Entry *e = _cached(key); e && _clock->monotonicMs() - e->at < freshMs) co_return e->credits;
+    if (const _Entry *e = _cached(key); e && _clock->monotonicMs() - e->at < freshMs)
+        co_return e->credits;
 
     if (const std::shared_ptr<_Flight> flight = _inflight.value(key)) {
         _FlightWait wait(flight);
@@ -404,8 +408,10 @@ QCoro::Task<PersonCredits> PersonSearch::search(QString query, QString lang)
     }
 
     if (self) {
-        if (available) _store(key, credits);
-        if (_inflight.value(key) == flight) _inflight.remove(key);
+        if (available)
+            _store(key, credits);
+        if (_inflight.value(key) == flight)
+            _inflight.remove(key);
     }
     flight->finish(credits);
     co_return credits;

@@ -91,8 +91,7 @@ public:
     // Whether a catalog title belongs to the person. A title with a TMDB id is judged by it alone;
     // one without is matched by title key (key, or titleKey(name) when key is empty) with a year one
     // off at most. A kind in which the person has no titles matches nothing.
-    bool matches(const QString &kind, const QString &tmdbId, const QString &name, int year,
-                 const QString &key) const;
+    bool matches(const QString &kind, const QString &tmdbId, const QString &name, int year, const QString &key) const;
     bool matches(const VodItem &item) const;
     bool matches(const SeriesItem &item) const;
 

@@ -15,12 +15,13 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
 MethodChannel &platformChannel(const QString &name)
 {
     static QHash<QString, std::shared_ptr<MethodChannel>> channels;
     auto &slot = channels[name];
-    if (!slot) slot = std::make_shared<UnavailableChannel>(name);
+    if (!slot)
+        slot = std::make_shared<UnavailableChannel>(name);
     return *slot;
 }

@@ -40,11 +40,10 @@ struct VideoTrack
 // are at least two to choose from.
 QList<VideoTrack> resolutionsOf(const QList<VideoTrack> &tracks);
 // The listed resolution the current selection pins, or none for automatic choice or no video.
-std::optional<VideoTrack> fixedResolution(const std::optional<VideoTrack> &selection,
-                                          const QList<VideoTrack> &resolutions);
+std::optional<VideoTrack> fixedResolution(const std::optional<VideoTrack> &selection, const QList<VideoTrack> &resolutions);
 QString resolutionLabel(const VideoTrack &track);  // "1080p"
 
 // The seconds left (rounded up) while inside the next-episode window (5 % of the duration, at least
 // 90 s), or none.
-std::optional<qint64> nextUpSecondsLeft(bool suppressed, bool declined, std::chrono::milliseconds duration,
-                                        bool hasNext, std::chrono::milliseconds position);
+std::optional<qint64> nextUpSecondsLeft(bool suppressed, bool declined, std::chrono::milliseconds duration, bool hasNext,
+                                        std::chrono::milliseconds position);

@@ -10,7 +10,7 @@ namespace VideoModeX {
 inline QString name(VideoMode m) { return m == VideoMode::compat ? QStringLiteral("compat") : QStringLiteral("auto"); }
 // Only the exact text "compat" is compat.
 inline VideoMode parse(const QString &s) { return s == QLatin1String("compat") ? VideoMode::compat : VideoMode::automatic; }
-} // namespace VideoModeX
+}  // namespace VideoModeX
 
 namespace VideoFitX {
 inline QString name(VideoFit f)
@@ -25,8 +25,10 @@ inline QString name(VideoFit f)
 // The value whose name equals the text; original otherwise.
 inline VideoFit parse(const QString &s)
 {
-    if (s == QLatin1String("zoom")) return VideoFit::zoom;
-    if (s == QLatin1String("stretch")) return VideoFit::stretch;
+    if (s == QLatin1String("zoom"))
+        return VideoFit::zoom;
+    if (s == QLatin1String("stretch"))
+        return VideoFit::stretch;
     return VideoFit::original;
 }
 // original -> zoom -> stretch -> original.
@@ -40,4 +42,4 @@ inline VideoFit next(VideoFit f)
     return VideoFit::original;
 }
 inline QString hintKey(VideoFit f) { return QStringLiteral("fl_fit_") + name(f) + QStringLiteral("_hint"); }
-} // namespace VideoFitX
+}  // namespace VideoFitX

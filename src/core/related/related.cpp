@@ -25,12 +25,13 @@ QStringList namesOf(QStringView list)
     QStringList out;
     for (QStringView piece : list.split(u',')) {
         QString name = text::trim(piece);
-        if (!name.isEmpty()) out.append(std::move(name));
+        if (!name.isEmpty())
+            out.append(std::move(name));
     }
     return out;
 }
 
-} // namespace
+}  // namespace
 
 QList<CreditName> creditNames(QStringView director, QStringView cast)
 {
@@ -43,9 +44,11 @@ QList<CreditName> creditNames(QStringView director, QStringView cast)
     }
     int castTaken = 0;
     for (const QString &name : namesOf(cast)) {
-        if (castTaken >= 10) break;
+        if (castTaken >= 10)
+            break;
         const QString folded = foldText(name);
-        if (taken.contains(folded)) continue;
+        if (taken.contains(folded))
+            continue;
         taken.insert(folded);
         out.append(CreditName{false, name});
         ++castTaken;
@@ -53,15 +56,16 @@ QList<CreditName> creditNames(QStringView director, QStringView cast)
     return out;
 }
 
-std::function<bool(const QString &)> versionCategoryTest(QString ownCategoryId,
-                                                         std::function<bool(const QString &)> isAdultCategory,
-                                                         QSet<QString> hidden)
+std::function<bool(const QString &)>
+versionCategoryTest(QString ownCategoryId, std::function<bool(const QString &)> isAdultCategory, QSet<QString> hidden)
 {
     const bool ownAdult = isAdultCategory && isAdultCategory(ownCategoryId);
     return [own = std::move(ownCategoryId), adult = std::move(isAdultCategory), hidden = std::move(hidden),
             ownAdult](const QString &categoryId) {
-        if (!ownAdult && adult && adult(categoryId)) return false;
-        if (categoryId == own) return true;
+        if (!ownAdult && adult && adult(categoryId))
+            return false;
+        if (categoryId == own)
+            return true;
         return !hidden.contains(categoryId);
     };
 }
@@ -84,10 +88,7 @@ void ListMemo::_reset(const std::shared_ptr<const void> &list, qsizetype size)
     _computed = 0;
 }
 
-void ListMemo::clear()
-{
-    _reset(nullptr, 0);
-}
+void ListMemo::clear() { _reset(nullptr, 0); }
 
 const QString &ListMemo::key(qsizetype index, QStringView name)
 {
@@ -100,4 +101,4 @@ const QString &ListMemo::key(qsizetype index, QStringView name)
     return _keys[i];
 }
 
-} // namespace related_detail
+}  // namespace related_detail

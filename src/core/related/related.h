@@ -49,8 +49,8 @@ struct SeriesFields
 {
     RelatedFields operator()(const SeriesItem &item) const
     {
-        return RelatedFields{item.added >= 1 ? item.added : item.lastModified, item.categoryId, item.id,
-                             item.titleKey, item.name, item.year};
+        return RelatedFields{
+            item.added >= 1 ? item.added : item.lastModified, item.categoryId, item.id, item.titleKey, item.name, item.year};
     }
     const QString &id(const SeriesItem &item) const { return item.id; }
     const QString &matchKey(const SeriesItem &item) const { return item.titleKey; }
@@ -84,18 +84,24 @@ inline constexpr qsizetype versionsNoLimit = qsizetype(1) << 30;
 
 // The details pages' category test for versions: an adult category only for a title that is itself in an
 // adult category; the title's own category always; any other unless the user has hidden it.
-std::function<bool(const QString &)> versionCategoryTest(QString ownCategoryId,
-                                                         std::function<bool(const QString &)> isAdultCategory,
-                                                         QSet<QString> hidden);
+std::function<bool(const QString &)>
+versionCategoryTest(QString ownCategoryId, std::function<bool(const QString &)> isAdultCategory, QSet<QString> hidden);
 
 namespace related_detail {
 
 // An accessor that can also read id, title key and category id alone, without building the record.
 template <class F, class T>
-concept DirectFields = requires(const F &f, const T &item) {
-    { f.id(item) } -> std::convertible_to<const QString &>;
-    { f.matchKey(item) } -> std::convertible_to<const QString &>;
-    { f.categoryId(item) } -> std::convertible_to<const QString &>;
+concept DirectFields = requires(const F &f, const T &item)
+{
+    {
+        f.id(item)
+        } -> std::convertible_to<const QString &>;
+    {
+        f.matchKey(item)
+        } -> std::convertible_to<const QString &>;
+    {
+        f.categoryId(item)
+        } -> std::convertible_to<const QString &>;
 };
 
 // The first word of a title key (all of it when it has no blank).
@@ -105,10 +111,7 @@ inline QStringView firstWordOf(QStringView key)
     return blank < 0 ? key : key.left(blank);
 }
 
-inline quint32 hashOf(QStringView s)
-{
-    return quint32(qHash(s, 0));
-}
+inline quint32 hashOf(QStringView s) { return quint32(qHash(s, 0)); }
 
 // Hashes of the first word of the title key and of the category id of one item.
 template <class T, class Fields>
@@ -133,7 +136,8 @@ public:
     template <class T, class Fields>
     void bind(const SharedList<T> &list, const Fields &fields)
     {
-        if (_isBound(list)) return;
+        if (_isBound(list))
+            return;
         _reset(list, list->size());
         for (qsizetype i = 0; i < list->size(); ++i)
             std::tie(_words[size_t(i)], _categories[size_t(i)]) = hashesOf(fields, list->at(i));
@@ -167,21 +171,23 @@ ListMemo &listMemo()
 
 inline bool keyStartsWithWord(QStringView key, QStringView word)
 {
-    if (key.size() == word.size()) return key == word;
+    if (key.size() == word.size())
+        return key == word;
     return key.size() > word.size() && key[word.size()] == u' ' && key.startsWith(word);
 }
 
 // otherVersions, with the candidate's version key given by keyOf(index, fields) and a cheap first look
 // maySharePrefix(index, first word hash) that may only turn away candidates the first-word test refuses.
 template <class T, class Fields, class Allowed, class KeyOf, class Pre>
-QList<T> otherVersions(const T &item, const QList<T> &items, const Fields &fields, Allowed &&allowed,
-                       qsizetype limit, KeyOf &&keyOf, Pre &&maySharePrefix)
+QList<T> otherVersions(const T &item, const QList<T> &items, const Fields &fields, Allowed &&allowed, qsizetype limit,
+                       KeyOf &&keyOf, Pre &&maySharePrefix)
 {
     constexpr bool direct = DirectFields<Fields, T>;
     QList<T> out;
     const RelatedFields subject = std::invoke(fields, item);
     const QString key = versionKey(subject.name);
-    if (key.isEmpty()) return out;
+    if (key.isEmpty())
+        return out;
     const int subjectYear = versionYear(subject);
     const QStringView firstWord = firstWordOf(subject.matchKey);
     const quint32 firstHash = hashOf(firstWord);
@@ -189,20 +195,27 @@ QList<T> otherVersions(const T &item, const QList<T> &items, const Fields &field
         return id != subject.id && (firstWord.isEmpty() || keyStartsWithWord(matchKey, firstWord));
     };
     for (qsizetype i = 0; i < items.size(); ++i) {
-        if (out.size() >= limit) break;
-        if (!firstWord.isEmpty() && !maySharePrefix(i, firstHash)) continue;
+        if (out.size() >= limit)
+            break;
+        if (!firstWord.isEmpty() && !maySharePrefix(i, firstHash))
+            continue;
         const T &candidate = items[i];
         if constexpr (direct) {
-            if (!passes(fields.id(candidate), fields.matchKey(candidate))) continue;
+            if (!passes(fields.id(candidate), fields.matchKey(candidate)))
+                continue;
         }
         const RelatedFields c = std::invoke(fields, candidate);
         if constexpr (!direct) {
-            if (!passes(c.id, c.matchKey)) continue;
+            if (!passes(c.id, c.matchKey))
+                continue;
         }
-        if (keyOf(i, c) != key) continue;
+        if (keyOf(i, c) != key)
+            continue;
         const int year = versionYear(c);
-        if (subjectYear >= 1 && year >= 1 && year != subjectYear) continue;
-        if (!std::invoke(allowed, c.categoryId)) continue;
+        if (subjectYear >= 1 && year >= 1 && year != subjectYear)
+            continue;
+        if (!std::invoke(allowed, c.categoryId))
+            continue;
         out.append(candidate);
     }
     return out;
@@ -218,28 +231,33 @@ QList<T> similarItems(const T &item, const QList<T> &items, const Fields &fields
     const quint32 categoryHash = hashOf(subject.categoryId);
     QList<T> same;
     for (qsizetype i = 0; i < items.size(); ++i) {
-        if (!mayShareCategory(i, categoryHash)) continue;
+        if (!mayShareCategory(i, categoryHash))
+            continue;
         const T &candidate = items[i];
         if constexpr (DirectFields<Fields, T>) {
-            if (fields.categoryId(candidate) != subject.categoryId) continue;
+            if (fields.categoryId(candidate) != subject.categoryId)
+                continue;
             const QString &id = fields.id(candidate);
-            if (id == subject.id || exclude.contains(id)) continue;
+            if (id == subject.id || exclude.contains(id))
+                continue;
         } else {
             const RelatedFields c = std::invoke(fields, candidate);
-            if (c.categoryId != subject.categoryId || c.id == subject.id || exclude.contains(c.id)) continue;
+            if (c.categoryId != subject.categoryId || c.id == subject.id || exclude.contains(c.id))
+                continue;
         }
         same.append(candidate);
     }
     QList<T> ordered = orderCatalog(
         same, order, [&fields](const T &x) { return std::invoke(fields, x).added; },
         [&fields](const T &x) { return std::invoke(fields, x).name; });
-    if (ordered.size() > 20) ordered.remove(20, ordered.size() - 20);
+    if (ordered.size() > 20)
+        ordered.remove(20, ordered.size() - 20);
     return ordered;
 }
 
 inline constexpr auto anyIndex = [](qsizetype, quint32) { return true; };
 
-} // namespace related_detail
+}  // namespace related_detail
 
 // The other versions of item among items, in the order of items: same version key, the same year when
 // both years are known, never the item itself, only in categories that allowed accepts; at most limit.
@@ -254,10 +272,10 @@ QList<T> otherVersions(const T &item, const QList<T> &items, const Fields &field
 // The same over a shared catalog list: what is compared first, and each item's version key, are taken
 // once for that list and kept for the following calls.
 template <class T, class Fields, class Allowed>
-QList<T> otherVersions(const T &item, const SharedList<T> &items, const Fields &fields, Allowed &&allowed,
-                       qsizetype limit)
+QList<T> otherVersions(const T &item, const SharedList<T> &items, const Fields &fields, Allowed &&allowed, qsizetype limit)
 {
-    if (!items) return {};
+    if (!items)
+        return {};
     related_detail::ListMemo &memo = related_detail::listMemo<T>();
     memo.bind(items, fields);
     return related_detail::otherVersions(
@@ -280,10 +298,10 @@ template <class T, class Fields>
 QList<T> similarItems(const T &item, const SharedList<T> &items, const Fields &fields, const QSet<QString> &exclude,
                       CatalogOrder order)
 {
-    if (!items) return {};
+    if (!items)
+        return {};
     related_detail::ListMemo &memo = related_detail::listMemo<T>();
     memo.bind(items, fields);
-    return related_detail::similarItems(
-        item, *items, fields, exclude, order,
-        [&memo](qsizetype i, quint32 category) { return memo.categoryHash(i) == category; });
+    return related_detail::similarItems(item, *items, fields, exclude, order,
+                                        [&memo](qsizetype i, quint32 category) { return memo.categoryHash(i) == category; });
 }

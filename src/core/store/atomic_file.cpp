@@ -65,4 +65,4 @@ bool write(const QString &path, const QByteArray &bytes, mode_t mode)
     return true;
 }
 
-} // namespace AtomicFile
+}  // namespace AtomicFile

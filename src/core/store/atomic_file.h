@@ -19,4 +19,4 @@ bool sync(const QByteArray &path, bool folder);
 // stays as it was and no temporary is left behind. The temporary is "<name>.XXXXXX" beside the file.
 bool write(const QString &path, const QByteArray &bytes, mode_t mode = 0600);
 
-} // namespace AtomicFile
+}  // namespace AtomicFile

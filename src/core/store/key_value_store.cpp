@@ -38,15 +38,9 @@ std::optional<StoreValue> MemoryKeyValueStore::value(const QString &key) const
     return *it;
 }
 
-void MemoryKeyValueStore::setValue(const QString &key, const StoreValue &value)
-{
-    _values.insert(key, value);
-}
+void MemoryKeyValueStore::setValue(const QString &key, const StoreValue &value) { _values.insert(key, value); }
 
-void MemoryKeyValueStore::remove(const QString &key)
-{
-    _values.remove(key);
-}
+void MemoryKeyValueStore::remove(const QString &key) { _values.remove(key); }
 
 QStringList MemoryKeyValueStore::keys() const
 {

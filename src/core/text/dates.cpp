@@ -72,11 +72,9 @@ struct Cursor
     }
 };
 
-constexpr const char *kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
-                                   "jul", "aug", "sep", "oct", "nov", "dec"};
+constexpr const char *kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
 constexpr const char *kDays[] = {"mon", "tue", "wed", "thu", "fri", "sat", "sun"};
-constexpr const char *kLongDays[] = {"monday", "tuesday", "wednesday", "thursday",
-                                     "friday", "saturday", "sunday"};
+constexpr const char *kLongDays[] = {"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"};
 
 int indexIn(QStringView w, const char *const *names, int count)
 {
@@ -130,7 +128,7 @@ bool gmtEnd(Cursor &c)
     return c.atEnd();
 }
 
-} // namespace
+}  // namespace
 
 std::optional<QDateTime> parseHttpDate(QStringView input)
 {
@@ -299,4 +297,4 @@ std::optional<QDateTime> parseIsoDateTime(QStringView input)
     return shifted;
 }
 
-} // namespace text
+}  // namespace text

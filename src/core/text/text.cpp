@@ -19,18 +19,20 @@ bool isSpace(char16_t c)
     if (c < 0x85)
         return false;
     switch (c) {
-    case 0x0085: case 0x00A0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F:
-    case 0x3000: case 0xFEFF:
-        return true;
-    default:
-        return c >= 0x2000 && c <= 0x200A;
+    case 0x0085:
+    case 0x00A0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF: return true;
+    default: return c >= 0x2000 && c <= 0x200A;
     }
 }
 
-bool isEcmaSpace(char16_t c)
-{
-    return c != 0x0085 && isSpace(c);
-}
+bool isEcmaSpace(char16_t c) { return c != 0x0085 && isSpace(c); }
 
 QString trim(QStringView s)
 {
@@ -143,12 +145,9 @@ qsizetype firstMalformed(QByteArrayView bytes)
     return -1;
 }
 
-} // namespace
+}  // namespace
 
-bool isUtf8(QByteArrayView bytes)
-{
-    return firstMalformed(bytes) < 0;
-}
+bool isUtf8(QByteArrayView bytes) { return firstMalformed(bytes) < 0; }
 
 QByteArray utf8Repaired(QByteArrayView bytes)
 {
@@ -299,7 +298,7 @@ std::optional<QByteArray> decodeDigits(QStringView s, qsizetype n, bool urlSafe)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 QString base64(QByteArrayView bytes)
 {
@@ -366,10 +365,7 @@ namespace {
 
 enum KeepSet { ComponentSet, QuerySet, UriSet };
 
-inline bool alnum(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
-}
+inline bool alnum(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'); }
 
 inline bool kept(char16_t c, KeepSet set)
 {
@@ -378,12 +374,9 @@ inline bool kept(char16_t c, KeepSet set)
     if (alnum(c))
         return true;
     switch (set) {
-    case ComponentSet:
-        return std::strchr("-_.!~*'()", char(c)) != nullptr && c != 0;
-    case QuerySet:
-        return std::strchr("-._~", char(c)) != nullptr && c != 0;
-    case UriSet:
-        return std::strchr("!#$&'()*+,-./:;=?@_~", char(c)) != nullptr && c != 0;
+    case ComponentSet: return std::strchr("-_.!~*'()", char(c)) != nullptr && c != 0;
+    case QuerySet: return std::strchr("-._~", char(c)) != nullptr && c != 0;
+    case UriSet: return std::strchr("!#$&'()*+,-./:;=?@_~", char(c)) != nullptr && c != 0;
     }
     return false;
 }
@@ -480,32 +473,17 @@ std::optional<QString> percentDecode(QStringView s, bool plusIsBlank)
     return out;
 }
 
-} // namespace
+}  // namespace
 
-QString encodeComponent(QStringView s)
-{
-    return percentEncode(s, ComponentSet);
-}
+QString encodeComponent(QStringView s) { return percentEncode(s, ComponentSet); }
 
-QString encodeQuery(QStringView s)
-{
-    return percentEncode(s, QuerySet);
-}
+QString encodeQuery(QStringView s) { return percentEncode(s, QuerySet); }
 
-QString encodeUri(QStringView s)
-{
-    return percentEncode(s, UriSet);
-}
+QString encodeUri(QStringView s) { return percentEncode(s, UriSet); }
 
-std::optional<QString> decodeComponent(QStringView s)
-{
-    return percentDecode(s, false);
-}
+std::optional<QString> decodeComponent(QStringView s) { return percentDecode(s, false); }
 
-std::optional<QString> decodeQuery(QStringView s)
-{
-    return percentDecode(s, true);
-}
+std::optional<QString> decodeQuery(QStringView s) { return percentDecode(s, true); }
 
 // --- Numbers ---------------------------------------------------------------------------------------------
 
@@ -540,10 +518,7 @@ std::optional<qint64> parseInt(QStringView s)
     return v;
 }
 
-qint64 intOf(QStringView s)
-{
-    return parseInt(s).value_or(0);
-}
+qint64 intOf(QStringView s) { return parseInt(s).value_or(0); }
 
 QString realText(double d)
 {
@@ -599,4 +574,4 @@ QString realText(double d)
     return QString::fromLatin1(out.data(), qsizetype(out.size()));
 }
 
-} // namespace text
+}  // namespace text

@@ -81,4 +81,4 @@ qint64 intOf(QStringView s);
 // "NaN", "Infinity", "-Infinity".
 QString realText(double d);
 
-} // namespace text
+}  // namespace text

@@ -65,4 +65,4 @@ void post(QObject *context, Fn fn)
     QMetaObject::invokeMethod(context, Handed<std::decay_t<Fn>>(std::move(fn)), Qt::QueuedConnection);
 }
 
-} // namespace handoff
+}  // namespace handoff

@@ -100,7 +100,10 @@ struct SleepAwaiter
     Clock *clock;
     qint64 ms;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> h) { clock->start(ms, nullptr, [h] { h.resume(); }); }
+    void await_suspend(std::coroutine_handle<> h)
+    {
+        clock->start(ms, nullptr, [h] { h.resume(); });
+    }
     void await_resume() const noexcept {}
 };
 
@@ -115,17 +118,11 @@ struct ActiveGuard
     }
 };
 
-} // namespace
+}  // namespace
 
-qint64 Clock::wallSeconds() const
-{
-    return wallMs() / 1000;
-}
+qint64 Clock::wallSeconds() const { return wallMs() / 1000; }
 
-QCoro::Task<void> Clock::sleep(qint64 ms)
-{
-    co_await SleepAwaiter{this, ms};
-}
+QCoro::Task<void> Clock::sleep(qint64 ms) { co_await SleepAwaiter{this, ms}; }
 
 Clock *Clock::system()
 {
@@ -135,10 +132,7 @@ Clock *Clock::system()
 
 ClockTimer::ClockTimer(Clock *clock) : _clock(clock) {}
 
-ClockTimer::~ClockTimer()
-{
-    stop();
-}
+ClockTimer::~ClockTimer() { stop(); }
 
 void ClockTimer::setClock(Clock *clock)
 {
@@ -167,7 +161,4 @@ void ClockTimer::stop()
     _id = 0;
 }
 
-bool ClockTimer::isActive() const
-{
-    return _active && *_active;
-}
+bool ClockTimer::isActive() const { return _active && *_active; }

@@ -47,7 +47,7 @@ private:
     QObject *_owner;
 };
 
-} // namespace
+}  // namespace
 
 QCoro::Task<void> sleepOwned(Clock *clock, qint64 ms, QObject *owner)
 {

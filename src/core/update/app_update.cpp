@@ -9,10 +9,7 @@
 namespace {
 
 // The member's text form, trimmed; "" when absent or null.
-QString textOf(const JsonValue &o, QStringView key)
-{
-    return text::trim(o[key].text());
-}
+QString textOf(const JsonValue &o, QStringView key) { return text::trim(o[key].text()); }
 
 // A JSON integer, a number without a fraction, or a text of a decimal integer.
 std::optional<qint64> wholeNumber(const JsonValue &v)
@@ -41,7 +38,7 @@ bool isLowerHex64(const QString &s)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<AppUpdate> AppUpdate::fromJson(const JsonValue &value)
 {
@@ -76,10 +73,7 @@ std::optional<AppUpdate> AppUpdate::fromJson(const JsonValue &value)
 
 namespace update {
 
-QString checkPath()
-{
-    return QStringLiteral("/app_update");
-}
+QString checkPath() { return QStringLiteral("/app_update"); }
 
 std::optional<QList<qint64>> _parts(QStringView version)
 {
@@ -151,12 +145,11 @@ CheckAnswer readCheckAnswer(bool notFound, bool failed, const JsonValue &body, b
         return a;
     const std::optional<AppUpdate> offer = offerFrom(body);
     a.reached = true;
-    const bool held = offer && !userInitiated && !offer->required
-                      && snoozed(offer->version, snoozedVersion, snoozedAtMs, nowMs);
+    const bool held = offer && !userInitiated && !offer->required &&
+                      snoozed(offer->version, snoozedVersion, snoozedAtMs, nowMs);
     if (!held)
         a.publish = offer;
-    a.result = a.publish ? UpdateCheckResult::available
-                         : (offer ? UpdateCheckResult::deferred : UpdateCheckResult::noOffer);
+    a.result = a.publish ? UpdateCheckResult::available : (offer ? UpdateCheckResult::deferred : UpdateCheckResult::noOffer);
     return a;
 }
 
@@ -187,7 +180,7 @@ QStringList fallbackOrigins(const QStringList &bases, std::optional<int> lastGoo
     return out;
 }
 
-} // namespace update
+}  // namespace update
 
 int compareVersions(QStringView version)
 {
@@ -195,10 +188,7 @@ int compareVersions(QStringView version)
     return update::_compareParts(update::_parts(version).value_or(QList<qint64>{0}), running);
 }
 
-bool isNewerVersion(QStringView version)
-{
-    return update::_parts(version).has_value() && compareVersions(version) == 1;
-}
+bool isNewerVersion(QStringView version) { return update::_parts(version).has_value() && compareVersions(version) == 1; }
 
 std::optional<AppUpdate> offerFrom(const JsonValue &body)
 {
@@ -213,13 +203,10 @@ std::optional<AppUpdate> offerFrom(const JsonValue &body)
     return offer;
 }
 
-bool dueCheck(qint64 nowMs, qint64 lastMs)
-{
-    return nowMs < lastMs || nowMs - lastMs >= update::dueAfterMs;
-}
+bool dueCheck(qint64 nowMs, qint64 lastMs) { return nowMs < lastMs || nowMs - lastMs >= update::dueAfterMs; }
 
 bool snoozed(const QString &version, const QString &snoozedVersion, qint64 snoozedAtMs, qint64 nowMs)
 {
-    return !snoozedVersion.isEmpty() && snoozedVersion == version && nowMs >= snoozedAtMs
-           && nowMs - snoozedAtMs < update::snoozeMs;
+    return !snoozedVersion.isEmpty() && snoozedVersion == version && nowMs >= snoozedAtMs &&
+           nowMs - snoozedAtMs < update::snoozeMs;
 }

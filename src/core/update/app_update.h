@@ -63,7 +63,7 @@ CheckAnswer readCheckAnswer(bool notFound, bool failed, const JsonValue &body, b
 // The origins the package may come from: the bases walked once round from the last good one, each as
 // scheme "://" host [":" port], without repeats.
 QStringList fallbackOrigins(const QStringList &bases, std::optional<int> lastGood);
-} // namespace update
+}  // namespace update
 
 // The offered version against the running one: -1, 0 or 1. A text that is not a version counts as "0".
 int compareVersions(QStringView version);

@@ -30,16 +30,11 @@ struct Sink
     bool failed = false;
 };
 
-} // namespace
+}  // namespace
 
-UpdateDownloader::UpdateDownloader(QString directory, QObject *parent) : QObject(parent), _dir(std::move(directory))
-{
-}
+UpdateDownloader::UpdateDownloader(QString directory, QObject *parent) : QObject(parent), _dir(std::move(directory)) {}
 
-QString UpdateDownloader::packagePath(const AppUpdate &offer) const
-{
-    return _dir + u'/' + _stem(offer) + _ext(offer);
-}
+QString UpdateDownloader::packagePath(const AppUpdate &offer) const { return _dir + u'/' + _stem(offer) + _ext(offer); }
 
 QString UpdateDownloader::partialPath(const AppUpdate &offer) const
 {

@@ -14,7 +14,7 @@ QCoro::Task<HttpResponse> fetch(QString url, int timeoutMs, qint64 maxBytes)
     co_return co_await http::get(std::move(url), std::move(o));
 }
 
-template<typename T>
+template <typename T>
 XtreamResult<T> failure(const HttpResponse &r)
 {
     XtreamResult<T> out;
@@ -82,7 +82,7 @@ QCoro::Task<XtreamResult<std::optional<JsonObject>>> fetchObject(QString url, in
     co_return out;
 }
 
-} // namespace
+}  // namespace
 
 XtreamClient::XtreamClient(XtreamLogin login, std::optional<QString> route, Clock *clock, XtreamLimits limits)
     : _login(std::move(login)), _clock(clock ? clock : Clock::system()), _limits(limits)
@@ -92,8 +92,8 @@ XtreamClient::XtreamClient(XtreamLogin login, std::optional<QString> route, Cloc
 
 QString XtreamClient::apiUrl(QStringView action) const
 {
-    QString url = _baseUrl + QLatin1String("/player_api.php?username=") + _login.username
-                  + QLatin1String("&password=") + _login.password;
+    QString url = _baseUrl + QLatin1String("/player_api.php?username=") + _login.username + QLatin1String("&password=") +
+                  _login.password;
     if (!action.isEmpty()) {
         url += QLatin1String("&action=");
         url += action;
@@ -121,16 +121,13 @@ QCoro::Task<XtreamResult<QByteArray>> XtreamClient::getBytes(QString action, int
     co_return out;
 }
 
-QCoro::Task<XtreamResult<std::optional<JsonValue>>> XtreamClient::getJson(QString action, QString extra,
-                                                                          int timeoutMs, qint64 maxBytes) const
+QCoro::Task<XtreamResult<std::optional<JsonValue>>> XtreamClient::getJson(QString action, QString extra, int timeoutMs,
+                                                                          qint64 maxBytes) const
 {
     return fetchJson(apiUrl(action) + extra, timeoutMs, maxBytes < 0 ? _limits.partBytes : maxBytes);
 }
 
-std::optional<JsonValue> XtreamClient::decodeJsonBytes(QByteArrayView bytes)
-{
-    return JsonValue::parse(bytes);
-}
+std::optional<JsonValue> XtreamClient::decodeJsonBytes(QByteArrayView bytes) { return JsonValue::parse(bytes); }
 
 namespace {
 
@@ -166,7 +163,7 @@ XtreamAuth authFromAnswer(const HttpResponse &r, qint64 localSeconds)
     return ok;
 }
 
-} // namespace
+}  // namespace
 
 QCoro::Task<XtreamAuth> XtreamClient::authenticate() const
 {
@@ -181,24 +178,27 @@ QCoro::Task<XtreamAuth> XtreamClient::authenticate() const
 
 QCoro::Task<XtreamResult<QList<JsonObject>>> XtreamClient::shortEpg(QString streamId) const
 {
-    return fetchListings(apiUrl(u"get_short_epg") + QLatin1String("&stream_id=") + text::encodeComponent(streamId) + QLatin1String("&limit=10"), _limits.shortEpgMs,
-                         _limits.epgBytes);
+    return fetchListings(apiUrl(u"get_short_epg") + QLatin1String("&stream_id=") + text::encodeComponent(streamId) +
+                             QLatin1String("&limit=10"),
+                         _limits.shortEpgMs, _limits.epgBytes);
 }
 
 QCoro::Task<XtreamResult<QList<JsonObject>>> XtreamClient::fullEpg(QString streamId) const
 {
-    return fetchListings(apiUrl(u"get_simple_data_table") + QLatin1String("&stream_id=") + text::encodeComponent(streamId), _limits.fullEpgMs,
-                         _limits.epgBytes);
+    return fetchListings(apiUrl(u"get_simple_data_table") + QLatin1String("&stream_id=") + text::encodeComponent(streamId),
+                         _limits.fullEpgMs, _limits.epgBytes);
 }
 
 QCoro::Task<XtreamResult<std::optional<JsonObject>>> XtreamClient::seriesInfo(QString seriesId) const
 {
-    return fetchObject(apiUrl(u"get_series_info") + QLatin1String("&series_id=") + text::encodeComponent(seriesId), _limits.infoMs, _limits.infoBytes);
+    return fetchObject(apiUrl(u"get_series_info") + QLatin1String("&series_id=") + text::encodeComponent(seriesId),
+                       _limits.infoMs, _limits.infoBytes);
 }
 
 QCoro::Task<XtreamResult<std::optional<JsonObject>>> XtreamClient::vodInfo(QString vodId) const
 {
-    return fetchObject(apiUrl(u"get_vod_info") + QLatin1String("&vod_id=") + text::encodeComponent(vodId), _limits.infoMs, _limits.infoBytes);
+    return fetchObject(apiUrl(u"get_vod_info") + QLatin1String("&vod_id=") + text::encodeComponent(vodId), _limits.infoMs,
+                       _limits.infoBytes);
 }
 
 QString XtreamClient::_streamUrl(QStringView kind, QStringView id, QStringView extension) const
@@ -219,10 +219,7 @@ QString XtreamClient::_streamUrl(QStringView kind, QStringView id, QStringView e
     return url;
 }
 
-QString XtreamClient::movieUrl(QStringView id, QStringView extension) const
-{
-    return _streamUrl(u"movie", id, extension);
-}
+QString XtreamClient::movieUrl(QStringView id, QStringView extension) const { return _streamUrl(u"movie", id, extension); }
 
 QString XtreamClient::episodeUrl(QStringView id, QStringView extension) const
 {

@@ -33,7 +33,7 @@ struct XtreamAuth
 
 // The result of a player-API call: a value, or a failure text ("HTTP <code>" for a status of 400 or
 // more, "timeout", "network", "too large", "bad url"). Failures never carry the URL.
-template<typename T>
+template <typename T>
 struct XtreamResult
 {
     T value{};
@@ -64,8 +64,8 @@ class XtreamClient
 public:
     // route: the server address the panel named for this list, used in place of the login's server.
     // clock: the local clock of the login's clock offset.
-    explicit XtreamClient(XtreamLogin login, std::optional<QString> route = std::nullopt,
-                          Clock *clock = Clock::system(), XtreamLimits limits = {});
+    explicit XtreamClient(XtreamLogin login, std::optional<QString> route = std::nullopt, Clock *clock = Clock::system(),
+                          XtreamLimits limits = {});
 
     const XtreamLogin &login() const { return _login; }
     // The route when given, else the login's server; every trailing "/" removed.

@@ -21,7 +21,7 @@ bool hasWebScheme(QStringView url)
     return scheme.compare(u"http", Qt::CaseInsensitive) == 0 || scheme.compare(u"https", Qt::CaseInsensitive) == 0;
 }
 
-} // namespace xtream
+}  // namespace xtream
 
 std::optional<XtreamLogin> XtreamLogin::fromUrl(QStringView url)
 {

@@ -25,4 +25,4 @@ namespace xtream {
 QString trimSlashes(QStringView url);
 // The text is an absolute URL whose scheme is http or https, compared without regard to case.
 bool hasWebScheme(QStringView url);
-} // namespace xtream
+}  // namespace xtream

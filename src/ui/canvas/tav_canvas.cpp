@@ -25,27 +25,15 @@ QQmlListReference layerData(QObject *canvasObject)
     return QQmlListReference(canvas->pageLayer(), "data");
 }
 
-void pagesAppend(QQmlListProperty<QObject> *list, QObject *object)
-{
-    layerData(list->object).append(object);
-}
+void pagesAppend(QQmlListProperty<QObject> *list, QObject *object) { layerData(list->object).append(object); }
 
-qsizetype pagesCount(QQmlListProperty<QObject> *list)
-{
-    return layerData(list->object).count();
-}
+qsizetype pagesCount(QQmlListProperty<QObject> *list) { return layerData(list->object).count(); }
 
-QObject *pagesAt(QQmlListProperty<QObject> *list, qsizetype index)
-{
-    return layerData(list->object).at(index);
-}
+QObject *pagesAt(QQmlListProperty<QObject> *list, qsizetype index) { return layerData(list->object).at(index); }
 
-void pagesClear(QQmlListProperty<QObject> *list)
-{
-    layerData(list->object).clear();
-}
+void pagesClear(QQmlListProperty<QObject> *list) { layerData(list->object).clear(); }
 
-} // namespace
+}  // namespace
 
 qreal TavCanvas::scaleFor(const QSizeF &window)
 {
@@ -65,9 +53,7 @@ qreal TavCanvas::insetFor(const QRectF &keyboard, qreal windowHeight, qreal s)
 }
 
 TavCanvas::TavCanvas(QQuickItem *parent)
-    : QQuickItem(parent),
-      _pageLayer(makeLayer(this, "pageLayer")),
-      _modalLayer(makeLayer(this, "modalLayer")),
+    : QQuickItem(parent), _pageLayer(makeLayer(this, "pageLayer")), _modalLayer(makeLayer(this, "modalLayer")),
       _toastLayer(makeLayer(this, "toastLayer"))
 {
     setTransformOrigin(QQuickItem::TopLeft);
@@ -95,17 +81,10 @@ void TavCanvas::itemChange(ItemChange change, const ItemChangeData &value)
 {
     QQuickItem::itemChange(change, value);
     switch (change) {
-    case ItemParentHasChanged:
-        _follow(value.item);
-        break;
-    case ItemSceneChange:
-        _watchWindow(value.window);
-        break;
-    case ItemDevicePixelRatioHasChanged:
-        _relayout();
-        break;
-    default:
-        break;
+    case ItemParentHasChanged: _follow(value.item); break;
+    case ItemSceneChange: _watchWindow(value.window); break;
+    case ItemDevicePixelRatioHasChanged: _relayout(); break;
+    default: break;
     }
 }
 

@@ -28,7 +28,13 @@ public:
         const bool exposed = window && window->isExposed();
         if (window) {
             connect(window, &QQuickWindow::afterAnimating, this, [this] { _armed = true; });
-            connect(window, &QQuickWindow::frameSwapped, this, [this] { if (_armed) run(); }, Qt::QueuedConnection);
+            connect(
+                window, &QQuickWindow::frameSwapped, this,
+                [this] {
+                    if (_armed)
+                        run();
+                },
+                Qt::QueuedConnection);
             // Keeps the action from waiting on a frame that will never come.
             connect(window, &QObject::destroyed, this, &FrameWait::run);
         }
@@ -59,7 +65,7 @@ private:
     bool _done = false;
 };
 
-} // namespace
+}  // namespace
 
 TavEnv::TavEnv(QObject *parent) : QObject(parent) {}
 
@@ -109,15 +115,9 @@ void TavEnv::setScale(qreal scale, qreal windowPixelRatio)
     emit scaleChanged();
 }
 
-qreal TavEnv::scaleFor(qreal w, qreal h) const
-{
-    return TavCanvas::scaleFor(QSizeF(w, h));
-}
+qreal TavEnv::scaleFor(qreal w, qreal h) const { return TavCanvas::scaleFor(QSizeF(w, h)); }
 
-void TavEnv::setWindow(QQuickWindow *window)
-{
-    _window = window;
-}
+void TavEnv::setWindow(QQuickWindow *window) { _window = window; }
 
 QQuickWindow *TavEnv::window() const
 {

@@ -61,8 +61,8 @@ auto entriesByIds(const QStringList &ids, Lookup lookup, Allowed allowed, Identi
 // Appends, in order, the allowed items whose folded text contains foldedQuery, until out holds cap;
 // true once it does (the caller's walk stops). An empty query matches nothing.
 template <class T, class Range, class TextOf, class Allowed>
-bool appendFoldedMatches(QList<T> &out, const QString &foldedQuery, const Range &items, TextOf textOf,
-                         Allowed allowed, qsizetype cap)
+bool appendFoldedMatches(QList<T> &out, const QString &foldedQuery, const Range &items, TextOf textOf, Allowed allowed,
+                         qsizetype cap)
 {
     if (out.size() >= cap)
         return true;

@@ -79,8 +79,8 @@ const QHash<QString, LiveGroupPtr> &homeKeys(const LiveBuildPtr &build, const Sh
         it = it->build.expired() ? table.erase(it) : std::next(it);
     const QString joined = tags.join(QChar(0x0001));
     auto found = table.find(build.get());
-    if (found != table.end() && found->build.lock() == build && categories && found->cats.lock() == categories
-        && found->tags == joined)
+    if (found != table.end() && found->build.lock() == build && categories && found->cats.lock() == categories &&
+        found->tags == joined)
         return found->byKey;
 
     ++homeBuilds;
@@ -88,7 +88,7 @@ const QHash<QString, LiveGroupPtr> &homeKeys(const LiveBuildPtr &build, const Sh
     return table.insert(build.get(), std::move(index))->byKey;
 }
 
-} // namespace
+}  // namespace
 
 QHash<QString, LiveGroupPtr> homeChannelIndex(const LiveBuildPtr &build, const SharedList<Category> &categories,
                                               const QStringList &tags)
@@ -191,10 +191,7 @@ QList<LiveGroupPtr> homeLiveFromPanel(const QStringList &names, const LiveBuildP
     return homeLiveFromIndex(names, homeKeys(build, categories, tags));
 }
 
-int _homeIndexBuilds()
-{
-    return homeBuilds;
-}
+int _homeIndexBuilds() { return homeBuilds; }
 
 QString formatLeft(qint64 ms)
 {
@@ -237,9 +234,9 @@ QString ratingText(QStringView rating, QStringView lang)
 QString versionLabel(const QString &tag)
 {
     static const QHash<QString, QString> fixed{
-        {QStringLiteral("4k"), QStringLiteral("4K")},     {QStringLiteral("fullhd"), QStringLiteral("Full HD")},
-        {QStringLiteral("hd"), QStringLiteral("HD")},     {QStringLiteral("hdr"), QStringLiteral("HDR")},
-        {QStringLiteral("3d"), QStringLiteral("3D")},     {QStringLiteral("imax"), QStringLiteral("IMAX")},
+        {QStringLiteral("4k"), QStringLiteral("4K")},      {QStringLiteral("fullhd"), QStringLiteral("Full HD")},
+        {QStringLiteral("hd"), QStringLiteral("HD")},      {QStringLiteral("hdr"), QStringLiteral("HDR")},
+        {QStringLiteral("3d"), QStringLiteral("3D")},      {QStringLiteral("imax"), QStringLiteral("IMAX")},
         {QStringLiteral("atmos"), QStringLiteral("Atmos")}};
     const auto it = fixed.constFind(tag);
     return it != fixed.cend() ? *it : Strings::tr(QStringLiteral("fl_ver_") + tag);
@@ -266,32 +263,17 @@ QString metaLineText(const QStringList &parts)
     return shown.join(QStringLiteral(" · "));
 }
 
-QString ContentRules::ratingText(const QString &rating, const QString &lang) const
-{
-    return ::ratingText(rating, lang);
-}
+QString ContentRules::ratingText(const QString &rating, const QString &lang) const { return ::ratingText(rating, lang); }
 
-QString ContentRules::formatLeft(double ms) const
-{
-    return ::formatLeft(qint64(ms));
-}
+QString ContentRules::formatLeft(double ms) const { return ::formatLeft(qint64(ms)); }
 
-QString ContentRules::versionLabel(const QString &tag, const QString &) const
-{
-    return ::versionLabel(tag);
-}
+QString ContentRules::versionLabel(const QString &tag, const QString &) const { return ::versionLabel(tag); }
 
-QString ContentRules::metaText(const QStringList &parts) const
-{
-    return metaLineText(parts);
-}
+QString ContentRules::metaText(const QStringList &parts) const { return metaLineText(parts); }
 
 bool ContentRules::hasMeta(const QStringList &parts, const QString &rating) const
 {
     return !parts.isEmpty() || !rating.isEmpty();
 }
 
-QString ContentRules::initials(const QString &title) const
-{
-    return channelInitials(title);
-}
+QString ContentRules::initials(const QString &title) const { return channelInitials(title); }

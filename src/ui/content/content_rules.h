@@ -110,8 +110,8 @@ QList<T> featuredFromTmdb(const QList<TmdbPick> &picks, const QList<T> &items, c
                     const T &item = items[i];
                     const QString itemTmdb = tmdb(item);
                     const qint64 itemYear = year(item);
-                    if ((itemTmdb.isEmpty() || itemTmdb == id) && !taken.contains(i)
-                        && (itemYear == 0 || pick.year == 0 || qAbs(itemYear - pick.year) <= 1)) {
+                    if ((itemTmdb.isEmpty() || itemTmdb == id) && !taken.contains(i) &&
+                        (itemYear == 0 || pick.year == 0 || qAbs(itemYear - pick.year) <= 1)) {
                         found = i;
                         break;
                     }

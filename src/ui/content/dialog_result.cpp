@@ -35,8 +35,11 @@ void setBodyProperties(NavRoute *route, const QVariantMap &properties)
         return;
     }
     QPointer<NavRoute> r(route);
-    QObject::connect(route, &NavRoute::contentChanged, route, [r, apply] {
-        if (r)
-            apply(r->content());
-    }, Qt::SingleShotConnection);
+    QObject::connect(
+        route, &NavRoute::contentChanged, route,
+        [r, apply] {
+            if (r)
+                apply(r->content());
+        },
+        Qt::SingleShotConnection);
 }

@@ -7,10 +7,7 @@
 
 namespace {
 
-QString txt(const char *key, const TrArgs &args = {})
-{
-    return Strings::tr(QString::fromLatin1(key), args);
-}
+QString txt(const char *key, const TrArgs &args = {}) { return Strings::tr(QString::fromLatin1(key), args); }
 
 // The ids of the wanted items that are adult: in an adult category or under an adult name. One walk over
 // the kind's list, only for the few ids the history holds.
@@ -27,7 +24,7 @@ QSet<QString> adultIds(const QSet<QString> &wanted, const SharedList<Item> &item
     return out;
 }
 
-} // namespace
+}  // namespace
 
 HistoryRowsModel::HistoryRowsModel(QObject *parent)
     : KeyedListModel([](const Row &r) { return r.key; },
@@ -59,10 +56,7 @@ void HistoryPanelController::setFilter(const QString &filter)
     _rebuild();
 }
 
-bool HistoryPanelController::clearEnabled() const
-{
-    return _anything && !_busy;
-}
+bool HistoryPanelController::clearEnabled() const { return _anything && !_busy; }
 
 void HistoryPanelController::_setBusy(bool on)
 {

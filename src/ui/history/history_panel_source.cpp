@@ -39,10 +39,9 @@ QCoro::Task<bool> HistoryPanelSource::_ask(QString action, QString text, QString
     if (!body)
         co_return false;
     QPointer<NavRoute> route = Nav::instance()->showV2Dialog(_view, body, 820);
-    setBodyProperties(route, {{QStringLiteral("title"), title},
-                              {QStringLiteral("text"), text},
-                              {QStringLiteral("action"), action}});
+    setBodyProperties(
+        route, {{QStringLiteral("title"), title}, {QStringLiteral("text"), text}, {QStringLiteral("action"), action}});
     const QVariant result = co_await routeResult(route);
     // Back or a tap outside gives no answer: not confirmed.
-    co_return result.typeId() == QMetaType::Bool && result.toBool();
+    co_return result.typeId() == QMetaType::Bool &&result.toBool();
 }

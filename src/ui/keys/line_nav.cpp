@@ -17,12 +17,9 @@ namespace {
 // Centres this close across count as one column (layouts round).
 constexpr qreal kAcross = 1.0;
 
-qreal cost(const QPointF &d)
-{
-    return std::abs(d.x()) + 2 * std::abs(d.y());
-}
+qreal cost(const QPointF &d) { return std::abs(d.x()) + 2 * std::abs(d.y()); }
 
-} // namespace
+}  // namespace
 
 int pickAcross(const QRectF &from, const QList<QRectF> &candidates, bool right)
 {
@@ -91,14 +88,11 @@ std::optional<qreal> revealOffset(qreal top, qreal bottom, const ScrollSpan &vie
     return clamped;
 }
 
-} // namespace linenav
+}  // namespace linenav
 
 namespace {
 
-bool isFlickable(const QQuickItem *item)
-{
-    return item && item->inherits("QQuickFlickable");
-}
+bool isFlickable(const QQuickItem *item) { return item && item->inherits("QQuickFlickable"); }
 
 linenav::ScrollSpan spanOf(const QQuickItem *f)
 {
@@ -125,7 +119,7 @@ bool isAncestor(const QQuickItem *ancestor, const QQuickItem *item)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 LineNav::LineNav(QObject *parent) : QObject(parent) {}
 
@@ -223,10 +217,7 @@ QString LineNav::_lineOf(const QQuickItem *item) const
     return {};
 }
 
-QString LineNav::currentLine() const
-{
-    return _window ? _lineOf(_window->activeFocusItem()) : QString();
-}
+QString LineNav::currentLine() const { return _window ? _lineOf(_window->activeFocusItem()) : QString(); }
 
 QRectF LineNav::_rect(const QQuickItem *item) const
 {

@@ -60,7 +60,7 @@ struct ScrollSpan
 // clamped to the range. None when nothing needs to move.
 std::optional<qreal> revealOffset(qreal top, qreal bottom, const ScrollSpan &view, bool up);
 
-} // namespace linenav
+}  // namespace linenav
 
 class LineNav : public QObject
 {

@@ -27,7 +27,7 @@ constexpr qreal kEdgeTolerance = 1.0;
 
 struct Axis
 {
-    qreal lo, hi;          // along the move
+    qreal lo, hi;  // along the move
     qreal crossLo, crossHi;  // across it
 };
 
@@ -38,30 +38,15 @@ Axis axisOf(const QRectF &r, Direction d)
     return {r.top(), r.bottom(), r.left(), r.right()};
 }
 
-bool forwardDir(Direction d)
-{
-    return d == Direction::Right || d == Direction::Down;
-}
+bool forwardDir(Direction d) { return d == Direction::Right || d == Direction::Down; }
 
-bool inherits(const QObject *o, const char *cls)
-{
-    return o && o->inherits(cls);
-}
+bool inherits(const QObject *o, const char *cls) { return o && o->inherits(cls); }
 
-bool isFlickable(const QQuickItem *item)
-{
-    return inherits(item, "QQuickFlickable");
-}
+bool isFlickable(const QQuickItem *item) { return inherits(item, "QQuickFlickable"); }
 
-bool isItemView(const QQuickItem *item)
-{
-    return inherits(item, "QQuickItemView");
-}
+bool isItemView(const QQuickItem *item) { return inherits(item, "QQuickItemView"); }
 
-QRectF sceneRect(const QQuickItem *item)
-{
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-}
+QRectF sceneRect(const QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
 
 bool contains(const QQuickItem *ancestor, const QQuickItem *item)
 {
@@ -90,7 +75,7 @@ bool focusItem(QQuickItem *item, Qt::FocusReason reason)
     return item->hasActiveFocus();
 }
 
-} // namespace
+}  // namespace
 
 int bestCandidate(const QRectF &from, const QList<QRectF> &candidates, Direction d)
 {
@@ -130,8 +115,8 @@ int bestCandidate(const QRectF &from, const QList<QRectF> &candidates, Direction
 
 bool isFocusable(const QQuickItem *item)
 {
-    return item && item->activeFocusOnTab() && item->isVisible() && item->isEnabled() && item->width() > 0
-        && item->height() > 0;
+    return item && item->activeFocusOnTab() && item->isVisible() && item->isEnabled() && item->width() > 0 &&
+           item->height() > 0;
 }
 
 bool isTextField(const QQuickItem *item)
@@ -247,8 +232,8 @@ QTransform childToScene(const QQuickItem *child, const QTransform &parentToScene
     // Transforms declared on an item are its object children (reading the transform list is far slower).
     // A control's own list is not looked for: controls scale with `scale`, containers use lists.
     const QObjectList &owned = child->children();
-    if (!child->activeFocusOnTab()
-        && std::any_of(owned.begin(), owned.end(), [](const QObject *o) { return qobject_cast<const QQuickTransform *>(o); })) {
+    if (!child->activeFocusOnTab() &&
+        std::any_of(owned.begin(), owned.end(), [](const QObject *o) { return qobject_cast<const QQuickTransform *>(o); })) {
         const QPointF o = child->mapToScene(QPointF(0, 0));
         const QPointF x = child->mapToScene(QPointF(1, 0)) - o;
         const QPointF y = child->mapToScene(QPointF(0, 1)) - o;
@@ -297,7 +282,7 @@ void collectCandidates(QQuickItem *item, const QTransform &toScene, const QQuick
             collectCandidates(child, childToScene(child, toScene), current, around, items, rects);
 }
 
-} // namespace
+}  // namespace
 
 QQuickItem *target(QQuickWindow *window, Direction d, bool textSource)
 {
@@ -440,15 +425,15 @@ void revealIn(QQuickItem *f, QQuickItem *item, qreal alignment, bool onlyIfHidde
         if (s.maximum <= s.minimum)
             continue;
         const bool v = axis == Qt::Vertical;
-        const RevealAxis a{v ? box.top() : box.left(), v ? box.height() : box.width(), s.viewport, s.current,
-                           s.minimum, s.maximum};
+        const RevealAxis a{
+            v ? box.top() : box.left(), v ? box.height() : box.width(), s.viewport, s.current, s.minimum, s.maximum};
         if (const auto target = revealTarget(a, alignment, onlyIfHidden, margin))
             if (std::abs(*target - s.current) > 0.01)
                 animateTo(f, s.position, *target);
     }
 }
 
-} // namespace
+}  // namespace
 
 void reveal(QQuickItem *item, qreal alignment, bool onlyIfHidden, qreal margin)
 {
@@ -522,15 +507,16 @@ bool scrollBy(QQuickItem *item, Qt::Orientation axis, qreal delta, bool page)
         // where it stood: a list would otherwise drop the focused row it scrolled away, and the next
         // arrow would start from wherever the focus fell.
         const QRectF was = sceneRect(control);
-        if (QPropertyAnimation *anim = f->findChild<QPropertyAnimation *>(QStringLiteral("tavReveal_") + QLatin1String(s.position),
-                                                                           Qt::FindDirectChildrenOnly))
+        if (QPropertyAnimation *anim = f->findChild<QPropertyAnimation *>(
+                QStringLiteral("tavReveal_") + QLatin1String(s.position), Qt::FindDirectChildrenOnly))
             anim->stop();
         f->setProperty(s.position, to);
         polish(f->window());
         const QRectF viewport = sceneRect(f);
         QPointer<QQuickItem> kept(control);
         // A list may have let the row go (no longer in the view's tree) as it scrolled.
-        if (kept && kept->isVisible() && contains(f, kept) && viewport.adjusted(-0.5, -0.5, 0.5, 0.5).contains(sceneRect(kept)))
+        if (kept && kept->isVisible() && contains(f, kept) &&
+            viewport.adjusted(-0.5, -0.5, 0.5, 0.5).contains(sceneRect(kept)))
             return true;
         const QList<QQuickItem *> items = focusablesIn(f);
         QList<QRectF> rects;
@@ -545,7 +531,7 @@ bool scrollBy(QQuickItem *item, Qt::Orientation axis, qreal delta, bool page)
     return false;
 }
 
-} // namespace tvfocus
+}  // namespace tvfocus
 
 // --- TvFocus -------------------------------------------------------------------------------------------
 

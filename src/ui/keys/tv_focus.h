@@ -59,10 +59,10 @@ void ensureNeighbour(QQuickItem *from, Direction d);
 // One axis of one scrollable, in its content's coordinates.
 struct RevealAxis
 {
-    qreal lead = 0;       // the control's leading edge
-    qreal size = 0;       // the control's extent
-    qreal viewport = 0;   // the visible extent
-    qreal position = 0;   // the current scroll offset
+    qreal lead = 0;  // the control's leading edge
+    qreal size = 0;  // the control's extent
+    qreal viewport = 0;  // the visible extent
+    qreal position = 0;  // the current scroll offset
     qreal minimum = 0;
     qreal maximum = 0;
 };
@@ -83,7 +83,7 @@ int pageLanding(const QRectF &viewport, const QRectF &from, const QList<QRectF> 
 // control nearest to where it stood (pageLanding).
 bool scrollBy(QQuickItem *item, Qt::Orientation axis, qreal delta, bool page);
 
-} // namespace tvfocus
+}  // namespace tvfocus
 
 // The focus helpers that the kit's Focusable calls.
 class TvFocus : public QObject

@@ -31,10 +31,8 @@ bool isNavKey(int key)
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return true;
-    default:
-        return false;
+    case Qt::Key_Backtab: return true;
+    default: return false;
     }
 }
 
@@ -74,7 +72,7 @@ TvKeys::Action scrollAction(Qt::Orientation axis, qreal delta, bool page)
     };
 }
 
-} // namespace
+}  // namespace
 
 TvKeys::TvKeys(QObject *parent) : QObject(parent) {}
 
@@ -104,10 +102,7 @@ void TvKeys::install(bool tv)
     }
 }
 
-bool TvKeys::installed()
-{
-    return instance()->_installed;
-}
+bool TvKeys::installed() { return instance()->_installed; }
 
 void TvKeys::setModoControle(bool on)
 {
@@ -125,10 +120,7 @@ void TvKeys::setPointerResting(bool on)
     emit pointerRestingChanged();
 }
 
-qint64 TvKeys::_now() const
-{
-    return (_clock ? _clock : Clock::system())->monotonicMs();
-}
+qint64 TvKeys::_now() const { return (_clock ? _clock : Clock::system())->monotonicMs(); }
 
 void TvKeys::_touchStopwatch() const
 {
@@ -136,10 +128,7 @@ void TvKeys::_touchStopwatch() const
         _stopwatchMs = _now();
 }
 
-void TvKeys::_restartStopwatch()
-{
-    _stopwatchMs = _now();
-}
+void TvKeys::_restartStopwatch() { _stopwatchMs = _now(); }
 
 qint64 TvKeys::sinceLastKey() const
 {
@@ -156,10 +145,7 @@ void TvKeys::setClock(Clock *clock)
     _stopwatchMs = _now();
 }
 
-QQuickItem *TvKeys::scope() const
-{
-    return _scope;
-}
+QQuickItem *TvKeys::scope() const { return _scope; }
 
 void TvKeys::setScope(QQuickItem *scope)
 {
@@ -240,7 +226,7 @@ bool TvKeys::eventFilter(QObject *watched, QEvent *event)
             // Tab is decided here: text fields and Qt's own chain would otherwise traverse the whole
             // window, past the top route or modal.
             if (intent == Intent::Next || intent == Intent::Previous) {
-                actions().value(*intent)(window);
+                actions().value (*intent)(window);
                 return !tvfocus::focusablesIn(tvfocus::scopeFor(window)).isEmpty();
             }
             // With no focus item Qt hands the key to no item: the root stage is now.
@@ -249,7 +235,8 @@ bool TvKeys::eventFilter(QObject *watched, QEvent *event)
             return false;
         }
         // The root stage: the key reached the content item, so no item took it.
-        if (auto *item = qobject_cast<QQuickItem *>(watched); item && item->window() && item == item->window()->contentItem())
+        if (auto *item = qobject_cast<QQuickItem *>(watched);
+            item && item->window() && item == item->window()->contentItem())
             return _shortcuts(item->window(), key);
         return false;
     }
@@ -269,8 +256,7 @@ bool TvKeys::eventFilter(QObject *watched, QEvent *event)
             setModoControle(false);
         return false;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -305,8 +291,7 @@ bool TvKeys::_safetyNet(QQuickWindow *window, QKeyEvent *event)
         return false;
     }
     // The on-screen keyboard types by sending key events too: only typing while it is away counts.
-    if (field && !event->text().isEmpty() && event->text().at(0).isPrint()
-        && !QGuiApplication::inputMethod()->isVisible()) {
+    if (field && !event->text().isEmpty() && event->text().at(0).isPrint() && !QGuiApplication::inputMethod()->isVisible()) {
         _typedIn = field;
         disconnect(_typedFocus);
         _typedFocus = connect(window, &QQuickWindow::activeFocusItemChanged, this, [this] {

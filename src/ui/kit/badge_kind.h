@@ -11,4 +11,4 @@ QML_NAMED_ELEMENT(BadgeKind)
 enum BadgeKind { Live, Glass, Soft, Outline };
 Q_ENUM_NS(BadgeKind)
 
-} // namespace tavlo::ui::badge
+}  // namespace tavlo::ui::badge

@@ -8,17 +8,11 @@ namespace tavlo::ui {
 
 namespace {
 
-QString two(qint64 n)
-{
-    return QString::number(n).rightJustified(2, u'0');
-}
+QString two(qint64 n) { return QString::number(n).rightJustified(2, u'0'); }
 
-bool english(const QString &lang)
-{
-    return lang == u"en";
-}
+bool english(const QString &lang) { return lang == u"en"; }
 
-} // namespace
+}  // namespace
 
 DateText *DateText::instance()
 {
@@ -26,8 +20,7 @@ DateText *DateText::instance()
     static DateText *d = [] {
         auto *texts = new DateText;
         texts->setLang(Strings::lang());
-        QObject::connect(Strings::changes(), &StringsCore::langChanged, texts,
-                         [texts] { texts->setLang(Strings::lang()); });
+        QObject::connect(Strings::changes(), &StringsCore::langChanged, texts, [texts] { texts->setLang(Strings::lang()); });
         return texts;
     }();
     return d;
@@ -95,4 +88,4 @@ QString DateText::duration(qint64 ms)
     return QString::number(h) + QStringLiteral("h ") + two(m) + QStringLiteral("min");
 }
 
-} // namespace tavlo::ui
+}  // namespace tavlo::ui

@@ -48,4 +48,4 @@ private:
     QString _lang = QStringLiteral("pt");
 };
 
-} // namespace tavlo::ui
+}  // namespace tavlo::ui

@@ -27,7 +27,7 @@ QCoro::Task<void> fetchBody(QPointer<QObject> owner, QString url, HttpOptions op
         then(std::move(r));
 }
 
-} // namespace
+}  // namespace
 
 ImageCache::ImageCache(Options options, QObject *parent) : QObject(parent), _o(options)
 {
@@ -38,10 +38,7 @@ ImageCache::ImageCache(Options options, QObject *parent) : QObject(parent), _o(o
     _pool.setExpiryTimeout(30000);
 }
 
-ImageCache::~ImageCache()
-{
-    _pool.waitForDone();
-}
+ImageCache::~ImageCache() { _pool.waitForDone(); }
 
 ImageCache *ImageCache::shared()
 {
@@ -49,15 +46,9 @@ ImageCache *ImageCache::shared()
     return cache;
 }
 
-QString ImageCache::_key(const QString &url, int width)
-{
-    return QString::number(qMax(0, width)) + u' ' + url;
-}
+QString ImageCache::_key(const QString &url, int width) { return QString::number(qMax(0, width)) + u' ' + url; }
 
-qint64 ImageCache::_now() const
-{
-    return _o.clock->monotonicMs();
-}
+qint64 ImageCache::_now() const { return _o.clock->monotonicMs(); }
 
 QImage ImageCache::cached(const QString &url, int width)
 {
@@ -275,4 +266,4 @@ QImage ImageCache::decode(const QByteArray &body, int width, int maxSide)
     return img;
 }
 
-} // namespace tavlo::ui
+}  // namespace tavlo::ui

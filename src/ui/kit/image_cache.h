@@ -106,4 +106,4 @@ private:
     QThreadPool _pool;
 };
 
-} // namespace tavlo::ui
+}  // namespace tavlo::ui

@@ -50,4 +50,4 @@ C *C::create(QQmlEngine *, QJSEngine *)
     return palette;
 }
 
-} // namespace tavlo::ui
+}  // namespace tavlo::ui

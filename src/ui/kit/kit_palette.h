@@ -96,4 +96,4 @@ private:
     static QColor bgColor() { return QColor::fromRgba(Bg); }
 };
 
-} // namespace tavlo::ui
+}  // namespace tavlo::ui

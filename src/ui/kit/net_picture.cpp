@@ -10,20 +10,11 @@ namespace {
 ImageCache *g_cache = nullptr;
 }
 
-void NetPicture::setCache(ImageCache *cache)
-{
-    g_cache = cache;
-}
+void NetPicture::setCache(ImageCache *cache) { g_cache = cache; }
 
-ImageCache *NetPicture::cache()
-{
-    return g_cache ? g_cache : ImageCache::shared();
-}
+ImageCache *NetPicture::cache() { return g_cache ? g_cache : ImageCache::shared(); }
 
-NetPicture::NetPicture(QQuickItem *parent) : QQuickItem(parent)
-{
-    setFlag(ItemHasContents, true);
-}
+NetPicture::NetPicture(QQuickItem *parent) : QQuickItem(parent) { setFlag(ItemHasContents, true); }
 
 NetPicture::~NetPicture()
 {
@@ -173,4 +164,4 @@ QSGNode *NetPicture::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     return node;
 }
 
-} // namespace tavlo::ui
+}  // namespace tavlo::ui

@@ -73,4 +73,4 @@ private:
     int _askedWidth = -1;
 };
 
-} // namespace tavlo::ui
+}  // namespace tavlo::ui

@@ -20,7 +20,7 @@ QStringList secondaryNames();
 QByteArray document(const QString &name, const QColor &color);
 // The icon drawn into a square of px pixels (transparent; empty for an unknown name). Cached.
 QImage render(const QString &name, const QColor &color, int px);
-} // namespace icons
+}  // namespace icons
 
 // The drawing under TavIcon: paints the icon into a texture of the drawn size in device pixels.
 class IconGlyph : public QQuickPaintedItem
@@ -58,4 +58,4 @@ private:
     qreal _ratio = 1.0;
 };
 
-} // namespace tavlo::ui
+}  // namespace tavlo::ui

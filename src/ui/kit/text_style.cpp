@@ -55,4 +55,4 @@ TextStyle t(qreal size, const TextStyleArgs &args)
     return s;
 }
 
-} // namespace tavlo::ui
+}  // namespace tavlo::ui

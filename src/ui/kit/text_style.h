@@ -55,4 +55,4 @@ TextStyle t(qreal size, const TextStyleArgs &args = {});
 // start-up calls it too so that texts styled without t() find the family.
 void loadFonts();
 
-} // namespace tavlo::ui
+}  // namespace tavlo::ui

@@ -32,10 +32,7 @@ void LogoMotion::setReducedMotion(bool on)
     emit changed();
 }
 
-LogoIcon::LogoIcon(QQuickItem *parent) : QQuickPaintedItem(parent)
-{
-    setAntialiasing(true);
-}
+LogoIcon::LogoIcon(QQuickItem *parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
 
 void LogoIcon::setValue(qreal value)
 {

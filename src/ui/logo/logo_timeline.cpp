@@ -19,17 +19,11 @@ double bezSlope(double a, double b, double s)
     return 3 * u * u * a + 6 * u * s * (b - a) + 3 * s * s * (1 - b);
 }
 
-double clamp01(double v)
-{
-    return std::clamp(v, 0.0, 1.0);
-}
+double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 
-double window(double t, double a, double b)
-{
-    return logo::ease(clamp01((t - a) / (b - a)));
-}
+double window(double t, double a, double b) { return logo::ease(clamp01((t - a) / (b - a))); }
 
-} // namespace
+}  // namespace
 
 double logo::ease(double x)
 {

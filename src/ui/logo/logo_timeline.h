@@ -4,8 +4,8 @@
 struct LogoFrame
 {
     double ring = 0;  // share of the outer ring drawn, 0..1
-    double arc = 0;   // share of the inner arc drawn, 0..1
-    double pop = 0;   // scale of the play triangle, 0..1.12
+    double arc = 0;  // share of the inner arc drawn, 0..1
+    double pop = 0;  // scale of the play triangle, 0..1.12
     double word = 0;  // the wordmark's opacity and rise, 0..1
 };
 
@@ -17,4 +17,4 @@ inline constexpr int startDelayMs = 350;
 double ease(double x);
 // The frame at t seconds since the animation began (clamped to 0..1.6).
 LogoFrame frameAt(double t);
-} // namespace logo
+}  // namespace logo

@@ -11,51 +11,51 @@
 
 namespace {
 
-template<class T>
+template <class T>
 QString nameOf(const T &item)
 {
     return item.name;
 }
 
-template<class T>
+template <class T>
 QString foldedOf(const T &item)
 {
     return item.foldedName;
 }
-template<>
+template <>
 QString foldedOf(const Category &item)
 {
     return foldText(item.name);
 }
 
-template<class T>
+template <class T>
 QString categoryOf(const T &item)
 {
     return item.categoryId;
 }
-template<>
+template <>
 QString categoryOf(const Category &)
 {
     return {};
 }
 
-template<class T>
+template <class T>
 qint64 addedOf(const T &)
 {
     return 0;
 }
-template<>
+template <>
 qint64 addedOf(const VodItem &item)
 {
     return item.added;
 }
-template<>
+template <>
 qint64 addedOf(const SeriesItem &item)
 {
     return item.added;
 }
 
-template<class T>
+template <class T>
 std::vector<int> buildIndex(const QList<T> &list, const CatalogListModel::Filter &f)
 {
     using Order = CatalogListModel::Order;
@@ -115,12 +115,12 @@ std::vector<int> indexOf(const CatalogListModel::Source &source, const CatalogLi
         source);
 }
 
-} // namespace
+}  // namespace
 
 CatalogListModel::CatalogListModel(QObject *parent) : KeyedListModelBase(parent)
 {
-    _names = {{IdRole, "itemId"},       {NameRole, "name"},     {ImageRole, "image"},   {CategoryRole, "categoryId"},
-              {NumberRole, "number"},   {YearRole, "year"},     {RatingRole, "rating"}, {AddedRole, "added"},
+    _names = {{IdRole, "itemId"},       {NameRole, "name"},          {ImageRole, "image"},   {CategoryRole, "categoryId"},
+              {NumberRole, "number"},   {YearRole, "year"},          {RatingRole, "rating"}, {AddedRole, "added"},
               {ArchiveRole, "archive"}, {Qt::DisplayRole, "display"}};
 }
 
@@ -170,12 +170,11 @@ void CatalogListModel::_start()
         rowOf.reserve(newIds.size());
         for (int r = 0; r < newIds.size(); ++r)
             rowOf.insert(newIds.at(r), r);
-        handoff::post(QCoreApplication::instance(),
-                      [self, alive, source = wanted.source, items = std::move(items), edits = std::move(edits),
-                       rowOf = std::move(rowOf)]() mutable {
-                          if (*alive && self)
-                              self->_apply(source, std::move(items), std::move(edits), std::move(rowOf));
-                      });
+        handoff::post(QCoreApplication::instance(), [self, alive, source = wanted.source, items = std::move(items),
+                                                     edits = std::move(edits), rowOf = std::move(rowOf)]() mutable {
+            if (*alive && self)
+                self->_apply(source, std::move(items), std::move(edits), std::move(rowOf));
+        });
     });
 }
 
@@ -210,10 +209,7 @@ void CatalogListModel::_takePending()
     _pending = Source();
 }
 
-QString CatalogListModel::_keyOf(int item) const
-{
-    return _value(item, IdRole).toString();
-}
+QString CatalogListModel::_keyOf(int item) const { return _value(item, IdRole).toString(); }
 
 QVariant CatalogListModel::_value(int item, int role) const
 {
@@ -238,21 +234,29 @@ QVariant CatalogListModel::_value(int item, int role) const
                 default: break;
                 }
                 if constexpr (std::is_same_v<T, LiveStream>) {
-                    if (role == ImageRole) return r.icon;
-                    if (role == NumberRole) return r.number;
-                    if (role == ArchiveRole) return r.hasArchive;
+                    if (role == ImageRole)
+                        return r.icon;
+                    if (role == NumberRole)
+                        return r.number;
+                    if (role == ArchiveRole)
+                        return r.hasArchive;
                 } else if constexpr (std::is_same_v<T, VodItem>) {
-                    if (role == ImageRole) return r.icon;
-                    if (role == YearRole) return r.year;
-                    if (role == RatingRole) return r.rating;
+                    if (role == ImageRole)
+                        return r.icon;
+                    if (role == YearRole)
+                        return r.year;
+                    if (role == RatingRole)
+                        return r.rating;
                 } else if constexpr (std::is_same_v<T, SeriesItem>) {
-                    if (role == ImageRole) return r.cover;
-                    if (role == YearRole) return r.year;
-                    if (role == RatingRole) return r.rating;
+                    if (role == ImageRole)
+                        return r.cover;
+                    if (role == YearRole)
+                        return r.year;
+                    if (role == RatingRole)
+                        return r.rating;
                 }
                 return {};
             }
         },
         source);
 }
-

@@ -23,8 +23,17 @@ class CatalogListModel : public KeyedListModelBase
     Q_PROPERTY(bool indexing READ indexing NOTIFY indexingChanged)
 
 public:
-    enum Role { IdRole = Qt::UserRole + 1, NameRole, ImageRole, CategoryRole, NumberRole, YearRole, RatingRole,
-                AddedRole, ArchiveRole };
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        NameRole,
+        ImageRole,
+        CategoryRole,
+        NumberRole,
+        YearRole,
+        RatingRole,
+        AddedRole,
+        ArchiveRole
+    };
     Q_ENUM(Role)
 
     // The order of the rows; source keeps the server's order.

@@ -26,10 +26,10 @@ std::vector<bool> longestIncreasing(const std::vector<int> &seq)
     return in;
 }
 
-} // namespace
+}  // namespace
 
-std::vector<KeyedEdit> keyedDiff(const QStringList &oldIds, const QStringList &newIds,
-                                 const std::vector<int> &newItems, int moveLimit)
+std::vector<KeyedEdit> keyedDiff(const QStringList &oldIds, const QStringList &newIds, const std::vector<int> &newItems,
+                                 int moveLimit)
 {
     std::vector<KeyedEdit> edits;
     QHash<QString, int> newPos;
@@ -115,4 +115,3 @@ std::vector<KeyedEdit> keyedDiff(const QStringList &oldIds, const QStringList &n
     }
     return edits;
 }
-

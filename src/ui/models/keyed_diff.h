@@ -16,5 +16,5 @@ struct KeyedEdit
 // The edits that turn the rows oldIds into newIds (each id unique within its list); stationary rows are a
 // longest run kept in order, at most moveLimit rows are moved, the others removed and inserted.
 // newItems[j] is what an insert carries for newIds[j].
-std::vector<KeyedEdit> keyedDiff(const QStringList &oldIds, const QStringList &newIds,
-                                 const std::vector<int> &newItems, int moveLimit = 64);
+std::vector<KeyedEdit> keyedDiff(const QStringList &oldIds, const QStringList &newIds, const std::vector<int> &newItems,
+                                 int moveLimit = 64);

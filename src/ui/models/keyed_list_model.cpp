@@ -1,9 +1,6 @@
 #include "ui/models/keyed_list_model.h"
 
-KeyedListModelBase::~KeyedListModelBase()
-{
-    *_alive = false;
-}
+KeyedListModelBase::~KeyedListModelBase() { *_alive = false; }
 
 int KeyedListModelBase::rowOf(const QString &key) const
 {
@@ -15,15 +12,9 @@ int KeyedListModelBase::rowOf(const QString &key) const
     return -1;
 }
 
-QString KeyedListModelBase::keyAt(int row) const
-{
-    return row >= 0 && row < _size() ? _keyOf(_itemAt(row)) : QString();
-}
+QString KeyedListModelBase::keyAt(int row) const { return row >= 0 && row < _size() ? _keyOf(_itemAt(row)) : QString(); }
 
-int KeyedListModelBase::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : _size();
-}
+int KeyedListModelBase::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : _size(); }
 
 QVariant KeyedListModelBase::data(const QModelIndex &index, int role) const
 {
@@ -52,10 +43,7 @@ void KeyedListModelBase::_setRunning(bool on)
     emit applyingChanged();
 }
 
-void KeyedListModelBase::_replaced(QHash<QString, int> rowOf)
-{
-    _rowOf = std::move(rowOf);
-}
+void KeyedListModelBase::_replaced(QHash<QString, int> rowOf) { _rowOf = std::move(rowOf); }
 
 // Many small removes or inserts must not shift the whole list each time, so while they run the rows are
 // read through a map in two parts (as the catalog model does); kept rows read the old rows, inserted ones
@@ -116,8 +104,8 @@ void KeyedListModelBase::_applyPlan(Plan plan)
     // Kept rows with new values, in runs of neighbours that changed the same roles.
     for (size_t k = 0; k < plan.changes.size();) {
         size_t end = k + 1;
-        while (end < plan.changes.size() && plan.changes[end].row == plan.changes[end - 1].row + 1
-               && plan.changes[end].roles == plan.changes[k].roles)
+        while (end < plan.changes.size() && plan.changes[end].row == plan.changes[end - 1].row + 1 &&
+               plan.changes[end].roles == plan.changes[k].roles)
             ++end;
         emit dataChanged(index(plan.changes[k].row), index(plan.changes[end - 1].row), plan.changes[k].roles);
         k = end;
@@ -130,12 +118,9 @@ void KeyedListModelBase::_applyPlan(Plan plan)
 int KeyedListModelBase::_itemAt(int row) const
 {
     switch (_mode) {
-    case Mode::removing:
-        return size_t(row) < _cut ? _map[size_t(row)] : _back[_back.size() - 1 - (size_t(row) - _cut)];
-    case Mode::inserting:
-        return size_t(row) < _back.size() ? _back[size_t(row)] : _map[_cut + (size_t(row) - _back.size())];
-    case Mode::plain:
-        break;
+    case Mode::removing: return size_t(row) < _cut ? _map[size_t(row)] : _back[_back.size() - 1 - (size_t(row) - _cut)];
+    case Mode::inserting: return size_t(row) < _back.size() ? _back[size_t(row)] : _map[_cut + (size_t(row) - _back.size())];
+    case Mode::plain: break;
     }
     return _map.empty() ? row : _map[size_t(row)];
 }

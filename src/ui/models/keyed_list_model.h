@@ -267,22 +267,21 @@ private:
         }
         _setRunning(true);
         QPointer<KeyedListModelBase> self(this);
-        handoff::start(
-            *QThreadPool::globalInstance(),
-            [self, alive = _alive, table = _table, old = _rows, wanted = std::move(wanted), gen = _generation]() mutable {
-                auto result = _plan(*table, old, std::move(wanted));
-                handoff::post(QCoreApplication::instance(), [self, alive, gen, result = std::move(result)]() mutable {
-                    if (!*alive || !self)
-                        return;
-                    auto *model = static_cast<KeyedListModel *>(self.data());
-                    model->_setRunning(false);
-                    if (gen == model->_generation) {
-                        model->_pending = std::move(result.second);
-                        model->_applyPlan(std::move(result.first));
-                    }
-                    model->_kick();
-                });
+        handoff::start(*QThreadPool::globalInstance(), [self, alive = _alive, table = _table, old = _rows,
+                                                        wanted = std::move(wanted), gen = _generation]() mutable {
+            auto result = _plan(*table, old, std::move(wanted));
+            handoff::post(QCoreApplication::instance(), [self, alive, gen, result = std::move(result)]() mutable {
+                if (!*alive || !self)
+                    return;
+                auto *model = static_cast<KeyedListModel *>(self.data());
+                model->_setRunning(false);
+                if (gen == model->_generation) {
+                    model->_pending = std::move(result.second);
+                    model->_applyPlan(std::move(result.first));
+                }
+                model->_kick();
             });
+        });
     }
 
     QVariant _value(int item, int role) const override

@@ -40,12 +40,9 @@ void collect(QQuickItem *item, QList<QQuickItem *> &out)
         collect(c, out);
 }
 
-QRectF sceneBox(const QQuickItem *item)
-{
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-}
+QRectF sceneBox(const QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
 
-} // namespace
+}  // namespace
 
 InputPanelKeys::InputPanelKeys(QObject *parent) : QObject(parent) {}
 
@@ -150,7 +147,8 @@ void InputPanelKeys::_setCurrent(QQuickItem *key)
     if (key) {
         _lastCentre = sceneBox(key).center();
         // A key that moves (the layout laid out again) moves the highlight with it.
-        for (auto signal : {&QQuickItem::xChanged, &QQuickItem::yChanged, &QQuickItem::widthChanged, &QQuickItem::heightChanged})
+        for (auto signal :
+             {&QQuickItem::xChanged, &QQuickItem::yChanged, &QQuickItem::widthChanged, &QQuickItem::heightChanged})
             connect(key, signal, this, &InputPanelKeys::currentChanged);
         connect(key, &QQuickItem::visibleChanged, this, [this] { _setCurrent(_resolve()); });
     }
@@ -266,7 +264,6 @@ bool InputPanelKeys::eventFilter(QObject *watched, QEvent *event)
             press();
         }
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }

@@ -51,7 +51,7 @@ TavCanvas *canvasAbove(QQuickItem *item)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 Nav::Nav(QObject *parent) : QObject(parent), _toastTimer(new ClockTimer(Clock::system()))
 {
@@ -138,7 +138,8 @@ QQmlComponent *Nav::pageComponent(QQmlEngine *engine, const QString &kind)
     QQmlComponent *found = nullptr;
     if (!type.isEmpty()) {
         auto *c = new QQmlComponent(engine, engine);
-        c->setData(("import Tavlo\n" + type + " {}\n").toUtf8(), QUrl(QStringLiteral("qrc:/tavlo-nav/") + kind + QStringLiteral(".qml")));
+        c->setData(("import Tavlo\n" + type + " {}\n").toUtf8(),
+                   QUrl(QStringLiteral("qrc:/tavlo-nav/") + kind + QStringLiteral(".qml")));
         if (c->isError()) {
             // A screen that is not built yet stands in as a placeholder; one that does not compile is said.
             if (!c->errorString().contains(QLatin1String("is not a type")))
@@ -225,10 +226,7 @@ NavRoute *Nav::openPlayer(QObject *context, const QVariant &request)
     return _open(context, QStringLiteral("player"), {{QStringLiteral("request"), request}});
 }
 
-NavRoute *Nav::openSettings(QObject *context)
-{
-    return _open(context, QStringLiteral("settings"), {});
-}
+NavRoute *Nav::openSettings(QObject *context) { return _open(context, QStringLiteral("settings"), {}); }
 
 NavRoute *Nav::_modal(QObject *context, int kind, QQmlComponent *body, qreal width, bool dismissible)
 {
@@ -336,15 +334,9 @@ NavRoute *Nav::askExitApp(QObject *context)
     return route;
 }
 
-bool Nav::focusNext(QQuickItem *item)
-{
-    return item && item->window() && tvfocus::traverse(item->window(), true);
-}
+bool Nav::focusNext(QQuickItem *item) { return item && item->window() && tvfocus::traverse(item->window(), true); }
 
-TavCanvas *Nav::canvasOf(QQuickItem *item) const
-{
-    return canvasAbove(item);
-}
+TavCanvas *Nav::canvasOf(QQuickItem *item) const { return canvasAbove(item); }
 
 QQmlComponent *Nav::typeComponent(QObject *context, const QString &name)
 {
@@ -359,7 +351,8 @@ QQmlComponent *Nav::typeComponentIn(QQmlEngine *engine, const QString &name)
     if (_types.contains(name))
         return _types.value(name);
     auto *c = new QQmlComponent(engine, engine);
-    c->setData(("import Tavlo\n" + name + " {}\n").toUtf8(), QUrl(QStringLiteral("qrc:/tavlo-nav/type-") + name + QStringLiteral(".qml")));
+    c->setData(("import Tavlo\n" + name + " {}\n").toUtf8(),
+               QUrl(QStringLiteral("qrc:/tavlo-nav/type-") + name + QStringLiteral(".qml")));
     if (c->isError()) {
         qCWarning(lcNav, "%s", qPrintable(c->errorString()));
         delete c;
@@ -384,7 +377,8 @@ void Nav::revealAt(QQuickItem *item, qreal alignment, bool animate)
         const qreal size = f->height();
         const qreal origin = f->property("originY").toReal();
         const qreal min = origin - f->property("topMargin").toReal();
-        const qreal max = std::max(min, origin + f->property("contentHeight").toReal() + f->property("bottomMargin").toReal() - size);
+        const qreal max = std::max(min, origin + f->property("contentHeight").toReal() +
+                                            f->property("bottomMargin").toReal() - size);
         if (max <= min)
             continue;
         // The part of the scrollable under the keyboard is not visible.

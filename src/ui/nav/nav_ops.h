@@ -129,9 +129,9 @@ private:
     void _useEngine(QQmlEngine *engine);
     void _dropToast();
 
-    QHash<QString, QPointer<QQmlComponent>> _pages;          // set by setPage
-    QHash<QString, QPointer<QQmlComponent>> _found;          // looked up in the module, per kind
-    QHash<QString, QPointer<QQmlComponent>> _types;          // typeComponent's answers
+    QHash<QString, QPointer<QQmlComponent>> _pages;  // set by setPage
+    QHash<QString, QPointer<QQmlComponent>> _found;  // looked up in the module, per kind
+    QHash<QString, QPointer<QQmlComponent>> _types;  // typeComponent's answers
     QPointer<QQmlEngine> _foundEngine;
     QPointer<QQuickItem> _toast;
     Clock *_clock = nullptr;

@@ -13,12 +13,9 @@ QList<QPointer<NavPage>> &registry()
     return guards;
 }
 
-} // namespace
+}  // namespace
 
-NavPage::NavPage(QObject *attachee) : QObject(attachee), _attachee(attachee)
-{
-    registry().append(this);
-}
+NavPage::NavPage(QObject *attachee) : QObject(attachee), _attachee(attachee) { registry().append(this); }
 
 NavPage::~NavPage()
 {
@@ -26,15 +23,9 @@ NavPage::~NavPage()
     registry().removeAll(nullptr);
 }
 
-NavPage *NavPage::qmlAttachedProperties(QObject *object)
-{
-    return new NavPage(object);
-}
+NavPage *NavPage::qmlAttachedProperties(QObject *object) { return new NavPage(object); }
 
-const QList<QPointer<NavPage>> &NavPage::all()
-{
-    return registry();
-}
+const QList<QPointer<NavPage>> &NavPage::all() { return registry(); }
 
 void NavPage::setCanPop(bool on)
 {
@@ -63,10 +54,7 @@ NavRoute *NavPage::routeOf(const QQuickItem *item)
     return nullptr;
 }
 
-NavRoute *NavPage::route() const
-{
-    return routeOf(item());
-}
+NavRoute *NavPage::route() const { return routeOf(item()); }
 
 Navigator *NavPage::navigator() const
 {

@@ -8,10 +8,7 @@
 #include <QQmlProperty>
 #include <QTimer>
 
-NavRoute::NavRoute(Kind kind, QObject *parent) : QObject(parent), _kind(kind)
-{
-    _dismissible = true;
-}
+NavRoute::NavRoute(Kind kind, QObject *parent) : QObject(parent), _kind(kind) { _dismissible = true; }
 
 NavRoute::~NavRoute()
 {
@@ -25,25 +22,13 @@ void NavRoute::setContent(QQmlComponent *component, const QVariantMap &propertie
     _properties = properties;
 }
 
-Navigator *NavRoute::navigator() const
-{
-    return _navigator;
-}
+Navigator *NavRoute::navigator() const { return _navigator; }
 
-int NavRoute::index() const
-{
-    return _navigator ? _navigator->indexOf(this) : -1;
-}
+int NavRoute::index() const { return _navigator ? _navigator->indexOf(this) : -1; }
 
-bool NavRoute::active() const
-{
-    return index() >= 0;
-}
+bool NavRoute::active() const { return index() >= 0; }
 
-bool NavRoute::current() const
-{
-    return _navigator && _navigator->top() == this;
-}
+bool NavRoute::current() const { return _navigator && _navigator->top() == this; }
 
 void NavRoute::setCanPop(bool on)
 {
@@ -153,8 +138,9 @@ void NavRoute::then(QObject *context, std::function<void(const QVariant &)> fn)
         QTimer::singleShot(0, context ? context : this, [fn, result] { fn(result); });
         return;
     }
-    connect(this, &NavRoute::completed, context ? context : this, [fn](const QVariant &result) { fn(result); },
-            Qt::SingleShotConnection);
+    connect(
+        this, &NavRoute::completed, context ? context : this, [fn](const QVariant &result) { fn(result); },
+        Qt::SingleShotConnection);
 }
 
 void NavRoute::_complete(const QVariant &result)

@@ -30,7 +30,7 @@ QList<int> treePath(const QQuickItem *item)
     return path;
 }
 
-} // namespace
+}  // namespace
 
 Navigator::Navigator(QObject *parent) : QObject(parent) {}
 
@@ -46,15 +46,9 @@ Navigator::~Navigator()
     }
 }
 
-NavRoute *Navigator::routeAt(int index) const
-{
-    return index >= 0 && index < _stack.size() ? _stack.at(index) : nullptr;
-}
+NavRoute *Navigator::routeAt(int index) const { return index >= 0 && index < _stack.size() ? _stack.at(index) : nullptr; }
 
-int Navigator::indexOf(const NavRoute *route) const
-{
-    return int(_stack.indexOf(const_cast<NavRoute *>(route)));
-}
+int Navigator::indexOf(const NavRoute *route) const { return int(_stack.indexOf(const_cast<NavRoute *>(route))); }
 
 void Navigator::setKeyRoot(bool on)
 {
@@ -80,10 +74,7 @@ void Navigator::addObserver(NavObserver *observer)
         _observers.append(observer);
 }
 
-void Navigator::removeObserver(NavObserver *observer)
-{
-    _observers.removeAll(observer);
-}
+void Navigator::removeObserver(NavObserver *observer) { _observers.removeAll(observer); }
 
 void Navigator::_adopt(NavRoute *route)
 {
@@ -161,10 +152,7 @@ QObject *Navigator::_refusingGuard(NavRoute *route) const
     return best;
 }
 
-bool Navigator::canPopTop() const
-{
-    return depth() > 1 && !_refusingGuard(top());
-}
+bool Navigator::canPopTop() const { return depth() > 1 && !_refusingGuard(top()); }
 
 bool Navigator::maybePop()
 {
@@ -335,7 +323,4 @@ void Navigator::_finish(const QList<NavRoute *> &popped, const QList<QVariant> &
     }
 }
 
-void Navigator::_released(NavRoute *route)
-{
-    Q_UNUSED(route);
-}
+void Navigator::_released(NavRoute *route) { Q_UNUSED(route); }

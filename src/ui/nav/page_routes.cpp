@@ -100,10 +100,7 @@ void PageRoutes::_sync(Navigator *navigator)
     }
 }
 
-void PageRoutes::didPush(NavRoute *route, NavRoute *)
-{
-    _sync(route->navigator());
-}
+void PageRoutes::didPush(NavRoute *route, NavRoute *) { _sync(route->navigator()); }
 
 void PageRoutes::didPop(NavRoute *route, NavRoute *previous)
 {
@@ -130,10 +127,7 @@ void PageRoutes::didPop(NavRoute *route, NavRoute *previous)
     }
 }
 
-void PageRoutes::didRemove(NavRoute *route, NavRoute *previous)
-{
-    didPop(route, previous);
-}
+void PageRoutes::didRemove(NavRoute *route, NavRoute *previous) { didPop(route, previous); }
 
 void PageRoutes::didReplace(NavRoute *newRoute, NavRoute *oldRoute)
 {
@@ -145,10 +139,7 @@ void PageRoutes::didReplace(NavRoute *newRoute, NavRoute *oldRoute)
 
 RouteAware::RouteAware(QObject *parent) : QObject(parent) {}
 
-RouteAware::~RouteAware()
-{
-    PageRoutes::instance()->unsubscribe(this);
-}
+RouteAware::~RouteAware() { PageRoutes::instance()->unsubscribe(this); }
 
 void RouteAware::setRoute(NavRoute *route)
 {

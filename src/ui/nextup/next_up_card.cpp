@@ -76,10 +76,7 @@ void NextUpCardController::_select(int index)
     emit selectedChanged();
 }
 
-void NextUpCardController::buttonFocused(int index)
-{
-    _select(index);
-}
+void NextUpCardController::buttonFocused(int index) { _select(index); }
 
 void NextUpCardController::go(int index)
 {
@@ -92,12 +89,8 @@ void NextUpCardController::go(int index)
 bool NextUpCardController::handleKey(int key, bool autoRepeat)
 {
     switch (key) {
-    case Qt::Key_Left:
-        go(watchButton);
-        return true;
-    case Qt::Key_Right:
-        go(declineButton);
-        return true;
+    case Qt::Key_Left: go(watchButton); return true;
+    case Qt::Key_Right: go(declineButton); return true;
     case Qt::Key_Up:
     case Qt::Key_Down:
         // Once per press: holding the key does not run it again.
@@ -114,7 +107,6 @@ bool NextUpCardController::handleKey(int key, bool autoRepeat)
                 emit watch();
         }
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }

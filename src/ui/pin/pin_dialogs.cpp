@@ -15,7 +15,7 @@
 
 namespace {
 Q_LOGGING_CATEGORY(lcPin, "tavlo.pin")
-} // namespace
+}  // namespace
 
 void PinAnswer::then(const QJSValue &fn)
 {
@@ -101,7 +101,7 @@ ShowPinDialog PinDialogs::showOver(QObject *context)
                 route->close(true);
         });
         const QVariant result = co_await routeResult(route);
-        co_return result.typeId() == QMetaType::Bool && result.toBool();
+        co_return result.typeId() == QMetaType::Bool &&result.toBool();
     };
 }
 
@@ -124,7 +124,7 @@ QCoro::Task<void> answerStep(QPointer<PinAnswer> answer, ShowPinDialog show, QSt
         answer->complete(pin ? QVariant(*pin) : QVariant());
 }
 
-} // namespace
+}  // namespace
 
 PinAnswer *PinDialogs::askParentalPin(QObject *context)
 {

@@ -20,10 +20,7 @@ bool pinEquals(QStringView a, QStringView b)
 
 PinPadController::PinPadController(Check check, QObject *parent) : QObject(parent), _check(std::move(check)) {}
 
-PinPadController::~PinPadController()
-{
-    _wipe();
-}
+PinPadController::~PinPadController() { _wipe(); }
 
 void PinPadController::_wipe()
 {

@@ -27,7 +27,7 @@ bool resolve(QLibrary &lib, F &slot, const char *symbol, QString &error)
         error = QStringLiteral("missing symbol ") + QLatin1String(symbol);
     return slot != nullptr;
 }
-} // namespace
+}  // namespace
 
 QString MpvLibrary::libraryName()
 {
@@ -94,17 +94,8 @@ bool MpvLibrary::load()
     return true;
 }
 
-bool MpvLibrary::loaded()
-{
-    return state().ok;
-}
+bool MpvLibrary::loaded() { return state().ok; }
 
-QString MpvLibrary::error()
-{
-    return state().error;
-}
+QString MpvLibrary::error() { return state().error; }
 
-const MpvLibrary::Api &MpvLibrary::api()
-{
-    return state().api;
-}
+const MpvLibrary::Api &MpvLibrary::api() { return state().api; }

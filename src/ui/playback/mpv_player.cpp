@@ -29,9 +29,8 @@ enum Observed : quint64 {
 
 // The protocols a stream may use. No "file" and no "data": the server is not trusted, and a playlist from
 // it must not make the player read local files.
-constexpr const char *lavfOptions =
-    "seg_max_retry=5,strict=experimental,allowed_extensions=ALL,"
-    "protocol_whitelist=[udp,rtp,tcp,tls,http,https,crypto]";
+constexpr const char *lavfOptions = "seg_max_retry=5,strict=experimental,allowed_extensions=ALL,"
+                                    "protocol_whitelist=[udp,rtp,tcp,tls,http,https,crypto]";
 
 QString cacheFolder(const PlayerConfig &config)
 {
@@ -106,10 +105,7 @@ qint64 intOf(const mpv_node *n)
     return 0;
 }
 
-bool flagOf(const mpv_node *n)
-{
-    return n && n->format == MPV_FORMAT_FLAG && n->u.flag;
-}
+bool flagOf(const mpv_node *n) { return n && n->format == MPV_FORMAT_FLAG && n->u.flag; }
 
 qint64 msOf(double seconds)
 {
@@ -118,7 +114,7 @@ qint64 msOf(double seconds)
     return qint64(std::llround(seconds * 1000.0));
 }
 
-} // namespace
+}  // namespace
 
 MpvCore::~MpvCore()
 {
@@ -148,7 +144,8 @@ MpvPlayer::MpvPlayer(const PlayerConfig &config, QObject *parent) : Player(paren
         }
     }
     if (!_failure.isEmpty()) {
-        QMetaObject::invokeMethod(this, [this] { reportError(_failure); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { reportError(_failure); }, Qt::QueuedConnection);
         return;
     }
 
@@ -156,16 +153,9 @@ MpvPlayer::MpvPlayer(const PlayerConfig &config, QObject *parent) : Player(paren
     const auto &api = MpvLibrary::api();
     const QString cacheDir = cacheFolder(_config);
     QList<std::pair<QString, QString>> options{
-        {"vid", "no"},
-        {"idle", "yes"},
-        {"pause", "yes"},
-        {"keep-open", "yes"},
-        {"audio-display", "no"},
-        {"network-timeout", "5"},
-        {"scale", "bilinear"},
-        {"dscale", "bilinear"},
-        {"dither", "no"},
-        {"cache", "yes"},
+        {"vid", "no"},           {"idle", "yes"},          {"pause", "yes"},      {"keep-open", "yes"},
+        {"audio-display", "no"}, {"network-timeout", "5"}, {"scale", "bilinear"}, {"dscale", "bilinear"},
+        {"dither", "no"},        {"cache", "yes"},
     };
     if (!cacheDir.isEmpty()) {
         options.append(std::pair<QString, QString>("cache-dir", cacheDir));
@@ -219,7 +209,8 @@ MpvPlayer::MpvPlayer(const PlayerConfig &config, QObject *parent) : Player(paren
         _failure = QStringLiteral("libmpv: initialize failed");
         _core->player = nullptr;
         _core.reset();
-        QMetaObject::invokeMethod(this, [this] { reportError(_failure); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { reportError(_failure); }, Qt::QueuedConnection);
         return;
     }
     api.observe_property(h, obsTimePos, "time-pos", MPV_FORMAT_DOUBLE);
@@ -234,10 +225,7 @@ MpvPlayer::MpvPlayer(const PlayerConfig &config, QObject *parent) : Player(paren
     api.set_wakeup_callback(h, &MpvPlayer::_wakeup, this);
 }
 
-MpvPlayer::~MpvPlayer()
-{
-    destroy();
-}
+MpvPlayer::~MpvPlayer() { destroy(); }
 
 void MpvPlayer::_wakeup(void *self)
 {
@@ -316,8 +304,7 @@ void MpvPlayer::_handle(const mpv_event &e)
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -336,9 +323,7 @@ void MpvPlayer::_propertyChanged(quint64 id, const void *data, int format)
         if (has)
             setPosition(msOf(*static_cast<const double *>(data)));
         break;
-    case obsDuration:
-        setDuration(has ? msOf(*static_cast<const double *>(data)) : 0);
-        break;
+    case obsDuration: setDuration(has ? msOf(*static_cast<const double *>(data)) : 0); break;
     case obsPause:
         if (!has)
             break;
@@ -368,14 +353,9 @@ void MpvPlayer::_propertyChanged(quint64 id, const void *data, int format)
             setPlaying(!_paused);
         break;
     }
-    case obsTrackList:
-        setTracks(has ? _parseTracks(*static_cast<const mpv_node *>(data)) : PlayerTracks::none());
-        break;
-    case obsSubText:
-        setSubtitleText(has ? QString::fromUtf8(*static_cast<char *const *>(data)) : QString());
-        break;
-    default:
-        break;
+    case obsTrackList: setTracks(has ? _parseTracks(*static_cast<const mpv_node *>(data)) : PlayerTracks::none()); break;
+    case obsSubText: setSubtitleText(has ? QString::fromUtf8(*static_cast<char *const *>(data)) : QString()); break;
+    default: break;
     }
 }
 
@@ -594,9 +574,7 @@ bool MpvPlayer::setPlayerProperty(const QString &name, const QString &value)
         if (!_outputOn())
             return true;
     }
-    return MpvLibrary::api().set_property_string(_core->handle, name.toUtf8().constData(),
-                                                 value.toUtf8().constData())
-           >= 0;
+    return MpvLibrary::api().set_property_string(_core->handle, name.toUtf8().constData(), value.toUtf8().constData()) >= 0;
 }
 
 std::optional<QString> MpvPlayer::playerProperty(const QString &name)
@@ -627,10 +605,7 @@ void MpvPlayer::destroy()
     _entryId = -1;
 }
 
-bool MpvPlayer::_outputOn() const
-{
-    return _core && _views > 0 && _renderReady;
-}
+bool MpvPlayer::_outputOn() const { return _core && _views > 0 && _renderReady; }
 
 void MpvPlayer::_setOutput(bool on)
 {

@@ -13,10 +13,7 @@ std::unique_ptr<Player> newLivePlayer(VideoMode mode)
     return newPlayer(std::nullopt);
 }
 
-PlaybackTuning tuningFor(VideoMode mode, bool live)
-{
-    return PlaybackTuning::of(false, live, mode);
-}
+PlaybackTuning tuningFor(VideoMode mode, bool live) { return PlaybackTuning::of(false, live, mode); }
 
 QStringList applyMpv(Player &player, const PlaybackTuning &tuning)
 {
@@ -46,7 +43,7 @@ double realText(const std::optional<QString> &t)
     const double v = t ? t->trimmed().toDouble(&ok) : 0;
     return ok && std::isfinite(v) ? v : 0;
 }
-} // namespace
+}  // namespace
 
 std::optional<QString> slowCheck(Player &player)
 {

@@ -78,9 +78,8 @@ public:
         QOpenGLFramebufferObject *fbo = framebufferObject();
         mpv_opengl_fbo target{int(fbo->handle()), fbo->width(), fbo->height(), 0};
         int flipY = 0;
-        mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &target},
-                                     {MPV_RENDER_PARAM_FLIP_Y, &flipY},
-                                     {MPV_RENDER_PARAM_INVALID, nullptr}};
+        mpv_render_param params[] = {
+            {MPV_RENDER_PARAM_OPENGL_FBO, &target}, {MPV_RENDER_PARAM_FLIP_Y, &flipY}, {MPV_RENDER_PARAM_INVALID, nullptr}};
         api.render_context_render(_ctx, params);
     }
 
@@ -148,7 +147,7 @@ private:
     std::weak_ptr<VideoSurface::Link> _linkWeak;
 };
 
-} // namespace
+}  // namespace
 
 VideoSurface::VideoSurface(QQuickItem *parent) : QQuickFramebufferObject(parent), _link(std::make_shared<Link>())
 {
@@ -162,10 +161,7 @@ VideoSurface::~VideoSurface()
     _link->item = nullptr;
 }
 
-QQuickFramebufferObject::Renderer *VideoSurface::createRenderer() const
-{
-    return new MpvRenderer;
-}
+QQuickFramebufferObject::Renderer *VideoSurface::createRenderer() const { return new MpvRenderer; }
 
 std::shared_ptr<MpvCore> VideoSurface::renderCore() const
 {
@@ -237,10 +233,12 @@ void VideoSurface::_applyPicture()
     _player->setPlayerProperty(QStringLiteral("panscan"), _fit == Zoom ? QStringLiteral("1.0") : QStringLiteral("0.0"));
     const auto h = _alignment & Qt::AlignHorizontal_Mask;
     const auto v = _alignment & Qt::AlignVertical_Mask;
-    _player->setPlayerProperty(QStringLiteral("video-align-x"),
-                               h == Qt::AlignLeft ? QStringLiteral("-1") : h == Qt::AlignRight ? QStringLiteral("1") : QStringLiteral("0"));
-    _player->setPlayerProperty(QStringLiteral("video-align-y"),
-                               v == Qt::AlignTop ? QStringLiteral("-1") : v == Qt::AlignBottom ? QStringLiteral("1") : QStringLiteral("0"));
+    _player->setPlayerProperty(QStringLiteral("video-align-x"), h == Qt::AlignLeft    ? QStringLiteral("-1")
+                                                                : h == Qt::AlignRight ? QStringLiteral("1")
+                                                                                      : QStringLiteral("0"));
+    _player->setPlayerProperty(QStringLiteral("video-align-y"), v == Qt::AlignTop      ? QStringLiteral("-1")
+                                                                : v == Qt::AlignBottom ? QStringLiteral("1")
+                                                                                       : QStringLiteral("0"));
     _player->setPlayerProperty(QStringLiteral("background"), _fill.name(QColor::HexRgb));
 }
 
@@ -281,15 +279,9 @@ void VideoSurface::setWakeLock(bool on)
     emit wakeLockChanged();
 }
 
-void VideoSurface::setScreenWakeLock(ScreenWakeLock *lock)
-{
-    _hold.setLock(lock);
-}
+void VideoSurface::setScreenWakeLock(ScreenWakeLock *lock) { _hold.setLock(lock); }
 
-void VideoSurface::_updateWakeLock()
-{
-    _hold.set(_wakeLock && _active && _player && _player->playing());
-}
+void VideoSurface::_updateWakeLock() { _hold.set(_wakeLock && _active && _player && _player->playing()); }
 
 void VideoSurface::itemChange(ItemChange change, const ItemChangeData &value)
 {
@@ -298,10 +290,7 @@ void VideoSurface::itemChange(ItemChange change, const ItemChangeData &value)
         _watchWindow(value.window);
 }
 
-void VideoSurface::releaseResources()
-{
-    QQuickFramebufferObject::releaseResources();
-}
+void VideoSurface::releaseResources() { QQuickFramebufferObject::releaseResources(); }
 
 void VideoSurface::_watchWindow(QWindow *w)
 {
@@ -322,8 +311,8 @@ void VideoSurface::_watchWindow(QWindow *w)
 void VideoSurface::_backgroundCheck()
 {
     const auto state = QGuiApplication::applicationState();
-    const bool background = state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended
-                            || (_window && (!_window->isVisible() || (_window->windowStates() & Qt::WindowMinimized)));
+    const bool background = state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended ||
+                            (_window && (!_window->isVisible() || (_window->windowStates() & Qt::WindowMinimized)));
     const bool entered = background && !_background;
     _background = background;
     if (entered && _active && _player && _player->playing())

@@ -13,7 +13,7 @@ namespace {
 const QString service = QStringLiteral("org.freedesktop.ScreenSaver");
 const QString path = QStringLiteral("/org/freedesktop/ScreenSaver");
 const QString iface = QStringLiteral("org.freedesktop.ScreenSaver");
-} // namespace
+}  // namespace
 
 ScreenWakeLock::ScreenWakeLock(const QDBusConnection &bus, QObject *parent) : QObject(parent), _bus(bus) {}
 

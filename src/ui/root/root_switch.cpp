@@ -24,10 +24,7 @@ QString RootSwitch::keyFor(SessionFace::Phase phase)
     return QStringLiteral("boot");
 }
 
-bool RootSwitch::fades(const QString &from, const QString &to)
-{
-    return !from.isEmpty() && from != to;
-}
+bool RootSwitch::fades(const QString &from, const QString &to) { return !from.isEmpty() && from != to; }
 
 void RootSwitch::setNavigator(Navigator *nav)
 {

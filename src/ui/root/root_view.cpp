@@ -12,7 +12,7 @@
 
 namespace {
 Q_LOGGING_CATEGORY(lcRoot, "tavlo.root")
-} // namespace
+}  // namespace
 
 RootView::RootView(QQuickWindow *window, QObject *parent) : QObject(parent), _window(window) {}
 

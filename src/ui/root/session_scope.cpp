@@ -7,7 +7,7 @@
 
 namespace {
 Q_LOGGING_CATEGORY(lcScope, "tavlo.session")
-} // namespace
+}  // namespace
 
 SessionScope::SessionScope(QObject *parent) : QObject(parent)
 {
@@ -50,12 +50,6 @@ SessionFace *SessionScope::face()
     return f;
 }
 
-QObject *SessionScope::of(QObject *) const
-{
-    return face();
-}
+QObject *SessionScope::of(QObject *) const { return face(); }
 
-QObject *SessionScope::read(QObject *) const
-{
-    return face();
-}
+QObject *SessionScope::read(QObject *) const { return face(); }

@@ -21,10 +21,7 @@ static_assert(int(SessionFace::EntryMode::Partner) == int(EntryMode::partner));
 
 namespace {
 
-QString lit(const char *s)
-{
-    return QString::fromLatin1(s);
-}
+QString lit(const char *s) { return QString::fromLatin1(s); }
 
 QStringList sortedParts(const QSet<QString> &parts)
 {
@@ -35,7 +32,7 @@ QStringList sortedParts(const QSet<QString> &parts)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 SessionFace::SessionFace(QObject *parent) : QObject(parent) {}
 
@@ -52,10 +49,7 @@ SessionFace *SessionFace::create(QQmlEngine *, QJSEngine *)
     return face;
 }
 
-void SessionFace::setSession(AppSession *session)
-{
-    instance()->_attach(session);
-}
+void SessionFace::setSession(AppSession *session) { instance()->_attach(session); }
 
 void SessionFace::_attach(AppSession *session)
 {
@@ -105,12 +99,8 @@ QVariantMap SessionFace::_read(Concern concern) const
         m.insert(lit("phase"), int(s->phase()));
         m.insert(lit("reason"), int(s->issueReason));
         break;
-    case EntryConcern:
-        m.insert(lit("mode"), int(s->entryMode));
-        break;
-    case StepsConcern:
-        m.insert(lit("steps"), s->stepsMap());
-        break;
+    case EntryConcern: m.insert(lit("mode"), int(s->entryMode)); break;
+    case StepsConcern: m.insert(lit("steps"), s->stepsMap()); break;
     case PanelConcern: {
         m.insert(lit("mac"), s->loginOptions.mac);
         m.insert(lit("partner"), s->loginOptions.partner);
@@ -151,8 +141,8 @@ QVariantMap SessionFace::_read(Concern concern) const
             QVariantList ids;
             for (const PartKind kind : allPartKinds) {
                 const CatalogPart p = partOf(*cat, kind);
-                const void *list = p.live ? static_cast<const void *>(p.live.get())
-                                   : p.vod ? static_cast<const void *>(p.vod.get())
+                const void *list = p.live     ? static_cast<const void *>(p.live.get())
+                                   : p.vod    ? static_cast<const void *>(p.vod.get())
                                    : p.series ? static_cast<const void *>(p.series.get())
                                               : static_cast<const void *>(p.cats.get());
                 ids.append(quintptr(list));
@@ -182,8 +172,7 @@ QVariantMap SessionFace::_read(Concern concern) const
         m.insert(lit("fit"), VideoFitX::name(s->prefs.videoFit()));
         m.insert(lit("mode"), VideoModeX::name(s->prefs.videoMode()));
         break;
-    case ConcernCount:
-        break;
+    case ConcernCount: break;
     }
     return m;
 }
@@ -262,10 +251,7 @@ void SessionFace::setEntryMode(SessionFace::EntryMode mode)
         _session->setEntryMode(::EntryMode(int(mode)));
 }
 
-bool SessionFace::entryGoBack()
-{
-    return _session && _session->entryGoBack();
-}
+bool SessionFace::entryGoBack() { return _session && _session->entryGoBack(); }
 
 void SessionFace::closeMessage(const QString &id)
 {

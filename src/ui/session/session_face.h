@@ -77,8 +77,18 @@ public:
     Q_ENUM(EntryMode)
 
     // The concerns, for counting and tests.
-    enum Concern { PhaseConcern, EntryConcern, StepsConcern, PanelConcern, MessagesConcern, CatalogConcern,
-                   FeaturedConcern, UpdateConcern, PrefsConcern, ConcernCount };
+    enum Concern {
+        PhaseConcern,
+        EntryConcern,
+        StepsConcern,
+        PanelConcern,
+        MessagesConcern,
+        CatalogConcern,
+        FeaturedConcern,
+        UpdateConcern,
+        PrefsConcern,
+        ConcernCount
+    };
 
     static SessionFace *instance();
     static SessionFace *create(QQmlEngine *, QJSEngine *);

@@ -20,18 +20,15 @@ using LangMaps = QHash<QString, QHash<QString, QString>>;
 
 struct Tables
 {
-    std::array<LangMaps, 3> byTable; // indexed by Strings::Table
+    std::array<LangMaps, 3> byTable;  // indexed by Strings::Table
 };
 
 const char *fileStem(Strings::Table t)
 {
     switch (t) {
-    case Strings::Table::nonTv:
-        return "strings_nontv";
-    case Strings::Table::newer:
-        return "strings_newer";
-    case Strings::Table::base:
-        break;
+    case Strings::Table::nonTv: return "strings_nontv";
+    case Strings::Table::newer: return "strings_newer";
+    case Strings::Table::base: break;
     }
     return "strings";
 }
@@ -149,24 +146,15 @@ std::optional<QString> errorHintIn(const QString &lang, bool tv, std::optional<b
     return Strings::trFor(lang, tv, *online ? QStringLiteral("fl_err_off_hint") : QStringLiteral("fl_err_offline_hint"));
 }
 
-} // namespace
+}  // namespace
 
 // --- Strings -------------------------------------------------------------------------------------------
 
-QString Strings::lang()
-{
-    return StringsCore::instance()->lang();
-}
+QString Strings::lang() { return StringsCore::instance()->lang(); }
 
-void Strings::setLang(const QString &lang)
-{
-    StringsCore::instance()->setLang(lang);
-}
+void Strings::setLang(const QString &lang) { StringsCore::instance()->setLang(lang); }
 
-StringsCore *Strings::changes()
-{
-    return StringsCore::instance();
-}
+StringsCore *Strings::changes() { return StringsCore::instance(); }
 
 const QHash<QString, QString> *Strings::table(Table table, const QString &lang)
 {

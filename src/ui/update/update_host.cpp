@@ -6,8 +6,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-UpdateHostController::UpdateHostController(UpdateOfferHolder *offer, ActionsFactory factory, ShowPrompt show,
-                                           TavEnv *env, QObject *parent)
+UpdateHostController::UpdateHostController(UpdateOfferHolder *offer, ActionsFactory factory, ShowPrompt show, TavEnv *env,
+                                           QObject *parent)
     : QObject(parent), _env(env ? env : TavEnv::instance()), _factory(std::move(factory)), _show_(std::move(show))
 {
     connect(_env, &TavEnv::videoScreensChanged, this, &UpdateHostController::_check);
@@ -75,8 +75,8 @@ QCoro::Task<void> UpdateHostController::_show()
 namespace {
 
 // Free coroutines over values: an action may outlive the record that held it.
-QCoro::Task<std::optional<QString>> downloadFor(QPointer<RootUpdate> root, QPointer<AppSession> session,
-                                                AppUpdate offer, UpdateDownloader::Progress progress)
+QCoro::Task<std::optional<QString>> downloadFor(QPointer<RootUpdate> root, QPointer<AppSession> session, AppUpdate offer,
+                                                UpdateDownloader::Progress progress)
 {
     if (!root || !session)
         co_return std::nullopt;
@@ -90,7 +90,7 @@ QCoro::Task<void> snoozeFor(QPointer<AppSession> session, AppUpdate offer)
         co_await session->snoozeUpdate(std::move(offer));
 }
 
-} // namespace
+}  // namespace
 
 RootUpdate::RootUpdate(AppSession *session, QString directory, QObject *parent)
     : QObject(parent), _session(session), _directory(std::move(directory))

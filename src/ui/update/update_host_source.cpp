@@ -24,9 +24,8 @@ UpdateHostSource::UpdateHostSource(QObject *parent) : QObject(parent)
         },
         TavEnv::instance(), this);
     // Shown once the next frame is on screen, as the root's other after-frame work.
-    _host->setAfterFrame([](QObject *context, std::function<void()> action) {
-        TavEnv::instance()->afterFrame(context, std::move(action));
-    });
+    _host->setAfterFrame(
+        [](QObject *context, std::function<void()> action) { TavEnv::instance()->afterFrame(context, std::move(action)); });
     connect(_host, &UpdateHostController::scheduledChanged, this, &UpdateHostSource::scheduledChanged);
     connect(SessionFace::instance(), &SessionFace::attachedChanged, this, &UpdateHostSource::_attach);
     _attach();
@@ -79,10 +78,13 @@ QCoro::Task<void> UpdateHostSource::_prompt(AppUpdate offer, UpdateActions actio
     }
     setBodyProperties(route, {{QStringLiteral("controller"), QVariant::fromValue(prompt)}});
     // On the next turn: the request may come from inside the navigator's own refused pop.
-    connect(prompt, &UpdatePromptController::removeRequested, route, [route] {
-        if (route)
-            route->close();
-    }, Qt::QueuedConnection);
+    connect(
+        prompt, &UpdatePromptController::removeRequested, route,
+        [route] {
+            if (route)
+                route->close();
+        },
+        Qt::QueuedConnection);
     connect(prompt, &UpdatePromptController::exitRequested, prompt, [view] {
         if (view)
             Nav::instance()->askExitApp(view);

@@ -20,23 +20,17 @@ QCoro::Task<bool> AndroidUpdateInstaller::_call(QString method, QVariantMap argu
     } catch (...) {
         co_return false;
     }
-    co_return r.ok && r.value.typeId() == QMetaType::Bool && r.value.toBool();
+    co_return r.ok &&r.value.typeId() == QMetaType::Bool &&r.value.toBool();
 }
 
-QCoro::Task<bool> AndroidUpdateInstaller::canInstall()
-{
-    return _call(QStringLiteral("canInstall"));
-}
+QCoro::Task<bool> AndroidUpdateInstaller::canInstall() { return _call(QStringLiteral("canInstall")); }
 
 QCoro::Task<bool> AndroidUpdateInstaller::install(QString path)
 {
     return _call(QStringLiteral("install"), {{QStringLiteral("path"), path}});
 }
 
-QCoro::Task<bool> AndroidUpdateInstaller::openInstallSettings()
-{
-    return _call(QStringLiteral("openInstallSettings"));
-}
+QCoro::Task<bool> AndroidUpdateInstaller::openInstallSettings() { return _call(QStringLiteral("openInstallSettings")); }
 
 UpdatePromptController::UpdatePromptController(AppUpdate offer, UpdateActions actions, QObject *parent)
     : QObject(parent), _offer(std::move(offer)), _actions(std::move(actions))
@@ -54,15 +48,9 @@ QString UpdatePromptController::stateName() const
     return QString::fromLatin1(QMetaEnum::fromType<State>().valueToKey(int(_state)));
 }
 
-int UpdatePromptController::percent() const
-{
-    return int(std::floor(_progress * 100.0));
-}
+int UpdatePromptController::percent() const { return int(std::floor(_progress * 100.0)); }
 
-QString UpdatePromptController::notes() const
-{
-    return text::trim(_offer.notes);
-}
+QString UpdatePromptController::notes() const { return text::trim(_offer.notes); }
 
 QString UpdatePromptController::title() const
 {
@@ -77,36 +65,26 @@ QString UpdatePromptController::requiredText() const
 QString UpdatePromptController::message() const
 {
     switch (_state) {
-    case State::offer:
-        return QString();
-    case State::downloading:
-        return Strings::tr(QStringLiteral("fl_upd_downloading"), {{QStringLiteral("p"), percent()}});
-    case State::failed:
-        return Strings::tr(QStringLiteral("fl_upd_failed"));
-    case State::permission:
-        return Strings::tr(QStringLiteral("fl_upd_permission"));
-    case State::permissionManual:
-        return Strings::tr(QStringLiteral("fl_upd_permission_manual"));
-    case State::installing:
-        return Strings::tr(QStringLiteral("fl_upd_installing"));
-    case State::installFailed:
-        return Strings::tr(QStringLiteral("fl_upd_install_failed"));
+    case State::offer: return QString();
+    case State::downloading: return Strings::tr(QStringLiteral("fl_upd_downloading"), {{QStringLiteral("p"), percent()}});
+    case State::failed: return Strings::tr(QStringLiteral("fl_upd_failed"));
+    case State::permission: return Strings::tr(QStringLiteral("fl_upd_permission"));
+    case State::permissionManual: return Strings::tr(QStringLiteral("fl_upd_permission_manual"));
+    case State::installing: return Strings::tr(QStringLiteral("fl_upd_installing"));
+    case State::installFailed: return Strings::tr(QStringLiteral("fl_upd_install_failed"));
     }
     return QString();
 }
 
-bool UpdatePromptController::messageIsError() const
-{
-    return _state == State::failed || _state == State::installFailed;
-}
+bool UpdatePromptController::messageIsError() const { return _state == State::failed || _state == State::installFailed; }
 
 void UpdatePromptController::_closingButtons(QList<Button> &out) const
 {
     if (!_offer.required)
         out.append({QStringLiteral("later"), QStringLiteral("fl_upd_later"), false, &UpdatePromptController::_later});
     else if (_attempts >= 2)
-        out.append({QStringLiteral("continue"), QStringLiteral("fl_upd_continue"), false,
-                    &UpdatePromptController::_continue});
+        out.append(
+            {QStringLiteral("continue"), QStringLiteral("fl_upd_continue"), false, &UpdatePromptController::_continue});
 }
 
 QList<UpdatePromptController::Button> UpdatePromptController::_buttons() const
@@ -115,8 +93,9 @@ QList<UpdatePromptController::Button> UpdatePromptController::_buttons() const
     QList<Button> out;
     switch (_state) {
     case State::offer:
-        out.append({QStringLiteral("go"), _offer.required ? QStringLiteral("fl_upd_now_required") : QStringLiteral("fl_upd_now"),
-                    true, &P::_start});
+        out.append({QStringLiteral("go"),
+                    _offer.required ? QStringLiteral("fl_upd_now_required") : QStringLiteral("fl_upd_now"), true,
+                    &P::_start});
         _closingButtons(out);
         break;
     case State::downloading:

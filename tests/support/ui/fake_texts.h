@@ -3,7 +3,4 @@
 
 #include "ui/strings/tav_strings.h"
 
-inline void installFakeTexts(const QString &lang = QStringLiteral("en"))
-{
-    Strings::setLang(lang);
-}
+inline void installFakeTexts(const QString &lang = QStringLiteral("en")) { Strings::setLang(lang); }

@@ -17,8 +17,8 @@ struct NavScene : QuickScene
 {
     // firstPage: the body of the first page's Item (ids and objectNames as the test wants them).
     explicit NavScene(const QByteArray &firstPage, QSize size = QSize(1920, 1080), const QByteArray &imports = {})
-        : QuickScene(imports + "NavigatorHost {\n anchors.fill: parent\n initialPage: Component {\n Item {\n" + firstPage
-                         + "\n}\n}\n}\n",
+        : QuickScene(imports + "NavigatorHost {\n anchors.fill: parent\n initialPage: Component {\n Item {\n" + firstPage +
+                         "\n}\n}\n}\n",
                      size, QUrl(QStringLiteral("qrc:/nav_fixture.qml")))
     {
     }
@@ -43,7 +43,10 @@ struct NavScene : QuickScene
         TvFocus::instance()->setRevealDuration(0);
     }
 
-    Navigator *nav() const { return root ? qobject_cast<Navigator *>(root->property("navigator").value<QObject *>()) : nullptr; }
+    Navigator *nav() const
+    {
+        return root ? qobject_cast<Navigator *>(root->property("navigator").value<QObject *>()) : nullptr;
+    }
     QQuickItem *first() const { return nav() && nav()->routeAt(0) ? nav()->routeAt(0)->content() : nullptr; }
     QQuickItem *topContent() const { return nav() && nav()->top() ? nav()->top()->content() : nullptr; }
     // Runs a JS function body on the first page (its items by id are in scope).

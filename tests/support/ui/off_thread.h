@@ -18,8 +18,8 @@ inline void settle()
         QThreadPool::globalInstance()->waitForDone(10000);
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
-        if (jobs == CatalogMemoHub::jobsStarted() && CatalogMemoHub::pool().activeThreadCount() == 0
-            && QThreadPool::globalInstance()->activeThreadCount() == 0 && round > 1)
+        if (jobs == CatalogMemoHub::jobsStarted() && CatalogMemoHub::pool().activeThreadCount() == 0 &&
+            QThreadPool::globalInstance()->activeThreadCount() == 0 && round > 1)
             return;
     }
 }

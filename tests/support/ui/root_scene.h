@@ -46,8 +46,7 @@ struct RootScene
     {
         SessionOptions options;
         options.panelBases = QStringList{QStringLiteral("http://127.0.0.1:9")};
-        session = std::make_unique<AppSession>(dir.path() + QStringLiteral("/lists"), log, PlatformInfo(), *prefs,
-                                               options);
+        session = std::make_unique<AppSession>(dir.path() + QStringLiteral("/lists"), log, PlatformInfo(), *prefs, options);
         session->mac = QStringLiteral("1a:2b:3c:4d:5e:6f");
         session->webAddress = QStringLiteral("https://add.example");
         SessionFace::setSession(session.get());
@@ -72,14 +71,8 @@ struct RootScene
         TvKeys::install(false);
     }
 
-    bool ready()
-    {
-        return view->show(false) && QTest::qWaitForWindowActive(&window);
-    }
-    void phase(AppSession::Phase p)
-    {
-        SessionProbe::setPhase(*session, p);
-    }
+    bool ready() { return view->show(false) && QTest::qWaitForWindowActive(&window); }
+    void phase(AppSession::Phase p) { SessionProbe::setPhase(*session, p); }
     Navigator *nav() const { return qobject_cast<Navigator *>(view->root()->property("navigator").value<QObject *>()); }
     QQuickItem *item(const QString &name) const { return find(view->root(), name); }
     static QQuickItem *find(QQuickItem *at, const QString &name) { return QuickItems::findVisible(at, name); }
@@ -104,8 +97,8 @@ struct RootScene
     // Reaches a control of a wrapping row: along the row, then down to the next row and along it.
     bool reach(const QString &name)
     {
-        return walkTo(Qt::Key_Right, name, 6) || walkTo(Qt::Key_Down, name, 1) || walkTo(Qt::Key_Left, name, 6)
-               || walkTo(Qt::Key_Right, name, 6);
+        return walkTo(Qt::Key_Right, name, 6) || walkTo(Qt::Key_Down, name, 1) || walkTo(Qt::Key_Left, name, 6) ||
+               walkTo(Qt::Key_Right, name, 6);
     }
     QString text(const QString &name) const
     {

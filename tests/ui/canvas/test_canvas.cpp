@@ -54,7 +54,7 @@ TavCanvas {
 }
 )";
 
-} // namespace
+}  // namespace
 
 class TestCanvas : public QObject
 {
@@ -203,7 +203,7 @@ private slots:
         QVERIFY(settleEvents());  // the first frame's follow-ups are done, so the window is idle
 
         TavEnv *env = TavEnv::instance();
-        env->frameBoundMs = 30000; // a frame, not the bound, must run it
+        env->frameBoundMs = 30000;  // a frame, not the bound, must run it
         QSignalSpy swaps(&w.window, &QQuickWindow::frameSwapped);
         int ranAfter = -1;
         int runs = 0;

@@ -15,10 +15,10 @@ Category category(const char *id, const char *name)
 
 const QList<Category> &cats()
 {
-    static const QList<Category> list{category("1", "Notícias"), category("2", "XXX Adultos"),
-                                      category("3", "Esportes"), category("4", "Filmes +18"),
-                                      category("2", "Kids"),  // a repeat: the first "2" decides
-                                      category("5", "Adult Swim Cartoons")};
+    static const QList<Category> list{
+        category("1", "Notícias"),           category("2", "XXX Adultos"), category("3", "Esportes"),
+        category("4", "Filmes +18"),         category("2", "Kids"),  // a repeat: the first "2" decides
+        category("5", "Adult Swim Cartoons")};
     return list;
 }
 
@@ -43,7 +43,7 @@ QStringList titles(const QList<EntryPtr> &list)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 class TestBrowseRules : public QObject
 {
@@ -129,8 +129,8 @@ void TestBrowseRules::byIds()
     QFETCH(bool, unlocked);
     QFETCH(QStringList, titles);
     const EntryPtr globo = entry("a", "Globo", "1");
-    const QHash<QString, EntryPtr> byId{{"a", globo}, {"a2", globo}, {"c", entry("c", "Cultura", "1")},
-                                        {"x", entry("x", "Hot", "2")}};
+    const QHash<QString, EntryPtr> byId{
+        {"a", globo}, {"a2", globo}, {"c", entry("c", "Cultura", "1")}, {"x", entry("x", "Hot", "2")}};
     const BrowseRules rules = browseRules(cats(), {}, unlocked);
     const QList<EntryPtr> got = entriesByIds(
         ids, [&](const QString &id) { return byId.value(id); },

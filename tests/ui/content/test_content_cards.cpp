@@ -7,17 +7,11 @@
 
 namespace {
 
-QString text(QQuickItem *item)
-{
-    return item ? item->property("text").toString() : QString();
-}
+QString text(QQuickItem *item) { return item ? item->property("text").toString() : QString(); }
 
-bool shown(QQuickItem *item)
-{
-    return item && item->isVisible();
-}
+bool shown(QQuickItem *item) { return item && item->isVisible(); }
 
-} // namespace
+}  // namespace
 
 class TestContentCards : public QObject
 {
@@ -42,12 +36,21 @@ private slots:
         QTest::addColumn<QString>("rating");
         QTest::addColumn<QString>("shownParts");  // "" when hidden
         QTest::addColumn<QString>("shownRating");  // "" when hidden (no star either)
-        QTest::newRow("empty parts skipped, decimal comma") << "pt" << QStringList{"", "2019", ""} << "8.1" << "2019" << "8,1";
+        QTest::newRow("empty parts skipped, decimal comma") << "pt" << QStringList{"", "2019", ""} << "8.1"
+                                                            << "2019"
+                                                            << "8,1";
         QTest::newRow("decimal point in English") << "en" << QStringList{"2019", "1h 05min"} << "7"
-                                                  << "2019 · 1h 05min" << "7.0";
-        QTest::newRow("rating 0 shows nothing") << "pt" << QStringList{} << "0" << "" << "";
-        QTest::newRow("rating alone") << "pt" << QStringList{} << " 7.25 " << "" << "7,3";
-        QTest::newRow("parts alone") << "pt" << QStringList{"Drama"} << "abc" << "Drama" << "";
+                                                  << "2019 · 1h 05min"
+                                                  << "7.0";
+        QTest::newRow("rating 0 shows nothing") << "pt" << QStringList{} << "0"
+                                                << ""
+                                                << "";
+        QTest::newRow("rating alone") << "pt" << QStringList{} << " 7.25 "
+                                      << ""
+                                      << "7,3";
+        QTest::newRow("parts alone") << "pt" << QStringList{"Drama"} << "abc"
+                                     << "Drama"
+                                     << "";
     }
     void metaLine()
     {
@@ -57,8 +60,8 @@ private slots:
         QFETCH(QString, shownParts);
         QFETCH(QString, shownRating);
         Strings::setLang(lang);
-        QuickScene scene("Item { MetaLine { objectName: 'line'; parts: " + jsList(parts) + "; rating: '"
-                         + rating.toUtf8() + "' } }");
+        QuickScene scene("Item { MetaLine { objectName: 'line'; parts: " + jsList(parts) + "; rating: '" + rating.toUtf8() +
+                         "' } }");
         QVERIFY2(scene.ready(), qPrintable(scene.error));
         QCOMPARE(shown(scene.item("metaParts")), !shownParts.isEmpty());
         if (!shownParts.isEmpty())
@@ -107,8 +110,8 @@ private slots:
     {
         QFETCH(QString, progress);
         QFETCH(bool, bar);
-        QuickScene scene("Item { WideCard { objectName: 'card'; title: 'Globo'; subtitle: ''; progress: "
-                         + progress.toUtf8() + " } }");
+        QuickScene scene(
+            "Item { WideCard { objectName: 'card'; title: 'Globo'; subtitle: ''; progress: " + progress.toUtf8() + " } }");
         QVERIFY2(scene.ready(), qPrintable(scene.error));
         QCOMPARE(scene.item("card")->width(), 400.0);
         QCOMPARE(shown(scene.item("wideProgress")), bar);

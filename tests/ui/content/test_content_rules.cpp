@@ -34,7 +34,8 @@ QStringList featuredIds(const QList<TmdbPick> &picks, const QStringList &items)
     QList<VodItem> list;
     for (const QString &s : items)
         list.append(item(s));
-    const QList<Category> cats{{QStringLiteral("1"), QStringLiteral("Ação")}, {QStringLiteral("9"), QStringLiteral("Adultos")}};
+    const QList<Category> cats{{QStringLiteral("1"), QStringLiteral("Ação")},
+                               {QStringLiteral("9"), QStringLiteral("Adultos")}};
     const QList<VodItem> out = featuredFromTmdb(
         picks, list, cats, [](const VodItem &v) { return v.categoryId; }, [](const VodItem &v) { return v.titleKey; },
         [](const VodItem &v) { return v.name; }, [](const VodItem &v) { return v.tmdbId; },
@@ -54,7 +55,7 @@ LiveStream stream(const QString &id, const QString &name, const QString &cat)
     return s;
 }
 
-} // namespace
+}  // namespace
 
 class TestContentRules : public QObject
 {
@@ -134,19 +135,16 @@ private slots:
             << QList<TmdbPick>{pick("10:Alpha::2010")} << QStringList{"a:Alpha:1::2011"} << QStringList{"a"};
         QTest::newRow("year 2010 not 2012")
             << QList<TmdbPick>{pick("10:Alpha::2010")} << QStringList{"a:Alpha:1::2012"} << QStringList{};
-        QTest::newRow("unknown years match")
-            << QList<TmdbPick>{pick("10:Alpha::0"), pick("11:Beta::1999")}
-            << QStringList{"a:Alpha:1::2012", "b:Beta:1::0"} << QStringList{"a", "b"};
+        QTest::newRow("unknown years match") << QList<TmdbPick>{pick("10:Alpha::0"), pick("11:Beta::1999")}
+                                             << QStringList{"a:Alpha:1::2012", "b:Beta:1::0"} << QStringList{"a", "b"};
         QTest::newRow("other tmdb id never by key")
             << QList<TmdbPick>{pick("10:Alpha::0")} << QStringList{"a:Alpha:1:11"} << QStringList{};
         QTest::newRow("original title key")
             << QList<TmdbPick>{pick("10:Alfa:Alpha:0")} << QStringList{"a:Alpha (2001)"} << QStringList{"a"};
-        QTest::newRow("same pick twice, two items")
-            << QList<TmdbPick>{pick("10:Alpha::0"), pick("10:Alpha::0")} << QStringList{"a:Alpha:1:10", "b:Alpha 4K"}
-            << QStringList{"a", "b"};
+        QTest::newRow("same pick twice, two items") << QList<TmdbPick>{pick("10:Alpha::0"), pick("10:Alpha::0")}
+                                                    << QStringList{"a:Alpha:1:10", "b:Alpha 4K"} << QStringList{"a", "b"};
         QTest::newRow("same pick twice, one item")
-            << QList<TmdbPick>{pick("10:Alpha::0"), pick("10:Alpha::0")} << QStringList{"a:Alpha:1:10"}
-            << QStringList{"a"};
+            << QList<TmdbPick>{pick("10:Alpha::0"), pick("10:Alpha::0")} << QStringList{"a:Alpha:1:10"} << QStringList{"a"};
         QList<TmdbPick> thirty;
         QStringList many, first20;
         for (int i = 1; i <= 30; ++i) {
@@ -170,17 +168,28 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("key");
-        QTest::newRow("bare") << "Globo" << "globo";
-        QTest::newRow("bracket tag") << "[BR] Globo" << "globo";
-        QTest::newRow("bracket three") << "[BRA]Globo" << "globo";
-        QTest::newRow("colon prefix") << "BR: Globo" << "globo";
-        QTest::newRow("bar prefix") << "BR | Globo" << "globo";
-        QTest::newRow("tag then prefix") << "[BR] BR: Globo" << "globo";
-        QTest::newRow("one letter in brackets stays") << "[B] Globo" << "b globo";
-        QTest::newRow("four letters stay") << "BRAZ: Globo" << "braz globo";
-        QTest::newRow("accents and punctuation") << "  Ação!!  Premium.  " << "acao premium";
-        QTest::newRow("digits kept") << "SporTV-2" << "sportv 2";
-        QTest::newRow("nothing left") << "!!!" << "";
+        QTest::newRow("bare") << "Globo"
+                              << "globo";
+        QTest::newRow("bracket tag") << "[BR] Globo"
+                                     << "globo";
+        QTest::newRow("bracket three") << "[BRA]Globo"
+                                       << "globo";
+        QTest::newRow("colon prefix") << "BR: Globo"
+                                      << "globo";
+        QTest::newRow("bar prefix") << "BR | Globo"
+                                    << "globo";
+        QTest::newRow("tag then prefix") << "[BR] BR: Globo"
+                                         << "globo";
+        QTest::newRow("one letter in brackets stays") << "[B] Globo"
+                                                      << "b globo";
+        QTest::newRow("four letters stay") << "BRAZ: Globo"
+                                           << "braz globo";
+        QTest::newRow("accents and punctuation") << "  Ação!!  Premium.  "
+                                                 << "acao premium";
+        QTest::newRow("digits kept") << "SporTV-2"
+                                     << "sportv 2";
+        QTest::newRow("nothing left") << "!!!"
+                                      << "";
     }
 
     void homeChannelKey()
@@ -194,13 +203,12 @@ private slots:
     {
         const QStringList tags{QStringLiteral("HD")};
         const SharedList<LiveStream> streams = shareList(QList<LiveStream>{
-            stream("1", "Globo HD", "2"), stream("2", "Globo", "1"), stream("3", "Band", "2"),
-            stream("4", "Hot XXX", "1"), stream("5", "Sexy Hot", "1"), stream("6", "Private", "3"),
-            stream("7", "!!!", "1")});
+            stream("1", "Globo HD", "2"), stream("2", "Globo", "1"), stream("3", "Band", "2"), stream("4", "Hot XXX", "1"),
+            stream("5", "Sexy Hot", "1"), stream("6", "Private", "3"), stream("7", "!!!", "1")});
         LiveBuildPtr build = LiveGroups::build(streams, tags, true);
-        const SharedList<Category> cats = shareList(QList<Category>{
-            {QStringLiteral("1"), QStringLiteral("Abertos")}, {QStringLiteral("2"), QStringLiteral("Notícias")},
-            {QStringLiteral("3"), QStringLiteral("Adultos")}});
+        const SharedList<Category> cats = shareList(QList<Category>{{QStringLiteral("1"), QStringLiteral("Abertos")},
+                                                                    {QStringLiteral("2"), QStringLiteral("Notícias")},
+                                                                    {QStringLiteral("3"), QStringLiteral("Adultos")}});
         const QStringList names{"BR: GLOBO", "[BR] Globo", "Band", "!!!", "Sexy Hot", "Private", "Nowhere"};
 
         const int before = _homeIndexBuilds();
@@ -269,20 +277,48 @@ private slots:
         QTest::addColumn<QString>("rating");
         QTest::addColumn<QString>("pt");
         QTest::addColumn<QString>("en");
-        QTest::newRow("7.25 tie") << "7.25" << "7,3" << "7.3";
-        QTest::newRow("1.45 tie") << "1.45" << "1,5" << "1.5";
-        QTest::newRow("1.44999") << "1.44999" << "1,4" << "1.4";
-        QTest::newRow("7") << "7" << "7,0" << "7.0";
-        QTest::newRow("8.1 with blanks") << " 8.1\t" << "8,1" << "8.1";
-        QTest::newRow("9.96 carries") << "9.96" << "10,0" << "10.0";
-        QTest::newRow("0.04 rounds to 0.0") << "0.04" << "0,0" << "0.0";
-        QTest::newRow("empty") << "" << "" << "";
-        QTest::newRow("0") << "0" << "" << "";
-        QTest::newRow("-3") << "-3" << "" << "";
-        QTest::newRow("abc") << "abc" << "" << "";
-        QTest::newRow("comma is not a number") << "7,5" << "" << "";
-        QTest::newRow("inf") << "inf" << "" << "";
-        QTest::newRow("nan") << "nan" << "" << "";
+        QTest::newRow("7.25 tie") << "7.25"
+                                  << "7,3"
+                                  << "7.3";
+        QTest::newRow("1.45 tie") << "1.45"
+                                  << "1,5"
+                                  << "1.5";
+        QTest::newRow("1.44999") << "1.44999"
+                                 << "1,4"
+                                 << "1.4";
+        QTest::newRow("7") << "7"
+                           << "7,0"
+                           << "7.0";
+        QTest::newRow("8.1 with blanks") << " 8.1\t"
+                                         << "8,1"
+                                         << "8.1";
+        QTest::newRow("9.96 carries") << "9.96"
+                                      << "10,0"
+                                      << "10.0";
+        QTest::newRow("0.04 rounds to 0.0") << "0.04"
+                                            << "0,0"
+                                            << "0.0";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
+        QTest::newRow("0") << "0"
+                           << ""
+                           << "";
+        QTest::newRow("-3") << "-3"
+                            << ""
+                            << "";
+        QTest::newRow("abc") << "abc"
+                             << ""
+                             << "";
+        QTest::newRow("comma is not a number") << "7,5"
+                                               << ""
+                                               << "";
+        QTest::newRow("inf") << "inf"
+                             << ""
+                             << "";
+        QTest::newRow("nan") << "nan"
+                             << ""
+                             << "";
     }
 
     void ratingText()
@@ -298,11 +334,16 @@ private slots:
     {
         QTest::addColumn<QString>("tag");
         QTest::addColumn<QString>("label");
-        QTest::newRow("4k") << "4k" << "4K";
-        QTest::newRow("fullhd") << "fullhd" << "Full HD";
-        QTest::newRow("atmos") << "atmos" << "Atmos";
-        QTest::newRow("translated") << "leg" << "Subtitled";
-        QTest::newRow("unknown shows the key") << "zzz" << "fl_ver_zzz";
+        QTest::newRow("4k") << "4k"
+                            << "4K";
+        QTest::newRow("fullhd") << "fullhd"
+                                << "Full HD";
+        QTest::newRow("atmos") << "atmos"
+                               << "Atmos";
+        QTest::newRow("translated") << "leg"
+                                    << "Subtitled";
+        QTest::newRow("unknown shows the key") << "zzz"
+                                               << "fl_ver_zzz";
     }
 
     void versionLabel()

@@ -42,8 +42,8 @@ private slots:
         QTest::newRow("longer") << "abcdef" << 5 << "abcde";
         QTest::newRow("empty") << "" << 5 << "";
         QTest::newRow("a pair across the bound") << QString::fromUtf8("abcd\xF0\x9F\x8E\xAC") << 5 << "abcd";
-        QTest::newRow("a pair before the bound") << QString::fromUtf8("abc\xF0\x9F\x8E\xACz") << 5
-                                                 << QString::fromUtf8("abc\xF0\x9F\x8E\xAC");
+        QTest::newRow("a pair before the bound")
+            << QString::fromUtf8("abc\xF0\x9F\x8E\xACz") << 5 << QString::fromUtf8("abc\xF0\x9F\x8E\xAC");
     }
     void boundedTexts()
     {
@@ -81,11 +81,14 @@ private slots:
         QTest::addColumn<QString>("genre");
         QTest::addColumn<int>("plotSize");
         QTest::addColumn<int>("castNames");
-        QTest::newRow("ordinary") << "Uma noite longa." << "Carla Dias, Davi Reis" << "Drama" << 16 << 2;
-        QTest::newRow("a 7 MB plot") << QString(7 * 1024 * 1024 / 2, QLatin1Char('x')) << "Carla Dias" << "Drama"
-                                     << int(infobounds::plot) << 1;
+        QTest::newRow("ordinary") << "Uma noite longa."
+                                  << "Carla Dias, Davi Reis"
+                                  << "Drama" << 16 << 2;
+        QTest::newRow("a 7 MB plot") << QString(7 * 1024 * 1024 / 2, QLatin1Char('x')) << "Carla Dias"
+                                     << "Drama" << int(infobounds::plot) << 1;
         QTest::newRow("100,000 cast names") << "Curto." << names(100000) << "Drama" << 6 << infobounds::names;
-        QTest::newRow("a 1 MB genre list") << "Curto." << "Carla Dias" << names(60000, QStringLiteral("Gênero")) << 6 << 1;
+        QTest::newRow("a 1 MB genre list") << "Curto."
+                                           << "Carla Dias" << names(60000, QStringLiteral("Gênero")) << 6 << 1;
     }
     void hostileMovieAnswers()
     {
@@ -140,8 +143,8 @@ private slots:
         for (int s = 1; s <= seasons; ++s) {
             body += (s > 1 ? ",\"" : "\"") + QByteArray::number(s) + "\":[";
             for (int e = 1; e <= perSeason; ++e)
-                body += (e > 1 ? ",{\"id\":\"" : "{\"id\":\"") + QByteArray::number(++id) + "\",\"episode_num\":"
-                        + QByteArray::number(e) + ",\"title\":\"E\"}";
+                body += (e > 1 ? ",{\"id\":\"" : "{\"id\":\"") + QByteArray::number(++id) +
+                        "\",\"episode_num\":" + QByteArray::number(e) + ",\"title\":\"E\"}";
             body += "]";
         }
         body += "}}";

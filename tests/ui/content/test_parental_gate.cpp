@@ -91,10 +91,7 @@ struct Rig : TimedSessionFixture
         return *ctl;
     }
 
-    QString adultChannelKey()
-    {
-        return session.liveBuild()->byCategory.value(QStringLiteral("2")).value(0)->key;
-    }
+    QString adultChannelKey() { return session.liveBuild()->byCategory.value(QStringLiteral("2")).value(0)->key; }
 
     // What the viewer reached: the live list shown and the channel played, or the grid's cards.
     QStringList reached()
@@ -138,35 +135,36 @@ private slots:
 
         QTest::newRow("live: opened with an adult channel's key")
             << Path([](Rig &r) { r.openLive(r.adultChannelKey()); }) << "playing Canal Azul" << false;
-        QTest::newRow("live: category selected without the adult flag")
-            << Path([](Rig &r) { r.openLive(); r.live.browser()->selectCat(QStringLiteral("2"), false); })
-            << "Canal Azul" << true;
-        QTest::newRow("live: category selected with the adult flag")
-            << Path([](Rig &r) { r.openLive(); r.live.browser()->selectCat(QStringLiteral("2"), true); })
-            << "Canal Azul" << true;
-        QTest::newRow("live: category opened for a channel")
-            << Path([](Rig &r) { r.openLive(); r.live.browser()->openCategory(QStringLiteral("2")); })
-            << "Canal Azul" << false;
-        QTest::newRow("live: focus rests on the category")
-            << Path([](Rig &r) {
-                   r.openLive();
-                   r.live.browser()->focusCat(QStringLiteral("2"), false);
-                   r.clock.advance(1000);
-               })
-            << "" << false;
-        QTest::newRow("live: recent channel")
-            << Path([](Rig &r) { r.prefs.addRecentLive(QStringLiteral("20")); r.openLive(); })
-            << "opened 20" << false;
-        QTest::newRow("live: favourite")
-            << Path([](Rig &r) {
-                   r.prefs.toggleFavorite(QStringLiteral("live"), QStringLiteral("20"));
-                   r.openLive();
-                   r.live.browser()->selectCat(QStringLiteral("#fav"));
-               })
-            << "Canal Azul" << false;
-        QTest::newRow("live: search")
-            << Path([](Rig &r) { r.openLive(); r.live.browser()->runSearch(QStringLiteral("azul")); })
-            << "Canal Azul" << false;
+        QTest::newRow("live: category selected without the adult flag") << Path([](Rig &r) {
+            r.openLive();
+            r.live.browser()->selectCat(QStringLiteral("2"), false);
+        }) << "Canal Azul" << true;
+        QTest::newRow("live: category selected with the adult flag") << Path([](Rig &r) {
+            r.openLive();
+            r.live.browser()->selectCat(QStringLiteral("2"), true);
+        }) << "Canal Azul" << true;
+        QTest::newRow("live: category opened for a channel") << Path([](Rig &r) {
+            r.openLive();
+            r.live.browser()->openCategory(QStringLiteral("2"));
+        }) << "Canal Azul" << false;
+        QTest::newRow("live: focus rests on the category") << Path([](Rig &r) {
+            r.openLive();
+            r.live.browser()->focusCat(QStringLiteral("2"), false);
+            r.clock.advance(1000);
+        }) << "" << false;
+        QTest::newRow("live: recent channel") << Path([](Rig &r) {
+            r.prefs.addRecentLive(QStringLiteral("20"));
+            r.openLive();
+        }) << "opened 20" << false;
+        QTest::newRow("live: favourite") << Path([](Rig &r) {
+            r.prefs.toggleFavorite(QStringLiteral("live"), QStringLiteral("20"));
+            r.openLive();
+            r.live.browser()->selectCat(QStringLiteral("#fav"));
+        }) << "Canal Azul" << false;
+        QTest::newRow("live: search") << Path([](Rig &r) {
+            r.openLive();
+            r.live.browser()->runSearch(QStringLiteral("azul"));
+        }) << "Canal Azul" << false;
 
         for (const char *kind : {"movie", "series"}) {
             const QString k = QString::fromLatin1(kind);
@@ -177,30 +175,22 @@ private slots:
                 << Path([k, cat](Rig &r) { r.openVod(k).select(cat, false); }) << id << true;
             QTest::addRow("%s: category selected with the adult flag", kind)
                 << Path([k, cat](Rig &r) { r.openVod(k).select(cat, true); }) << id << true;
-            QTest::addRow("%s: focus rests on the category", kind)
-                << Path([k, cat](Rig &r) {
-                       r.openVod(k).focusCategory(cat, false);
-                       r.clock.advance(1000);
-                   })
-                << "" << false;
-            QTest::addRow("%s: recently watched", kind)
-                << Path([k, id, m](Rig &r) {
-                       WatchEntry e = catalogfx::watched(m ? QStringLiteral("movie") : QStringLiteral("episode"),
-                                                         m ? id : QStringLiteral("e9"), m ? QString() : id);
-                       r.prefs.saveHistory(e);
-                       r.openVod(k);
-                   })
-                << id << false;
-            QTest::addRow("%s: favourite", kind)
-                << Path([k, id](Rig &r) {
-                       r.prefs.toggleFavorite(k, id);
-                       r.openVod(k).select(QStringLiteral("#fav"));
-                   })
-                << id << false;
+            QTest::addRow("%s: focus rests on the category", kind) << Path([k, cat](Rig &r) {
+                r.openVod(k).focusCategory(cat, false);
+                r.clock.advance(1000);
+            }) << "" << false;
+            QTest::addRow("%s: recently watched", kind) << Path([k, id, m](Rig &r) {
+                WatchEntry e = catalogfx::watched(m ? QStringLiteral("movie") : QStringLiteral("episode"),
+                                                  m ? id : QStringLiteral("e9"), m ? QString() : id);
+                r.prefs.saveHistory(e);
+                r.openVod(k);
+            }) << id << false;
+            QTest::addRow("%s: favourite", kind) << Path([k, id](Rig &r) {
+                r.prefs.toggleFavorite(k, id);
+                r.openVod(k).select(QStringLiteral("#fav"));
+            }) << id << false;
             QTest::addRow("%s: search", kind)
-                << Path([k, m](Rig &r) {
-                       r.openVod(k).runSearch(m ? QStringLiteral("noite") : QStringLiteral("praia"));
-                   })
+                << Path([k, m](Rig &r) { r.openVod(k).runSearch(m ? QStringLiteral("noite") : QStringLiteral("praia")); })
                 << id << false;
         }
     }
@@ -225,8 +215,9 @@ private slots:
         offthread::settle();
         const QStringList got = unlocked.reached();
         if (adult.isEmpty())
-            QVERIFY2(!got.contains(QStringLiteral("Canal Azul")) && !got.contains(QStringLiteral("m2"))
-                         && !got.contains(QStringLiteral("s2")), qPrintable(got.join(u'|')));
+            QVERIFY2(!got.contains(QStringLiteral("Canal Azul")) && !got.contains(QStringLiteral("m2")) &&
+                         !got.contains(QStringLiteral("s2")),
+                     qPrintable(got.join(u'|')));
         else
             QVERIFY2(got.contains(adult), qPrintable(got.join(u'|')));
         QCOMPARE(unlocked.pins, 0);

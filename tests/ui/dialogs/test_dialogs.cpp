@@ -67,12 +67,9 @@ const QByteArray kPage = R"(
     function toast(title, detail) { Nav.showToast(home, title, detail) }
 )";
 
-QStringList results(NavScene &scene)
-{
-    return scene.first()->property("results").toStringList();
-}
+QStringList results(NavScene &scene) { return scene.first()->property("results").toStringList(); }
 
-} // namespace
+}  // namespace
 
 class TestDialogs : public QObject
 {
@@ -96,8 +93,8 @@ private slots:
         QTest::newRow("the second button") << true << "right ok" << QStringList{"no"};
         QTest::newRow("Back") << true << "back" << QStringList{"none"};
         QTest::newRow("click on the dimmed area") << true << "barrier" << QStringList{"none"};
-        QTest::newRow("not dismissible: the click does nothing, Back closes") << false << "barrier back"
-                                                                              << QStringList{"none"};
+        QTest::newRow("not dismissible: the click does nothing, Back closes")
+            << false << "barrier back" << QStringList{"none"};
         QTest::newRow("pop to the first route") << true << "popToFirst" << QStringList{"none"};
         QTest::newRow("closed twice") << true << "ok close" << QStringList{"yes"};
     }
@@ -243,9 +240,12 @@ private slots:
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("result");
         QTest::addColumn<int>("quits");
-        QTest::newRow("OK: stay here") << "ok" << "false" << 0;
-        QTest::newRow("Back") << "back" << "none" << 0;
-        QTest::newRow("Right, OK: exit") << "right ok" << "true" << 1;
+        QTest::newRow("OK: stay here") << "ok"
+                                       << "false" << 0;
+        QTest::newRow("Back") << "back"
+                              << "none" << 0;
+        QTest::newRow("Right, OK: exit") << "right ok"
+                                         << "true" << 1;
     }
     void exitQuestion()
     {

@@ -58,10 +58,7 @@ QQuickItem *inputOf(NavScene &scene, const char *field)
     return scene.item(field)->property("input").value<QQuickItem *>();
 }
 
-QStringList submits(NavScene &scene)
-{
-    return scene.first()->property("submits").toStringList();
-}
+QStringList submits(NavScene &scene) { return scene.first()->property("submits").toStringList(); }
 
 // Typing on a physical keyboard.
 void typeText(QWindow *window, const char *text)
@@ -70,12 +67,9 @@ void typeText(QWindow *window, const char *text)
         QTest::keyClick(window, *c);
 }
 
-bool panelShown()
-{
-    return QGuiApplication::inputMethod()->isVisible();
-}
+bool panelShown() { return QGuiApplication::inputMethod()->isVisible(); }
 
-} // namespace
+}  // namespace
 
 class TestFields : public QObject
 {
@@ -217,10 +211,12 @@ private slots:
         scene.click(inputOf(scene, "search"));
         QVERIFY(search->property("focused").toBool());
         QVERIFY(!search->property("highlighted").toBool());
-        QCOMPARE(scene.item("searchBox")->property("border").value<QObject *>()->property("color").value<QColor>().alpha(), 0);
+        QCOMPARE(scene.item("searchBox")->property("border").value<QObject *>()->property("color").value<QColor>().alpha(),
+                 0);
         scene.key(Qt::Key_Right);
         QVERIFY(search->property("highlighted").toBool());
-        QCOMPARE(scene.item("searchBox")->property("border").value<QObject *>()->property("color").value<QColor>(), QColor(Qt::white));
+        QCOMPARE(scene.item("searchBox")->property("border").value<QObject *>()->property("color").value<QColor>(),
+                 QColor(Qt::white));
 
         QQuickItem *low = scene.item("low");
         inputOf(scene, "low")->forceActiveFocus();
@@ -265,8 +261,8 @@ private slots:
         scene.key(Qt::Key_Select);
         QTRY_VERIFY_WITH_TIMEOUT(keyboardprobe::readyOn(&scene.window, QStringLiteral("q")), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(canvas->keyboardInset() > 100, 2000);
-        QTRY_VERIFY_WITH_TIMEOUT(field->mapToItem(canvas, QPointF(0, field->height())).y()
-                                     <= canvas->height() - canvas->keyboardInset(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            field->mapToItem(canvas, QPointF(0, field->height())).y() <= canvas->height() - canvas->keyboardInset(), 2000);
         QVERIFY(card->y() < centred);
 
         scene.key(Qt::Key_Escape);
@@ -295,11 +291,12 @@ private slots:
         auto *canvas = qobject_cast<TavCanvas *>(scene.root->property("canvas").value<QObject *>());
         QTRY_VERIFY_WITH_TIMEOUT(canvas->keyboardInset() > 100, 2000);
         // The field is above the keyboard again.
-        QTRY_VERIFY_WITH_TIMEOUT(low->mapToItem(canvas, QPointF(0, low->height())).y() <= canvas->height() - canvas->keyboardInset(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            low->mapToItem(canvas, QPointF(0, low->height())).y() <= canvas->height() - canvas->keyboardInset(), 2000);
 
         // From the first key (q): down to a, OK; down to shift, right to z x c v b, OK.
-        for (int k : {Qt::Key_Down, Qt::Key_Select, Qt::Key_Down, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right,
-                      Qt::Key_Right, Qt::Key_Right, Qt::Key_Return})
+        for (int k : {Qt::Key_Down, Qt::Key_Select, Qt::Key_Down, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right,
+                      Qt::Key_Right, Qt::Key_Return})
             scene.key(k);
         QTRY_COMPARE_WITH_TIMEOUT(low->property("text").toString(), QStringLiteral("ab"), 2000);
         QVERIFY(input->hasActiveFocus());
@@ -330,8 +327,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(keyboardprobe::readyOn(&scene.window, QStringLiteral("q")), 10000);
         QVERIFY(scene.item("keyHighlight")->isVisible());
         // q, down to a, OK; down past shift to the symbols key, right along the bottom row to Enter, OK.
-        for (int k : {Qt::Key_Down, Qt::Key_Select, Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_Right,
-                      Qt::Key_Right, Qt::Key_Right, Qt::Key_Select})
+        for (int k : {Qt::Key_Down, Qt::Key_Select, Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right,
+                      Qt::Key_Right, Qt::Key_Select})
             scene.key(k);
         QTRY_COMPARE_WITH_TIMEOUT(submits(scene), QStringList{"search:a"}, 2000);
         QCOMPARE(scene.first()->property("changes").toStringList(), QStringList{"a"});

@@ -28,7 +28,7 @@ void runMoves(QuickScene &scene, const char *start, const QList<Move> &moves)
     }
 }
 
-} // namespace
+}  // namespace
 
 class TestFocus : public QObject
 {
@@ -55,18 +55,18 @@ private slots:
         QTest::addColumn<int>("best");
         const QRectF at(100, 100, 100, 100);
         // A far item in the band beats a near one beside it.
-        QTest::newRow("band before distance") << at << QList<QRectF>{{260, 210, 100, 100}, {100, 600, 100, 100}}
-                                              << int(Direction::Down) << 1;
-        QTest::newRow("nearest in the band") << at << QList<QRectF>{{100, 600, 100, 100}, {150, 300, 100, 100}}
-                                             << int(Direction::Down) << 1;
+        QTest::newRow("band before distance")
+            << at << QList<QRectF>{{260, 210, 100, 100}, {100, 600, 100, 100}} << int(Direction::Down) << 1;
+        QTest::newRow("nearest in the band")
+            << at << QList<QRectF>{{100, 600, 100, 100}, {150, 300, 100, 100}} << int(Direction::Down) << 1;
         QTest::newRow("behind does not count") << at << QList<QRectF>{{100, 0, 100, 90}} << int(Direction::Down) << -1;
-        QTest::newRow("overlapping does not count") << at << QList<QRectF>{{100, 150, 100, 100}}
-                                                    << int(Direction::Down) << -1;
+        QTest::newRow("overlapping does not count")
+            << at << QList<QRectF>{{100, 150, 100, 100}} << int(Direction::Down) << -1;
         QTest::newRow("touching edge counts") << at << QList<QRectF>{{200, 100, 50, 100}} << int(Direction::Right) << 0;
-        QTest::newRow("outside the band: nearest corner") << at << QList<QRectF>{{600, 400, 50, 50}, {260, 260, 50, 50}}
-                                                          << int(Direction::Right) << 1;
-        QTest::newRow("same gap: closer centre") << at << QList<QRectF>{{0, 300, 160, 100}, {120, 300, 160, 100}}
-                                                 << int(Direction::Down) << 1;
+        QTest::newRow("outside the band: nearest corner")
+            << at << QList<QRectF>{{600, 400, 50, 50}, {260, 260, 50, 50}} << int(Direction::Right) << 1;
+        QTest::newRow("same gap: closer centre")
+            << at << QList<QRectF>{{0, 300, 160, 100}, {120, 300, 160, 100}} << int(Direction::Down) << 1;
         QTest::newRow("left") << at << QList<QRectF>{{300, 100, 50, 50}, {0, 120, 50, 50}} << int(Direction::Left) << 1;
     }
     void bestCandidate()
@@ -85,11 +85,13 @@ private slots:
         QTest::addColumn<QList<QRectF>>("candidates");
         QTest::addColumn<int>("best");
         const QRectF at(0, 300, 400, 100);
-        QTest::newRow("same height wins") << at << QList<QRectF>{{0, 100, 400, 96}, {0, 300, 400, 96}, {0, 500, 400, 96}} << 1;
+        QTest::newRow("same height wins") << at << QList<QRectF>{{0, 100, 400, 96}, {0, 300, 400, 96}, {0, 500, 400, 96}}
+                                          << 1;
         QTest::newRow("cut at the top does not count") << at << QList<QRectF>{{0, -50, 400, 96}, {0, 700, 400, 96}} << 1;
         QTest::newRow("cut at the bottom does not count") << at << QList<QRectF>{{0, 950, 400, 96}, {0, 10, 400, 96}} << 1;
         QTest::newRow("nothing shown") << at << QList<QRectF>{{0, -200, 400, 96}, {0, 1100, 400, 96}} << -1;
-        QTest::newRow("same height: the nearer across") << at << QList<QRectF>{{600, 300, 100, 100}, {100, 300, 100, 100}} << 1;
+        QTest::newRow("same height: the nearer across")
+            << at << QList<QRectF>{{600, 300, 100, 100}, {100, 300, 100, 100}} << 1;
         QTest::newRow("tie: the earlier") << at << QList<QRectF>{{0, 200, 400, 100}, {0, 400, 400, 100}} << 0;
         QTest::newRow("empty rectangle skipped") << at << QList<QRectF>{{0, 300, 0, 0}, {0, 600, 400, 96}} << 1;
     }
@@ -137,8 +139,7 @@ ListView {
         QTest::newRow("plain") << QByteArray("Item {");
         QTest::newRow("scaled canvas") << QByteArray("Item { scale: 0.5; transformOrigin: Item.TopLeft");
         QTest::newRow("rotated") << QByteArray("Item { rotation: 180; width: 1000; height: 500");
-        QTest::newRow("own transform")
-            << QByteArray("Item { transform: [Scale { xScale: 2 }, Translate { x: -300 }]");
+        QTest::newRow("own transform") << QByteArray("Item { transform: [Scale { xScale: 2 }, Translate { x: -300 }]");
     }
     void grid()
     {
@@ -155,8 +156,17 @@ Grid {
         // Turned upside down, the arrows run the other way over the grid.
         const int right = turned ? Qt::Key_Left : Qt::Key_Right, left = turned ? Qt::Key_Right : Qt::Key_Left;
         const int down = turned ? Qt::Key_Up : Qt::Key_Down, up = turned ? Qt::Key_Down : Qt::Key_Up;
-        runMoves(scene, "g0", {{right, "g1"}, {down, "g4"}, {down, "g7"}, {down, "g7"}, {right, "g8"}, {right, "g8"},
-                               {up, "g5"}, {left, "g4"}, {left, "g3"}, {left, "g3"}});
+        runMoves(scene, "g0",
+                 {{right, "g1"},
+                  {down, "g4"},
+                  {down, "g7"},
+                  {down, "g7"},
+                  {right, "g8"},
+                  {right, "g8"},
+                  {up, "g5"},
+                  {left, "g4"},
+                  {left, "g3"},
+                  {left, "g3"}});
     }
 
     // Cards in a row over a full-width list: Down from any card reaches the list, Up from the list the card
@@ -177,8 +187,12 @@ Item {
 }
 )");
         QVERIFY(scene.ready());
-        runMoves(scene, "card4", {{Qt::Key_Down, "row0"}, {Qt::Key_Down, "row1"}, {Qt::Key_Up, "row0"},
-                                  {Qt::Key_Up, "card2"}, {Qt::Key_Right, "card3"}});
+        runMoves(scene, "card4",
+                 {{Qt::Key_Down, "row0"},
+                  {Qt::Key_Down, "row1"},
+                  {Qt::Key_Up, "row0"},
+                  {Qt::Key_Up, "card2"},
+                  {Qt::Key_Right, "card3"}});
     }
 
     // A side menu beside a panel: Left from deep in the panel goes to the menu entry beside it.
@@ -270,8 +284,8 @@ Item {
         QFETCH(QByteArray, view);
         QFETCH(QList<int>, keys);
         QFETCH(QString, focus);
-        QuickScene scene("Item { width: 1920; height: 1080\n" + view.replace("id: v;", "id: v; objectName: 'view'; keyNavigationEnabled: false;") +
-                         "\n}");
+        QuickScene scene("Item { width: 1920; height: 1080\n" +
+                         view.replace("id: v;", "id: v; objectName: 'view'; keyNavigationEnabled: false;") + "\n}");
         QVERIFY2(scene.ready(), qPrintable(scene.error));
         QQuickItem *v = scene.item("view");
         QQuickItem *first = nullptr;
@@ -294,8 +308,8 @@ Item {
         QTest::addColumn<QString>("focus");
         const QByteArray buttons = "Focusable { objectName: 'a'; width: 200; height: 60 }\n"
                                    "Focusable { objectName: 'b'; width: 200; height: 60 }\n";
-        QTest::newRow("flow widened") << "Flow { width: open ? 1000 : 250; spacing: 20\n" + buttons + "}" << "a"
-                                      << int(Qt::Key_Right) << "b";
+        QTest::newRow("flow widened") << "Flow { width: open ? 1000 : 250; spacing: 20\n" + buttons + "}"
+                                      << "a" << int(Qt::Key_Right) << "b";
         QTest::newRow("column grown") << QByteArray("Column { spacing: 20\n"
                                                     "Focusable { objectName: 'a'; width: 200; height: open ? 60 : 0 }\n"
                                                     "Focusable { objectName: 'b'; width: 200; height: 60 } }")
@@ -308,7 +322,8 @@ Item {
         QFETCH(int, key);
         QFETCH(QString, focus);
         QuickScene scene("Item { width: 1920; height: 1080; property bool open: false\n"
-                         "Item { y: 200; width: 1920; height: 800; visible: open\n" + content + "\n} }");
+                         "Item { y: 200; width: 1920; height: 800; visible: open\n" +
+                         content + "\n} }");
         QVERIFY2(scene.ready(), qPrintable(scene.error));
         // Shown, focused and keyed with no frame between.
         scene.root->setProperty("open", true);
@@ -348,28 +363,30 @@ Flickable {
         const std::optional<qreal> none;
         // A 100-unit row in a 500-unit viewport over 0..5000.
         QTest::newRow("fully visible") << tvfocus::RevealAxis{1200, 100, 500, 1000, 0, 4500} << 0.5 << true << none;
-        QTest::newRow("0.4 cut off at the bottom") << tvfocus::RevealAxis{1400.4, 100, 500, 1000, 0, 4500} << 0.5 << true << none;
-        QTest::newRow("0.4 cut off at the top") << tvfocus::RevealAxis{999.6, 100, 500, 1000, 0, 4500} << 0.5 << true << none;
-        QTest::newRow("1 cut off: centred") << tvfocus::RevealAxis{1401, 100, 500, 1000, 0, 4500} << 0.5 << true
-                                            << std::optional<qreal>(1201);
+        QTest::newRow("0.4 cut off at the bottom")
+            << tvfocus::RevealAxis{1400.4, 100, 500, 1000, 0, 4500} << 0.5 << true << none;
+        QTest::newRow("0.4 cut off at the top")
+            << tvfocus::RevealAxis{999.6, 100, 500, 1000, 0, 4500} << 0.5 << true << none;
+        QTest::newRow("1 cut off: centred")
+            << tvfocus::RevealAxis{1401, 100, 500, 1000, 0, 4500} << 0.5 << true << std::optional<qreal>(1201);
         QTest::newRow("below: at 0.2") << tvfocus::RevealAxis{3000, 100, 500, 1000, 0, 4500} << 0.2 << true
                                        << std::optional<qreal>(2920);
-        QTest::newRow("near the start: clamped") << tvfocus::RevealAxis{50, 100, 500, 1000, 0, 4500} << 0.5 << true
-                                                 << std::optional<qreal>(0);
-        QTest::newRow("near the end: clamped") << tvfocus::RevealAxis{4900, 100, 500, 1000, 0, 4500} << 0.5 << true
-                                               << std::optional<qreal>(4500);
+        QTest::newRow("near the start: clamped")
+            << tvfocus::RevealAxis{50, 100, 500, 1000, 0, 4500} << 0.5 << true << std::optional<qreal>(0);
+        QTest::newRow("near the end: clamped")
+            << tvfocus::RevealAxis{4900, 100, 500, 1000, 0, 4500} << 0.5 << true << std::optional<qreal>(4500);
         // Taller than the viewport: never fully visible, so always aligned.
         QTest::newRow("oversized") << tvfocus::RevealAxis{1000, 800, 500, 1150, 0, 4500} << 0.5 << true
                                    << std::optional<qreal>(1150);
-        QTest::newRow("oversized at its top") << tvfocus::RevealAxis{1000, 800, 500, 1000, 0, 4500} << 0.0 << true
-                                              << std::optional<qreal>(1000);
+        QTest::newRow("oversized at its top")
+            << tvfocus::RevealAxis{1000, 800, 500, 1000, 0, 4500} << 0.0 << true << std::optional<qreal>(1000);
         // Leading edge at 72, even when visible; clamped at both ends.
-        QTest::newRow("leading edge, visible") << tvfocus::RevealAxis{1200, 100, 500, 1000, 0, 4500} << 0.0 << false
-                                               << std::optional<qreal>(1128);
-        QTest::newRow("leading edge, first card") << tvfocus::RevealAxis{30, 100, 500, 300, 0, 4500} << 0.0 << false
-                                                  << std::optional<qreal>(0);
-        QTest::newRow("leading edge, last card") << tvfocus::RevealAxis{4900, 100, 500, 0, 0, 4500} << 0.0 << false
-                                                 << std::optional<qreal>(4500);
+        QTest::newRow("leading edge, visible")
+            << tvfocus::RevealAxis{1200, 100, 500, 1000, 0, 4500} << 0.0 << false << std::optional<qreal>(1128);
+        QTest::newRow("leading edge, first card")
+            << tvfocus::RevealAxis{30, 100, 500, 300, 0, 4500} << 0.0 << false << std::optional<qreal>(0);
+        QTest::newRow("leading edge, last card")
+            << tvfocus::RevealAxis{4900, 100, 500, 0, 0, 4500} << 0.0 << false << std::optional<qreal>(4500);
     }
     void revealTarget()
     {

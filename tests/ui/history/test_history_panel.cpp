@@ -84,7 +84,7 @@ struct Fixture : SessionFixture
     QStringList keys() const { return column(HistoryRowsModel::keyRole); }
 };
 
-} // namespace
+}  // namespace
 
 class TestHistoryPanel : public QObject
 {
@@ -174,10 +174,12 @@ private slots:
         QFETCH(QStringList, keys);
         Fixture f;
         f.session.catalog = adultfx::catalog();
-        f.prefs.saveHistory(entry(QStringLiteral("movie"), QStringLiteral("m1"), QStringLiteral("Estrada Velha"), QString()));
+        f.prefs.saveHistory(
+            entry(QStringLiteral("movie"), QStringLiteral("m1"), QStringLiteral("Estrada Velha"), QString()));
         f.prefs.saveHistory(entry(QStringLiteral("episode"), QStringLiteral("e1"), QStringLiteral("Casa Grande"),
                                   QStringLiteral("T1:E1"), QStringLiteral("s1")));
-        f.prefs.saveHistory(entry(QStringLiteral("movie"), QStringLiteral("m2"), QStringLiteral("Noite de Verão"), QString()));
+        f.prefs.saveHistory(
+            entry(QStringLiteral("movie"), QStringLiteral("m2"), QStringLiteral("Noite de Verão"), QString()));
         f.prefs.saveHistory(entry(QStringLiteral("episode"), QStringLiteral("e2"), QStringLiteral("Casa da Praia"),
                                   QStringLiteral("T1:E3"), QStringLiteral("s2")));
         f.prefs.addRecentLive(QStringLiteral("10"));
@@ -243,7 +245,8 @@ private slots:
         QCOMPARE(f.asked.size(), 1);
         QCOMPARE(f.asked.first().at(2), title);
         if (row == 2)
-            QCOMPARE(f.asked.first().at(1), QStringLiteral("Remove “Globo” from recents and erase its saved position on this device?"));
+            QCOMPARE(f.asked.first().at(1),
+                     QStringLiteral("Remove “Globo” from recents and erase its saved position on this device?"));
         QCOMPARE(f.keys(), after);
         QCOMPARE(toast.count(), yes ? 1 : 0);
         QCOMPARE(focus.count(), yes ? 1 : 0);

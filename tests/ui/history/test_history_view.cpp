@@ -34,7 +34,8 @@ struct Run : SessionFixture
         prefs.scope = QStringLiteral("list-a");
         if (filled) {
             prefs.saveHistory(entry(QStringLiteral("movie"), QStringLiteral("m1"), QStringLiteral("Film")));
-            prefs.saveHistory(entry(QStringLiteral("episode"), QStringLiteral("e1"), QStringLiteral("Show"), QStringLiteral("s1")));
+            prefs.saveHistory(
+                entry(QStringLiteral("episode"), QStringLiteral("e1"), QStringLiteral("Show"), QStringLiteral("s1")));
             prefs.addRecentLive(QStringLiteral("99"));
         }
         SessionFace::setSession(&session);
@@ -42,7 +43,7 @@ struct Run : SessionFixture
     ~Run() { SessionFace::setSession(nullptr); }
 };
 
-} // namespace
+}  // namespace
 
 class TestHistoryView : public QObject
 {
@@ -118,7 +119,8 @@ private slots:
         QVERIFY(scene.item("confirmText")->property("text").toString().contains(u"Film"));
         scene.walk(answer);
         QCOMPARE(scene.nav()->depth(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!scene.item("panel")->property("controller").value<QObject *>()->property("busy").toBool(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!scene.item("panel")->property("controller").value<QObject *>()->property("busy").toBool(),
+                                 1000);
         QCOMPARE(run.prefs.history().size(), removed ? 1 : 2);
         QTRY_COMPARE_WITH_TIMEOUT(!scene.item("row-movie:m1"), removed, 1000);
         QCOMPARE(Nav::instance()->toast() != nullptr, removed);

@@ -9,10 +9,7 @@
 
 namespace {
 
-QRectF at(qreal cx, qreal cy, qreal w = 100, qreal h = 100)
-{
-    return QRectF(cx - w / 2, cy - h / 2, w, h);
-}
+QRectF at(qreal cx, qreal cy, qreal w = 100, qreal h = 100) { return QRectF(cx - w / 2, cy - h / 2, w, h); }
 
 const QByteArray kPage = R"(
 Item {
@@ -77,7 +74,7 @@ Item {
 }
 )";
 
-} // namespace
+}  // namespace
 
 class TestLineNav : public QObject
 {
@@ -117,14 +114,17 @@ private slots:
         QTest::addColumn<int>("picked");
         // From a control centred at (50, 50).
         QTest::newRow("same row beats lower nearer: 300 < 340") << QList<QRectF>{at(350, 50), at(150, 170)} << true << 0;
-        QTest::newRow("50 across and 100 lower wins: 250") << QList<QRectF>{at(350, 50), at(150, 170), at(100, 150)} << true << 2;
+        QTest::newRow("50 across and 100 lower wins: 250")
+            << QList<QRectF>{at(350, 50), at(150, 170), at(100, 150)} << true << 2;
         QTest::newRow("left by the same costs") << QList<QRectF>{at(-250, 50), at(-50, 170)} << false << 0;
         QTest::newRow("one unit across is not beyond") << QList<QRectF>{at(51, 50), at(49, 50)} << true << -1;
         QTest::newRow("just beyond one unit counts") << QList<QRectF>{at(51.5, 50)} << true << 0;
         QTest::newRow("equal costs: the earlier") << QList<QRectF>{at(150, 100), at(150, 0)} << true << 0;
         QTest::newRow("nothing to the right") << QList<QRectF>{at(-150, 50)} << true << -1;
-        QTest::newRow("wrapped: Right takes the nearest below") << QList<QRectF>{at(-170, 50), at(-170, 146), at(50, 300)} << true << 1;
-        QTest::newRow("wrapped: Left takes the nearest above") << QList<QRectF>{at(270, -46), at(50, -46), at(270, 50)} << false << 1;
+        QTest::newRow("wrapped: Right takes the nearest below")
+            << QList<QRectF>{at(-170, 50), at(-170, 146), at(50, 300)} << true << 1;
+        QTest::newRow("wrapped: Left takes the nearest above")
+            << QList<QRectF>{at(270, -46), at(50, -46), at(270, 50)} << false << 1;
         QTest::newRow("wrapped: Right never goes up") << QList<QRectF>{at(50, -46)} << true << -1;
     }
     void pickAcross()
@@ -145,9 +145,11 @@ private slots:
         QTest::newRow("on screen before a nearer one off it")
             << QList<QRectF>{QRectF(-400, 0, 400, 10), at(700, 0, 400)} << -100.0 << 1;
         QTest::newRow("right edge at 0 is off screen") << QList<QRectF>{QRectF(-100, 0, 100, 10), at(1000, 0)} << 0.0 << 1;
-        QTest::newRow("left edge at the width is off screen") << QList<QRectF>{QRectF(1920, 0, 100, 10), at(1000, 0)} << 1920.0 << 1;
+        QTest::newRow("left edge at the width is off screen")
+            << QList<QRectF>{QRectF(1920, 0, 100, 10), at(1000, 0)} << 1920.0 << 1;
         QTest::newRow("equal distances: the earlier") << QList<QRectF>{at(400, 0), at(800, 0)} << 600.0 << 0;
-        QTest::newRow("all off screen: the nearest") << QList<QRectF>{QRectF(2000, 0, 10, 10), QRectF(3000, 0, 10, 10)} << 3000.0 << 1;
+        QTest::newRow("all off screen: the nearest")
+            << QList<QRectF>{QRectF(2000, 0, 10, 10), QRectF(3000, 0, 10, 10)} << 3000.0 << 1;
         QTest::newRow("no controls") << QList<QRectF>{} << 0.0 << -1;
     }
     void pickLanding()

@@ -39,7 +39,7 @@ public:
     Q_INVOKABLE void maybePop() { ++pops; }
 };
 
-} // namespace
+}  // namespace
 
 class TestTvKeys : public QObject
 {
@@ -299,9 +299,9 @@ Item {
     void mediaKeysReachThePage_data()
     {
         QTest::addColumn<int>("key");
-        for (int key : {Qt::Key_MediaPlay, Qt::Key_MediaPause, Qt::Key_MediaTogglePlayPause, Qt::Key_MediaNext,
-                        Qt::Key_MediaPrevious, Qt::Key_AudioForward, Qt::Key_AudioRewind, Qt::Key_ChannelUp,
-                        Qt::Key_ChannelDown})
+        for (int key :
+             {Qt::Key_MediaPlay, Qt::Key_MediaPause, Qt::Key_MediaTogglePlayPause, Qt::Key_MediaNext, Qt::Key_MediaPrevious,
+              Qt::Key_AudioForward, Qt::Key_AudioRewind, Qt::Key_ChannelUp, Qt::Key_ChannelDown})
             QTest::newRow(qPrintable(QKeySequence(key).toString())) << key;
     }
     void mediaKeysReachThePage()

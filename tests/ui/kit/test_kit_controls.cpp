@@ -28,8 +28,8 @@ int pixelsNear(const QImage &img, QColor c, int tolerance = 24)
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) {
             const QColor p = img.pixelColor(x, y);
-            if (p.alpha() > 200 && qAbs(p.red() - c.red()) <= tolerance && qAbs(p.green() - c.green()) <= tolerance
-                && qAbs(p.blue() - c.blue()) <= tolerance)
+            if (p.alpha() > 200 && qAbs(p.red() - c.red()) <= tolerance && qAbs(p.green() - c.green()) <= tolerance &&
+                qAbs(p.blue() - c.blue()) <= tolerance)
                 ++n;
         }
     return n;
@@ -44,7 +44,7 @@ int opaquePixels(const QImage &img)
     return n;
 }
 
-} // namespace
+}  // namespace
 
 class TestKitControls : public QObject
 {
@@ -90,9 +90,10 @@ private slots:
     void busyButtonRunsNothing()
     {
         QQuickItem *root = show("property int fired: 0\n"
-            "V2Button { objectName: \"busy\"; label: \"Save\"; icon: \"check\"; primary: true; busy: true; action: () => fired++ }\n"
-            "V2Button { objectName: \"idle\"; y: 100; label: \"Save\"; action: () => fired++ }\n"
-            "V2Button { objectName: \"none\"; y: 200; label: \"Nothing\" }\n");
+                                "V2Button { objectName: \"busy\"; label: \"Save\"; icon: \"check\"; primary: true; busy: "
+                                "true; action: () => fired++ }\n"
+                                "V2Button { objectName: \"idle\"; y: 100; label: \"Save\"; action: () => fired++ }\n"
+                                "V2Button { objectName: \"none\"; y: 200; label: \"Nothing\" }\n");
         QVERIFY(root);
         QQuickItem *busy = child(root, "busy");
         QVERIFY(busy);
@@ -115,8 +116,8 @@ private slots:
     void emptyValueLeavesNoGap()
     {
         QQuickItem *root = show("V2Button { objectName: \"plain\"; label: \"Audio\" }\n"
-            "V2Button { objectName: \"empty\"; y: 100; label: \"Audio\"; value: \"\" }\n"
-            "V2Button { objectName: \"valued\"; y: 200; label: \"Audio\"; value: \"EN\" }\n");
+                                "V2Button { objectName: \"empty\"; y: 100; label: \"Audio\"; value: \"\" }\n"
+                                "V2Button { objectName: \"valued\"; y: 200; label: \"Audio\"; value: \"EN\" }\n");
         QVERIFY(root);
         const qreal plain = child(root, "plain")->implicitWidth();
         QCOMPARE(child(root, "empty")->implicitWidth(), plain);
@@ -138,8 +139,10 @@ private slots:
 
     void longRowLabelIsCutCountStays()
     {
-        QQuickItem *root = show("V2Item { objectName: \"row\"; width: 400; label: \"A very long category name that cannot fit in the row at all\"; trailing: \"1234\" }\n"
-            "V2Item { objectName: \"chip\"; y: 100; inline: true; label: \"A very long category name that still shows whole\" }\n");
+        QQuickItem *root = show("V2Item { objectName: \"row\"; width: 400; label: \"A very long category name that cannot "
+                                "fit in the row at all\"; trailing: \"1234\" }\n"
+                                "V2Item { objectName: \"chip\"; y: 100; inline: true; label: \"A very long category name "
+                                "that still shows whole\" }\n");
         QVERIFY(root);
         QQuickItem *row = child(root, "row");
         QQuickItem *label = child(row, "label");
@@ -175,7 +178,7 @@ private slots:
     void badgeKinds()
     {
         QQuickItem *root = show("V2Badge { objectName: \"outline\"; label: \"HD\"; kind: BadgeKind.Outline }\n"
-            "V2Badge { objectName: \"live\"; y: 50; label: \"LIVE\"; kind: BadgeKind.Live }\n");
+                                "V2Badge { objectName: \"live\"; y: 50; label: \"LIVE\"; kind: BadgeKind.Live }\n");
         QVERIFY(root);
         QQuickItem *outline = child(root, "outline");
         QCOMPARE(outline->height(), 32.0);
@@ -235,7 +238,8 @@ private slots:
     {
         QVERIFY(icons::render(QStringLiteral("no-such-icon"), Qt::white, 40).isNull());
         QVERIFY(icons::fragment(QStringLiteral("no-such-icon")).isEmpty());
-        QQuickItem *root = show("Row { objectName: \"row\"; TavIcon { name: \"no-such-icon\"; size: 40 } TavIcon { name: \"star\"; size: 40 } }");
+        QQuickItem *root = show("Row { objectName: \"row\"; TavIcon { name: \"no-such-icon\"; size: 40 } TavIcon { name: "
+                                "\"star\"; size: 40 } }");
         QVERIFY(root);
         QQuickItem *row = child(root, "row");
         QCOMPARE(row->width(), 80.0);
@@ -253,8 +257,9 @@ private slots:
     void busyHighlightedButtonShowsItsSpinner()
     {
         TvKeys::instance()->setModoControle(true);
-        QQuickItem *root = show("FocusScope { focus: true\n"
-                                " V2Button { objectName: \"busy\"; label: \"Watch\"; busy: true; primary: true; autofocus: true } }");
+        QQuickItem *root = show(
+            "FocusScope { focus: true\n"
+            " V2Button { objectName: \"busy\"; label: \"Watch\"; busy: true; primary: true; autofocus: true } }");
         QVERIFY(root);
         QQuickItem *spinner = child(child(root, "busy"), "spinner");
         QVERIFY(spinner && spinner->isVisible());
@@ -265,7 +270,8 @@ private slots:
 
     void ambientColourReachesIcons()
     {
-        QQuickItem *root = show("Item { property color ambientColor: \"#ff0000\"; TavIcon { objectName: \"inner\"; name: \"check\" } }\n"
+        QQuickItem *root = show(
+            "Item { property color ambientColor: \"#ff0000\"; TavIcon { objectName: \"inner\"; name: \"check\" } }\n"
             "TavIcon { objectName: \"bare\"; name: \"check\" }\n"
             "TavIcon { objectName: \"given\"; name: \"check\"; color: \"#00ff00\" }\n");
         QVERIFY(root);
@@ -277,13 +283,12 @@ private slots:
     // The QML faces of the palette, the text styles and the formats.
     void qmlFaces()
     {
-        QQuickItem *root = show(
-            "property color page: C.b(1)\n"
-            "property color clear: C.w(0)\n"
-            "property real spacing: C.t(20, { spacing: 0.05 }).letterSpacing\n"
-            "property int weight: C.t(26).weight\n"
-            "property string clock: DateText.clock(3723000)\n"
-            "property string duration: DateText.duration(5400000)\n");
+        QQuickItem *root = show("property color page: C.b(1)\n"
+                                "property color clear: C.w(0)\n"
+                                "property real spacing: C.t(20, { spacing: 0.05 }).letterSpacing\n"
+                                "property int weight: C.t(26).weight\n"
+                                "property string clock: DateText.clock(3723000)\n"
+                                "property string duration: DateText.duration(5400000)\n");
         QVERIFY(root);
         QCOMPARE(root->property("page").value<QColor>(), QColor(C::Bg));
         QCOMPARE(root->property("clear").value<QColor>().alpha(), 0);
@@ -296,7 +301,8 @@ private slots:
     // Outside texts are shown as they are: markup stays text and loads nothing.
     void kitTextIsPlain()
     {
-        QQuickItem *root = show("TavText { objectName: \"text\"; text: \"<b>Name</b><img src=\\\"file:///etc/passwd\\\">\" }\n");
+        QQuickItem *root = show(
+            "TavText { objectName: \"text\"; text: \"<b>Name</b><img src=\\\"file:///etc/passwd\\\">\" }\n");
         QVERIFY(root);
         QQuickItem *text = child(root, "text");
         QCOMPARE(text->property("textFormat").toInt(), 0);  // Text.PlainText

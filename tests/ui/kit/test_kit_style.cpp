@@ -100,15 +100,24 @@ private slots:
         QTest::addColumn<QTime>("at");
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QString>("text");
-        QTest::newRow("midnight en") << QTime(0, 0) << "en" << "12:00 AM";
-        QTest::newRow("midnight pt") << QTime(0, 0) << "pt" << "00:00";
-        QTest::newRow("00:05 en") << QTime(0, 5) << "en" << "12:05 AM";
-        QTest::newRow("noon en") << QTime(12, 0) << "en" << "12:00 PM";
-        QTest::newRow("noon pt") << QTime(12, 0) << "pt" << "12:00";
-        QTest::newRow("13:07 en") << QTime(13, 7) << "en" << "1:07 PM";
-        QTest::newRow("13:07 pt") << QTime(13, 7) << "pt" << "13:07";
-        QTest::newRow("23:59 en") << QTime(23, 59, 50) << "en" << "11:59 PM";
-        QTest::newRow("other language is pt") << QTime(9, 3) << "es" << "09:03";
+        QTest::newRow("midnight en") << QTime(0, 0) << "en"
+                                     << "12:00 AM";
+        QTest::newRow("midnight pt") << QTime(0, 0) << "pt"
+                                     << "00:00";
+        QTest::newRow("00:05 en") << QTime(0, 5) << "en"
+                                  << "12:05 AM";
+        QTest::newRow("noon en") << QTime(12, 0) << "en"
+                                 << "12:00 PM";
+        QTest::newRow("noon pt") << QTime(12, 0) << "pt"
+                                 << "12:00";
+        QTest::newRow("13:07 en") << QTime(13, 7) << "en"
+                                  << "1:07 PM";
+        QTest::newRow("13:07 pt") << QTime(13, 7) << "pt"
+                                  << "13:07";
+        QTest::newRow("23:59 en") << QTime(23, 59, 50) << "en"
+                                  << "11:59 PM";
+        QTest::newRow("other language is pt") << QTime(9, 3) << "es"
+                                              << "09:03";
     }
     void time()
     {
@@ -123,13 +132,19 @@ private slots:
         QTest::addColumn<QDate>("day");
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QString>("text");
-        QTest::newRow("monday en") << QDate(2026, 1, 5) << "en" << "Mon, Jan 5";
-        QTest::newRow("monday pt") << QDate(2026, 1, 5) << "pt" << "seg., 5 jan.";
-        QTest::newRow("sunday en") << QDate(2026, 3, 1) << "en" << "Sun, Mar 1";
-        QTest::newRow("sunday pt") << QDate(2026, 3, 1) << "pt" << "dom., 1 mar.";
-        QTest::newRow("saturday en") << QDate(2026, 12, 19) << "en" << "Sat, Dec 19";
+        QTest::newRow("monday en") << QDate(2026, 1, 5) << "en"
+                                   << "Mon, Jan 5";
+        QTest::newRow("monday pt") << QDate(2026, 1, 5) << "pt"
+                                   << "seg., 5 jan.";
+        QTest::newRow("sunday en") << QDate(2026, 3, 1) << "en"
+                                   << "Sun, Mar 1";
+        QTest::newRow("sunday pt") << QDate(2026, 3, 1) << "pt"
+                                   << "dom., 1 mar.";
+        QTest::newRow("saturday en") << QDate(2026, 12, 19) << "en"
+                                     << "Sat, Dec 19";
         QTest::newRow("saturday pt") << QDate(2026, 12, 19) << "pt" << QString::fromUtf8("sáb., 19 dez.");
-        QTest::newRow("other language is pt") << QDate(2026, 5, 13) << "" << "qua., 13 mai.";
+        QTest::newRow("other language is pt") << QDate(2026, 5, 13) << ""
+                                              << "qua., 13 mai.";
     }
     void shortDate()
     {
@@ -144,18 +159,30 @@ private slots:
         QTest::addColumn<qint64>("ms");
         QTest::addColumn<QString>("clock");
         QTest::addColumn<QString>("duration");
-        QTest::newRow("0") << qint64(0) << "0:00" << "0 min";
-        QTest::newRow("9 s") << qint64(9'000) << "0:09" << "0 min";
-        QTest::newRow("4:05") << qint64(245'000) << "4:05" << "4 min";
-        QTest::newRow("45 min") << qint64(45 * 60'000) << "45:00" << "45 min";
-        QTest::newRow("59 min") << qint64(59 * 60'000) << "59:00" << "59 min";
-        QTest::newRow("59:59.9 truncated") << qint64(3'599'900) << "59:59" << "59 min";
-        QTest::newRow("60 min") << qint64(3'600'000) << "1:00:00" << "1h 00min";
-        QTest::newRow("65 min") << qint64(65 * 60'000) << "1:05:00" << "1h 05min";
-        QTest::newRow("90 min") << qint64(90 * 60'000) << "1:30:00" << "1h 30min";
-        QTest::newRow("1:02:03") << qint64(3'723'000) << "1:02:03" << "1h 02min";
-        QTest::newRow("150 min") << qint64(150 * 60'000) << "2:30:00" << "2h 30min";
-        QTest::newRow("negative reads as zero") << qint64(-5'000) << "0:00" << "0 min";
+        QTest::newRow("0") << qint64(0) << "0:00"
+                           << "0 min";
+        QTest::newRow("9 s") << qint64(9'000) << "0:09"
+                             << "0 min";
+        QTest::newRow("4:05") << qint64(245'000) << "4:05"
+                              << "4 min";
+        QTest::newRow("45 min") << qint64(45 * 60'000) << "45:00"
+                                << "45 min";
+        QTest::newRow("59 min") << qint64(59 * 60'000) << "59:00"
+                                << "59 min";
+        QTest::newRow("59:59.9 truncated") << qint64(3'599'900) << "59:59"
+                                           << "59 min";
+        QTest::newRow("60 min") << qint64(3'600'000) << "1:00:00"
+                                << "1h 00min";
+        QTest::newRow("65 min") << qint64(65 * 60'000) << "1:05:00"
+                                << "1h 05min";
+        QTest::newRow("90 min") << qint64(90 * 60'000) << "1:30:00"
+                                << "1h 30min";
+        QTest::newRow("1:02:03") << qint64(3'723'000) << "1:02:03"
+                                 << "1h 02min";
+        QTest::newRow("150 min") << qint64(150 * 60'000) << "2:30:00"
+                                 << "2h 30min";
+        QTest::newRow("negative reads as zero") << qint64(-5'000) << "0:00"
+                                                << "0 min";
     }
     void clockAndDuration()
     {

@@ -39,7 +39,7 @@ QByteArray jpeg(int w, int h, bool noise = false)
 const QByteArray kSvg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"600\" height=\"900\">"
                         "<rect width=\"600\" height=\"900\" fill=\"red\"/></svg>";
 
-} // namespace
+}  // namespace
 
 class TestNetImage : public QObject
 {
@@ -196,8 +196,8 @@ private slots:
         auto a = netImage(url, 200);
         auto b = netImage(url, 200);
         auto c = netImage(url, 100);  // another width of the same address rides on the same body
-        QTRY_VERIFY_WITH_TIMEOUT(a->property("ready").toBool() && b->property("ready").toBool()
-                                     && c->property("ready").toBool(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            a->property("ready").toBool() && b->property("ready").toBool() && c->property("ready").toBool(), 5000);
         QCOMPARE(_server->requestsTo("/slow.jpg").size(), 1);
         QCOMPARE(_cache->cached(url, 100).width(), 100);
     }

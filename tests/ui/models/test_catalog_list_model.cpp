@@ -34,7 +34,7 @@ bool settle(CatalogListModel &m)
     return QTest::qWaitFor([&] { return !m.indexing(); }, 5000);
 }
 
-} // namespace
+}  // namespace
 
 class TestCatalogListModel : public QObject
 {

@@ -11,7 +11,8 @@ using Entries = QList<CategoryColumnEntry>;
 
 Entries column(int recent = 2, int fav = 0, int news = 40)
 {
-    return {CategoryColumnModel::recent(recent), CategoryColumnModel::favourites(fav),
+    return {CategoryColumnModel::recent(recent),
+            CategoryColumnModel::favourites(fav),
             {QStringLiteral("1"), QStringLiteral("Notícias"), news, false},
             {QStringLiteral("2"), QStringLiteral("XXX Adultos"), 9, true},
             {QStringLiteral("3"), QStringLiteral("Esportes"), 0, false}};
@@ -25,7 +26,7 @@ QStringList roleColumn(const CategoryColumnModel &m, int role)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 class TestCategoryColumnModel : public QObject
 {
@@ -47,10 +48,10 @@ void TestCategoryColumnModel::rows_data()
     QTest::addColumn<QStringList>("labels");
     QTest::addColumn<QStringList>("locked");
     QTest::addColumn<QStringList>("fixed");
-    QTest::newRow("fixed and categories")
-        << column() << QStringList{"Recent", "Favorites", "Notícias", "XXX Adultos", "Esportes"}
-        << QStringList{"false", "false", "false", "true", "false"}
-        << QStringList{"true", "true", "false", "false", "false"};
+    QTest::newRow("fixed and categories") << column()
+                                          << QStringList{"Recent", "Favorites", "Notícias", "XXX Adultos", "Esportes"}
+                                          << QStringList{"false", "false", "false", "true", "false"}
+                                          << QStringList{"true", "true", "false", "false", "false"};
     QTest::newRow("search entry") << Entries{CategoryColumnModel::search(5), {"9", "Kids", 1, false}}
                                   << QStringList{"Search", "Kids"} << QStringList{"false", "false"}
                                   << QStringList{"true", "false"};
@@ -105,12 +106,10 @@ void TestCategoryColumnModel::selectedMark()
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
     m.setSelected(QStringLiteral("3"));  // before its row exists
     m.setEntries(column());
-    QCOMPARE(roleColumn(m, CategoryColumnModel::SelectedRole),
-             (QStringList{"false", "false", "false", "false", "true"}));
+    QCOMPARE(roleColumn(m, CategoryColumnModel::SelectedRole), (QStringList{"false", "false", "false", "false", "true"}));
     QSignalSpy changed(&m, &QAbstractItemModel::dataChanged);
     m.setSelected(CategoryColumnModel::recentKey);
-    QCOMPARE(roleColumn(m, CategoryColumnModel::SelectedRole),
-             (QStringList{"true", "false", "false", "false", "false"}));
+    QCOMPARE(roleColumn(m, CategoryColumnModel::SelectedRole), (QStringList{"true", "false", "false", "false", "false"}));
     QCOMPARE(changed.count(), 2);
     for (const auto &args : changed)
         QCOMPARE(args[2].value<QList<int>>(), QList<int>{CategoryColumnModel::SelectedRole});

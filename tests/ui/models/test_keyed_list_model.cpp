@@ -76,7 +76,7 @@ QStringList numbered(int n, int from = 0)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 class TestKeyedListModel : public QObject
 {
@@ -103,10 +103,8 @@ void TestKeyedListModel::diffKeepsRows_data()
     QTest::newRow("insert at top") << QStringList{"a", "b", "c"} << QStringList{"x", "y", "a", "b", "c"} << "b" << false;
     QTest::newRow("remove around") << QStringList{"a", "b", "c", "d"} << QStringList{"b", "d"} << "d" << false;
     QTest::newRow("one moved up") << QStringList{"a", "b", "c", "d"} << QStringList{"d", "a", "b", "c"} << "d" << true;
-    QTest::newRow("focused moved down") << QStringList{"a", "b", "c", "d"} << QStringList{"b", "c", "d", "a"} << "a"
-                                        << true;
-    QTest::newRow("reversed") << QStringList{"a", "b", "c", "d", "e"} << QStringList{"e", "d", "c", "b", "a"} << "b"
-                              << true;
+    QTest::newRow("focused moved down") << QStringList{"a", "b", "c", "d"} << QStringList{"b", "c", "d", "a"} << "a" << true;
+    QTest::newRow("reversed") << QStringList{"a", "b", "c", "d", "e"} << QStringList{"e", "d", "c", "b", "a"} << "b" << true;
     QTest::newRow("mixed") << QStringList{"a", "b", "c", "d", "e", "f"} << QStringList{"f", "x", "c", "a", "e"} << "a"
                            << true;
     QTest::newRow("from nothing") << QStringList{} << QStringList{"a", "b"} << "" << false;
@@ -123,7 +121,8 @@ void TestKeyedListModel::diffKeepsRows()
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
     m.setRows(rowsOf(before));
     QCOMPARE(keysOf(m), before);
-    const QPersistentModelIndex kept = focused.isEmpty() ? QPersistentModelIndex() : QPersistentModelIndex(m.index(m.rowOf(focused)));
+    const QPersistentModelIndex kept = focused.isEmpty() ? QPersistentModelIndex()
+                                                         : QPersistentModelIndex(m.index(m.rowOf(focused)));
     QSignalSpy reset(&m, &QAbstractItemModel::modelReset);
     QSignalSpy moved(&m, &QAbstractItemModel::rowsMoved);
     QSignalSpy changed(&m, &QAbstractItemModel::dataChanged);

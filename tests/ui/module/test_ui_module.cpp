@@ -81,7 +81,8 @@ private slots:
         QVERIFY(std::any_of(types.begin(), types.end(), [](const ModuleType &t) { return t.where == u"C++"; }));
         QHash<QString, QString> first;
         for (const ModuleType &t : types) {
-            QVERIFY2(!first.contains(t.name), qPrintable(t.name + QStringLiteral(" is both ") + first.value(t.name) + QStringLiteral(" and ") + t.where));
+            QVERIFY2(!first.contains(t.name), qPrintable(t.name + QStringLiteral(" is both ") + first.value(t.name) +
+                                                         QStringLiteral(" and ") + t.where));
             first.insert(t.name, t.where);
         }
     }
@@ -141,7 +142,7 @@ private slots:
     void everyFileCompiles_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("singleton"); // the type name when the file is a singleton
+        QTest::addColumn<QString>("singleton");  // the type name when the file is a singleton
         QFile qmldir(QStringLiteral(":/qt/qml/Tavlo/qmldir"));
         QVERIFY(qmldir.open(QIODevice::ReadOnly));
         int files = 0;
@@ -151,8 +152,8 @@ private slots:
             if (!last.endsWith(".qml"))
                 continue;
             const bool single = words.first() == "singleton" && words.size() > 1;
-            QTest::newRow(last.constData()) << QString::fromUtf8(last)
-                                            << (single ? QString::fromUtf8(words.at(1)) : QString());
+            QTest::newRow(last.constData())
+                << QString::fromUtf8(last) << (single ? QString::fromUtf8(words.at(1)) : QString());
             ++files;
         }
         QVERIFY(files > 0);
@@ -165,7 +166,8 @@ private slots:
         if (!singleton.isEmpty()) {
             // A singleton cannot be a component of its own: it compiles when something uses it.
             QQmlComponent user(_module.get());
-            user.setData(("import QtQml\nimport Tavlo\nQtObject { property var probe: " + singleton + " }").toUtf8(), QUrl());
+            user.setData(("import QtQml\nimport Tavlo\nQtObject { property var probe: " + singleton + " }").toUtf8(),
+                         QUrl());
             std::unique_ptr<QObject> made(user.create());
             QVERIFY2(made, qPrintable(user.errorString()));
             QVERIFY(made->property("probe").value<QObject *>());

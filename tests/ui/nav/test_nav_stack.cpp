@@ -80,7 +80,7 @@ const QByteArray kTwo = R"(
     function openEager() { return Nav.navigatorFor(home).push(Nav.fadeRoute(eager)) }
 )";
 
-} // namespace
+}  // namespace
 
 class TestNavStack : public QObject
 {
@@ -106,7 +106,8 @@ private slots:
         QTest::newRow("live with a group") << "live" << QVariant("g1") << "groupKey" << QVariant("g1");
         QTest::newRow("vod movies") << "vod" << QVariant("movie") << "kind" << QVariant("movie");
         QTest::newRow("movie") << "movie" << QVariant(QVariantMap{{"id", 7}}) << "movie" << QVariant(QVariantMap{{"id", 7}});
-        QTest::newRow("series") << "series" << QVariant(QVariantMap{{"id", 8}}) << "series" << QVariant(QVariantMap{{"id", 8}});
+        QTest::newRow("series") << "series" << QVariant(QVariantMap{{"id", 8}}) << "series"
+                                << QVariant(QVariantMap{{"id", 8}});
         QTest::newRow("search without a query") << "search" << QVariant() << "query" << QVariant("");
         QTest::newRow("search with a query") << "search" << QVariant("ana") << "query" << QVariant("ana");
         // The player page refuses Back through its own guard; its tests cover its opening.
@@ -136,7 +137,8 @@ private slots:
         if (placeholder)
             QCOMPARE(page->property("kind").toString(), kind);
         if (!property.isEmpty()) {
-            const QVariant got = placeholder ? page->property("args").toMap().value(property) : page->property(qPrintable(property));
+            const QVariant got = placeholder ? page->property("args").toMap().value(property)
+                                             : page->property(qPrintable(property));
             QCOMPARE(got.toString(), expected.toString());
             QCOMPARE(got.isNull() || !got.isValid(), expected.isNull() || !expected.isValid());
         }
@@ -277,7 +279,7 @@ private slots:
         // The movie page when it exists, else the placeholder that shows its arguments.
         QQuickItem *top = scene.topContent();
         const QVariant movie = top->property("args").isValid() ? top->property("args").toMap().value("movie")
-                                                                : top->property("movie");
+                                                               : top->property("movie");
         QCOMPARE(movie.toMap().value("id").toInt(), 2);
         QSignalSpy secondDone(second, &NavRoute::completed);
         scene.key(Qt::Key_Escape);

@@ -63,7 +63,7 @@ struct Observed : QObject
     }
 };
 
-} // namespace
+}  // namespace
 
 class TestNavigator : public QObject
 {
@@ -78,19 +78,19 @@ private slots:
         QTest::addColumn<QStringList>("completions");
         QTest::newRow("push") << QStringList{"push a", "push b"} << QStringList{"root", "a", "b"} << QStringList{};
         QTest::newRow("pop with a value") << QStringList{"push a", "pop 7"} << QStringList{"root"} << QStringList{"a=7"};
-        QTest::newRow("replace keeps the depth") << QStringList{"push a", "replace b"} << QStringList{"root", "b"}
-                                                 << QStringList{"a=-"};
-        QTest::newRow("back after a replace") << QStringList{"push a", "replace b", "maybePop"} << QStringList{"root"}
-                                              << QStringList{"a=-", "b=-"};
-        QTest::newRow("first route is never popped") << QStringList{"pop 1", "maybePop"} << QStringList{"root"}
-                                                     << QStringList{};
+        QTest::newRow("replace keeps the depth")
+            << QStringList{"push a", "replace b"} << QStringList{"root", "b"} << QStringList{"a=-"};
+        QTest::newRow("back after a replace")
+            << QStringList{"push a", "replace b", "maybePop"} << QStringList{"root"} << QStringList{"a=-", "b=-"};
+        QTest::newRow("first route is never popped")
+            << QStringList{"pop 1", "maybePop"} << QStringList{"root"} << QStringList{};
         QTest::newRow("pop to first, top first") << QStringList{"push a", "push b", "push c", "popToFirst"}
                                                  << QStringList{"root"} << QStringList{"c=-", "b=-", "a=-"};
-        QTest::newRow("remove from the middle") << QStringList{"push a", "push b", "remove a 3"}
-                                                << QStringList{"root", "b"} << QStringList{"a=3"};
+        QTest::newRow("remove from the middle")
+            << QStringList{"push a", "push b", "remove a 3"} << QStringList{"root", "b"} << QStringList{"a=3"};
         QTest::newRow("remove the only route") << QStringList{"remove root 1"} << QStringList{"root"} << QStringList{};
-        QTest::newRow("close is once") << QStringList{"push a", "close a 1", "close a 2", "pop 3"}
-                                       << QStringList{"root"} << QStringList{"a=1"};
+        QTest::newRow("close is once") << QStringList{"push a", "close a 1", "close a 2", "pop 3"} << QStringList{"root"}
+                                       << QStringList{"a=1"};
     }
     void stackOperations()
     {
@@ -227,9 +227,16 @@ private slots:
         nav.replace(page(QStringLiteral("c")));  // a page in the dialog's place covers b
         nav.popToFirst();
         QCOMPARE(seen.log, (QStringList{
-            "root:pushed", "root:covered", "a:pushed", "a:covered", "b:pushed", "b:covered", "b:popped",
-            "a:popped", "root:uncovered",
-        }));
+                               "root:pushed",
+                               "root:covered",
+                               "a:pushed",
+                               "a:covered",
+                               "b:pushed",
+                               "b:covered",
+                               "b:popped",
+                               "a:popped",
+                               "root:uncovered",
+                           }));
         Q_UNUSED(a);
         Q_UNUSED(b);
         nav.removeObserver(PageRoutes::instance());

@@ -24,7 +24,7 @@ struct Frames
     }
 };
 
-} // namespace
+}  // namespace
 
 class TestNextUp : public QObject
 {
@@ -58,8 +58,8 @@ private slots:
         QFETCH(int, decline);
         QFETCH(int, osd);
         QFETCH(int, selected);
-        const QHash<QChar, int> keys{{u'L', Qt::Key_Left},  {u'R', Qt::Key_Right},  {u'U', Qt::Key_Up},
-                                     {u'D', Qt::Key_Down},  {u'O', Qt::Key_Select}, {u'E', Qt::Key_Return},
+        const QHash<QChar, int> keys{{u'L', Qt::Key_Left}, {u'R', Qt::Key_Right},  {u'U', Qt::Key_Up},
+                                     {u'D', Qt::Key_Down}, {u'O', Qt::Key_Select}, {u'E', Qt::Key_Return},
                                      {u'N', Qt::Key_Enter}};
         NextUpCardController card;
         QSignalSpy w(&card, &NextUpCardController::watch), d(&card, &NextUpCardController::decline),

@@ -36,12 +36,9 @@ void hold(QWindow *window, int key, int repeats)
     QTest::simulateEvent(window, false, key, Qt::NoModifier, QString(), false);
 }
 
-int count(NavScene &scene, const char *name)
-{
-    return scene.first()->property(name).toInt();
-}
+int count(NavScene &scene, const char *name) { return scene.first()->property(name).toInt(); }
 
-} // namespace
+}  // namespace
 
 class TestNextUpView : public QObject
 {

@@ -47,12 +47,9 @@ ShowPinDialog typing(QString script, int *shown = nullptr, QString *title = null
 }
 
 QStringList captured;
-void capture(QtMsgType, const QMessageLogContext &, const QString &msg)
-{
-    captured.append(msg);
-}
+void capture(QtMsgType, const QMessageLogContext &, const QString &msg) { captured.append(msg); }
 
-} // namespace
+}  // namespace
 
 class TestPin : public QObject
 {
@@ -144,13 +141,19 @@ private slots:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<bool>("equal");
-        QTest::newRow("same") << "1234" << "1234" << true;
-        QTest::newRow("first differs") << "0234" << "1234" << false;
-        QTest::newRow("last differs") << "1235" << "1234" << false;
-        QTest::newRow("prefix") << "123" << "1234" << false;
-        QTest::newRow("longer") << "12340" << "1234" << false;
+        QTest::newRow("same") << "1234"
+                              << "1234" << true;
+        QTest::newRow("first differs") << "0234"
+                                       << "1234" << false;
+        QTest::newRow("last differs") << "1235"
+                                      << "1234" << false;
+        QTest::newRow("prefix") << "123"
+                                << "1234" << false;
+        QTest::newRow("longer") << "12340"
+                                << "1234" << false;
         QTest::newRow("trailing NUL is not nothing") << QString(QStringLiteral("1234") + QChar(0)) << "1234" << false;
-        QTest::newRow("both empty") << "" << "" << true;
+        QTest::newRow("both empty") << ""
+                                    << "" << true;
     }
 
     void pinEquals()
@@ -201,8 +204,9 @@ private slots:
 
     void stepWithoutCheckTakesAnyPin()
     {
-        QCOMPARE(awaitTask(askPinStep(typing(QStringLiteral("0007")), QStringLiteral("change_pin"), QStringLiteral("new_pin"))),
-                 std::optional<std::optional<QString>>(QStringLiteral("0007")));
+        QCOMPARE(
+            awaitTask(askPinStep(typing(QStringLiteral("0007")), QStringLiteral("change_pin"), QStringLiteral("new_pin"))),
+            std::optional<std::optional<QString>>(QStringLiteral("0007")));
         QCOMPARE(awaitTask(askPinStep(typing(QStringLiteral("00x")), QString(), QString())),
                  std::make_optional(std::optional<QString>()));
     }

@@ -34,10 +34,7 @@ struct Run : SessionFixture
     ~Run() { SessionFace::setSession(nullptr); }
 };
 
-QVariantList answers(NavScene &scene)
-{
-    return scene.first()->property("answers").toList();
-}
+QVariantList answers(NavScene &scene) { return scene.first()->property("answers").toList(); }
 
 int dots(NavScene &scene)
 {
@@ -49,7 +46,7 @@ int dots(NavScene &scene)
     return n;
 }
 
-} // namespace
+}  // namespace
 
 class TestPinDialog : public QObject
 {

@@ -35,25 +35,30 @@ const QList<Shot> &shots()
 {
     static const QList<Shot> list{
         {"boot-loading", [](AppSession &s) { SessionProbe::setPhase(s, AppSession::Phase::boot); }},
-        {"boot", [](AppSession &s) {
+        {"boot",
+         [](AppSession &s) {
              s.steps = {{"server", "connected"}, {"live", "48210"}, {"movies", "bg"}};
              SessionProbe::setPhase(s, AppSession::Phase::boot);
          }},
-        {"boot-ready", [](AppSession &s) {
-             s.steps = {{"server", "connected"}, {"live", "48210"}, {"movies", "12873"}, {"series", "fail"},
-                        {"cats", "311"}, {"ready", "1"}};
+        {"boot-ready",
+         [](AppSession &s) {
+             s.steps = {{"server", "connected"}, {"live", "48210"}, {"movies", "12873"},
+                        {"series", "fail"},      {"cats", "311"},   {"ready", "1"}};
              SessionProbe::setPhase(s, AppSession::Phase::boot);
          }},
-        {"entry-partner", [](AppSession &s) {
+        {"entry-partner",
+         [](AppSession &s) {
              entryBase(s);
              s.entryMode = EntryMode::partner;
              SessionProbe::setPhase(s, AppSession::Phase::entry);
          }},
-        {"entry-partner-error", [](AppSession &s) {
+        {"entry-partner-error",
+         [](AppSession &s) {
              entryBase(s);
              s.entryMode = EntryMode::partner;
              SessionProbe::setPhase(s, AppSession::Phase::entry);
-         }, [](RootScene &scene) {
+         },
+         [](RootScene &scene) {
              auto *ctl = scene.page()->property("controller").value<EntryController *>();
              EntryDeps deps;
              deps.call = refused;
@@ -63,17 +68,20 @@ const QList<Shot> &shots()
              ctl->setProperty("password", QStringLiteral("secret"));
              ctl->submit();
          }},
-        {"entry-mac", [](AppSession &s) {
+        {"entry-mac",
+         [](AppSession &s) {
              entryBase(s);
              s.deviceKey = QStringLiteral("482913");
              s.entryMode = EntryMode::mac;
              SessionProbe::setPhase(s, AppSession::Phase::entry);
          }},
-        {"issue-network", [](AppSession &s) {
+        {"issue-network",
+         [](AppSession &s) {
              s.deviceKey = QStringLiteral("482913");
              SessionProbe::setPhase(s, AppSession::Phase::network);
          }},
-        {"issue-list", [](AppSession &s) {
+        {"issue-list",
+         [](AppSession &s) {
              entryBase(s);
              s.deviceKey = QStringLiteral("482913");
              s.loginSource = LoginSource::partner;
@@ -81,14 +89,16 @@ const QList<Shot> &shots()
              s.issueReason = IssueReason::down;
              SessionProbe::setPhase(s, AppSession::Phase::listIssue);
          }},
-        {"issue-list-expired", [](AppSession &s) {
+        {"issue-list-expired",
+         [](AppSession &s) {
              entryBase(s);
              s.deviceKey = QStringLiteral("482913");
              s.loginSource = LoginSource::partner;
              s.issueReason = IssueReason::expired;
              SessionProbe::setPhase(s, AppSession::Phase::listIssue);
          }},
-        {"issue-list-mac", [](AppSession &s) {
+        {"issue-list-mac",
+         [](AppSession &s) {
              entryBase(s);
              s.loginSource = LoginSource::mac;
              s.issueReason = IssueReason::refused;
@@ -118,7 +128,8 @@ bool render(const QString &dir, const QString &lang, QSize size, const QString &
         // Let the page settle: layout, images, the focus ring.
         QTest::qWait(300);
         const QImage img = scene.window.grabWindow();
-        const QString out = QStringLiteral("%1/%2-%3%4.png").arg(dir, QString::fromLatin1(shot.name), suffix, lang == "en" ? "-en" : "");
+        const QString out =
+            QStringLiteral("%1/%2-%3%4.png").arg(dir, QString::fromLatin1(shot.name), suffix, lang == "en" ? "-en" : "");
         if (img.isNull() || !img.save(out)) {
             std::fprintf(stderr, "could not write %s\n", qPrintable(out));
             ok = false;
@@ -129,7 +140,7 @@ bool render(const QString &dir, const QString &lang, QSize size, const QString &
     return ok;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

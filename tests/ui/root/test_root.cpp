@@ -37,11 +37,16 @@ private slots:
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<bool>("fade");
-        QTest::newRow("first page") << "" << "boot" << false;
-        QTest::newRow("same key") << "entry" << "entry" << false;
-        QTest::newRow("boot to entry") << "boot" << "entry" << true;
-        QTest::newRow("network to list issue") << "issue-network" << "issue-listIssue" << true;
-        QTest::newRow("home to entry") << "home" << "entry" << true;
+        QTest::newRow("first page") << ""
+                                    << "boot" << false;
+        QTest::newRow("same key") << "entry"
+                                  << "entry" << false;
+        QTest::newRow("boot to entry") << "boot"
+                                       << "entry" << true;
+        QTest::newRow("network to list issue") << "issue-network"
+                                               << "issue-listIssue" << true;
+        QTest::newRow("home to entry") << "home"
+                                       << "entry" << true;
     }
     void fades()
     {
@@ -57,8 +62,10 @@ private slots:
         RootScene scene;
         QVERIFY(scene.ready());
         QCOMPARE(scene.page()->objectName(), QStringLiteral("page-boot"));
-        const QList<std::pair<Phase, QString>> walk{{Phase::entry, "page-entry"}, {Phase::network, "page-issue-network"},
-                                                    {Phase::listIssue, "page-issue-listIssue"}, {Phase::home, "page-home"},
+        const QList<std::pair<Phase, QString>> walk{{Phase::entry, "page-entry"},
+                                                    {Phase::network, "page-issue-network"},
+                                                    {Phase::listIssue, "page-issue-listIssue"},
+                                                    {Phase::home, "page-home"},
                                                     {Phase::boot, "page-boot"}};
         for (const auto &[phase, name] : walk) {
             scene.phase(phase);
@@ -145,11 +152,16 @@ private slots:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("route");
-        QTest::newRow("live") << "tab-live" << "live";
-        QTest::newRow("movies") << "tab-movies" << "vod";
-        QTest::newRow("series") << "tab-series" << "vod";
-        QTest::newRow("search") << "homeSearch" << "search";
-        QTest::newRow("settings") << "homeSettings" << "settings";
+        QTest::newRow("live") << "tab-live"
+                              << "live";
+        QTest::newRow("movies") << "tab-movies"
+                                << "vod";
+        QTest::newRow("series") << "tab-series"
+                                << "vod";
+        QTest::newRow("search") << "homeSearch"
+                                << "search";
+        QTest::newRow("settings") << "homeSettings"
+                                  << "settings";
     }
     void homeWalk()
     {

@@ -14,7 +14,7 @@
 
 namespace {
 
-const char *const kSignals[] = {"phaseChanged", "entryChanged", "stepsChanged", "panelChanged", "messagesChanged",
+const char *const kSignals[] = {"phaseChanged",   "entryChanged",    "stepsChanged",       "panelChanged", "messagesChanged",
                                 "catalogChanged", "featuredChanged", "updateOfferChanged", "prefsChanged"};
 
 // One spy per concern; fired() names the concerns that fired since the last call.
@@ -38,7 +38,7 @@ struct ConcernSpies
     std::vector<std::unique_ptr<QSignalSpy>> spies;
 };
 
-} // namespace
+}  // namespace
 
 class TestSessionFace : public QObject
 {
@@ -135,7 +135,8 @@ QtObject {
     readonly property int live: { countReads++; return Session.catalogCounts.live || 0 }
     readonly property string lang: { langReads++; return Session.lang }
 }
-)", QUrl());
+)",
+                      QUrl());
     std::unique_ptr<QObject> root(component.create());
     QVERIFY2(root, qPrintable(component.errorString()));
     QCOMPARE(root->property("home").toBool(), false);

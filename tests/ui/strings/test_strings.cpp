@@ -44,7 +44,7 @@ QString ending(const QString &text)
     return {};
 }
 
-} // namespace
+}  // namespace
 
 class TestStrings : public QObject
 {
@@ -63,17 +63,28 @@ private slots:
         QTest::addColumn<bool>("tv");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("non-TV wording, en") << "en" << false << "network_text" << "This device could not reach the server.";
-        QTest::newRow("TV keeps the base, en") << "en" << true << "network_text" << "The TV could not reach the server.";
-        QTest::newRow("non-TV wording, pt") << "pt" << false << "network_step1" << "Confira o Wi-Fi ou os dados móveis.";
-        QTest::newRow("TV keeps the base, pt") << "pt" << true << "network_step1" << "Confira o cabo de rede ou o Wi-Fi da TV.";
-        QTest::newRow("newer key") << "en" << false << "fl_back" << "Back";
-        QTest::newRow("newer key, TV") << "pt" << true << "fl_back" << "Voltar";
-        QTest::newRow("base key") << "en" << false << "retry" << "Try again";
-        QTest::newRow("unknown key") << "en" << false << "no_such_key" << "no_such_key";
-        QTest::newRow("empty key") << "pt" << false << "" << "";
-        QTest::newRow("other language: Portuguese base") << "xx" << false << "retry" << "Tentar novamente";
-        QTest::newRow("other language: newer key as itself") << "xx" << false << "fl_back" << "fl_back";
+        QTest::newRow("non-TV wording, en") << "en" << false << "network_text"
+                                            << "This device could not reach the server.";
+        QTest::newRow("TV keeps the base, en") << "en" << true << "network_text"
+                                               << "The TV could not reach the server.";
+        QTest::newRow("non-TV wording, pt") << "pt" << false << "network_step1"
+                                            << "Confira o Wi-Fi ou os dados móveis.";
+        QTest::newRow("TV keeps the base, pt") << "pt" << true << "network_step1"
+                                               << "Confira o cabo de rede ou o Wi-Fi da TV.";
+        QTest::newRow("newer key") << "en" << false << "fl_back"
+                                   << "Back";
+        QTest::newRow("newer key, TV") << "pt" << true << "fl_back"
+                                       << "Voltar";
+        QTest::newRow("base key") << "en" << false << "retry"
+                                  << "Try again";
+        QTest::newRow("unknown key") << "en" << false << "no_such_key"
+                                     << "no_such_key";
+        QTest::newRow("empty key") << "pt" << false << ""
+                                   << "";
+        QTest::newRow("other language: Portuguese base") << "xx" << false << "retry"
+                                                         << "Tentar novamente";
+        QTest::newRow("other language: newer key as itself") << "xx" << false << "fl_back"
+                                                             << "fl_back";
         QTest::newRow("other language: no non-TV map") << "xx" << false << "network_text"
                                                        << "A TV não conseguiu falar com o servidor.";
     }
@@ -96,20 +107,26 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<TrArgs>("args");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("two, en") << "en" << "n_of_m" << TrArgs{{"n", 3}, {"m", 10}} << "3 of 10";
-        QTest::newRow("two, pt") << "pt" << "n_of_m" << TrArgs{{"n", 3}, {"m", 10}} << "3 de 10";
-        QTest::newRow("argument not in the text") << "en" << "retry" << TrArgs{{"n", 3}} << "Try again";
-        QTest::newRow("placeholder without argument") << "en" << "n_of_m" << TrArgs{{"n", 3}} << "3 of {m}";
-        QTest::newRow("absent value") << "en" << "n_of_m" << TrArgs{{"n", QVariant()}, {"m", 10}} << " of 10";
-        QTest::newRow("value holds a later placeholder")
-            << "en" << "n_of_m" << TrArgs{{"n", "{m}"}, {"m", 10}} << "10 of 10";
-        QTest::newRow("value holds its own placeholder")
-            << "en" << "n_of_m" << TrArgs{{"n", "{n}"}, {"m", 10}} << "{n} of 10";
-        QTest::newRow("value holds an earlier placeholder")
-            << "en" << "n_of_m" << TrArgs{{"n", 3}, {"m", "{n}"}} << "3 of {n}";
-        QTest::newRow("typographic quotes kept") << "pt" << "results_for" << TrArgs{{"q", "Ação"}}
-                                                  << "Resultados para “Ação”";
-        QTest::newRow("unknown key still filled") << "en" << "{x} left" << TrArgs{{"x", 5}} << "5 left";
+        QTest::newRow("two, en") << "en"
+                                 << "n_of_m" << TrArgs{{"n", 3}, {"m", 10}} << "3 of 10";
+        QTest::newRow("two, pt") << "pt"
+                                 << "n_of_m" << TrArgs{{"n", 3}, {"m", 10}} << "3 de 10";
+        QTest::newRow("argument not in the text") << "en"
+                                                  << "retry" << TrArgs{{"n", 3}} << "Try again";
+        QTest::newRow("placeholder without argument") << "en"
+                                                      << "n_of_m" << TrArgs{{"n", 3}} << "3 of {m}";
+        QTest::newRow("absent value") << "en"
+                                      << "n_of_m" << TrArgs{{"n", QVariant()}, {"m", 10}} << " of 10";
+        QTest::newRow("value holds a later placeholder") << "en"
+                                                         << "n_of_m" << TrArgs{{"n", "{m}"}, {"m", 10}} << "10 of 10";
+        QTest::newRow("value holds its own placeholder") << "en"
+                                                         << "n_of_m" << TrArgs{{"n", "{n}"}, {"m", 10}} << "{n} of 10";
+        QTest::newRow("value holds an earlier placeholder") << "en"
+                                                            << "n_of_m" << TrArgs{{"n", 3}, {"m", "{n}"}} << "3 of {n}";
+        QTest::newRow("typographic quotes kept") << "pt"
+                                                 << "results_for" << TrArgs{{"q", "Ação"}} << "Resultados para “Ação”";
+        QTest::newRow("unknown key still filled") << "en"
+                                                  << "{x} left" << TrArgs{{"x", 5}} << "5 left";
     }
 
     void placeholders()
@@ -132,14 +149,25 @@ private slots:
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("panel hint, en") << "en" << "panel_hint" << "Reseller panel: " + kWeb;
-        QTest::newRow("panel hint, pt") << "pt" << "panel_hint" << "Painel da revenda: " + kWeb;
-        QTest::newRow("parental panel, en") << "en" << "parental_panel"
+        QTest::newRow("panel hint, en") << "en"
+                                        << "panel_hint"
+                                        << "Reseller panel: " + kWeb;
+        QTest::newRow("panel hint, pt") << "pt"
+                                        << "panel_hint"
+                                        << "Painel da revenda: " + kWeb;
+        QTest::newRow("parental panel, en") << "en"
+                                            << "parental_panel"
                                             << "Adult categories ask for the PIN before opening. The default PIN is "
                                                "4821: change it to your own.";
-        QTest::newRow("forgot confirm, pt") << "pt" << "forgot_pin_confirm" << "Confirmar: voltar para 4821";
-        QTest::newRow("forgot ask, en") << "en" << "forgot_pin_ask" << "Reset the PIN to 4821? Press OK again to confirm.";
-        QTest::newRow("reset done, pt") << "pt" << "pin_reset_done" << "PIN voltou para 4821.";
+        QTest::newRow("forgot confirm, pt") << "pt"
+                                            << "forgot_pin_confirm"
+                                            << "Confirmar: voltar para 4821";
+        QTest::newRow("forgot ask, en") << "en"
+                                        << "forgot_pin_ask"
+                                        << "Reset the PIN to 4821? Press OK again to confirm.";
+        QTest::newRow("reset done, pt") << "pt"
+                                        << "pin_reset_done"
+                                        << "PIN voltou para 4821.";
     }
 
     void textsFromSettings()
@@ -155,10 +183,14 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("expected");
         QTest::newRow("empty counts as invalid")
-            << "" << "The server answered with something that is not a list. The list may have expired.";
-        QTest::newRow("down") << "down" << "The list server did not respond. The list may have expired.";
-        QTest::newRow("refused") << "refused" << "The list rejected the username or password. The list may have expired.";
-        QTest::newRow("expired alone") << "expired" << "The list is expired or blocked on the server.";
+            << ""
+            << "The server answered with something that is not a list. The list may have expired.";
+        QTest::newRow("down") << "down"
+                              << "The list server did not respond. The list may have expired.";
+        QTest::newRow("refused") << "refused"
+                                 << "The list rejected the username or password. The list may have expired.";
+        QTest::newRow("expired alone") << "expired"
+                                       << "The list is expired or blocked on the server.";
     }
 
     void listIssueReason()
@@ -171,20 +203,24 @@ private slots:
 
     void playError_data()
     {
-        QTest::addColumn<int>("online"); // -1 unknown
+        QTest::addColumn<int>("online");  // -1 unknown
         QTest::addColumn<bool>("live");
         QTest::addColumn<QString>("title");
-        QTest::addColumn<QString>("hint"); // empty: none
+        QTest::addColumn<QString>("hint");  // empty: none
         QTest::newRow("offline, live") << 0 << true << "Sem conexão com a internet"
                                        << "Confira o Wi-Fi ou o cabo de rede e escolha Tentar novamente.";
         QTest::newRow("offline, on demand") << 0 << false << "Sem conexão com a internet"
                                             << "Confira o Wi-Fi ou o cabo de rede e escolha Tentar novamente.";
-        QTest::newRow("online, live") << 1 << true << "Este canal está indisponível agora"
-                                      << "O aparelho está conectado, mas o servidor da lista não entregou. Tente de novo em instantes.";
-        QTest::newRow("online, on demand") << 1 << false << "Este vídeo está indisponível agora"
-                                           << "O aparelho está conectado, mas o servidor da lista não entregou. Tente de novo em instantes.";
-        QTest::newRow("unknown, live") << -1 << true << "Não foi possível reproduzir este vídeo" << "";
-        QTest::newRow("unknown, on demand") << -1 << false << "Não foi possível reproduzir este vídeo" << "";
+        QTest::newRow("online, live")
+            << 1 << true << "Este canal está indisponível agora"
+            << "O aparelho está conectado, mas o servidor da lista não entregou. Tente de novo em instantes.";
+        QTest::newRow("online, on demand")
+            << 1 << false << "Este vídeo está indisponível agora"
+            << "O aparelho está conectado, mas o servidor da lista não entregou. Tente de novo em instantes.";
+        QTest::newRow("unknown, live") << -1 << true << "Não foi possível reproduzir este vídeo"
+                                       << "";
+        QTest::newRow("unknown, on demand") << -1 << false << "Não foi possível reproduzir este vídeo"
+                                            << "";
     }
 
     void playError()

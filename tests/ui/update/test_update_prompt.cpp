@@ -107,7 +107,7 @@ void passFrame(Frames &frames)
         a();
 }
 
-} // namespace
+}  // namespace
 
 class TestUpdatePrompt : public QObject
 {
@@ -199,7 +199,8 @@ private slots:
         p.download.gate = &gate;
         QCOMPARE(p.prompt->buttonIds(), QStringList{"go"});
         QCOMPARE(p.prompt->buttons().first().toMap().value("uid").toString(), QStringLiteral("offer-go"));
-        QCOMPARE(p.prompt->buttons().first().toMap().value("label").toString(), QStringLiteral("Update now"));  // "fl_upd_now_required"
+        QCOMPARE(p.prompt->buttons().first().toMap().value("label").toString(),
+                 QStringLiteral("Update now"));  // "fl_upd_now_required"
         p.prompt->press(QStringLiteral("go"));
         QCOMPARE(p.state(), QStringLiteral("downloading"));
         QCOMPARE(p.prompt->buttonIds(), QStringList{});  // no way out while it downloads
@@ -383,7 +384,11 @@ private slots:
         QList<AppUpdate> shown;
         int built = 0;
         UpdateHostController host(
-            &holder, [&](const AppUpdate &) { ++built; return UpdateActions{}; },
+            &holder,
+            [&](const AppUpdate &) {
+                ++built;
+                return UpdateActions{};
+            },
             [&](AppUpdate o, UpdateActions) -> QCoro::Task<void> {
                 shown.append(o);
                 co_return;

@@ -86,12 +86,9 @@ bool shown(NavScene &scene, const char *name)
     return item && item->isVisible();
 }
 
-bool prompting(NavScene &scene)
-{
-    return scene.nav()->depth() == 2 && scene.item("updateTitle");
-}
+bool prompting(NavScene &scene) { return scene.nav()->depth() == 2 && scene.item("updateTitle"); }
 
-} // namespace
+}  // namespace
 
 // A frame drawn and what it set off delivered: what would follow an offer or a closed prompt has happened.
 bool frameAndSettle(NavScene &scene)

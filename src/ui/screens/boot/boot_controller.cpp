@@ -14,7 +14,7 @@ const QStringList &labelKeys()
     return keys;
 }
 
-} // namespace
+}  // namespace
 
 static BootStepsModel::State stateOf(const QVariantMap &steps, int row)
 {
@@ -117,10 +117,7 @@ QString BootController::count(const QString &text, const QString &lang)
     return out;
 }
 
-qreal BootController::layoutScale(qreal canvasHeight)
-{
-    return std::clamp(canvasHeight / 1080.0, 0.62, 1.0);
-}
+qreal BootController::layoutScale(qreal canvasHeight) { return std::clamp(canvasHeight / 1080.0, 0.62, 1.0); }
 
 qreal BootController::logoHeight(qreal areaHeight, qreal scale)
 {
@@ -134,7 +131,4 @@ qreal BootController::fitScale(qreal boxWidth, qreal boxHeight, qreal width, qre
     return std::clamp(std::min(width / boxWidth, height / boxHeight), 0.0, 1.0);
 }
 
-QString BootController::version()
-{
-    return config::version();
-}
+QString BootController::version() { return config::version(); }

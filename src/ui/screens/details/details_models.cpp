@@ -42,17 +42,18 @@ DetailsSeasonsModel::DetailsSeasonsModel(QObject *parent)
 }
 
 DetailsEpisodesModel::DetailsEpisodesModel(QObject *parent)
-    : KeyedListModel([](const DetailsEpisodeCard &r) { return r.id; },
-                     {
-                         {KeyRole, "key", [](const DetailsEpisodeCard &r) -> QVariant { return r.id; }},
-                         {TitleRole, "title", [](const DetailsEpisodeCard &r) -> QVariant { return r.title; }},
-                         {MetaRole, "meta", [](const DetailsEpisodeCard &r) -> QVariant { return r.meta; }},
-                         {PlotRole, "plot", [](const DetailsEpisodeCard &r) -> QVariant { return r.plot; }},
-                         {ImageRole, "image", [](const DetailsEpisodeCard &r) -> QVariant { return r.image; }},
-                         {InitialsRole, "initials", [](const DetailsEpisodeCard &r) -> QVariant { return r.initials; }},
-                         {HasProgressRole, "hasProgress", [](const DetailsEpisodeCard &r) -> QVariant { return r.hasProgress; }},
-                         {ProgressRole, "progress", [](const DetailsEpisodeCard &r) -> QVariant { return r.progress; }},
-                     },
-                     parent)
+    : KeyedListModel(
+          [](const DetailsEpisodeCard &r) { return r.id; },
+          {
+              {KeyRole, "key", [](const DetailsEpisodeCard &r) -> QVariant { return r.id; }},
+              {TitleRole, "title", [](const DetailsEpisodeCard &r) -> QVariant { return r.title; }},
+              {MetaRole, "meta", [](const DetailsEpisodeCard &r) -> QVariant { return r.meta; }},
+              {PlotRole, "plot", [](const DetailsEpisodeCard &r) -> QVariant { return r.plot; }},
+              {ImageRole, "image", [](const DetailsEpisodeCard &r) -> QVariant { return r.image; }},
+              {InitialsRole, "initials", [](const DetailsEpisodeCard &r) -> QVariant { return r.initials; }},
+              {HasProgressRole, "hasProgress", [](const DetailsEpisodeCard &r) -> QVariant { return r.hasProgress; }},
+              {ProgressRole, "progress", [](const DetailsEpisodeCard &r) -> QVariant { return r.progress; }},
+          },
+          parent)
 {
 }

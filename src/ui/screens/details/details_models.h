@@ -13,8 +13,7 @@ class DetailsButtonsModel : public KeyedListModel<DetailsButton>
     Q_OBJECT
     QML_ANONYMOUS
 public:
-    enum Role
-    {
+    enum Role {
         KeyRole = Qt::UserRole + 1,
         LabelRole,
         IconRole,
@@ -59,8 +58,7 @@ class DetailsEpisodesModel : public KeyedListModel<DetailsEpisodeCard>
     Q_OBJECT
     QML_ANONYMOUS
 public:
-    enum Role
-    {
+    enum Role {
         KeyRole = Qt::UserRole + 1,
         TitleRole,
         MetaRole,

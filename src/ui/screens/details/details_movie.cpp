@@ -22,12 +22,9 @@ VodItem itemOf(const QVariantMap &m)
     return v;
 }
 
-} // namespace
+}  // namespace
 
-MovieDetailsController::MovieDetailsController(QObject *parent) : DetailsPage(parent)
-{
-    setDeps({});
-}
+MovieDetailsController::MovieDetailsController(QObject *parent) : DetailsPage(parent) { setDeps({}); }
 
 void MovieDetailsController::setMovie(const QVariant &movie)
 {
@@ -110,8 +107,7 @@ void MovieDetailsController::_build()
     else
         _showRelated(_related, _item, {}, {}, {}, {}, movieFields, [](const VodItem &v) { return v.icon; });
 
-    _setCredits(_info.director.isEmpty() ? _item.director : _info.director,
-                _info.cast.isEmpty() ? _item.cast : _info.cast);
+    _setCredits(_info.director.isEmpty() ? _item.director : _info.director, _info.cast.isEmpty() ? _item.cast : _info.cast);
 
     QStringList lines{QStringLiteral("buttons")};
     if (versions()->count() > 0)

@@ -14,11 +14,8 @@ QStringList detailsTagLabels(const QStringList &tags)
 }
 
 DetailsPage::DetailsPage(QObject *parent)
-    : QObject(parent),
-      _buttons(new DetailsButtonsModel(this)),
-      _versions(new DetailsButtonsModel(this)),
-      _cast(new DetailsButtonsModel(this)),
-      _similar(new DetailsPostersModel(this))
+    : QObject(parent), _buttons(new DetailsButtonsModel(this)), _versions(new DetailsButtonsModel(this)),
+      _cast(new DetailsButtonsModel(this)), _similar(new DetailsPostersModel(this))
 {
     connect(&_watch, &SessionWatch::changed, this, &DetailsPage::refresh);
     connect(Strings::changes(), &StringsCore::langChanged, this, &DetailsPage::refresh);

@@ -144,7 +144,6 @@ protected:
     bool _open = true;
 
 private:
-
     DetailsHeader _header;
     QStringList _lines;
     QStringList _creditNames;

@@ -9,10 +9,7 @@
 #include <QTextLayout>
 #include <algorithm>
 
-QString detailsDuration(int minutes)
-{
-    return minutes < 1 ? QString() : formatLeft(qint64(minutes) * 60000);
-}
+QString detailsDuration(int minutes) { return minutes < 1 ? QString() : formatLeft(qint64(minutes) * 60000); }
 
 QString detailsVersionLabel(const QString &name)
 {
@@ -125,10 +122,7 @@ SeriesState seriesState(bool hasInfo, bool failed, qsizetype seasons)
     return seasons > 0 ? SeriesState::loaded : SeriesState::empty;
 }
 
-QString episodeLabel(qint64 season, qint64 episode)
-{
-    return QStringLiteral("T%1:E%2").arg(season).arg(episode);
-}
+QString episodeLabel(qint64 season, qint64 episode) { return QStringLiteral("T%1:E%2").arg(season).arg(episode); }
 
 QString seasonsText(qsizetype seasons)
 {
@@ -199,8 +193,7 @@ qreal episodeOffset(int start, qsizetype count, qreal viewport, const EpisodeRow
     return std::clamp((start - 3) * step, qreal(0), end);
 }
 
-DetailsEpisodeCard episodeCard(const Episode &episode, const std::optional<WatchEntry> &entry,
-                               const QString &fallbackImage)
+DetailsEpisodeCard episodeCard(const Episode &episode, const std::optional<WatchEntry> &entry, const QString &fallbackImage)
 {
     DetailsEpisodeCard c;
     c.id = episode.id;
@@ -226,9 +219,8 @@ DetailsEpisodeCard episodeCard(const Episode &episode, const std::optional<Watch
     return c;
 }
 
-std::optional<PlayRequest> episodeRequest(const SeriesInfo &info, const XtreamClient &client,
-                                          const SeriesItem &series, int season, int episode, bool ask,
-                                          qint64 startMs)
+std::optional<PlayRequest> episodeRequest(const SeriesInfo &info, const XtreamClient &client, const SeriesItem &series,
+                                          int season, int episode, bool ask, qint64 startMs)
 {
     if (season < 0 || season >= info.seasons.size())
         return std::nullopt;

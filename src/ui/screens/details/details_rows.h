@@ -124,13 +124,11 @@ struct DetailsEpisodeCard
     double progress = 0;
     bool operator==(const DetailsEpisodeCard &) const = default;
 };
-DetailsEpisodeCard episodeCard(const Episode &episode, const std::optional<WatchEntry> &entry,
-                               const QString &fallbackImage);
+DetailsEpisodeCard episodeCard(const Episode &episode, const std::optional<WatchEntry> &entry, const QString &fallbackImage);
 
 // The request of one episode, none when the indexes fall outside the info; next is left to the caller.
-std::optional<PlayRequest> episodeRequest(const SeriesInfo &info, const XtreamClient &client,
-                                          const SeriesItem &series, int season, int episode, bool ask,
-                                          qint64 startMs);
+std::optional<PlayRequest> episodeRequest(const SeriesInfo &info, const XtreamClient &client, const SeriesItem &series,
+                                          int season, int episode, bool ask, qint64 startMs);
 
 // How many lines (1 to 3) the text takes in the style at the width, by the font's own layout.
 int detailsTitleLines(const QString &text, const tavlo::ui::TextStyle &style, qreal width);
@@ -179,8 +177,8 @@ public:
     static constexpr qsizetype shownVersions = 6;
 
     template <class Fields, class AdultTest>
-    bool update(const T &item, const SharedList<T> &items, const SharedList<Category> &categories,
-                CatalogOrder order, const QStringList &hidden, const Fields &fields, AdultTest isAdultCategory)
+    bool update(const T &item, const SharedList<T> &items, const SharedList<Category> &categories, CatalogOrder order,
+                const QStringList &hidden, const Fields &fields, AdultTest isAdultCategory)
     {
         const RelatedFields own = fields(item);
         Key key{own.id, own.name, own.categoryId, items, categories, order, hidden};
@@ -225,8 +223,8 @@ private:
         QStringList hidden;
         bool same(const Key &o) const
         {
-            return id == o.id && name == o.name && categoryId == o.categoryId && items == o.items
-                   && categories == o.categories && order == o.order && hidden == o.hidden;
+            return id == o.id && name == o.name && categoryId == o.categoryId && items == o.items &&
+                   categories == o.categories && order == o.order && hidden == o.hidden;
         }
     };
     std::optional<Key> _key;

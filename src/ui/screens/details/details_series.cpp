@@ -26,7 +26,7 @@ SeriesItem itemOf(const QVariantMap &m)
     return v;
 }
 
-} // namespace
+}  // namespace
 
 SeriesDetailsController::SeriesDetailsController(QObject *parent)
     : DetailsPage(parent), _seasons(new DetailsSeasonsModel(this)), _episodes(new DetailsEpisodesModel(this))
@@ -170,9 +170,9 @@ void SeriesDetailsController::_build()
 
     QList<DetailsSeasonTab> tabs;
     for (qsizetype i = 0; i < seasonCount; ++i)
-        tabs.append(DetailsSeasonTab{QString::number(i),
-                                     Strings::tr(QStringLiteral("season_n"), {{QStringLiteral("n"), info->seasons[i].number}}),
-                                     int(i) == selectedSeason()});
+        tabs.append(DetailsSeasonTab{
+            QString::number(i), Strings::tr(QStringLiteral("season_n"), {{QStringLiteral("n"), info->seasons[i].number}}),
+            int(i) == selectedSeason()});
     _seasons->setRows(tabs);
     _rebuildRow();
 
@@ -197,8 +197,8 @@ void SeriesDetailsController::_rebuildRow()
     if (_info && !_info->seasons.isEmpty()) {
         const Season &shown = _info->seasons[season];
         for (const Episode &e : shown.episodes)
-            cards.append(episodeCard(e, _session ? _session->prefs.findHistory(QStringLiteral("episode"), e.id) : std::nullopt,
-                                     _item.cover));
+            cards.append(episodeCard(
+                e, _session ? _session->prefs.findHistory(QStringLiteral("episode"), e.id) : std::nullopt, _item.cover));
     }
     const std::pair<int, int> row{_infoGeneration, season};
     if (row == _row) {

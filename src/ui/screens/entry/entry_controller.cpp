@@ -26,22 +26,16 @@ bool isWord(QChar c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
 }
 
-} // namespace
+}  // namespace
 
 EntryController::EntryController(QObject *parent) : QObject(parent)
 {
     connect(Strings::changes(), &StringsCore::langChanged, this, &EntryController::errorTextChanged);
 }
 
-AppSession *EntryController::_session() const
-{
-    return _deps.session ? _deps.session : SessionFace::instance()->session();
-}
+AppSession *EntryController::_session() const { return _deps.session ? _deps.session : SessionFace::instance()->session(); }
 
-QString EntryController::errorText() const
-{
-    return _errorKey.isEmpty() ? QString() : Strings::tr(_errorKey);
-}
+QString EntryController::errorText() const { return _errorKey.isEmpty() ? QString() : Strings::tr(_errorKey); }
 
 QString EntryController::focusTarget(const QString &key, const QString &code, const QString &user)
 {
@@ -76,17 +70,16 @@ QCoro::Task<void> EntryController::_submit()
     QPointer<EntryController> self(this);
     AppSession *s = _session();
     const bool partner = s && s->entryMode == EntryMode::partner;
-    auto task = _deps.call ? _deps.call(partner, _code, _user, _password)
-                           : sessionCall(s, partner, _code, _user, _password);
+    auto task = _deps.call ? _deps.call(partner, _code, _user, _password) : sessionCall(s, partner, _code, _user, _password);
     const Outcome out = co_await std::move(task);
     // The screen may have closed meanwhile: nothing is left to tell.
     if (!self)
         co_return;
     _busy = false;
     _errorKey = out.error();
-    _codeError = _errorKey == QLatin1String("login_err_code_format")
-                 || _errorKey == QLatin1String("login_err_partner_not_found")
-                 || (_errorKey == QLatin1String("login_err_empty") && _code.trimmed().isEmpty());
+    _codeError = _errorKey == QLatin1String("login_err_code_format") ||
+                 _errorKey == QLatin1String("login_err_partner_not_found") ||
+                 (_errorKey == QLatin1String("login_err_empty") && _code.trimmed().isEmpty());
     if (out.isOk()) {
         _password.clear();
         emit inputsChanged();
@@ -173,7 +166,8 @@ QString EntryController::addressText(const QString &address, bool fitsOnALine)
         out += c;
         if (i + 1 >= address.size() || c.isHighSurrogate())
             continue;
-        const bool breakable = !fitsOnALine && i >= hostStart && separators.contains(c) && !separators.contains(address.at(i + 1));
+        const bool breakable = !fitsOnALine && i >= hostStart && separators.contains(c) &&
+                               !separators.contains(address.at(i + 1));
         out += breakable ? mayBreak : join;
     }
     return out;
@@ -185,7 +179,9 @@ QVariantMap EntryController::layout(qreal width, qreal height)
     const qreal panel = wide ? std::min(0.48 * width, 920.0) : 0;
     const qreal form = wide ? std::clamp(width - panel - 144, 560.0, 720.0) : width - 72;
     const qreal pad = !wide ? 40 : height >= 1000 ? 96 : 48;
-    return {{QStringLiteral("wide"), wide}, {QStringLiteral("panelWidth"), panel},
-            {QStringLiteral("formWidth"), form}, {QStringLiteral("padding"), pad},
+    return {{QStringLiteral("wide"), wide},
+            {QStringLiteral("panelWidth"), panel},
+            {QStringLiteral("formWidth"), form},
+            {QStringLiteral("padding"), pad},
             {QStringLiteral("brandBottom"), height >= 1000 ? 140 : 64}};
 }

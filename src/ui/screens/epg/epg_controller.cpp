@@ -14,7 +14,7 @@ constexpr qint64 kDayMs = 24ll * 3600 * 1000;
 
 QString two(int n) { return n < 10 ? u'0' + QString::number(n) : QString::number(n); }
 
-} // namespace
+}  // namespace
 
 // --- Layout ----------------------------------------------------------------------------------------------
 
@@ -23,8 +23,8 @@ qreal epgInitialOffset(int liveIndex) { return liveIndex < 3 ? 0 : (liveIndex - 
 // --- Controller ------------------------------------------------------------------------------------------
 
 EpgController::EpgController(QObject *parent)
-    : QObject(parent), _clock(Clock::system()), _zone(QTimeZone::systemTimeZone()),
-      _daysModel(new EpgDaysModel(this)), _rowsModel(new EpgRowsModel(this))
+    : QObject(parent), _clock(Clock::system()), _zone(QTimeZone::systemTimeZone()), _daysModel(new EpgDaysModel(this)),
+      _rowsModel(new EpgRowsModel(this))
 {
     if (AppSession *s = SessionFace::instance()->session())
         _session = s;
@@ -243,10 +243,9 @@ void EpgController::redraw()
         const EpgItem &d = *described;
         const QString length = formatLeft(d.minutes() * 60000);
         _described[QStringLiteral("title")] = d.title;
-        _described[QStringLiteral("line")] = _dayLabel(d.start) + QStringLiteral(" · ")
-                                             + tavlo::ui::DateText::time(_local(d.start), lang) + QStringLiteral(" – ")
-                                             + tavlo::ui::DateText::time(_local(d.end), lang) + QStringLiteral(" · ")
-                                             + length;
+        _described[QStringLiteral("line")] = _dayLabel(d.start) + QStringLiteral(" · ") +
+                                             tavlo::ui::DateText::time(_local(d.start), lang) + QStringLiteral(" – ") +
+                                             tavlo::ui::DateText::time(_local(d.end), lang) + QStringLiteral(" · ") + length;
         _described[QStringLiteral("description")] = d.description;
         const bool replay = _canReplay(d, now);
         _described[QStringLiteral("replay")] = replay;
@@ -336,8 +335,8 @@ std::optional<PlayRequest> EpgController::_catchUp(const EpgItem &item) const
     r.kind = QStringLiteral("catchup");
     r.title = item.title.isEmpty() ? _group->title : item.title;
     r.url = url;
-    r.subtitle = _group->title + QStringLiteral(" · ") + _dayLabel(item.start) + u' '
-                 + tavlo::ui::DateText::time(_local(item.start), Strings::lang());
+    r.subtitle = _group->title + QStringLiteral(" · ") + _dayLabel(item.start) + u' ' +
+                 tavlo::ui::DateText::time(_local(item.start), Strings::lang());
     r.image = _group->icon;
     return r;
 }

@@ -59,8 +59,7 @@ HomeHeroView HomeHeroView::of(const std::optional<HomeHero> &hero)
     return v;
 }
 
-HomeController::HomeController(QObject *parent)
-    : QObject(parent), _clock(Clock::system()), _model(new HomeRowsModel(this))
+HomeController::HomeController(QObject *parent) : QObject(parent), _clock(Clock::system()), _model(new HomeRowsModel(this))
 {
     connect(&_watch, &SessionWatch::changed, this, &HomeController::refresh);
     connect(Strings::changes(), &StringsCore::langChanged, this, &HomeController::refresh);
@@ -256,15 +255,9 @@ void HomeController::activate(const QString &rowId, const QString &key)
     if (!item || !_open)
         return;
     switch (item->action) {
-    case HomeAction::openLive:
-        emit openLiveRequested(item->groupKey);
-        break;
-    case HomeAction::openMovie:
-        emit openMovieRequested(movieArg(item->movie));
-        break;
-    case HomeAction::openSeries:
-        emit openSeriesRequested(seriesArg(item->series));
-        break;
+    case HomeAction::openLive: emit openLiveRequested(item->groupKey); break;
+    case HomeAction::openMovie: emit openMovieRequested(movieArg(item->movie)); break;
+    case HomeAction::openSeries: emit openSeriesRequested(seriesArg(item->series)); break;
     case HomeAction::resumeMovie:
         // Without an open account there is nothing to play.
         if (_session && _session->client)
@@ -298,8 +291,8 @@ void HomeController::_followShownItem()
     for (const HomeRow &row : std::as_const(_rows))
         for (const HomeItem &item : row.items)
             if (item.key == _shownKey) {
-                const auto cached =
-                    item.hero.movieId.isEmpty() ? _details.constEnd() : _details.constFind(item.hero.movieId);
+                const auto cached = item.hero.movieId.isEmpty() ? _details.constEnd()
+                                                                : _details.constFind(item.hero.movieId);
                 _shown = cached != _details.constEnd() ? item.hero.withInfo(cached->first, cached->second) : item.hero;
                 return;
             }

@@ -3,22 +3,21 @@
 #include <QVariant>
 
 HomeCardsModel::HomeCardsModel(QObject *parent)
-    : KeyedListModel([](const HomeCardRow &r) { return r.key; },
-                     {
-                         {KeyRole, "key", [](const HomeCardRow &r) -> QVariant { return r.key; }},
-                         {ImageRole, "image", [](const HomeCardRow &r) -> QVariant { return r.card.image; }},
-                         {TitleRole, "title", [](const HomeCardRow &r) -> QVariant { return r.card.title; }},
-                         {SubtitleRole, "subtitle", [](const HomeCardRow &r) -> QVariant { return r.card.subtitle; }},
-                         {MetaRole, "meta", [](const HomeCardRow &r) -> QVariant { return r.card.meta; }},
-                         {RatingRole, "rating", [](const HomeCardRow &r) -> QVariant { return r.card.rating; }},
-                         {HasProgressRole, "hasProgress",
-                          [](const HomeCardRow &r) -> QVariant { return r.card.progress.has_value(); }},
-                         {ProgressRole, "progress",
-                          [](const HomeCardRow &r) -> QVariant { return r.card.progress.value_or(0.0); }},
-                         {LogoModeRole, "logoMode", [](const HomeCardRow &r) -> QVariant { return r.card.logoMode; }},
-                         {LiveBadgeRole, "liveBadge", [](const HomeCardRow &r) -> QVariant { return r.card.liveBadge; }},
-                     },
-                     parent)
+    : KeyedListModel(
+          [](const HomeCardRow &r) { return r.key; },
+          {
+              {KeyRole, "key", [](const HomeCardRow &r) -> QVariant { return r.key; }},
+              {ImageRole, "image", [](const HomeCardRow &r) -> QVariant { return r.card.image; }},
+              {TitleRole, "title", [](const HomeCardRow &r) -> QVariant { return r.card.title; }},
+              {SubtitleRole, "subtitle", [](const HomeCardRow &r) -> QVariant { return r.card.subtitle; }},
+              {MetaRole, "meta", [](const HomeCardRow &r) -> QVariant { return r.card.meta; }},
+              {RatingRole, "rating", [](const HomeCardRow &r) -> QVariant { return r.card.rating; }},
+              {HasProgressRole, "hasProgress", [](const HomeCardRow &r) -> QVariant { return r.card.progress.has_value(); }},
+              {ProgressRole, "progress", [](const HomeCardRow &r) -> QVariant { return r.card.progress.value_or(0.0); }},
+              {LogoModeRole, "logoMode", [](const HomeCardRow &r) -> QVariant { return r.card.logoMode; }},
+              {LiveBadgeRole, "liveBadge", [](const HomeCardRow &r) -> QVariant { return r.card.liveBadge; }},
+          },
+          parent)
 {
 }
 
@@ -32,17 +31,17 @@ void HomeCardsModel::setItems(const QList<HomeItem> &items)
 }
 
 HomeRowsModel::HomeRowsModel(QObject *parent)
-    : KeyedListModel([](const HomeRowRow &r) { return r.id; },
-                     {
-                         {IdRole, "rowId", [](const HomeRowRow &r) -> QVariant { return r.id; }},
-                         {TitleRole, "title", [](const HomeRowRow &r) -> QVariant { return r.title; }},
-                         {WideRole, "wide", [](const HomeRowRow &r) -> QVariant { return r.wide; }},
-                         {LoadingRole, "loading", [](const HomeRowRow &r) -> QVariant { return r.loading; }},
-                         {FirstRole, "first", [](const HomeRowRow &r) -> QVariant { return r.first; }},
-                         {CardsRole, "cards",
-                          [](const HomeRowRow &r) -> QVariant { return QVariant::fromValue<QObject *>(r.cards); }},
-                     },
-                     parent)
+    : KeyedListModel(
+          [](const HomeRowRow &r) { return r.id; },
+          {
+              {IdRole, "rowId", [](const HomeRowRow &r) -> QVariant { return r.id; }},
+              {TitleRole, "title", [](const HomeRowRow &r) -> QVariant { return r.title; }},
+              {WideRole, "wide", [](const HomeRowRow &r) -> QVariant { return r.wide; }},
+              {LoadingRole, "loading", [](const HomeRowRow &r) -> QVariant { return r.loading; }},
+              {FirstRole, "first", [](const HomeRowRow &r) -> QVariant { return r.first; }},
+              {CardsRole, "cards", [](const HomeRowRow &r) -> QVariant { return QVariant::fromValue<QObject *>(r.cards); }},
+          },
+          parent)
 {
 }
 

@@ -20,8 +20,7 @@ class HomeCardsModel : public KeyedListModel<HomeCardRow>
     Q_OBJECT
     QML_ANONYMOUS
 public:
-    enum Role
-    {
+    enum Role {
         KeyRole = Qt::UserRole + 1,
         ImageRole,
         TitleRole,

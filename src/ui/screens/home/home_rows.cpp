@@ -12,10 +12,7 @@ namespace {
 
 constexpr qsizetype kCap = 20;
 
-QString tr(const char *key, const TrArgs &args = {})
-{
-    return Strings::tr(QLatin1String(key), args);
-}
+QString tr(const char *key, const TrArgs &args = {}) { return Strings::tr(QLatin1String(key), args); }
 
 // The categories in catalog order that are not adult, each id at the place of its first such category.
 QHash<QString, qsizetype> allowedRanks(const QList<Category> &categories)
@@ -429,10 +426,12 @@ QList<HomeRow> HomeRows::build(const HomeSource &source)
     const bool hasMovies = cat.vod() && !cat.vod()->isEmpty(), hasSeries = cat.series() && !cat.series()->isEmpty();
     // Lists still being made for this catalog: a row they leave empty is a loading line till they land.
     const bool making = !lists || source.listsBehind;
-    HomeRow fm = row("featured_movies", "featured_movies", lists ? itemsOf(lists->featuredMovies, movieItem) : QList<HomeItem>(), false);
+    HomeRow fm = row("featured_movies", "featured_movies",
+                     lists ? itemsOf(lists->featuredMovies, movieItem) : QList<HomeItem>(), false);
     fm.loading = fm.items.isEmpty() && (pending.contains(QStringLiteral("vod")) || (making && hasMovies));
     add(std::move(fm));
-    HomeRow fs = row("featured_series", "featured_series", lists ? itemsOf(lists->featuredSeries, seriesItem) : QList<HomeItem>(), false);
+    HomeRow fs = row("featured_series", "featured_series",
+                     lists ? itemsOf(lists->featuredSeries, seriesItem) : QList<HomeItem>(), false);
     fs.loading = fs.items.isEmpty() && (pending.contains(QStringLiteral("series")) || (making && hasSeries));
     add(std::move(fs));
     if (lists) {

@@ -91,8 +91,8 @@ struct HomeListsKey
     TmdbFeatured featured;
     bool operator==(const HomeListsKey &o) const
     {
-        return catalog == o.catalog && at == o.at && pending == o.pending && vod == o.vod && series == o.series && vodCats == o.vodCats && seriesCats == o.seriesCats
-               && featured == o.featured;
+        return catalog == o.catalog && at == o.at && pending == o.pending && vod == o.vod && series == o.series &&
+               vodCats == o.vodCats && seriesCats == o.seriesCats && featured == o.featured;
     }
 };
 

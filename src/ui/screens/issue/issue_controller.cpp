@@ -17,24 +17,17 @@ QCoro::Task<Outcome> sessionLogout(QPointer<AppSession> s)
     co_return co_await std::move(task);
 }
 
-} // namespace
+}  // namespace
 
-IssueController::IssueController(QObject *parent)
-    : QObject(parent)
+IssueController::IssueController(QObject *parent) : QObject(parent)
 {
     connect(this, &IssueController::factsChanged, this, &IssueController::contentChanged);
     connect(Strings::changes(), &StringsCore::langChanged, this, &IssueController::contentChanged);
 }
 
-AppSession *IssueController::_session() const
-{
-    return _deps.session ? _deps.session : SessionFace::instance()->session();
-}
+AppSession *IssueController::_session() const { return _deps.session ? _deps.session : SessionFace::instance()->session(); }
 
-QString IssueController::reasonName(SessionFace::IssueReason reason)
-{
-    return issueReasonName(::IssueReason(int(reason)));
-}
+QString IssueController::reasonName(SessionFace::IssueReason reason) { return issueReasonName(::IssueReason(int(reason))); }
 
 IssueContent IssueController::decide(const IssueFacts &f)
 {
@@ -52,7 +45,9 @@ IssueContent IssueController::decide(const IssueFacts &f)
     const bool partner = f.source == QLatin1String("partner");
     c.title = QStringLiteral("list_error_title");
     c.status = QStringLiteral("list_error_status");
-    c.help = expired ? QStringLiteral("list_error_help") : partner ? QStringLiteral("list_help_partner") : QStringLiteral("list_help_mac");
+    c.help = expired   ? QStringLiteral("list_error_help")
+             : partner ? QStringLiteral("list_help_partner")
+                       : QStringLiteral("list_help_mac");
     c.gap = 48;
     c.buttons << QStringLiteral("retry");
     if (!expired && !partner)

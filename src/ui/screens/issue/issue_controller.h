@@ -27,8 +27,8 @@ struct IssueDeps
 struct IssueFacts
 {
     bool listIssue = false;  // else the network phase
-    QString reason;          // "invalid", "refused", "expired", "down" or ""
-    QString source;          // "mac", "partner" or "demo"
+    QString reason;  // "invalid", "refused", "expired", "down" or ""
+    QString source;  // "mac", "partner" or "demo"
     bool partnerAllowed = false;
     bool canDemo = false;
 };
@@ -36,11 +36,11 @@ struct IssueFacts
 struct IssueContent
 {
     QString title, status;  // translation keys
-    bool amber = false;     // the status dot: amber (network) or red
-    QString help;           // the list-issue help's key ("" for the network variant)
-    QStringList steps;      // keys of the numbered steps
-    int gap = 0;            // above the buttons
-    QStringList buttons;    // "retry", "otherList", "logout", "partner", "demo", "exit"
+    bool amber = false;  // the status dot: amber (network) or red
+    QString help;  // the list-issue help's key ("" for the network variant)
+    QStringList steps;  // keys of the numbered steps
+    int gap = 0;  // above the buttons
+    QStringList buttons;  // "retry", "otherList", "logout", "partner", "demo", "exit"
 };
 
 class IssueController : public QObject

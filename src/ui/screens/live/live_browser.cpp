@@ -20,9 +20,7 @@ constexpr int kSearchCap = 300;
 }  // namespace
 
 LiveBrowser::LiveBrowser(LiveController *screen)
-    : QObject(screen),
-      _screen(screen),
-      _channelsModel(new LiveChannelsModel(this)),
+    : QObject(screen), _screen(screen), _channelsModel(new LiveChannelsModel(this)),
       _catsModel(new CategoryColumnModel(this))
 {
     _channelsModel->setNow([this](const LiveGroup &g) -> std::pair<QString, double> {
@@ -85,8 +83,7 @@ bool LiveBrowser::_allowed(const LiveGroup &group)
 QList<LiveGroupPtr> LiveBrowser::_byIds(const QStringList &ids, const LiveBuild &build)
 {
     return entriesByIds(
-        ids, [&](const QString &id) { return build.byId.value(id); },
-        [this](const LiveGroupPtr &g) { return _allowed(*g); },
+        ids, [&](const QString &id) { return build.byId.value(id); }, [this](const LiveGroupPtr &g) { return _allowed(*g); },
         [](const LiveGroupPtr &g) { return static_cast<const void *>(g.get()); });
 }
 
@@ -488,8 +485,7 @@ void LiveBrowser::_previewOnStop(const LiveGroupPtr &group)
         return;
     _rest.start(_screen->delays.focusRest, this, [this, group] {
         const LiveGroupPtr playing = _screen->playing();
-        if (!_isOpen() || _screen->overlay()->fullScreen() || _screen->covered()
-            || (playing && playing->key == group->key))
+        if (!_isOpen() || _screen->overlay()->fullScreen() || _screen->covered() || (playing && playing->key == group->key))
             return;
         if (_focusedRowKey == group->key)
             _screen->_play(group);

@@ -14,10 +14,7 @@ const QString kLive = QStringLiteral("live");
 }  // namespace
 
 LiveController::LiveController(QObject *parent)
-    : QObject(parent),
-      _clock(Clock::system()),
-      _browser(new LiveBrowser(this)),
-      _overlay(new LiveFullScreen(this))
+    : QObject(parent), _clock(Clock::system()), _browser(new LiveBrowser(this)), _overlay(new LiveFullScreen(this))
 {
     _breakpoints = liveBreakpoints(_pageSize);
     connect(Strings::changes(), &StringsCore::langChanged, this, [this] {
@@ -76,20 +73,14 @@ void LiveController::_setClock(Clock *clock)
 
 bool LiveController::hasCatalog() const { return _session && _session->catalog; }
 
-bool LiveController::remote() const
-{
-    return _deps.remoteMode ? _deps.remoteMode() : TvKeys::instance()->modoControle();
-}
+bool LiveController::remote() const { return _deps.remoteMode ? _deps.remoteMode() : TvKeys::instance()->modoControle(); }
 
 bool LiveController::isFavorite(const LiveGroup &group) const
 {
     return group.first && _session && _session->prefs.isFavorite(kLive, group.first->id);
 }
 
-QList<EpgItem> LiveController::guide(const LiveGroup &group) const
-{
-    return _epg ? _epg->guide(group) : QList<EpgItem>();
-}
+QList<EpgItem> LiveController::guide(const LiveGroup &group) const { return _epg ? _epg->guide(group) : QList<EpgItem>(); }
 
 LiveGuideView LiveController::guideView(const LiveGroup &group, int nextCount) const
 {
@@ -282,12 +273,9 @@ int LiveController::videoFit()
     if (!_overlay->fullScreen())
         return VideoSurface::Zoom;  // inline the picture covers its box
     switch (_overlay->fit()) {
-    case VideoFit::zoom:
-        return VideoSurface::Zoom;
-    case VideoFit::stretch:
-        return VideoSurface::Stretch;
-    default:
-        return VideoSurface::Original;
+    case VideoFit::zoom: return VideoSurface::Zoom;
+    case VideoFit::stretch: return VideoSurface::Stretch;
+    default: return VideoSurface::Original;
     }
 }
 

@@ -5,18 +5,15 @@
 #include <QPointer>
 
 LiveEpgFetcher::LiveEpgFetcher(AppSession *session, Clock *clock, QObject *parent)
-    : QObject(parent)
-    , _session(session)
-    , _clock(clock ? clock : Clock::system())
+    : QObject(parent), _session(session), _clock(clock ? clock : Clock::system())
 {
     fetch = [this](QString streamId) -> QCoro::Task<XtreamResult<QList<JsonObject>>> {
         // The client is copied: the session may replace or drop its own while the request runs.
         if (!_session || !_session->client) {
             XtreamResult<QList<JsonObject>> none;
             none.error = QStringLiteral("network");
-            return [](XtreamResult<QList<JsonObject>> r) -> QCoro::Task<XtreamResult<QList<JsonObject>>> {
-                co_return r;
-            }(none);
+            return
+                [](XtreamResult<QList<JsonObject>> r) -> QCoro::Task<XtreamResult<QList<JsonObject>>> { co_return r; }(none);
         }
         return _session->client->shortEpg(std::move(streamId));
     };
@@ -103,9 +100,8 @@ QCoro::Task<void> LiveEpgFetcher::_request(QString id, qint64 offset)
     if (ok) {
         items = EpgItem::parseList(answer.value, offset);
         const QDateTime now = _clock->now();
-        const bool allEnded = !items.isEmpty() && std::all_of(items.cbegin(), items.cend(), [&](const EpgItem &e) {
-            return e.end <= now;
-        });
+        const bool allEnded = !items.isEmpty() &&
+                              std::all_of(items.cbegin(), items.cend(), [&](const EpgItem &e) { return e.end <= now; });
         if (allEnded) {
             // A listing of ended programmes only: the server's window had not moved yet; ask once more and
             // keep whatever that answer holds.

@@ -12,12 +12,9 @@ namespace {
 const char *fitKey(VideoFit f)
 {
     switch (f) {
-    case VideoFit::zoom:
-        return "zoom";
-    case VideoFit::stretch:
-        return "stretch";
-    default:
-        return "original";
+    case VideoFit::zoom: return "zoom";
+    case VideoFit::stretch: return "stretch";
+    default: return "original";
     }
 }
 
@@ -67,8 +64,9 @@ QString LiveFullScreen::positionLine() const
     const QList<LiveGroupPtr> &shown = _screen->browser()->shown();
     for (int i = 0; i < int(shown.size()); ++i)
         if (shown[i]->key == g->key)
-            return title + QStringLiteral(" · ")
-                   + Strings::tr(QStringLiteral("n_of_m"), {{QStringLiteral("n"), i + 1}, {QStringLiteral("m"), int(shown.size())}});
+            return title + QStringLiteral(" · ") +
+                   Strings::tr(QStringLiteral("n_of_m"),
+                               {{QStringLiteral("n"), i + 1}, {QStringLiteral("m"), int(shown.size())}});
     return title;
 }
 
@@ -100,12 +98,14 @@ QVariantList LiveFullScreen::bar()
     for (const QString &a : barActions()) {
         if (a == QLatin1String("fit")) {
             const QString mode = Strings::tr(QStringLiteral("fl_fit_") + fitName());
-            out.append(QVariant::fromValue(LiveBarButton{
-                a, QStringLiteral("expand"), Strings::tr(QStringLiteral("fl_fit_label"), {{QStringLiteral("mode"), mode}})}));
-        } else {
-            const QString res = _resolutionLabel.isEmpty() ? Strings::tr(QStringLiteral("fl_res_auto_short")) : _resolutionLabel;
             out.append(QVariant::fromValue(
-                LiveBarButton{a, QStringLiteral("film"), Strings::tr(QStringLiteral("fl_resolution")) + QStringLiteral(": ") + res}));
+                LiveBarButton{a, QStringLiteral("expand"),
+                              Strings::tr(QStringLiteral("fl_fit_label"), {{QStringLiteral("mode"), mode}})}));
+        } else {
+            const QString res = _resolutionLabel.isEmpty() ? Strings::tr(QStringLiteral("fl_res_auto_short"))
+                                                           : _resolutionLabel;
+            out.append(QVariant::fromValue(LiveBarButton{
+                a, QStringLiteral("film"), Strings::tr(QStringLiteral("fl_resolution")) + QStringLiteral(": ") + res}));
         }
     }
     return out;
@@ -248,13 +248,9 @@ bool LiveFullScreen::onKey(int key, bool release)
     const LiveVariantPtr variant = _screen->variant();
     switch (key) {
     case Qt::Key_Up:
-    case Qt::Key_ChannelUp:
-        zap(+1);
-        return true;
+    case Qt::Key_ChannelUp: zap(+1); return true;
     case Qt::Key_Down:
-    case Qt::Key_ChannelDown:
-        zap(-1);
-        return true;
+    case Qt::Key_ChannelDown: zap(-1); return true;
     case Qt::Key_Left:
     case Qt::Key_Right: {
         const QList<LiveFamily> fams = _families();
@@ -292,8 +288,7 @@ bool LiveFullScreen::onKey(int key, bool release)
         }
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -443,8 +438,8 @@ void LiveFullScreen::syncTracks()
         tracks.append(QVariantMap{{QStringLiteral("id"), r.id}, {QStringLiteral("label"), ::resolutionLabel(r)}});
     const QString fixedId = fixed ? fixed->id : QString();
     const QString label = fixed ? ::resolutionLabel(*fixed) : QString();
-    if (tracks == _resolutionTracks && fixedId == _fixedTrackId && label == _resolutionLabel
-        && _hasResolutions == !resolutions.isEmpty())
+    if (tracks == _resolutionTracks && fixedId == _fixedTrackId && label == _resolutionLabel &&
+        _hasResolutions == !resolutions.isEmpty())
         return;
     _resolutionTracks = tracks;
     _fixedTrackId = fixedId;

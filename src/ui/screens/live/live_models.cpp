@@ -7,18 +7,18 @@ using Row = LiveGroupPtr;
 }  // namespace
 
 LiveChannelsModel::LiveChannelsModel(QObject *parent)
-    : KeyedListModel([](const Row &g) { return g->key; },
-                     {{KeyRole, "key", [](const Row &g) -> QVariant { return g->key; }},
-                      {NumberRole, "number",
-                       [](const Row &g) -> QVariant { return g->first ? g->first->number : QString(); }},
-                      {TitleRole, "title", [](const Row &g) -> QVariant { return g->title; }},
-                      {IconRole, "icon", [](const Row &g) -> QVariant { return g->icon; }},
-                      {InitialsRole, "initials", [](const Row &g) -> QVariant { return channelInitials(g->title); }},
-                      {FavoriteRole, "favorite"},
-                      {PlayingRole, "playing"},
-                      {NowTitleRole, "nowTitle"},
-                      {ProgressRole, "progress"}},
-                     parent)
+    : KeyedListModel(
+          [](const Row &g) { return g->key; },
+          {{KeyRole, "key", [](const Row &g) -> QVariant { return g->key; }},
+           {NumberRole, "number", [](const Row &g) -> QVariant { return g->first ? g->first->number : QString(); }},
+           {TitleRole, "title", [](const Row &g) -> QVariant { return g->title; }},
+           {IconRole, "icon", [](const Row &g) -> QVariant { return g->icon; }},
+           {InitialsRole, "initials", [](const Row &g) -> QVariant { return channelInitials(g->title); }},
+           {FavoriteRole, "favorite"},
+           {PlayingRole, "playing"},
+           {NowTitleRole, "nowTitle"},
+           {ProgressRole, "progress"}},
+          parent)
 {
     // The live screen reads its rows right after setting them: a category is never diffed off the thread.
     setOffThreadFrom(0);
@@ -59,22 +59,15 @@ void LiveChannelsModel::setPlayingKey(const QString &key)
     stateChanged(rowOf(key), {PlayingRole});
 }
 
-void LiveChannelsModel::refreshNow()
-{
-    stateChanged({NowTitleRole, ProgressRole});
-}
+void LiveChannelsModel::refreshNow() { stateChanged({NowTitleRole, ProgressRole}); }
 
 QVariant LiveChannelsModel::stateValue(const LiveGroupPtr &g, int role) const
 {
     switch (role) {
-    case FavoriteRole:
-        return g->first && _favorites.contains(g->first->id);
-    case PlayingRole:
-        return !_playing.isEmpty() && g->key == _playing;
-    case NowTitleRole:
-        return _now ? _now(*g).first : QString();
-    case ProgressRole:
-        return _now ? _now(*g).second : 0.0;
+    case FavoriteRole: return g->first && _favorites.contains(g->first->id);
+    case PlayingRole: return !_playing.isEmpty() && g->key == _playing;
+    case NowTitleRole: return _now ? _now(*g).first : QString();
+    case ProgressRole: return _now ? _now(*g).second : 0.0;
     }
     return {};
 }

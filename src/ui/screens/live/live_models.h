@@ -17,8 +17,17 @@ class LiveChannelsModel : public KeyedListModel<LiveGroupPtr>
     QML_UNCREATABLE("owned by the live screen's controller")
 
 public:
-    enum Role { KeyRole = Qt::UserRole + 1, NumberRole, TitleRole, IconRole, InitialsRole, FavoriteRole,
-                PlayingRole, NowTitleRole, ProgressRole };
+    enum Role {
+        KeyRole = Qt::UserRole + 1,
+        NumberRole,
+        TitleRole,
+        IconRole,
+        InitialsRole,
+        FavoriteRole,
+        PlayingRole,
+        NowTitleRole,
+        ProgressRole
+    };
     Q_ENUM(Role)
 
     // The current programme of a group: title and progress 0..1; an empty title for none.

@@ -74,8 +74,7 @@ public:
 };
 // busy: the channel's programmes are being fetched; failed: their fetch failed. Up to nextCount coming
 // programmes; texts in the current language.
-LiveGuideView liveGuideView(const QList<EpgItem> &items, const QDateTime &at, bool busy, bool failed,
-                            int nextCount);
+LiveGuideView liveGuideView(const QList<EpgItem> &items, const QDateTime &at, bool busy, bool failed, int nextCount);
 
 // One quality family of the overlay's row: its label and a dot per source, the playing one lit.
 struct LiveQualityTile

@@ -13,16 +13,8 @@
 #include <QQuickWindow>
 
 LiveSupervisor::LiveSupervisor(AppSession *session, Clock *clock, QObject *parent)
-    : QObject(parent)
-    , _session(session)
-    , _clock(clock ? clock : Clock::system())
-    , _openTimer(_clock)
-    , _stallTimer(_clock)
-    , _graceTimer(_clock)
-    , _slowTimer(_clock)
-    , _stableTimer(_clock)
-    , _budgetTimer(_clock)
-    , _networkTimer(_clock)
+    : QObject(parent), _session(session), _clock(clock ? clock : Clock::system()), _openTimer(_clock), _stallTimer(_clock),
+      _graceTimer(_clock), _slowTimer(_clock), _stableTimer(_clock), _budgetTimer(_clock), _networkTimer(_clock)
 {
     setDeps({});
 }
@@ -45,35 +37,17 @@ void LiveSupervisor::_afterFrame(QObject *context, std::function<void()> action)
     _deps.afterFrame(context, std::move(action));
 }
 
-LiveSupervisor::~LiveSupervisor()
-{
-    close();
-}
+LiveSupervisor::~LiveSupervisor() { close(); }
 
-QString LiveSupervisor::playingKey() const
-{
-    return _group ? _group->key : QString();
-}
+QString LiveSupervisor::playingKey() const { return _group ? _group->key : QString(); }
 
-QString LiveSupervisor::variantLabel() const
-{
-    return _variant ? _variant->label : QString();
-}
+QString LiveSupervisor::variantLabel() const { return _variant ? _variant->label : QString(); }
 
-bool LiveSupervisor::videoVisible() const
-{
-    return _group && !_covered;
-}
+bool LiveSupervisor::videoVisible() const { return _group && !_covered; }
 
-bool LiveSupervisor::spinnerVisible() const
-{
-    return _group && !_failed && (!_started || (_buffering && _smooth));
-}
+bool LiveSupervisor::spinnerVisible() const { return _group && !_failed && (!_started || (_buffering && _smooth)); }
 
-bool LiveSupervisor::reconnectVisible() const
-{
-    return _group && !_failed && _recovering && !_started && _recoveries > 0;
-}
+bool LiveSupervisor::reconnectVisible() const { return _group && !_failed && _recovering && !_started && _recoveries > 0; }
 
 QString LiveSupervisor::failureTitleKey() const
 {
@@ -101,13 +75,12 @@ void LiveSupervisor::open(std::optional<QString> groupKey)
                 setInBackground(v == QWindow::Hidden || v == QWindow::Minimized);
             });
         } else {
-            _appState = connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-                                [this](Qt::ApplicationState s) {
-                                    if (s == Qt::ApplicationActive)
-                                        setInBackground(false);
-                                    else if (s == Qt::ApplicationHidden || s == Qt::ApplicationSuspended)
-                                        setInBackground(true);
-                                });
+            _appState = connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+                if (s == Qt::ApplicationActive)
+                    setInBackground(false);
+                else if (s == Qt::ApplicationHidden || s == Qt::ApplicationSuspended)
+                    setInBackground(true);
+            });
         }
     }
 
@@ -241,7 +214,8 @@ void LiveSupervisor::play(const LiveGroupPtr &group, const LiveVariantPtr &v)
 
     QList<LiveVariantPtr> order;
     const LiveBuildPtr build = _session->liveBuild();
-    const LiveVariantList set = build ? build->setOf(*group).variants : group->variants;  // views kept alive by build and group
+    const LiveVariantList set = build ? build->setOf(*group).variants
+                                      : group->variants;  // views kept alive by build and group
     // A quality set spans categories by the channel's name: while locked, a source of an adult category is
     // neither chosen nor fallen back to.
     const auto cats = _session->catalog ? _session->catalog->liveCats() : nullptr;
@@ -279,8 +253,8 @@ void LiveSupervisor::play(const LiveGroupPtr &group, const LiveVariantPtr &v)
     for (const LiveVariantPtr &o : std::as_const(order))
         ids << (o->stream ? o->stream->id : QString());
     const XtreamLogin &login = client.login();
-    const QList<LivePlanEntry> plan =
-        LiveUrl::plan(prefs.liveForm(), ids, login.server, login.password, client.baseUrl(), login.username);
+    const QList<LivePlanEntry> plan = LiveUrl::plan(prefs.liveForm(), ids, login.server, login.password, client.baseUrl(),
+                                                    login.username);
     _candidates.clear();
     _candidateVariants.clear();
     for (const LivePlanEntry &e : plan) {
@@ -490,8 +464,7 @@ void LiveSupervisor::_fail(const QString &reason)
     _askOnline([this, attempt, reason](std::optional<bool> online) {
         if (!_open || attempt != _attempt || _failed)
             return;
-        _session->log.add(QStringLiteral("player_error"), playErrorLog(_lastError, online, reason),
-                          QStringLiteral("live"));
+        _session->log.add(QStringLiteral("player_error"), playErrorLog(_lastError, online, reason), QStringLiteral("live"));
         _failed = true;
         _online = online;
         if (!_candidateVariants.isEmpty() && _candidateVariants.first())

@@ -53,7 +53,4 @@ std::optional<PlayRequest> PlayRequest::fromVariant(const QVariant &value)
     return std::nullopt;
 }
 
-QVariant PlayRequests::make(const QJSValue &fields) const
-{
-    return QVariant::fromValue(PlayRequest::fromJs(fields));
-}
+QVariant PlayRequests::make(const QJSValue &fields) const { return QVariant::fromValue(PlayRequest::fromJs(fields)); }

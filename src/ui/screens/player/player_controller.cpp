@@ -22,11 +22,8 @@
 namespace {
 const QString kPlayer = QStringLiteral("player");
 
-QString uiLang()
-{
-    return Strings::lang() == QLatin1String("en") ? QStringLiteral("en") : QStringLiteral("pt");
-}
-} // namespace
+QString uiLang() { return Strings::lang() == QLatin1String("en") ? QStringLiteral("en") : QStringLiteral("pt"); }
+}  // namespace
 
 PlayerController::PlayerController(QObject *parent) : QObject(parent)
 {
@@ -38,17 +35,14 @@ PlayerController::PlayerController(QObject *parent) : QObject(parent)
     });
 }
 
-PlayerController::~PlayerController()
-{
-    close();
-}
+PlayerController::~PlayerController() { close(); }
 
 void PlayerController::setDeps(PlayerDeps deps)
 {
     _deps = std::move(deps);
     _clock = _deps.clock ? _deps.clock : Clock::system();
-    for (ClockTimer *t : {&_osdTimer, &_saveTimer, &_seekTimer, &_openTimer, &_stallTimer, &_graceTimer,
-                          &_slowTimer, &_resetTimer})
+    for (ClockTimer *t :
+         {&_osdTimer, &_saveTimer, &_seekTimer, &_openTimer, &_stallTimer, &_graceTimer, &_slowTimer, &_resetTimer})
         t->setClock(_clock);
     AppSession *session = SessionFace::instance()->session();
     if (!_deps.prefs && session)
@@ -86,20 +80,11 @@ void PlayerController::setRequestJs(const QJSValue &request)
         setRequest(PlayRequest::fromJs(request));
 }
 
-QString PlayerController::fitLabel() const
-{
-    return Strings::tr(QStringLiteral("fl_fit_") + VideoFitX::name(_fit));
-}
+QString PlayerController::fitLabel() const { return Strings::tr(QStringLiteral("fl_fit_") + VideoFitX::name(_fit)); }
 
-qreal PlayerController::fraction() const
-{
-    return playedFraction(shownPosition(), duration());
-}
+qreal PlayerController::fraction() const { return playedFraction(shownPosition(), duration()); }
 
-QString PlayerController::nextLabel() const
-{
-    return nextLabelOf(_nextReq);
-}
+QString PlayerController::nextLabel() const { return nextLabelOf(_nextReq); }
 
 // --- life ---------------------------------------------------------------------------------------------
 
@@ -133,8 +118,8 @@ void PlayerController::close()
     if (_open_)
         TavEnv::instance()->removeVideoScreen();
     _open_ = false;
-    for (ClockTimer *t : {&_osdTimer, &_saveTimer, &_seekTimer, &_openTimer, &_stallTimer, &_graceTimer,
-                          &_slowTimer, &_resetTimer})
+    for (ClockTimer *t :
+         {&_osdTimer, &_saveTimer, &_seekTimer, &_openTimer, &_stallTimer, &_graceTimer, &_slowTimer, &_resetTimer})
         t->stop();
     if (_p) {
         disconnect(_p.get(), nullptr, this, nullptr);
@@ -410,10 +395,7 @@ void PlayerController::_fail(const QString &reason)
     });
 }
 
-bool PlayerController::_canReopen() const
-{
-    return canReopen(_reopenCount, _lastGood, _background);
-}
+bool PlayerController::_canReopen() const { return canReopen(_reopenCount, _lastGood, _background); }
 
 void PlayerController::_onStall()
 {
@@ -578,23 +560,12 @@ bool PlayerController::handleKey(int key, int modifiers)
     Q_UNUSED(modifiers);
     const PlayerKeyDecision d = playerKey(key, _controls());
     switch (d.action) {
-    case PlayerKeyAction::none:
-        break;
-    case PlayerKeyAction::arm:
-        armOsd();
-        break;
-    case PlayerKeyAction::togglePlay:
-        togglePlay();
-        break;
-    case PlayerKeyAction::showControls:
-        showOsd();
-        break;
-    case PlayerKeyAction::nudge:
-        nudge(d.seconds);
-        break;
-    case PlayerKeyAction::next:
-        goNext(false);
-        break;
+    case PlayerKeyAction::none: break;
+    case PlayerKeyAction::arm: armOsd(); break;
+    case PlayerKeyAction::togglePlay: togglePlay(); break;
+    case PlayerKeyAction::showControls: showOsd(); break;
+    case PlayerKeyAction::nudge: nudge(d.seconds); break;
+    case PlayerKeyAction::next: goNext(false); break;
     }
     return d.taken();
 }
@@ -821,17 +792,10 @@ void PlayerController::leave()
 void PlayerController::back()
 {
     switch (playerBack(_controls())) {
-    case PlayerBackAction::nothing:
-        break;
-    case PlayerBackAction::declineNext:
-        declineNext();
-        break;
-    case PlayerBackAction::hideControls:
-        hideOsd();
-        break;
-    case PlayerBackAction::leave:
-        leave();
-        break;
+    case PlayerBackAction::nothing: break;
+    case PlayerBackAction::declineNext: declineNext(); break;
+    case PlayerBackAction::hideControls: hideOsd(); break;
+    case PlayerBackAction::leave: leave(); break;
     }
 }
 
@@ -851,7 +815,9 @@ QCoro::Task<void> ExternalPlayerChooser::pick(QPointer<QObject> context, QString
     if (!context)
         co_return;
     if (result == ExternalResult::store)
-        Nav::instance()->showToast(context, Strings::tr(QStringLiteral("fl_ext_install"), {{QStringLiteral("name"), app.name}}));
+        Nav::instance()->showToast(context,
+                                   Strings::tr(QStringLiteral("fl_ext_install"), {{QStringLiteral("name"), app.name}}));
     else if (result == ExternalResult::failed)
-        Nav::instance()->showToast(context, Strings::tr(QStringLiteral("fl_ext_failed"), {{QStringLiteral("name"), app.name}}));
+        Nav::instance()->showToast(context,
+                                   Strings::tr(QStringLiteral("fl_ext_failed"), {{QStringLiteral("name"), app.name}}));
 }

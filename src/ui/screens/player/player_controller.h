@@ -103,7 +103,11 @@ public:
     PlayerDelays delays;
     // QML: the page's request (a PlayRequest, or an object of its fields).
     Q_INVOKABLE void setRequest(const QVariant &request);
-    void setRequest(const PlayRequest &request) { _req = request; emit requestChanged(); }
+    void setRequest(const PlayRequest &request)
+    {
+        _req = request;
+        emit requestChanged();
+    }
     Q_INVOKABLE void setRequestJs(const QJSValue &request);
     const PlayRequest &request() const { return _req; }
 
@@ -221,8 +225,7 @@ private:
     void _online(std::function<void(std::optional<bool>)> then);
     void _log(const QString &message);
     QCoro::Task<void> _openTracksTask(QString kind);
-    void _showSheet(const QString &kind, const PlayerTracks &tracks, const TrackSelection &sel,
-                    const QSet<QString> &forced);
+    void _showSheet(const QString &kind, const PlayerTracks &tracks, const TrackSelection &sel, const QSet<QString> &forced);
 
     // Player events.
     void _onPosition(qint64 ms);

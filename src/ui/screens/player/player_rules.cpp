@@ -8,10 +8,7 @@
 #include <algorithm>
 
 namespace {
-bool realTrack(const PlayerTrack &t)
-{
-    return t.id != QLatin1String("auto") && t.id != QLatin1String("no");
-}
+bool realTrack(const PlayerTrack &t) { return t.id != QLatin1String("auto") && t.id != QLatin1String("no"); }
 
 QList<PlayerTrack> realTracks(const QList<PlayerTrack> &tracks)
 {
@@ -22,10 +19,7 @@ QList<PlayerTrack> realTracks(const QList<PlayerTrack> &tracks)
     return out;
 }
 
-std::optional<QString> opt(const QString &s)
-{
-    return s.isEmpty() ? std::nullopt : std::optional<QString>(s);
-}
+std::optional<QString> opt(const QString &s) { return s.isEmpty() ? std::nullopt : std::optional<QString>(s); }
 
 WatchEntry entryOf(const PlayRequest &req)
 {
@@ -38,7 +32,7 @@ WatchEntry entryOf(const PlayRequest &req)
     e.img = req.image;
     return e;
 }
-} // namespace
+}  // namespace
 
 // --- resume, seeking and the end ----------------------------------------------------------------------
 
@@ -66,20 +60,11 @@ qreal playedFraction(qint64 position, qint64 duration)
     return std::clamp(qreal(position) / qreal(duration), qreal(0), qreal(1));
 }
 
-bool endedShort(qint64 duration, qint64 lastGood)
-{
-    return duration > 0 && lastGood > 0 && duration - lastGood > 15'000;
-}
+bool endedShort(qint64 duration, qint64 lastGood) { return duration > 0 && lastGood > 0 && duration - lastGood > 15'000; }
 
-bool nearTheEnd(qint64 duration, qint64 lastGood)
-{
-    return duration != 0 && duration - lastGood < 15'000;
-}
+bool nearTheEnd(qint64 duration, qint64 lastGood) { return duration != 0 && duration - lastGood < 15'000; }
 
-bool canReopen(int reopens, qint64 lastGood, bool background)
-{
-    return reopens < 2 && lastGood > 0 && !background;
-}
+bool canReopen(int reopens, qint64 lastGood, bool background) { return reopens < 2 && lastGood > 0 && !background; }
 
 // --- the controls -------------------------------------------------------------------------------------
 
@@ -91,16 +76,12 @@ PlayerKeyDecision playerKey(int key, const PlayerControls &s)
     const bool hidden = !s.shown;
     switch (key) {
     case Qt::Key_MediaPause:
-    case Qt::Key_MediaStop:
-        return {s.hasPlayer && !s.failureShown && s.playing ? A::togglePlay : A::showControls};
+    case Qt::Key_MediaStop: return {s.hasPlayer && !s.failureShown && s.playing ? A::togglePlay : A::showControls};
     // X11 sends the Play/Pause key of keyboards and remotes as Play (XF86AudioPlay): Play toggles.
     case Qt::Key_MediaPlay:
-    case Qt::Key_MediaTogglePlayPause:
-        return {s.failureShown ? A::showControls : A::togglePlay};
-    case Qt::Key_AudioForward:
-        return {A::nudge, 30};
-    case Qt::Key_AudioRewind:
-        return {A::nudge, -30};
+    case Qt::Key_MediaTogglePlayPause: return {s.failureShown ? A::showControls : A::togglePlay};
+    case Qt::Key_AudioForward: return {A::nudge, 30};
+    case Qt::Key_AudioRewind: return {A::nudge, -30};
     case Qt::Key_MediaNext:
         if (s.hasNext)
             return {A::next};
@@ -114,10 +95,8 @@ PlayerKeyDecision playerKey(int key, const PlayerControls &s)
     case Qt::Key_Down:
     case Qt::Key_Select:
     case Qt::Key_Enter:
-    case Qt::Key_Return:
-        return {hidden ? A::showControls : A::arm};
-    default:
-        break;
+    case Qt::Key_Return: return {hidden ? A::showControls : A::arm};
+    default: break;
     }
     return {hidden ? A::none : A::arm};
 }

@@ -53,12 +53,9 @@ void SearchController::refresh()
 QString SearchController::bodyText() const
 {
     switch (_body) {
-    case Body::Hint:
-        return Strings::tr(QStringLiteral("search_hint"));
-    case Body::NoResults:
-        return Strings::tr(QStringLiteral("no_results"), {{QStringLiteral("q"), _query}});
-    case Body::Rows:
-        break;
+    case Body::Hint: return Strings::tr(QStringLiteral("search_hint"));
+    case Body::NoResults: return Strings::tr(QStringLiteral("no_results"), {{QStringLiteral("q"), _query}});
+    case Body::Rows: break;
     }
     return {};
 }

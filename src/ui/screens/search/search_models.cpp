@@ -15,15 +15,15 @@ SearchCardsModel::SearchCardsModel(QObject *parent)
 }
 
 SearchRowsModel::SearchRowsModel(QObject *parent)
-    : KeyedListModel([](const SearchRowRow &r) { return r.id; },
-                     {{IdRole, "rowId", [](const SearchRowRow &r) -> QVariant { return r.id; }},
-                      {TitleRole, "title", [](const SearchRowRow &r) -> QVariant { return r.title; }},
-                      {WideRole, "wide", [](const SearchRowRow &r) -> QVariant { return r.wide; }},
-                      {HeightRole, "rowHeight", [](const SearchRowRow &r) -> QVariant { return r.height; }},
-                      {CardsRole, "cards", [](const SearchRowRow &r) -> QVariant {
-                           return QVariant::fromValue(static_cast<QObject *>(r.cards));
-                       }}},
-                     parent)
+    : KeyedListModel(
+          [](const SearchRowRow &r) { return r.id; },
+          {{IdRole, "rowId", [](const SearchRowRow &r) -> QVariant { return r.id; }},
+           {TitleRole, "title", [](const SearchRowRow &r) -> QVariant { return r.title; }},
+           {WideRole, "wide", [](const SearchRowRow &r) -> QVariant { return r.wide; }},
+           {HeightRole, "rowHeight", [](const SearchRowRow &r) -> QVariant { return r.height; }},
+           {CardsRole, "cards",
+            [](const SearchRowRow &r) -> QVariant { return QVariant::fromValue(static_cast<QObject *>(r.cards)); }}},
+          parent)
 {
 }
 

@@ -32,9 +32,9 @@ void SearchBuilder::_index(const LiveBuildPtr &build)
         }
 }
 
-std::vector<int> SearchBuilder::_titles(const VodList &list, const QList<Category> &categories,
-                                        const QStringList &hidden, bool unlocked, VodMatcher &matcher,
-                                        const FoldedQuery &query, const PersonCredits &credits)
+std::vector<int> SearchBuilder::_titles(const VodList &list, const QList<Category> &categories, const QStringList &hidden,
+                                        bool unlocked, VodMatcher &matcher, const FoldedQuery &query,
+                                        const PersonCredits &credits)
 {
     std::vector<int> out;
     if (list.size() == 0)
@@ -83,8 +83,8 @@ SearchResults SearchBuilder::build(const SearchSource &source, const FoldedQuery
 
     r.movieList = VodList(cat, true);
     r.seriesList = VodList(cat, false);
-    r.movies = _titles(r.movieList, cat.vodCats() ? *cat.vodCats() : QList<Category>(), source.hiddenMovies,
-                       source.unlocked, _movies, query, credits);
+    r.movies = _titles(r.movieList, cat.vodCats() ? *cat.vodCats() : QList<Category>(), source.hiddenMovies, source.unlocked,
+                       _movies, query, credits);
     r.series = _titles(r.seriesList, cat.seriesCats() ? *cat.seriesCats() : QList<Category>(), source.hiddenSeries,
                        source.unlocked, _series, query, credits);
     return r;

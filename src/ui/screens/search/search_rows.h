@@ -56,8 +56,7 @@ private:
     };
     void _index(const LiveBuildPtr &build);
     std::vector<int> _titles(const VodList &list, const QList<Category> &categories, const QStringList &hidden,
-                             bool unlocked, VodMatcher &matcher, const FoldedQuery &query,
-                             const PersonCredits &credits);
+                             bool unlocked, VodMatcher &matcher, const FoldedQuery &query, const PersonCredits &credits);
 
     LiveBuildPtr _build;
     std::vector<LiveEntry> _live;

@@ -8,7 +8,7 @@
 
 namespace {
 QString text(const char *key) { return Strings::tr(QString::fromLatin1(key)); }
-} // namespace
+}  // namespace
 
 AccountPanelController::AccountPanelController(SettingsController *screen) : QObject(screen), _screen(screen) {}
 
@@ -34,10 +34,7 @@ QString AccountPanelController::_deviceKey() const
     return s ? s->deviceKey : QString();
 }
 
-QString AccountPanelController::versionText() const
-{
-    return accountVersionText(config::version(), accountDesktopType());
-}
+QString AccountPanelController::versionText() const { return accountVersionText(config::version(), accountDesktopType()); }
 
 AccountButton AccountPanelController::button() const
 {
@@ -64,7 +61,8 @@ void AccountPanelController::logout()
 QCoro::Task<void> AccountPanelController::_logout()
 {
     QPointer<AccountPanelController> self(this);
-    auto question = _screen->deps().confirm(text("logout_title"), text("logout_text"), text("logout"), QStringLiteral("logout"));
+    auto question = _screen->deps().confirm(text("logout_title"), text("logout_text"), text("logout"),
+                                            QStringLiteral("logout"));
     const bool yes = co_await std::move(question);
     if (!yes || !self || !_open() || _signingOut)
         co_return;
@@ -92,7 +90,8 @@ void AccountPanelController::removeList()
 QCoro::Task<void> AccountPanelController::_removeList()
 {
     QPointer<AccountPanelController> self(this);
-    auto question = _screen->deps().confirm(text("remove_title"), text("remove_text"), text("remove_confirm"), QStringLiteral("trash"));
+    auto question = _screen->deps().confirm(text("remove_title"), text("remove_text"), text("remove_confirm"),
+                                            QStringLiteral("trash"));
     const bool yes = co_await std::move(question);
     if (!yes || !self || !_open() || _removing)
         co_return;

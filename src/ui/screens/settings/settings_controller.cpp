@@ -13,13 +13,9 @@
 // --- The screen ------------------------------------------------------------------------------------------
 
 SettingsController::SettingsController(QObject *parent)
-    : QObject(parent),
-      _menu(new SettingsMenuModel(this)),
-      _languages(new SettingsOptionsModel(this)),
-      _formats(new SettingsOptionsModel(this)),
-      _lists(new SettingsOptionsModel(this)),
-      _categories(new SettingsCategoriesModel(this)),
-      _account(new AccountPanelController(this))
+    : QObject(parent), _menu(new SettingsMenuModel(this)), _languages(new SettingsOptionsModel(this)),
+      _formats(new SettingsOptionsModel(this)), _lists(new SettingsOptionsModel(this)),
+      _categories(new SettingsCategoriesModel(this)), _account(new AccountPanelController(this))
 {
     setDeps({});
     connect(Strings::changes(), &StringsCore::langChanged, this, &SettingsController::_redraw);
@@ -110,7 +106,7 @@ QString SettingsController::updatedAt() const
     if (!s || !s->catalog || !s->catalog->at)
         return {};
     return Strings::tr(QStringLiteral("list_updated_at"),
-                      {{QStringLiteral("t"), tavlo::ui::DateText::time(s->catalog->at->toLocalTime(), Strings::lang())}});
+                       {{QStringLiteral("t"), tavlo::ui::DateText::time(s->catalog->at->toLocalTime(), Strings::lang())}});
 }
 
 void SettingsController::_setSelected(SettingsItem item)
@@ -182,10 +178,7 @@ void SettingsController::_notify()
         s->notify();
 }
 
-void SettingsController::_toast(const QString &key, const TrArgs &args)
-{
-    emit toastRequested(Strings::tr(key, args));
-}
+void SettingsController::_toast(const QString &key, const TrArgs &args) { emit toastRequested(Strings::tr(key, args)); }
 
 QStringList SettingsController::_catalogIds(const QString &kind) const
 {
@@ -237,15 +230,9 @@ void SettingsController::backToMenu()
 void SettingsController::backPressed()
 {
     switch (settingsBackAction(_compact, _panelOpen, keyMode())) {
-    case SettingsBack::backToMenu:
-        backToMenu();
-        break;
-    case SettingsBack::focusMenu:
-        emit focusMenuRequested();
-        break;
-    case SettingsBack::closePage:
-        emit closeRequested();
-        break;
+    case SettingsBack::backToMenu: backToMenu(); break;
+    case SettingsBack::focusMenu: emit focusMenuRequested(); break;
+    case SettingsBack::closePage: emit closeRequested(); break;
     }
 }
 

@@ -32,7 +32,8 @@ struct SettingsDeps
     // The confirmation dialog: true only for the yes button (Cancel and Back give false).
     std::function<QCoro::Task<bool>(QString title, QString message, QString yes, QString yesIcon)> confirm;
     // One PIN step: the accepted PIN, or none when dismissed.
-    std::function<QCoro::Task<std::optional<QString>>(QString title, QString message, PinPadController::Check check)> askPinStep;
+    std::function<QCoro::Task<std::optional<QString>>(QString title, QString message, PinPadController::Check check)>
+        askPinStep;
     // A password question: true once check accepted a typed password, false when dismissed.
     using PasswordCheck = std::function<std::optional<QString>(const QString &password)>;
     std::function<QCoro::Task<bool>(QString title, QString message, QString yes, PasswordCheck check)> askPassword;

@@ -32,7 +32,7 @@ QCoro::Task<QVariant> showBody(QPointer<QQuickItem> view, QString type, QVariant
     co_return co_await routeResult(route);
 }
 
-} // namespace
+}  // namespace
 
 void settingsDefaultDialogs(SettingsController *screen, SettingsDeps &deps)
 {
@@ -47,10 +47,11 @@ void settingsDefaultDialogs(SettingsController *screen, SettingsDeps &deps)
             auto task = showBody(self ? self->view() : nullptr, QStringLiteral("SettingsConfirm"), properties, 820);
             const QVariant r = co_await std::move(task);
             // Back gives no value: not confirmed.
-            co_return r.typeId() == QMetaType::Bool && r.toBool();
+            co_return r.typeId() == QMetaType::Bool &&r.toBool();
         };
     if (!deps.askPinStep)
-        deps.askPinStep = [self](QString title, QString message, PinPadController::Check check) -> QCoro::Task<std::optional<QString>> {
+        deps.askPinStep = [self](QString title, QString message,
+                                 PinPadController::Check check) -> QCoro::Task<std::optional<QString>> {
             if (!self || !self->view())
                 co_return std::nullopt;
             auto task = ::askPinStep(PinDialogs::showOver(self->view()), title, message, std::move(check));
@@ -58,7 +59,8 @@ void settingsDefaultDialogs(SettingsController *screen, SettingsDeps &deps)
             co_return pin;
         };
     if (!deps.askPassword)
-        deps.askPassword = [self](QString title, QString message, QString yes, SettingsDeps::PasswordCheck check) -> QCoro::Task<bool> {
+        deps.askPassword = [self](QString title, QString message, QString yes,
+                                  SettingsDeps::PasswordCheck check) -> QCoro::Task<bool> {
             if (!self || !self->view())
                 co_return false;
             auto *checker = new SettingsPasswordCheck(std::move(check), self);
@@ -71,7 +73,7 @@ void settingsDefaultDialogs(SettingsController *screen, SettingsDeps &deps)
             auto task = showBody(self->view(), QStringLiteral("SettingsPasswordDialog"), properties, 820);
             const QVariant r = co_await std::move(task);
             delete guard.data();
-            co_return r.typeId() == QMetaType::Bool && r.toBool();
+            co_return r.typeId() == QMetaType::Bool &&r.toBool();
         };
     if (!deps.copyText)
         deps.copyText = [](const QString &text) {

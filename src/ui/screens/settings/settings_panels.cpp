@@ -20,7 +20,7 @@ QCoro::Task<void> openListDetached(QPointer<AppSession> session, PanelList list)
     co_await std::move(task);
 }
 
-} // namespace
+}  // namespace
 
 void SettingsController::chooseLanguage(const QString &code)
 {
@@ -93,8 +93,7 @@ QCoro::Task<void> SettingsController::_refresh()
     _refreshing = true;
     emit flagsChanged();
     bool ok = false;
-    if (s)
-    {
+    if (s) {
         auto task = s->refreshList();
         ok = co_await std::move(task);
     }
@@ -122,10 +121,7 @@ void SettingsController::chooseList(int index)
     openListDetached(guard, list);
 }
 
-void SettingsController::changePin()
-{
-    _changePin();
-}
+void SettingsController::changePin() { _changePin(); }
 
 QCoro::Task<void> SettingsController::_changePin()
 {
@@ -141,7 +137,8 @@ QCoro::Task<void> SettingsController::_changePin()
             return std::nullopt;
         return text("pin_wrong");
     };
-    auto first = _deps.askPinStep(title, text("current_pin") + QStringLiteral(" · ") + text("change_pin_text"), currentCheck);
+    auto first = _deps.askPinStep(title, text("current_pin") + QStringLiteral(" · ") + text("change_pin_text"),
+                                  currentCheck);
     const std::optional<QString> current = co_await std::move(first);
     if (!current || !_alive(self) || !s)
         co_return;
@@ -165,10 +162,7 @@ QCoro::Task<void> SettingsController::_changePin()
         self->_toast(QStringLiteral("pin_saved"));
 }
 
-void SettingsController::forgotPin()
-{
-    _forgotPin();
-}
+void SettingsController::forgotPin() { _forgotPin(); }
 
 QCoro::Task<void> SettingsController::_forgotPin()
 {
@@ -193,7 +187,8 @@ QCoro::Task<void> SettingsController::_forgotPin()
             return std::nullopt;
         return text("fl_forgot_pin_wrong");
     };
-    auto ask = self->_deps.askPassword(text("forgot_pin"), text("fl_forgot_pin_password"), text("forgot_pin_confirm"), check);
+    auto ask = self->_deps.askPassword(text("forgot_pin"), text("fl_forgot_pin_password"), text("forgot_pin_confirm"),
+                                       check);
     const bool proven = co_await std::move(ask);
     if (!proven || !s)
         co_return;

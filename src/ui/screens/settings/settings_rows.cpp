@@ -36,7 +36,7 @@ constexpr std::array<ItemFacts, kSettingsItemCount> kItems{{
 
 const ItemFacts &facts(SettingsItem item) { return kItems[size_t(item)]; }
 
-} // namespace
+}  // namespace
 
 QString settingsItemName(SettingsItem item) { return QString::fromLatin1(facts(item).name); }
 
@@ -83,10 +83,8 @@ QString settingsHiddenLabel(int count)
 QString settingsValueLine(SettingsItem item, const AppPrefs &prefs)
 {
     switch (item) {
-    case SettingsItem::language:
-        return prefs.lang() == QLatin1String("en") ? tr("lang_en_short") : tr("lang_pt_short");
-    case SettingsItem::parental:
-        return tr("pin_on");
+    case SettingsItem::language: return prefs.lang() == QLatin1String("en") ? tr("lang_en_short") : tr("lang_pt_short");
+    case SettingsItem::parental: return tr("pin_on");
     case SettingsItem::hideLive:
     case SettingsItem::hideMovies:
     case SettingsItem::hideSeries:
@@ -100,8 +98,7 @@ QString settingsValueLine(SettingsItem item, const AppPrefs &prefs)
         }
     case SettingsItem::video:
         return prefs.videoMode() == VideoMode::compat ? tr("fl_video_compat_short") : tr("fl_video_auto_short");
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -144,10 +141,7 @@ QStringList settingsToggledHidden(const QStringList &catalogIds, const QStringLi
     return out;
 }
 
-bool settingsHoldsBack(bool panelHasFocus, bool compact, bool panelOpen)
-{
-    return panelHasFocus || (compact && panelOpen);
-}
+bool settingsHoldsBack(bool panelHasFocus, bool compact, bool panelOpen) { return panelHasFocus || (compact && panelOpen); }
 
 SettingsBack settingsBackAction(bool compact, bool panelOpen, bool keyMode)
 {
@@ -166,12 +160,18 @@ AccountButton accountButton(LoginSource source, bool canRemoveList)
 QString accountPlatformName(const QString &appType)
 {
     static const QHash<QString, QString> names{
-        {QStringLiteral("androidtv"), QStringLiteral("Android TV")}, {QStringLiteral("firetv"), QStringLiteral("Fire TV")},
-        {QStringLiteral("ios"), QStringLiteral("iOS")},              {QStringLiteral("macos"), QStringLiteral("macOS")},
-        {QStringLiteral("windows"), QStringLiteral("Windows")},      {QStringLiteral("linux"), QStringLiteral("Linux")},
-        {QStringLiteral("web"), QStringLiteral("Web")},              {QStringLiteral("vega"), QStringLiteral("Vega OS")},
-        {QStringLiteral("vidaa"), QStringLiteral("VIDAA")},          {QStringLiteral("whaletv"), QStringLiteral("Whale OS")},
-        {QStringLiteral("titan"), QStringLiteral("Titan OS")},       {QStringLiteral("samsung"), QStringLiteral("Samsung")},
+        {QStringLiteral("androidtv"), QStringLiteral("Android TV")},
+        {QStringLiteral("firetv"), QStringLiteral("Fire TV")},
+        {QStringLiteral("ios"), QStringLiteral("iOS")},
+        {QStringLiteral("macos"), QStringLiteral("macOS")},
+        {QStringLiteral("windows"), QStringLiteral("Windows")},
+        {QStringLiteral("linux"), QStringLiteral("Linux")},
+        {QStringLiteral("web"), QStringLiteral("Web")},
+        {QStringLiteral("vega"), QStringLiteral("Vega OS")},
+        {QStringLiteral("vidaa"), QStringLiteral("VIDAA")},
+        {QStringLiteral("whaletv"), QStringLiteral("Whale OS")},
+        {QStringLiteral("titan"), QStringLiteral("Titan OS")},
+        {QStringLiteral("samsung"), QStringLiteral("Samsung")},
         {QStringLiteral("lg"), QStringLiteral("LG")},
     };
     return names.value(appType, QStringLiteral("Android"));
@@ -188,15 +188,12 @@ QString accountVersionText(const QString &version, const QString &appType)
     return version + QStringLiteral(" · ") + accountPlatformName(appType);
 }
 
-QString accountFactValue(const QString &value)
-{
-    return value.isEmpty() ? tr("fl_account_missing") : value;
-}
+QString accountFactValue(const QString &value) { return value.isEmpty() ? tr("fl_account_missing") : value; }
 
 QString accountCopyText(const QString &macDisplay, const QString &deviceKey)
 {
-    return tr("mac_address") + QStringLiteral(": ") + macDisplay + QLatin1Char('\n') + tr("device_key")
-           + QStringLiteral(": ") + deviceKey;
+    return tr("mac_address") + QStringLiteral(": ") + macDisplay + QLatin1Char('\n') + tr("device_key") +
+           QStringLiteral(": ") + deviceKey;
 }
 
 bool settingsSecretEquals(const QString &a, const QString &b)

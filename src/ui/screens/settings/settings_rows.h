@@ -14,7 +14,19 @@
 class AppPrefs;
 
 // The menu items in menu order.
-enum class SettingsItem { language, parental, hideLive, hideMovies, hideSeries, live, video, history, refresh, lists, account };
+enum class SettingsItem {
+    language,
+    parental,
+    hideLive,
+    hideMovies,
+    hideSeries,
+    live,
+    video,
+    history,
+    refresh,
+    lists,
+    account
+};
 constexpr int kSettingsItemCount = 11;
 
 QString settingsItemName(SettingsItem item);

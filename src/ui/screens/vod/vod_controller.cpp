@@ -205,10 +205,7 @@ bool VodController::retryBusy() const
     return _session && _session->sync && _session->sync->partBusy(_kind.part);
 }
 
-bool VodController::_adultKey(const QString &key) const
-{
-    return browseKeyIsAdult(browseRules(_cats, {}, false), key);
-}
+bool VodController::_adultKey(const QString &key) const { return browseKeyIsAdult(browseRules(_cats, {}, false), key); }
 
 ShowPinDialog VodController::_pin()
 {

@@ -121,7 +121,10 @@ public:
     Q_INVOKABLE int columnsFor(qreal width) const { return vodColumns(width); }
     // The grid's own move from the card at index: the index to focus, or -1 (pass the key on),
     // -2 (nothing), -3 (to the column).
-    Q_INVOKABLE int gridStep(int index, int columns, int key) const { return vodGridStep(index, _grid->count(), columns, key); }
+    Q_INVOKABLE int gridStep(int index, int columns, int key) const
+    {
+        return vodGridStep(index, _grid->count(), columns, key);
+    }
 
     // A column row took the focus: after the dwell its key is selected, unless it is adult.
     Q_INVOKABLE void focusCategory(const QString &key, bool adult);

@@ -46,10 +46,7 @@ void VodGridModel::setMarks(QSet<QString> favourites, QHash<QString, double> pro
         emit dataChanged(index(0), index(count() - 1), {HasProgressRole, ProgressRole, FavouriteRole});
 }
 
-QString VodGridModel::keyAt(int row) const
-{
-    return row >= 0 && row < count() ? _list.id(_rows[size_t(row)]) : QString();
-}
+QString VodGridModel::keyAt(int row) const { return row >= 0 && row < count() ? _list.id(_rows[size_t(row)]) : QString(); }
 
 int VodGridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : count(); }
 
@@ -59,30 +56,26 @@ QVariant VodGridModel::data(const QModelIndex &index, int role) const
         return {};
     const int p = _rows[size_t(index.row())];
     switch (role) {
-    case KeyRole:
-        return _list.id(p);
-    case ImageRole:
-        return _list.image(p);
-    case TitleRole:
-        return vodTitleAndYear(_list.name(p)).first;
-    case MetaRole:
-        return QStringList{vodTitleAndYear(_list.name(p)).second};
-    case RatingRole:
-        return _list.rating(p);
-    case HasProgressRole:
-        return _progress.contains(_list.id(p));
-    case ProgressRole:
-        return _progress.value(_list.id(p));
-    case FavouriteRole:
-        return _favourites.contains(_list.id(p));
-    default:
-        return {};
+    case KeyRole: return _list.id(p);
+    case ImageRole: return _list.image(p);
+    case TitleRole: return vodTitleAndYear(_list.name(p)).first;
+    case MetaRole: return QStringList{vodTitleAndYear(_list.name(p)).second};
+    case RatingRole: return _list.rating(p);
+    case HasProgressRole: return _progress.contains(_list.id(p));
+    case ProgressRole: return _progress.value(_list.id(p));
+    case FavouriteRole: return _favourites.contains(_list.id(p));
+    default: return {};
     }
 }
 
 QHash<int, QByteArray> VodGridModel::roleNames() const
 {
-    return {{KeyRole, "key"},       {ImageRole, "image"},           {TitleRole, "title"},
-            {MetaRole, "meta"},     {RatingRole, "rating"},         {HasProgressRole, "hasProgress"},
-            {ProgressRole, "progressValue"}, {FavouriteRole, "favourite"}};
+    return {{KeyRole, "key"},
+            {ImageRole, "image"},
+            {TitleRole, "title"},
+            {MetaRole, "meta"},
+            {RatingRole, "rating"},
+            {HasProgressRole, "hasProgress"},
+            {ProgressRole, "progressValue"},
+            {FavouriteRole, "favourite"}};
 }

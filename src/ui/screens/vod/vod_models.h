@@ -20,8 +20,16 @@ class VodGridModel : public QAbstractListModel
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    enum Role { KeyRole = Qt::UserRole + 1, ImageRole, TitleRole, MetaRole, RatingRole, HasProgressRole, ProgressRole,
-                FavouriteRole };
+    enum Role {
+        KeyRole = Qt::UserRole + 1,
+        ImageRole,
+        TitleRole,
+        MetaRole,
+        RatingRole,
+        HasProgressRole,
+        ProgressRole,
+        FavouriteRole
+    };
     explicit VodGridModel(QObject *parent = nullptr);
 
     // Answers whether the rows changed (the view then starts at its top).

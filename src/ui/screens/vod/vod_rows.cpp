@@ -11,14 +11,22 @@
 
 const VodKind &vodKind(const QString &kind)
 {
-    static const VodKind movie{QStringLiteral("movie"),        true,
-                               QStringLiteral("vod"),          QStringLiteral("movies"),
-                               QStringLiteral("search_all_movies"), QStringLiteral("titles_count"),
-                               QStringLiteral("fl_vod_error"), QStringLiteral("movie")};
-    static const VodKind series{QStringLiteral("series"),        false,
-                                QStringLiteral("series"),        QStringLiteral("series"),
-                                QStringLiteral("search_all_series"), QStringLiteral("series_count"),
-                                QStringLiteral("fl_series_list_error"), QStringLiteral("episode")};
+    static const VodKind movie{QStringLiteral("movie"),
+                               true,
+                               QStringLiteral("vod"),
+                               QStringLiteral("movies"),
+                               QStringLiteral("search_all_movies"),
+                               QStringLiteral("titles_count"),
+                               QStringLiteral("fl_vod_error"),
+                               QStringLiteral("movie")};
+    static const VodKind series{QStringLiteral("series"),
+                                false,
+                                QStringLiteral("series"),
+                                QStringLiteral("series"),
+                                QStringLiteral("search_all_series"),
+                                QStringLiteral("series_count"),
+                                QStringLiteral("fl_series_list_error"),
+                                QStringLiteral("episode")};
     return kind == QLatin1String("series") ? series : movie;
 }
 
@@ -318,13 +326,11 @@ QString vodFilterHint(const QString &key, const QString &headerTitle)
 QString vodBodyText(VodBody body, const QString &searchQuery, const QString &filter)
 {
     switch (body) {
-    case VodBody::empty:
-        return Strings::tr(QStringLiteral("empty_category"));
+    case VodBody::empty: return Strings::tr(QStringLiteral("empty_category"));
     case VodBody::noResults:
         return Strings::tr(QStringLiteral("no_results"),
                            {{QStringLiteral("q"), foldText(filter).isEmpty() ? searchQuery : filter}});
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -343,17 +349,13 @@ int vodGridStep(int index, int count, int columns, int key)
     const int row = index / columns;
     const int lastRow = (count - 1) / columns;
     switch (key) {
-    case Qt::Key_Left:
-        return col == 0 ? vodToColumn : index - 1;
-    case Qt::Key_Right:
-        return col == columns - 1 || index + 1 >= count ? vodStay : index + 1;
-    case Qt::Key_Up:
-        return row == 0 ? vodPassOn : index - columns;
+    case Qt::Key_Left: return col == 0 ? vodToColumn : index - 1;
+    case Qt::Key_Right: return col == columns - 1 || index + 1 >= count ? vodStay : index + 1;
+    case Qt::Key_Up: return row == 0 ? vodPassOn : index - columns;
     case Qt::Key_Down:
         // Into a shorter last row: its last card.
         return row == lastRow ? vodStay : std::min(index + columns, count - 1);
-    default:
-        return vodPassOn;
+    default: return vodPassOn;
     }
 }
 

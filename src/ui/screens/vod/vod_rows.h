@@ -101,16 +101,18 @@ struct VodOrderedKey
     CatalogOrder order = CatalogOrder::newest;
     bool operator==(const VodOrderedKey &o) const
     {
-        return list.movies() == o.list.movies() && list.identity() == o.list.identity()
-               && list.text() == o.list.text() && order == o.order;
+        return list.movies() == o.list.movies() && list.identity() == o.list.identity() && list.text() == o.list.text() &&
+               order == o.order;
     }
 };
 // The entries in the order with both indexes already made, so that nothing is built on first use:
 // made off the GUI thread, read-only afterwards.
 VodOrderedPtr makeVodOrdered(const VodOrderedKey &key);
 // The memos of the two kinds, one per kind so that the browser of one never drops the other's.
-struct VodMovieMemo : CatalogMemo<VodOrderedKey, VodOrdered> {};
-struct VodSeriesMemo : CatalogMemo<VodOrderedKey, VodOrdered> {};
+struct VodMovieMemo : CatalogMemo<VodOrderedKey, VodOrdered>
+{};
+struct VodSeriesMemo : CatalogMemo<VodOrderedKey, VodOrdered>
+{};
 // The kind's entries from the catalog's memo: null while they are made off the GUI thread.
 VodOrderedPtr vodOrderedOf(const Catalog &catalog, bool movies, CatalogOrder order);
 
@@ -167,16 +169,14 @@ public:
     int builds() const { return _builds; }
 
     // The entries of a selection key (no adult test of a category key; see shown()).
-    std::vector<int> items(const VodOrdered &ordered, const QList<Category> &categories,
-                           const VodPrefs &prefs, const QString &key, const QString &searchQuery,
-                           const PersonCredits &credits);
+    std::vector<int> items(const VodOrdered &ordered, const QList<Category> &categories, const VodPrefs &prefs,
+                           const QString &key, const QString &searchQuery, const PersonCredits &credits);
     // "#recent" when it has entries; else the first visible category whose name is not adult; else "#recent".
-    QString initial(const VodOrdered &ordered, const QList<Category> &categories,
-                    const VodPrefs &prefs);
+    QString initial(const VodOrdered &ordered, const QList<Category> &categories, const VodPrefs &prefs);
     // The entries the grid shows: a locked adult category shows none; a filter keeps the matching ones.
-    std::vector<int> shown(const VodOrdered &ordered, const QList<Category> &categories,
-                           const VodPrefs &prefs, const QString &key, const QString &searchQuery,
-                           const PersonCredits &credits, const QString &filter);
+    std::vector<int> shown(const VodOrdered &ordered, const QList<Category> &categories, const VodPrefs &prefs,
+                           const QString &key, const QString &searchQuery, const PersonCredits &credits,
+                           const QString &filter);
     // The filter step alone, over a selection's entries.
     std::vector<int> filtered(const VodList &list, const std::vector<int> &entries, const QString &filter);
 

@@ -21,14 +21,30 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("small") << "7" << "en" << "7";
-        QTest::newRow("thousand en") << "1000" << "en" << "1,000";
-        QTest::newRow("thousand pt") << "1000" << "pt" << "1.000";
-        QTest::newRow("six digits") << "999999" << "en" << "999,999";
-        QTest::newRow("seven digits") << "1234567" << "en" << "1,234,567";
-        QTest::newRow("twelve thousand pt") << "12345" << "pt" << "12.345";
-        QTest::newRow("not a number") << "12a45" << "en" << "12a45";
-        QTest::newRow("empty") << "" << "en" << "";
+        QTest::newRow("small") << "7"
+                               << "en"
+                               << "7";
+        QTest::newRow("thousand en") << "1000"
+                                     << "en"
+                                     << "1,000";
+        QTest::newRow("thousand pt") << "1000"
+                                     << "pt"
+                                     << "1.000";
+        QTest::newRow("six digits") << "999999"
+                                    << "en"
+                                    << "999,999";
+        QTest::newRow("seven digits") << "1234567"
+                                      << "en"
+                                      << "1,234,567";
+        QTest::newRow("twelve thousand pt") << "12345"
+                                            << "pt"
+                                            << "12.345";
+        QTest::newRow("not a number") << "12a45"
+                                      << "en"
+                                      << "12a45";
+        QTest::newRow("empty") << ""
+                               << "en"
+                               << "";
     }
     void count()
     {
@@ -52,15 +68,14 @@ private slots:
         QTest::newRow("movies in the background")
             << QVariantMap{{"server", "connected"}, {"live", "1200"}, {"movies", "bg"}} << "DDDCW"
             << QStringList{"connected", "1,200", "in the background", "", ""} << 0.6 << false;
-        QTest::newRow("series failed, out of order")
-            << QVariantMap{{"server", "connected"}, {"series", "fail"}} << "DCWDW"
-            << QStringList{"connected", "", "", "not loaded", ""} << 0.4 << false;
+        QTest::newRow("series failed, out of order") << QVariantMap{{"server", "connected"}, {"series", "fail"}} << "DCWDW"
+                                                     << QStringList{"connected", "", "", "not loaded", ""} << 0.4 << false;
         QTest::newRow("all five without ready")
             << QVariantMap{{"server", "connected"}, {"live", "3"}, {"movies", "4"}, {"series", "5"}, {"cats", "12"}}
             << "DDDDD" << QStringList{"connected", "3", "4", "5", "12"} << 1.0 << false;
-        QTest::newRow("ready")
-            << QVariantMap{{"server", "connected"}, {"live", "3"}, {"movies", "4"}, {"series", "5"}, {"cats", "12"}, {"ready", "1"}}
-            << "DDDDD" << QStringList{"connected", "3", "4", "5", "12"} << 1.0 << true;
+        QTest::newRow("ready") << QVariantMap{{"server", "connected"}, {"live", "3"},  {"movies", "4"},
+                                              {"series", "5"},         {"cats", "12"}, {"ready", "1"}}
+                               << "DDDDD" << QStringList{"connected", "3", "4", "5", "12"} << 1.0 << true;
     }
     void rows()
     {

@@ -61,8 +61,8 @@ inline QByteArray seriesAnswer(std::initializer_list<int> sizes)
             seasonsJson += ',';
         seasonsJson += '"' + QByteArray::number(n) + "\":[" + list + ']';
     }
-    return "{\"info\":{\"plot\":\"Fetched plot\",\"backdrop_path\":[\"http://img.test/back.jpg\"]},\"episodes\":{" + seasonsJson
-           + "}}";
+    return "{\"info\":{\"plot\":\"Fetched plot\",\"backdrop_path\":[\"http://img.test/back.jpg\"]},\"episodes\":{" +
+           seasonsJson + "}}";
 }
 
-} // namespace details_test
+}  // namespace details_test

@@ -36,7 +36,7 @@ const QByteArray kMovieAnswer = R"({"info":{"plot":"A long night.","releasedate"
 "director":"Ana Souza","cast":"Carla Dias, Davi Reis","duration":"01:35:00","age":"14",
 "backdrop_path":["http://img.test/back.jpg"]},"movie_data":{"container_extension":"mkv"}})";
 
-} // namespace
+}  // namespace
 
 class TestDetailsController : public QObject
 {
@@ -175,8 +175,8 @@ private slots:
     {
         QFETCH(bool, series);
         openCatalog();
-        replies = {TestReply::json(series ? QByteArray(R"({"info":{"plot":"P"},"episodes":{"1":[{"id":"71","episode_num":1}]}})")
-                                          : kMovieAnswer)};
+        replies = {TestReply::json(
+            series ? QByteArray(R"({"info":{"plot":"P"},"episodes":{"1":[{"id":"71","episode_num":1}]}})") : kMovieAnswer)};
         QThreadPool &pool = CatalogMemoHub::pool();
         const int threads = pool.maxThreadCount();
         pool.setMaxThreadCount(1);
@@ -312,10 +312,12 @@ private slots:
         QTest::addColumn<int>("state");
         QTest::addColumn<QString>("logged");
         QTest::newRow("an answer") << TestReply::json(seriesAnswer({3, 2})) << int(SeriesDetailsController::Loaded) << "";
-        QTest::newRow("no seasons") << TestReply::json(R"({"episodes":{"1":[]}})") << int(SeriesDetailsController::Empty) << "";
+        QTest::newRow("no seasons") << TestReply::json(R"({"episodes":{"1":[]}})") << int(SeriesDetailsController::Empty)
+                                    << "";
         QTest::newRow("not an object") << TestReply::json("[]") << int(SeriesDetailsController::Failed)
                                        << "seriesInfo: not a series answer";
-        QTest::newRow("a failure") << TestReply::statusOnly(502) << int(SeriesDetailsController::Failed) << "seriesInfo: HTTP 502";
+        QTest::newRow("a failure") << TestReply::statusOnly(502) << int(SeriesDetailsController::Failed)
+                                   << "seriesInfo: HTTP 502";
         QTest::newRow("refused") << TestReply::refused() << int(SeriesDetailsController::Failed) << "seriesInfo: network";
     }
     void seriesFetch()

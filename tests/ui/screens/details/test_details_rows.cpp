@@ -31,12 +31,9 @@ QStringList idsOf(const QList<VodItem> &items)
     return out;
 }
 
-bool adult(const QList<Category> &c, const QString &id)
-{
-    return isAdultCategory(c, id);
-}
+bool adult(const QList<Category> &c, const QString &id) { return isAdultCategory(c, id); }
 
-} // namespace
+}  // namespace
 
 class TestDetailsRows : public QObject
 {
@@ -96,8 +93,8 @@ private slots:
         QTest::addColumn<QString>("cast");
         QTest::addColumn<QStringList>("shown");
         QTest::newRow("director first, repeated name dropped, second director never")
-            << "Ana Souza, Bruno Lima" << "ana souza, Carla Dias, , Davi Reis"
-            << QStringList{"Ana Souza [Director]", "Carla Dias", "Davi Reis"};
+            << "Ana Souza, Bruno Lima"
+            << "ana souza, Carla Dias, , Davi Reis" << QStringList{"Ana Souza [Director]", "Carla Dias", "Davi Reis"};
         QStringList fifteen, expected{"Zé Diretor [Director]"};
         for (int i = 1; i <= 15; ++i) {
             fifteen.append(QStringLiteral("Name %1").arg(i));
@@ -105,7 +102,8 @@ private slots:
                 expected.append(QStringLiteral("Name %1").arg(i));
         }
         QTest::newRow("fifteen names: the director and ten") << "Zé Diretor" << fifteen.join(", ") << expected;
-        QTest::newRow("no names: no line") << " " << ", ," << QStringList{};
+        QTest::newRow("no names: no line") << " "
+                                           << ", ," << QStringList{};
     }
     void castLine()
     {
@@ -119,8 +117,10 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("label");
-        QTest::newRow("tags") << "Filme 4K HDR (2020)" << "4K · HDR";
-        QTest::newRow("no version words") << "Filme (2020)" << "Standard";
+        QTest::newRow("tags") << "Filme 4K HDR (2020)"
+                              << "4K · HDR";
+        QTest::newRow("no version words") << "Filme (2020)"
+                                          << "Standard";
     }
     void versionLabel()
     {
@@ -163,7 +163,9 @@ private slots:
     {
         QList<VodItem> items{movie("1", "Cidade")};
         for (int i = 0; i < 8; ++i)
-            items.append(movie(QStringLiteral("v%1").arg(i), QStringLiteral("Cidade %1").arg(QStringList{"4K", "HD", "FHD", "HDR", "3D", "IMAX", "Dublado", "Legendado"}[i])));
+            items.append(movie(QStringLiteral("v%1").arg(i),
+                               QStringLiteral("Cidade %1")
+                                   .arg(QStringList{"4K", "HD", "FHD", "HDR", "3D", "IMAX", "Dublado", "Legendado"}[i])));
         for (int i = 0; i < 4; ++i)
             items.append(movie(QStringLiteral("o%1").arg(i), QStringLiteral("Outro %1").arg(i), "10", 100 + i));
         const SharedList<VodItem> list = shareList(items);
@@ -231,7 +233,8 @@ private slots:
         QTest::addColumn<bool>("busy");
         QTest::newRow("loading") << false << false << 0 << int(SeriesState::loading) << "Watch" << false << true;
         QTest::newRow("failed") << false << true << 0 << int(SeriesState::failed) << "Watch" << false << false;
-        QTest::newRow("failed after an answer") << true << true << 2 << int(SeriesState::failed) << "Watch" << false << false;
+        QTest::newRow("failed after an answer")
+            << true << true << 2 << int(SeriesState::failed) << "Watch" << false << false;
         QTest::newRow("no seasons") << true << false << 0 << int(SeriesState::empty) << "Watch" << false << false;
         QTest::newRow("loaded") << true << false << 2 << int(SeriesState::loaded) << "Watch T1:E1" << true << false;
     }
@@ -319,11 +322,19 @@ private slots:
         QTest::addColumn<QString>("meta");
         QTest::addColumn<bool>("bar");
         QTest::newRow("titled, watched") << "O Porto" << 45 << std::optional(watched("episode", "e", "7", 1500000, 2700000))
-                                         << "en" << "5. O Porto" << "45 min · 20 min left" << true;
-        QTest::newRow("a duration of 0 in the entry") << "O Porto" << 45 << std::optional(watched("episode", "e", "7", 1500000, 0))
-                                                      << "en" << "5. O Porto" << "45 min" << false;
-        QTest::newRow("untitled") << "" << 0 << std::optional<WatchEntry>() << "en" << "5. Episode 5" << "" << false;
-        QTest::newRow("untitled, Portuguese") << "" << 0 << std::optional<WatchEntry>() << "pt" << "5. Episódio 5" << "" << false;
+                                         << "en"
+                                         << "5. O Porto"
+                                         << "45 min · 20 min left" << true;
+        QTest::newRow("a duration of 0 in the entry")
+            << "O Porto" << 45 << std::optional(watched("episode", "e", "7", 1500000, 0)) << "en"
+            << "5. O Porto"
+            << "45 min" << false;
+        QTest::newRow("untitled") << "" << 0 << std::optional<WatchEntry>() << "en"
+                                  << "5. Episode 5"
+                                  << "" << false;
+        QTest::newRow("untitled, Portuguese") << "" << 0 << std::optional<WatchEntry>() << "pt"
+                                              << "5. Episódio 5"
+                                              << "" << false;
     }
     void episodeCards()
     {

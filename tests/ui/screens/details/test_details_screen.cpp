@@ -22,7 +22,7 @@ namespace {
 const QByteArray kMovieAnswer = R"({"info":{"plot":"A long night.","director":"Ana Souza","cast":"Carla Dias",
 "duration":"01:35:00","backdrop_path":["http://127.0.0.1:9/back.jpg"]},"movie_data":{"container_extension":"mkv"}})";
 
-} // namespace
+}  // namespace
 
 class TestDetailsScreen : public QObject
 {
@@ -55,8 +55,8 @@ class TestDetailsScreen : public QObject
     }
     bool opened(const char *name, int depth)
     {
-        return QTest::qWaitFor([&] { return scene->nav()->top()->name() == QLatin1String(name) && scene->nav()->depth() == depth; },
-                               3000);
+        return QTest::qWaitFor(
+            [&] { return scene->nav()->top()->name() == QLatin1String(name) && scene->nav()->depth() == depth; }, 3000);
     }
 
     void fill()
@@ -183,9 +183,9 @@ private slots:
         QVERIFY(step(Qt::Key_Down, QStringLiteral("card-s7")));
         scene->key(Qt::Key_Return);
         QVERIFY(opened("series", 2));
-        QTRY_COMPARE_WITH_TIMEOUT(RootScene::find(scene->nav()->top()->content(), QStringLiteral("button-watch"))
-                                      ->property("label").toString(),
-                                  QStringLiteral("Watch T1:E1"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            RootScene::find(scene->nav()->top()->content(), QStringLiteral("button-watch"))->property("label").toString(),
+            QStringLiteral("Watch T1:E1"), 3000);
         QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("button-watch"), 2000);
 
         // Down lands on the chosen season; moving along the tabs shows that season at once.
@@ -225,9 +225,9 @@ private slots:
         QVERIFY(step(Qt::Key_Down, QStringLiteral("card-s7")));
         scene->key(Qt::Key_Return);
         QVERIFY(opened("series", 2));
-        QTRY_COMPARE_WITH_TIMEOUT(RootScene::find(scene->nav()->top()->content(), QStringLiteral("button-watch"))
-                                      ->property("label").toString(),
-                                  QStringLiteral("Watch T1:E1"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            RootScene::find(scene->nav()->top()->content(), QStringLiteral("button-watch"))->property("label").toString(),
+            QStringLiteral("Watch T1:E1"), 3000);
         QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("button-watch"), 3000);
         QVERIFY(step(Qt::Key_Down, "season-0"));
         QVERIFY(step(Qt::Key_Down, "episode-s1e1"));
@@ -283,9 +283,9 @@ private slots:
         QCOMPARE(scene->text("retryTitle"), QStringLiteral("Could not load the episodes"));
         scene->key(Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("button-watch"), 3000);
-        QTRY_COMPARE_WITH_TIMEOUT(RootScene::find(scene->nav()->top()->content(), QStringLiteral("button-watch"))
-                                      ->property("label").toString(),
-                                  QStringLiteral("Watch T1:E1"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            RootScene::find(scene->nav()->top()->content(), QStringLiteral("button-watch"))->property("label").toString(),
+            QStringLiteral("Watch T1:E1"), 3000);
         QVERIFY(step(Qt::Key_Down, "season-0"));
     }
 };

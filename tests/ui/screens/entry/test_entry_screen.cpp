@@ -49,10 +49,7 @@ struct Calls
     }
 };
 
-EntryController *controllerOf(RootScene &scene)
-{
-    return scene.page()->property("controller").value<EntryController *>();
-}
+EntryController *controllerOf(RootScene &scene) { return scene.page()->property("controller").value<EntryController *>(); }
 
 void typeText(QWindow *window, const QString &text)
 {
@@ -60,7 +57,7 @@ void typeText(QWindow *window, const QString &text)
         QTest::keyClick(window, c.toLatin1());
 }
 
-} // namespace
+}  // namespace
 
 class TestEntryScreen : public QObject
 {
@@ -90,15 +87,42 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("target");
-        QTest::newRow("code format") << "login_err_code_format" << "a-b" << "u" << "code";
-        QTest::newRow("partner not found") << "login_err_partner_not_found" << "X1" << "u" << "code";
-        QTest::newRow("empty, blank code") << "login_err_empty" << "   " << "" << "code";
-        QTest::newRow("empty, blank user") << "login_err_empty" << "X1" << " \t" << "user";
-        QTest::newRow("empty, password") << "login_err_empty" << "X1" << "u" << "password";
-        QTest::newRow("wrong credentials") << "login_err_invalid_credentials" << "X1" << "u" << "password";
-        QTest::newRow("transport") << "login_err_transport" << "X1" << "u" << "submit";
-        QTest::newRow("no list yet") << "login_mac_not_found" << "" << "" << "submit";
-        QTest::newRow("login disabled") << "login_err_login_disabled" << "X1" << "u" << "submit";
+        QTest::newRow("code format") << "login_err_code_format"
+                                     << "a-b"
+                                     << "u"
+                                     << "code";
+        QTest::newRow("partner not found") << "login_err_partner_not_found"
+                                           << "X1"
+                                           << "u"
+                                           << "code";
+        QTest::newRow("empty, blank code") << "login_err_empty"
+                                           << "   "
+                                           << ""
+                                           << "code";
+        QTest::newRow("empty, blank user") << "login_err_empty"
+                                           << "X1"
+                                           << " \t"
+                                           << "user";
+        QTest::newRow("empty, password") << "login_err_empty"
+                                         << "X1"
+                                         << "u"
+                                         << "password";
+        QTest::newRow("wrong credentials") << "login_err_invalid_credentials"
+                                           << "X1"
+                                           << "u"
+                                           << "password";
+        QTest::newRow("transport") << "login_err_transport"
+                                   << "X1"
+                                   << "u"
+                                   << "submit";
+        QTest::newRow("no list yet") << "login_mac_not_found"
+                                     << ""
+                                     << ""
+                                     << "submit";
+        QTest::newRow("login disabled") << "login_err_login_disabled"
+                                        << "X1"
+                                        << "u"
+                                        << "submit";
     }
     void focusTarget()
     {
@@ -113,13 +137,17 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("markup");
-        QTest::newRow("no placeholder") << "Come back here." << "Come back here.";
+        QTest::newRow("no placeholder") << "Come back here."
+                                        << "Come back here.";
         QTest::newRow("two values") << "Open {url} and press {btn}."
                                     << "Open <b><font color=\"#ffffff\">a&lt;b&gt;.tv</font></b> and press "
                                        "<b><font color=\"#ffffff\">OK</font></b>.";
-        QTest::newRow("unknown name stays, emphasised") << "See {what}!" << "See <b><font color=\"#ffffff\">{what}</font></b>!";
-        QTest::newRow("markup in the text is escaped") << "<i>{btn}</i>" << "&lt;i&gt;<b><font color=\"#ffffff\">OK</font></b>&lt;/i&gt;";
-        QTest::newRow("not a placeholder") << "{ url} {}" << "{ url} {}";
+        QTest::newRow("unknown name stays, emphasised") << "See {what}!"
+                                                        << "See <b><font color=\"#ffffff\">{what}</font></b>!";
+        QTest::newRow("markup in the text is escaped") << "<i>{btn}</i>"
+                                                       << "&lt;i&gt;<b><font color=\"#ffffff\">OK</font></b>&lt;/i&gt;";
+        QTest::newRow("not a placeholder") << "{ url} {}"
+                                           << "{ url} {}";
     }
     void rich()
     {
@@ -136,11 +164,11 @@ private slots:
         QTest::addColumn<bool>("fits");
         QTest::addColumn<QString>("shown");  // | a possible break, + a join
         QTest::newRow("fits: whole") << "https://add.example" << true << "h+t+t+p+s+:+/+/+a+d+d+.+e+x+a+m+p+l+e";
-        QTest::newRow("long: after the host's separators") << "https://add.example/ativar" << false
-                                                           << "h+t+t+p+s+:+/+/+a+d+d+.|e+x+a+m+p+l+e+/|a+t+i+v+a+r";
+        QTest::newRow("long: after the host's separators")
+            << "https://add.example/ativar" << false << "h+t+t+p+s+:+/+/+a+d+d+.|e+x+a+m+p+l+e+/|a+t+i+v+a+r";
         QTest::newRow("no scheme") << "tv.example/x" << false << "t+v+.|e+x+a+m+p+l+e+/|x";
-        QTest::newRow("a run of separators breaks after its last") << "https://a.b//c-d" << false
-                                                                   << "h+t+t+p+s+:+/+/+a+.|b+/+/|c+-|d";
+        QTest::newRow("a run of separators breaks after its last")
+            << "https://a.b//c-d" << false << "h+t+t+p+s+:+/+/+a+.|b+/+/|c+-|d";
         QTest::newRow("one character") << "x" << false << "x";
         QTest::newRow("empty") << "" << true << "";
     }
@@ -298,7 +326,8 @@ private slots:
         Calls calls;
         calls.attach(controllerOf(scene));
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("submitButton"), 1000);
-        QCOMPARE(scene.find(scene.item("keyBox"), QStringLiteral("value"))->property("text").toString(), QStringLiteral("—"));
+        QCOMPARE(scene.find(scene.item("keyBox"), QStringLiteral("value"))->property("text").toString(),
+                 QStringLiteral("—"));
         QCOMPARE(scene.find(scene.item("macBox"), QStringLiteral("value"))->property("text").toString(),
                  QStringLiteral("1A:2B:3C:4D:5E:6F"));
         // The address shows as it is, its joins and break points unseen.

@@ -54,13 +54,15 @@ QByteArray listing(const QList<std::pair<QDateTime, int>> &programmes)
     for (qsizetype i = 0; i < programmes.size(); ++i) {
         const auto &[start, minutes] = programmes[i];
         const QDateTime end = start.addSecs(minutes * 60);
-        out += (i ? "," : "") + QStringLiteral(R"({"title":"%1","description":"","start":"%2","end":"%3","start_timestamp":"%4","stop_timestamp":"%5"})")
-                                    .arg(QString::fromLatin1(QStringLiteral("Prog %1").arg(i).toUtf8().toBase64()),
-                                         start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                                         end.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-                                    .arg(start.toSecsSinceEpoch())
-                                    .arg(end.toSecsSinceEpoch())
-                                    .toUtf8();
+        out += (i ? "," : "") +
+               QStringLiteral(
+                   R"({"title":"%1","description":"","start":"%2","end":"%3","start_timestamp":"%4","stop_timestamp":"%5"})")
+                   .arg(QString::fromLatin1(QStringLiteral("Prog %1").arg(i).toUtf8().toBase64()),
+                        start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                        end.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                   .arg(start.toSecsSinceEpoch())
+                   .arg(end.toSecsSinceEpoch())
+                   .toUtf8();
     }
     return out + "]}";
 }
@@ -132,21 +134,28 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("ddmm");
         // Five minutes after local midnight: ten minutes earlier was yesterday.
-        QTest::newRow("Berlin, past midnight") << QByteArray("Europe/Berlin") << utc("2026-06-09T22:05:00Z")
-                                               << utc("2026-06-09T21:55:00Z") << "Yesterday" << "09/06";
-        QTest::newRow("Berlin, just after midnight") << QByteArray("Europe/Berlin") << utc("2026-06-09T22:05:00Z")
-                                                     << utc("2026-06-09T22:01:00Z") << "Today" << "10/06";
-        QTest::newRow("Sao Paulo, same instants") << QByteArray("America/Sao_Paulo") << utc("2026-06-09T22:05:00Z")
-                                                  << utc("2026-06-09T21:55:00Z") << "Today" << "09/06";
+        QTest::newRow("Berlin, past midnight")
+            << QByteArray("Europe/Berlin") << utc("2026-06-09T22:05:00Z") << utc("2026-06-09T21:55:00Z") << "Yesterday"
+            << "09/06";
+        QTest::newRow("Berlin, just after midnight")
+            << QByteArray("Europe/Berlin") << utc("2026-06-09T22:05:00Z") << utc("2026-06-09T22:01:00Z") << "Today"
+            << "10/06";
+        QTest::newRow("Sao Paulo, same instants")
+            << QByteArray("America/Sao_Paulo") << utc("2026-06-09T22:05:00Z") << utc("2026-06-09T21:55:00Z") << "Today"
+            << "09/06";
         // The DST day is 23 hours long: 23 hours back is still one calendar day.
-        QTest::newRow("Berlin, across the DST day") << QByteArray("Europe/Berlin") << utc("2026-03-29T22:30:00Z")
-                                                    << utc("2026-03-28T23:30:00Z") << "Yesterday" << "29/03";
-        QTest::newRow("two days back is a weekday") << QByteArray("America/Sao_Paulo") << utc("2026-06-10T12:00:00Z")
-                                                    << utc("2026-06-08T12:00:00Z") << "Monday" << "08/06";
-        QTest::newRow("tomorrow is a weekday") << QByteArray("America/Sao_Paulo") << utc("2026-06-10T12:00:00Z")
-                                               << utc("2026-06-11T12:00:00Z") << "Thursday" << "11/06";
-        QTest::newRow("Sunday comes first") << QByteArray("America/Sao_Paulo") << utc("2026-06-10T12:00:00Z")
-                                            << utc("2026-06-14T12:00:00Z") << "Sunday" << "14/06";
+        QTest::newRow("Berlin, across the DST day")
+            << QByteArray("Europe/Berlin") << utc("2026-03-29T22:30:00Z") << utc("2026-03-28T23:30:00Z") << "Yesterday"
+            << "29/03";
+        QTest::newRow("two days back is a weekday")
+            << QByteArray("America/Sao_Paulo") << utc("2026-06-10T12:00:00Z") << utc("2026-06-08T12:00:00Z") << "Monday"
+            << "08/06";
+        QTest::newRow("tomorrow is a weekday")
+            << QByteArray("America/Sao_Paulo") << utc("2026-06-10T12:00:00Z") << utc("2026-06-11T12:00:00Z") << "Thursday"
+            << "11/06";
+        QTest::newRow("Sunday comes first")
+            << QByteArray("America/Sao_Paulo") << utc("2026-06-10T12:00:00Z") << utc("2026-06-14T12:00:00Z") << "Sunday"
+            << "14/06";
     }
     void dayLabel()
     {
@@ -231,9 +240,18 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("wantTitle");
         QTest::addColumn<QString>("subtitle");
-        QTest::newRow("pt") << "pt" << "Jornal" << "Jornal" << "Canal Sete · Ontem 21:30";
-        QTest::newRow("en") << "en" << "Jornal" << "Jornal" << "Canal Sete · Yesterday 9:30 PM";
-        QTest::newRow("no title: the channel's") << "en" << "" << "Canal Sete" << "Canal Sete · Yesterday 9:30 PM";
+        QTest::newRow("pt") << "pt"
+                            << "Jornal"
+                            << "Jornal"
+                            << "Canal Sete · Ontem 21:30";
+        QTest::newRow("en") << "en"
+                            << "Jornal"
+                            << "Jornal"
+                            << "Canal Sete · Yesterday 9:30 PM";
+        QTest::newRow("no title: the channel's") << "en"
+                                                 << ""
+                                                 << "Canal Sete"
+                                                 << "Canal Sete · Yesterday 9:30 PM";
     }
     void catchUpRequest()
     {
@@ -245,8 +263,8 @@ private slots:
         ManualClock clock;
         clock.setWall(utc("2026-06-10T15:00:00Z"));  // 12:00 in São Paulo
         AppSession session(QString(), log, PlatformInfo(), prefs);
-        session.client = XtreamClient(XtreamLogin{QStringLiteral("http://tv.example:8080"), QStringLiteral("ana"),
-                                                  QStringLiteral("p%41ss")});
+        session.client = XtreamClient(
+            XtreamLogin{QStringLiteral("http://tv.example:8080"), QStringLiteral("ana"), QStringLiteral("p%41ss")});
         auto c = make(clock, "America/Sao_Paulo", channel(true), &session);
         EpgItem i = item("2026-06-10T00:30:00Z", 45, title);  // yesterday 21:30 local
         i.rawStart = QStringLiteral("2026-06-09 21:30:00");
@@ -294,8 +312,8 @@ private slots:
         ManualClock clock;
         AppSession session(QString(), log, PlatformInfo(), prefs);
         if (client)
-            session.client = XtreamClient(XtreamLogin{QStringLiteral("http://tv.example"), QStringLiteral("u"),
-                                                      QStringLiteral("p")});
+            session.client = XtreamClient(
+                XtreamLogin{QStringLiteral("http://tv.example"), QStringLiteral("u"), QStringLiteral("p")});
         auto c = make(clock, "Europe/Berlin", channel(archive), &session);
         EpgItem i;
         i.title = QStringLiteral("Filme");
@@ -324,9 +342,8 @@ private slots:
         QTest::addColumn<bool>("failed");
         QTest::addColumn<int>("selectedDay");
         // "now" is 2026-06-10 12:00 UTC; the zone is UTC.
-        const QByteArray current = listing({{utc("2026-06-09T20:00:00Z"), 60},
-                                            {utc("2026-06-10T11:30:00Z"), 60},
-                                            {utc("2026-06-11T08:00:00Z"), 60}});
+        const QByteArray current = listing(
+            {{utc("2026-06-09T20:00:00Z"), 60}, {utc("2026-06-10T11:30:00Z"), 60}, {utc("2026-06-11T08:00:00Z"), 60}});
         const QByteArray ended = listing({{utc("2026-06-09T20:00:00Z"), 60}, {utc("2026-06-10T09:00:00Z"), 60}});
         const QByteArray noToday = listing({{utc("2026-06-08T20:00:00Z"), 60}, {utc("2026-06-09T08:00:00Z"), 60}});
         QTest::newRow("one ask, today selected") << QList<TestReply>{TestReply::json(current)} << 1 << 3 << false << 1;
@@ -334,7 +351,8 @@ private slots:
             << QList<TestReply>{TestReply::json(ended), TestReply::json(current)} << 2 << 3 << false << 1;
         QTest::newRow("all ended: a failed second ask keeps the first")
             << QList<TestReply>{TestReply::json(noToday), TestReply::statusOnly(500)} << 2 << 2 << false << 0;
-        QTest::newRow("failure: an empty guide that says so") << QList<TestReply>{TestReply::statusOnly(503)} << 1 << 0 << true << 0;
+        QTest::newRow("failure: an empty guide that says so")
+            << QList<TestReply>{TestReply::statusOnly(503)} << 1 << 0 << true << 0;
         QTest::newRow("not JSON: simply empty") << QList<TestReply>{TestReply::text("<html>")} << 1 << 0 << false << 0;
         QTest::newRow("time-out: failed") << QList<TestReply>{TestReply::hanging()} << 1 << 0 << true << 0;
     }
@@ -440,8 +458,10 @@ private slots:
         QVERIFY(rows[5].replay && !rows[5].live);
         QVERIFY(rows[6].live);
         QCOMPARE(c->described().value(QStringLiteral("title")).toString(), QStringLiteral("Prog 5"));
-        QCOMPARE(c->described().value(QStringLiteral("until")).toString(), QStringLiteral("Available to rewatch until 17/06"));
-        QCOMPARE(c->described().value(QStringLiteral("line")).toString(), QStringLiteral("Today · 11:00 AM – 12:00 PM · 1h"));
+        QCOMPARE(c->described().value(QStringLiteral("until")).toString(),
+                 QStringLiteral("Available to rewatch until 17/06"));
+        QCOMPARE(c->described().value(QStringLiteral("line")).toString(),
+                 QStringLiteral("Today · 11:00 AM – 12:00 PM · 1h"));
 
         // The holder keeps what the list reported; closing the page drops it.
         c->keepScroll(0, 40);

@@ -93,8 +93,8 @@ private slots:
 
         Nav *nav = Nav::instance();
         const QString key = session->liveBuild()->byId.value(QStringLiteral("7"))->key;
-        NavRoute *route = scene.nav()->push(
-            nav->fadeRoute(nav->typeComponent(scene.first(), QStringLiteral("EpgScreen")), {{QStringLiteral("channel"), key}}));
+        NavRoute *route = scene.nav()->push(nav->fadeRoute(nav->typeComponent(scene.first(), QStringLiteral("EpgScreen")),
+                                                           {{QStringLiteral("channel"), key}}));
         QVERIFY(route && route->content());
         auto *c = qobject_cast<EpgController *>(route->content()->property("controller").value<QObject *>());
         QVERIFY(c);
@@ -149,7 +149,7 @@ private slots:
         QCOMPARE(request->kind, QStringLiteral("catchup"));
         QCOMPARE(request->title, QStringLiteral("Prog 6"));
         QCOMPARE(request->url, server.baseUrl() + QStringLiteral("/streaming/timeshift.php?username=user&password=pass"
-                                                                "&stream=7&start=2026-06-10:08-00&duration=30"));
+                                                                 "&stream=7&start=2026-06-10:08-00&duration=30"));
         QCOMPARE(request->subtitle, QStringLiteral("Canal Sete · Today 8:00 AM"));
 
         // The player closes: the guide is back as it was.
@@ -210,8 +210,8 @@ private slots:
         QVERIFY2(scene.ready(), qPrintable(scene.error));
         Nav *nav = Nav::instance();
         const QString key = session->liveBuild()->byId.value(QStringLiteral("7"))->key;
-        NavRoute *route = scene.nav()->push(
-            nav->fadeRoute(nav->typeComponent(scene.first(), QStringLiteral("EpgScreen")), {{QStringLiteral("channel"), key}}));
+        NavRoute *route = scene.nav()->push(nav->fadeRoute(nav->typeComponent(scene.first(), QStringLiteral("EpgScreen")),
+                                                           {{QStringLiteral("channel"), key}}));
         QVERIFY(route && route->content());
         auto *c = qobject_cast<EpgController *>(route->content()->property("controller").value<QObject *>());
         QCOMPARE(c->compact(), compact);
@@ -244,7 +244,6 @@ private slots:
         scene.key(Qt::Key_Escape);
         QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 1, 2000);
     }
-
 };
 
 QTEST_MAIN(TestEpgScreen)

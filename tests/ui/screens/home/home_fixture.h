@@ -53,9 +53,9 @@ inline LiveStream channel(const QString &id, const QString &name, const QString 
     return s;
 }
 
-using catalogfx::Parts;
 using catalogfx::catalogOf;
 using catalogfx::cats;
+using catalogfx::Parts;
 using catalogfx::watched;
 
 }  // namespace home

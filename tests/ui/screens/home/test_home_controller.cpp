@@ -66,7 +66,8 @@ class TestHomeController : public QObject
         p.live = QList<LiveStream>{channel("40", "Canal Quarenta", "1", "40")};
         p.vodCats = cats({{"10", "Ação"}});
         p.seriesCats = cats({{"20", "Drama"}});
-        p.vod = QList<VodItem>{movie("1", "Um (2001)", "10", 30), movie("2", "Dois", "10", 20), movie("3", "Três", "10", 10)};
+        p.vod = QList<VodItem>{movie("1", "Um (2001)", "10", 30), movie("2", "Dois", "10", 20),
+                               movie("3", "Três", "10", 10)};
         p.series = QList<SeriesItem>{series("7", "Sete", "20", 5)};
         session->catalog = catalogOf(p);
         session->client = XtreamClient(XtreamLogin{server.baseUrl(), QStringLiteral("u"), QStringLiteral("p")});
@@ -146,7 +147,8 @@ private slots:
         QAbstractItemModelTester cardsTester(cards, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(cards->count(), 2);
         QCOMPARE(cards->keyAt(0), QStringLiteral("hmovie1"));
-        QCOMPARE(cards->data(cards->index(0), HomeCardsModel::SubtitleRole).toString(), QStringLiteral("Movie · 50 min left"));
+        QCOMPARE(cards->data(cards->index(0), HomeCardsModel::SubtitleRole).toString(),
+                 QStringLiteral("Movie · 50 min left"));
         QVERIFY(c->rowsModel()->data(c->rowsModel()->index(0), HomeRowsModel::FirstRole).toBool());
         QVERIFY(!c->rowsModel()->data(c->rowsModel()->index(1), HomeRowsModel::FirstRole).toBool());
         // Before any focus the hero is the first card's.
@@ -211,12 +213,17 @@ private slots:
         QTest::addColumn<bool>("kept");
         QTest::addColumn<QString>("backdrop");
         QTest::addColumn<QString>("plot");
-        QTest::newRow("ok") << TestReply::json("{\"info\":{\"plot\":\"Um enredo.\",\"backdrop_path\":[\"http://img.test/bd1.jpg\"]}}")
-                            << true << "http://img.test/bd1.jpg" << "Um enredo.";
+        QTest::newRow("ok") << TestReply::json(
+                                   "{\"info\":{\"plot\":\"Um enredo.\",\"backdrop_path\":[\"http://img.test/bd1.jpg\"]}}")
+                            << true << "http://img.test/bd1.jpg"
+                            << "Um enredo.";
         QTest::newRow("no backdrop: the poster stays")
-            << TestReply::json("{\"info\":{\"plot\":\"Só enredo.\"}}") << true << "http://img.test/m1.jpg" << "Só enredo.";
-        QTest::newRow("failure: not kept") << TestReply::statusOnly(503) << false << "http://img.test/m1.jpg" << "";
-        QTest::newRow("not an object: kept empty") << TestReply::json("[1,2]") << true << "http://img.test/m1.jpg" << "";
+            << TestReply::json("{\"info\":{\"plot\":\"Só enredo.\"}}") << true << "http://img.test/m1.jpg"
+            << "Só enredo.";
+        QTest::newRow("failure: not kept") << TestReply::statusOnly(503) << false << "http://img.test/m1.jpg"
+                                           << "";
+        QTest::newRow("not an object: kept empty") << TestReply::json("[1,2]") << true << "http://img.test/m1.jpg"
+                                                   << "";
     }
     void details()
     {
@@ -278,7 +285,8 @@ private slots:
     // one of the moment it was asked (the continue-watching card of the same movie, with its progress).
     void staleHeroAndMerge()
     {
-        TestReply slow = TestReply::json("{\"info\":{\"plot\":\"Enredo.\",\"backdrop_path\":[\"http://img.test/bd1.jpg\"]}}");
+        TestReply slow = TestReply::json(
+            "{\"info\":{\"plot\":\"Enredo.\",\"backdrop_path\":[\"http://img.test/bd1.jpg\"]}}");
         slow.delayMs = 300;
         answers.insert(QStringLiteral("1"), slow);
         auto c = make();
@@ -482,8 +490,8 @@ private slots:
         QTest::newRow("1920x1080") << QSizeF(1920, 1080) << false << 72.0 << 1440.0 << 200.0 << 860.0 << false << 628.0;
         QTest::newRow("wide and low") << QSizeF(2560, 800) << false << 72.0 << 1440.0 << 200 * (800.0 / 1080) << 860.0
                                       << true << 628 * (800.0 / 1080);
-        QTest::newRow("very low: scale floor") << QSizeF(1920, 600) << false << 72.0 << 1440.0 << 124.0 << 860.0 << true
-                                               << 628 * 0.62;
+        QTest::newRow("very low: scale floor")
+            << QSizeF(1920, 600) << false << 72.0 << 1440.0 << 124.0 << 860.0 << true << 628 * 0.62;
         QTest::newRow("compact") << QSizeF(1120, 1440) << true << 36.0 << 840.0 << 216.0 << 1048.0 << true << 628.0;
     }
     void layout()

@@ -92,9 +92,8 @@ private slots:
         QTest::addColumn<bool>("vodLoading");
         QTest::addColumn<bool>("withHistory");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("everything") << false << true
-                                    << QStringList{"continue", "live", "featured_movies", "featured_series",
-                                                   "recent_movies", "recent_series"};
+        QTest::newRow("everything") << false << true << QStringList{"continue",        "live",          "featured_movies",
+                                                                    "featured_series", "recent_movies", "recent_series"};
         QTest::newRow("no history") << false << false
                                     << QStringList{"live", "featured_movies", "featured_series", "recent_movies",
                                                    "recent_series"};
@@ -139,8 +138,8 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("movie and episode") << QList<WatchEntry>{watched("movie", "1"), watched("episode", "e9", "s1")}
                                            << QStringList{"hmovie1", "hepisodee9"};
-        QTest::newRow("gone from the catalog") << QList<WatchEntry>{watched("movie", "404"), watched("movie", "2")}
-                                               << QStringList{"hmovie2"};
+        QTest::newRow("gone from the catalog")
+            << QList<WatchEntry>{watched("movie", "404"), watched("movie", "2")} << QStringList{"hmovie2"};
         QTest::newRow("adult category") << QList<WatchEntry>{watched("movie", "x1"), watched("episode", "e", "sx")}
                                         << QStringList{};
         QTest::newRow("adult name") << QList<WatchEntry>{watched("movie", "x2"), watched("movie", "1")}
@@ -148,8 +147,8 @@ private slots:
         QTest::newRow("other kinds by series id")
             << QList<WatchEntry>{watched("catchup", "c1", "s1"), watched("episode", "e1", "404")}
             << QStringList{"hcatchupc1"};
-        QTest::newRow("an episode's id is not a series id") << QList<WatchEntry>{watched("episode", "s1", "")}
-                                                            << QStringList{};
+        QTest::newRow("an episode's id is not a series id")
+            << QList<WatchEntry>{watched("episode", "s1", "")} << QStringList{};
         QList<WatchEntry> many;
         QStringList first20;
         for (int i = 0; i < 30; ++i) {
@@ -165,8 +164,7 @@ private slots:
     {
         QFETCH(QList<WatchEntry>, history);
         QFETCH(QStringList, expected);
-        QList<VodItem> movies{movie("1", "Um"), movie("2", "Dois"), movie("x1", "Quente", "66"),
-                              movie("x2", "Filme XXX")};
+        QList<VodItem> movies{movie("1", "Um"), movie("2", "Dois"), movie("x1", "Quente", "66"), movie("x2", "Filme XXX")};
         for (int i = 0; i < 30; ++i)
             movies.append(movie(QStringLiteral("n%1").arg(i), QStringLiteral("N %1").arg(i)));
         Parts p;
@@ -229,8 +227,7 @@ private slots:
         QTest::newRow("panel names") << QStringList{"Band", "Globo"} << QStringList{"Band", "Globo"};
         QTest::newRow("names match nothing") << QStringList{"Nowhere"} << QStringList{"CNN", "BBC"};
         QTest::newRow("no names: first non-adult category with channels") << QStringList{} << QStringList{"CNN", "BBC"};
-        QTest::newRow("adult channel named by the panel") << QStringList{"Canal Privacy", "Band"}
-                                                          << QStringList{"Band"};
+        QTest::newRow("adult channel named by the panel") << QStringList{"Canal Privacy", "Band"} << QStringList{"Band"};
     }
     void liveNow()
     {
@@ -240,9 +237,9 @@ private slots:
         // Category 9 is adult, 8 has no channels, 2 is the first that qualifies; "Canal Privacy" lies in a
         // clean category but its name is adult.
         p.liveCats = cats({{"9", "Adultos"}, {"8", "Vazio"}, {"2", "Notícias"}, {"1", "Abertos"}});
-        p.live = QList<LiveStream>{channel("1", "Globo", "1"), channel("3", "Band", "1"), channel("4", "CNN", "2", "104"),
-                                   channel("6", "Hot", "9"), channel("5", "BBC", "2"),
-                                   channel("7", "Canal Privacy", "1")};
+        p.live = QList<LiveStream>{channel("1", "Globo", "1"),      channel("3", "Band", "1"),
+                                   channel("4", "CNN", "2", "104"), channel("6", "Hot", "9"),
+                                   channel("5", "BBC", "2"),        channel("7", "Canal Privacy", "1")};
         auto catalog = catalogOf(p);
         HomeSource src;
         src.catalog = catalog;
@@ -336,7 +333,7 @@ private slots:
         Parts p;
         p.vodCats = cats({{"10", "Ação"}, {"66", "Pornô"}});
         p.seriesCats = cats({{"20", "Drama"}});
-        p.vod = QList<VodItem>{movie("a", "A", "10", 300), movie("b", "B", "10", 0), movie("c", "C", "66", 900),
+        p.vod = QList<VodItem>{movie("a", "A", "10", 300), movie("b", "B", "10", 0),       movie("c", "C", "66", 900),
                                movie("d", "D", "10", 500), movie("e", "E xxx", "10", 999), movie("f", "F", "10", 300)};
         // Series: the time added would order them the other way round.
         p.series = QList<SeriesItem>{series("x", "X", "20", 10, 900), series("y", "Y", "20", 20, 100),
@@ -410,7 +407,8 @@ private slots:
         p.vodCats = cats({{"66", "Adultos"}, {"10", "Ação"}});
         p.seriesCats = cats({{"67", "+18"}, {"20", "Drama"}});
         p.live = QList<LiveStream>{channel("1", "Sexy Hot", "1"), channel("2", "Hot", "9"), channel("3", "Band", "1")};
-        p.vod = QList<VodItem>{movie("1", "Hentai Night", "10", 9), movie("2", "Calor", "66", 9), movie("3", "Boa", "10", 1)};
+        p.vod = QList<VodItem>{movie("1", "Hentai Night", "10", 9), movie("2", "Calor", "66", 9),
+                               movie("3", "Boa", "10", 1)};
         p.series = QList<SeriesItem>{series("1", "Só Adultos", "20", 9), series("2", "Noite", "67", 9),
                                      series("3", "Bom", "20", 1)};
         p.vod.value()[1].tmdbId = QStringLiteral("5");

@@ -57,10 +57,7 @@ class TestHomeScreen : public QObject
         const QString error = stubs.add(scene->view->engine(), kind, property);
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
-    QVariant topArg(const char *property) const
-    {
-        return scene->nav()->top()->content()->property(property);
-    }
+    QVariant topArg(const char *property) const { return scene->nav()->top()->content()->property(property); }
     HomeController *controller() const
     {
         return scene->page() ? scene->page()->property("controller").value<HomeController *>() : nullptr;
@@ -358,8 +355,9 @@ private slots:
         QQuickItem *card = scene->item(QStringLiteral("card-hmovie1"));
         const QRectF shown = rows->mapRectToScene(QRectF(0, 0, rows->width(), rows->height()));
         const QRectF at = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
-        QVERIFY2(shown.contains(at), qPrintable(QStringLiteral("card at y %1, rows from %2 to %3")
-                                                    .arg(at.y()).arg(shown.top()).arg(shown.bottom())));
+        QVERIFY2(
+            shown.contains(at),
+            qPrintable(QStringLiteral("card at y %1, rows from %2 to %3").arg(at.y()).arg(shown.top()).arg(shown.bottom())));
     }
 
     // The rows' delegates made so far (on screen or in the list's buffer).
@@ -385,14 +383,17 @@ private slots:
         fill();
         int madeAtFirst = -1;
         int count = 0;
-        const QMetaObject::Connection first = connect(&scene->window, &QQuickWindow::frameSwapped, this, [&] {
-            QQuickItem *rows = scene->item(QStringLiteral("homeRows"));
-            if (madeAtFirst >= 0 || !rows || !scene->item(QStringLiteral("card-hmovie1")))
-                return;
-            madeAtFirst = madeRows(rows);
-            count = rows->property("count").toInt();
-            scene->key(Qt::Key_Down);
-        }, Qt::QueuedConnection);
+        const QMetaObject::Connection first = connect(
+            &scene->window, &QQuickWindow::frameSwapped, this,
+            [&] {
+                QQuickItem *rows = scene->item(QStringLiteral("homeRows"));
+                if (madeAtFirst >= 0 || !rows || !scene->item(QStringLiteral("card-hmovie1")))
+                    return;
+                madeAtFirst = madeRows(rows);
+                count = rows->property("count").toInt();
+                scene->key(Qt::Key_Down);
+            },
+            Qt::QueuedConnection);
         auto done = qScopeGuard([first] { disconnect(first); });
         scene->phase(AppSession::Phase::home);
         QTRY_VERIFY_WITH_TIMEOUT(madeAtFirst >= 0, 3000);
@@ -517,8 +518,10 @@ private slots:
         // The first card focused is that of the first row drawn with cards, which may be drawn before
         // the channels come: the card to keep is chosen here.
         QTRY_VERIFY_WITH_TIMEOUT(scene->focusName().startsWith(QLatin1String("card-")), 3000);
-        const int row = controller()->rowsModel()->rowOf(featured ? QStringLiteral("featured_movies") : QStringLiteral("live"));
-        QVERIFY(QMetaObject::invokeMethod(scene->page(), "focusRow", Q_ARG(QVariant, row), Q_ARG(QVariant, featured ? 1 : 0)));
+        const int row = controller()->rowsModel()->rowOf(featured ? QStringLiteral("featured_movies")
+                                                                  : QStringLiteral("live"));
+        QVERIFY(
+            QMetaObject::invokeMethod(scene->page(), "focusRow", Q_ARG(QVariant, row), Q_ARG(QVariant, featured ? 1 : 0)));
         const QString focused = featured ? QStringLiteral("card-m2") : QStringLiteral("card-lid|40");
         QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), focused, 2000);
         if (covered) {
@@ -564,8 +567,8 @@ private slots:
         pool.release();
         offthread::settle();
         const QString changed = moviesLoading ? QStringLiteral("recent_movies") : QStringLiteral("recent_series");
-        QTRY_VERIFY_WITH_TIMEOUT(controller()->rowsModel()->cardsOf(changed)
-                                     && controller()->rowsModel()->cardsOf(changed)->count() == 14, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            controller()->rowsModel()->cardsOf(changed) && controller()->rowsModel()->cardsOf(changed)->count() == 14, 2000);
         QVERIFY(framesGoBy(3));
         if (covered) {
             QVERIFY2(keysOnTop(), qPrintable(scene->focusName()));

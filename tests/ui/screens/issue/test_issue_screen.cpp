@@ -13,17 +13,11 @@ using Phase = AppSession::Phase;
 
 namespace {
 
-QCoro::Task<Outcome> failedLogout()
-{
-    co_return Outcome::fail(QStringLiteral("logout_err"));
-}
+QCoro::Task<Outcome> failedLogout() { co_return Outcome::fail(QStringLiteral("logout_err")); }
 
-IssueController *controllerOf(RootScene &scene)
-{
-    return scene.page()->property("controller").value<IssueController *>();
-}
+IssueController *controllerOf(RootScene &scene) { return scene.page()->property("controller").value<IssueController *>(); }
 
-} // namespace
+}  // namespace
 
 class TestIssueScreen : public QObject
 {
@@ -42,17 +36,22 @@ private slots:
         QTest::addColumn<bool>("demo");
         QTest::addColumn<QString>("help");
         QTest::addColumn<QStringList>("buttons");
-        QTest::newRow("network, demo offered") << false << "" << "mac" << true << true << ""
-                                               << QStringList{"retry", "exit"};
-        QTest::newRow("expired, partner, partner sign-in") << true << "expired" << "partner" << true << true
-                                                           << "list_error_help" << QStringList{"retry", "partner", "demo", "exit"};
-        QTest::newRow("expired, partner sign-in off") << true << "expired" << "mac" << false << false
-                                                      << "list_error_help" << QStringList{"retry", "exit"};
-        QTest::newRow("refused, demo source") << true << "refused" << "demo" << false << true << "list_help_mac"
-                                              << QStringList{"retry", "otherList", "demo", "exit"};
-        QTest::newRow("down, partner") << true << "down" << "partner" << true << false << "list_help_partner"
+        QTest::newRow("network, demo offered") << false << ""
+                                               << "mac" << true << true << "" << QStringList{"retry", "exit"};
+        QTest::newRow("expired, partner, partner sign-in")
+            << true << "expired"
+            << "partner" << true << true << "list_error_help" << QStringList{"retry", "partner", "demo", "exit"};
+        QTest::newRow("expired, partner sign-in off")
+            << true << "expired"
+            << "mac" << false << false << "list_error_help" << QStringList{"retry", "exit"};
+        QTest::newRow("refused, demo source")
+            << true << "refused"
+            << "demo" << false << true << "list_help_mac" << QStringList{"retry", "otherList", "demo", "exit"};
+        QTest::newRow("down, partner") << true << "down"
+                                       << "partner" << true << false << "list_help_partner"
                                        << QStringList{"retry", "logout", "exit"};
-        QTest::newRow("no reason, mac") << true << "" << "mac" << true << false << "list_help_mac"
+        QTest::newRow("no reason, mac") << true << ""
+                                        << "mac" << true << false << "list_help_mac"
                                         << QStringList{"retry", "otherList", "exit"};
     }
     void decide()
@@ -85,7 +84,8 @@ private slots:
         QCOMPARE(p.at(0), listIssueReasonText(QString()));
         QCOMPARE(p.at(1), Strings::tr(QStringLiteral("list_help_partner"), {{"name", "<b>Acme</b>"}}));
         ctl.setProperty("partnerName", QString());
-        QCOMPARE(ctl.content().value("paragraphs").toStringList().at(1), Strings::tr(QStringLiteral("list_help_partner_noname")));
+        QCOMPARE(ctl.content().value("paragraphs").toStringList().at(1),
+                 Strings::tr(QStringLiteral("list_help_partner_noname")));
         ctl.setProperty("source", QStringLiteral("mac"));
         ctl.setProperty("webAddress", QStringLiteral("https://lists.example"));
         QVERIFY(ctl.content().value("paragraphs").toStringList().at(1).contains(QStringLiteral("https://lists.example")));
@@ -196,10 +196,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("button-retry"), 1000);
         QQuickItem *flick = scene.item("issueFlick");
         // Any reveal has ended.
-        QTRY_VERIFY_WITH_TIMEOUT(std::none_of(flick->children().begin(), flick->children().end(), [](QObject *o) {
-            auto *a = qobject_cast<QAbstractAnimation *>(o);
-            return a && a->state() == QAbstractAnimation::Running;
-        }), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(std::none_of(flick->children().begin(), flick->children().end(),
+                                              [](QObject *o) {
+                                                  auto *a = qobject_cast<QAbstractAnimation *>(o);
+                                                  return a && a->state() == QAbstractAnimation::Running;
+                                              }),
+                                 2000);
         QCOMPARE(flick->property("contentY").toReal(), 0.0);
         QQuickItem *title = scene.item("issueTitle");
         const qreal s = size.width() / 1920.0;
@@ -214,7 +216,8 @@ private slots:
         QVERIFY(scene.ready());
         scene.phase(Phase::network);
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("button-retry"), 1000);
-        QCOMPARE(scene.find(scene.item("cardKey"), QStringLiteral("value"))->property("text").toString(), QStringLiteral("—"));
+        QCOMPARE(scene.find(scene.item("cardKey"), QStringLiteral("value"))->property("text").toString(),
+                 QStringLiteral("—"));
         int quits = 0;
         IssueDeps quitting;
         quitting.quit = [&] { ++quits; };

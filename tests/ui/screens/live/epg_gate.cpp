@@ -17,7 +17,7 @@ struct Wait
     void await_suspend(std::coroutine_handle<> h) { p->waiter = h; }
     XtreamResult<QList<JsonObject>> await_resume() { return *p->result; }
 };
-} // namespace
+}  // namespace
 
 LiveEpgFetcher::Fetch EpgGates::fetch()
 {

@@ -31,7 +31,7 @@ bool waitFor(const std::function<bool()> &done, int ms)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 LiveDemo::~LiveDemo() { stop(); }
 
@@ -40,8 +40,8 @@ bool LiveDemo::start(const QString &demoExe, const QString &dir, QString *error)
     QObject::connect(&_process, &QProcess::readyReadStandardOutput, &_process,
                      [this] { _out += QString::fromLocal8Bit(_process.readAllStandardOutput()); });
     const QString envFile = dir + QStringLiteral("/demo.env");
-    _process.start(demoExe, {QStringLiteral("--work"), dir + QStringLiteral("/work"), QStringLiteral("--env-file"),
-                             envFile, QStringLiteral("--small-clips")});
+    _process.start(demoExe, {QStringLiteral("--work"), dir + QStringLiteral("/work"), QStringLiteral("--env-file"), envFile,
+                             QStringLiteral("--small-clips")});
     if (!_process.waitForStarted(5000)) {
         *error = QStringLiteral("the demo did not start");
         return false;

@@ -22,29 +22,29 @@ private slots:
         QTest::addColumn<QStringList>("titles");
 
         QTest::newRow("recent skips unknown ids and repeats of one group")
-            << QStringList{"12", "99", "11", "10"} << QStringList() << false << "#recent" << ""
-            << QStringList{"Record", "Globo"};
+            << QStringList{"12", "99", "11", "10"} << QStringList() << false << "#recent"
+            << "" << QStringList{"Record", "Globo"};
         QTest::newRow("recent keeps a hidden category, drops adult while locked")
-            << QStringList{"30", "20"} << QStringList() << false << "#recent" << "" << QStringList{"Sport Um"};
-        QTest::newRow("recent shows adult once unlocked")
-            << QStringList{"30", "20"} << QStringList() << true << "#recent" << ""
-            << QStringList{"Sport Um", "Hot One"};
-        QTest::newRow("favourites under the adult rule")
-            << QStringList() << QStringList{"20", "31"} << false << "#fav" << "" << QStringList{"Record Sport"};
-        QTest::newRow("search folds and skips hidden categories")
-            << QStringList() << QStringList() << false << "#search" << "RECÓRD" << QStringList{"Record"};
-        QTest::newRow("search skips adult while locked")
-            << QStringList() << QStringList() << false << "#search" << "hot" << QStringList();
-        QTest::newRow("search finds adult once unlocked")
-            << QStringList() << QStringList() << true << "#search" << "hot" << QStringList{"Hot One"};
-        QTest::newRow("a locked adult category lists nothing")
-            << QStringList() << QStringList() << false << "2" << "" << QStringList();
-        QTest::newRow("an adult category once unlocked")
-            << QStringList() << QStringList() << true << "2" << "" << QStringList{"Hot One"};
-        QTest::newRow("hidden category by id")
-            << QStringList() << QStringList() << false << "3" << "" << QStringList{"Sport Um", "Record Sport"};
-        QTest::newRow("an unknown category is empty")
-            << QStringList() << QStringList() << false << "77" << "" << QStringList();
+            << QStringList{"30", "20"} << QStringList() << false << "#recent"
+            << "" << QStringList{"Sport Um"};
+        QTest::newRow("recent shows adult once unlocked") << QStringList{"30", "20"} << QStringList() << true << "#recent"
+                                                          << "" << QStringList{"Sport Um", "Hot One"};
+        QTest::newRow("favourites under the adult rule") << QStringList() << QStringList{"20", "31"} << false << "#fav"
+                                                         << "" << QStringList{"Record Sport"};
+        QTest::newRow("search folds and skips hidden categories") << QStringList() << QStringList() << false << "#search"
+                                                                  << "RECÓRD" << QStringList{"Record"};
+        QTest::newRow("search skips adult while locked") << QStringList() << QStringList() << false << "#search"
+                                                         << "hot" << QStringList();
+        QTest::newRow("search finds adult once unlocked") << QStringList() << QStringList() << true << "#search"
+                                                          << "hot" << QStringList{"Hot One"};
+        QTest::newRow("a locked adult category lists nothing") << QStringList() << QStringList() << false << "2"
+                                                               << "" << QStringList();
+        QTest::newRow("an adult category once unlocked") << QStringList() << QStringList() << true << "2"
+                                                         << "" << QStringList{"Hot One"};
+        QTest::newRow("hidden category by id") << QStringList() << QStringList() << false << "3"
+                                               << "" << QStringList{"Sport Um", "Record Sport"};
+        QTest::newRow("an unknown category is empty") << QStringList() << QStringList() << false << "77"
+                                                      << "" << QStringList();
     }
 
     void lists()
@@ -92,8 +92,7 @@ private slots:
         QTest::newRow("recent channels") << QStringList{"12"} << QStringList{"3"} << "#recent";
         QTest::newRow("only adult recents while locked: first listed category")
             << QStringList{"20"} << QStringList{"3"} << "1";
-        QTest::newRow("skips hidden, adult and empty categories")
-            << QStringList() << QStringList{"1", "3"} << "5";
+        QTest::newRow("skips hidden, adult and empty categories") << QStringList() << QStringList{"1", "3"} << "5";
         QTest::newRow("nothing offered: recent") << QStringList() << QStringList{"1", "3", "5"} << "#recent";
     }
 

@@ -54,7 +54,7 @@ struct Rig : TimedSessionFixture
         return r;
     }
 };
-} // namespace
+}  // namespace
 
 class TestLiveEpg : public QObject
 {

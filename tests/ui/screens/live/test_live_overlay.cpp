@@ -69,8 +69,7 @@ private slots:
         QTest::addColumn<QString>("played");
         QTest::newRow("up on the last wraps to the first") << "Band" << QList<int>{Qt::Key_Up} << "Globo";
         QTest::newRow("down on the first wraps to the last") << "Globo" << QList<int>{Qt::Key_Down} << "Band";
-        QTest::newRow("repeats step from the pending target")
-            << "Globo" << QList<int>{Qt::Key_Up, Qt::Key_Up} << "Band";
+        QTest::newRow("repeats step from the pending target") << "Globo" << QList<int>{Qt::Key_Up, Qt::Key_Up} << "Band";
         QTest::newRow("channel keys") << "Globo" << QList<int>{Qt::Key_ChannelUp, Qt::Key_ChannelUp, Qt::Key_ChannelDown}
                                       << "Record";
         QTest::newRow("from a channel not in the list: the first") << "Cultura" << QList<int>{Qt::Key_Up} << "Globo";
@@ -109,11 +108,16 @@ private slots:
     {
         QTest::addColumn<QString>("digits");
         QTest::addColumn<QString>("played");  // "" for the toast
-        QTest::newRow("7 matches 7 only") << "7" << "Record";
-        QTest::newRow("a leading zero is ignored") << "07" << "Record";
-        QTest::newRow("a variant's number") << "50" << "Globo";
-        QTest::newRow("a channel of another category") << "40" << "";
-        QTest::newRow("no such number") << "123" << "";
+        QTest::newRow("7 matches 7 only") << "7"
+                                          << "Record";
+        QTest::newRow("a leading zero is ignored") << "07"
+                                                   << "Record";
+        QTest::newRow("a variant's number") << "50"
+                                            << "Globo";
+        QTest::newRow("a channel of another category") << "40"
+                                                       << "";
+        QTest::newRow("no such number") << "123"
+                                        << "";
     }
 
     void typeDigits()
@@ -199,7 +203,6 @@ private slots:
         f.o.onKey(Qt::Key_Return);
         QCOMPARE(res.size(), 1);
     }
-
 };
 
 QTEST_MAIN(TestLiveOverlay)

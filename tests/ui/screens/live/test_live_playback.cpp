@@ -126,7 +126,7 @@ struct Rig : TimedSessionFixture
     }
 };
 
-} // namespace
+}  // namespace
 
 class TestLivePlayback : public QObject
 {

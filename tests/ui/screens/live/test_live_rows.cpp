@@ -96,11 +96,21 @@ private slots:
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("left");
         QTest::addColumn<int>("next");
-        QTest::newRow("running, two coming") << 26 << false << false << "News" << "" << "34 min left" << 2;
-        QTest::newRow("an hour and more left, none coming") << 123 << false << false << "Film" << "" << "1h 57min left" << 0;
-        QTest::newRow("busy without a running one") << 300 << true << false << "" << "" << "" << 0;
-        QTest::newRow("failed") << 300 << false << true << "" << "Guide unavailable right now" << "" << 0;
-        QTest::newRow("nothing") << 300 << false << false << "" << "No guide data" << "" << 0;
+        QTest::newRow("running, two coming") << 26 << false << false << "News"
+                                             << ""
+                                             << "34 min left" << 2;
+        QTest::newRow("an hour and more left, none coming") << 123 << false << false << "Film"
+                                                            << ""
+                                                            << "1h 57min left" << 0;
+        QTest::newRow("busy without a running one") << 300 << true << false << ""
+                                                    << ""
+                                                    << "" << 0;
+        QTest::newRow("failed") << 300 << false << true << ""
+                                << "Guide unavailable right now"
+                                << "" << 0;
+        QTest::newRow("nothing") << 300 << false << false << ""
+                                 << "No guide data"
+                                 << "" << 0;
     }
 
     void guideView()
@@ -131,10 +141,14 @@ private slots:
         QTest::addColumn<qint64>("focus");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("hint");
-        QTest::newRow("nothing focused: the playing family") << qint64(-1) << "HD · source 2 of 2" << "";
-        QTest::newRow("the playing family focused") << qint64(1) << "HD · source 2 of 2" << "Press OK again to switch source";
-        QTest::newRow("another family") << qint64(0) << "FHD" << "Press OK to watch in FHD";
-        QTest::newRow("a bar action focused") << qint64(2) << "" << "";
+        QTest::newRow("nothing focused: the playing family") << qint64(-1) << "HD · source 2 of 2"
+                                                             << "";
+        QTest::newRow("the playing family focused") << qint64(1) << "HD · source 2 of 2"
+                                                    << "Press OK again to switch source";
+        QTest::newRow("another family") << qint64(0) << "FHD"
+                                        << "Press OK to watch in FHD";
+        QTest::newRow("a bar action focused") << qint64(2) << ""
+                                              << "";
     }
 
     void qualityCaptions()

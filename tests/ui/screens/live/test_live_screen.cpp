@@ -32,7 +32,8 @@ class TestLiveScreen : public QObject
     LiveController *openLive(NavScene &scene, ManualClock &clock)
     {
         Nav::instance()->openLive(scene.first());
-        if (!QTest::qWaitFor([&] { return scene.topContent() && scene.topContent()->property("controller").value<QObject *>(); }, 3000))
+        if (!QTest::qWaitFor(
+                [&] { return scene.topContent() && scene.topContent()->property("controller").value<QObject *>(); }, 3000))
             return nullptr;
         auto *c = qobject_cast<LiveController *>(scene.topContent()->property("controller").value<QObject *>());
         LiveDeps deps;
@@ -82,10 +83,10 @@ private slots:
         session->client.emplace(XtreamLogin{QStringLiteral("http://127.0.0.1:9"), QStringLiteral("u"), QStringLiteral("p")},
                                 std::nullopt);
         newPlayer = [](const std::optional<PlayerConfig> &) { return std::make_unique<FakePlayer>(); };
-        session->catalog = liveCatalog({stream("10", "Globo", "1", "5"), stream("12", "Record", "1", "7"),
-                                        stream("13", "Band", "1", "8"), stream("20", "Hot One", "2", "90"),
-                                        stream("40", "Cultura", "5", "40")},
-                                       {category("1", "Notícias"), category("2", "XXX Adultos"), category("5", "Educativos")});
+        session->catalog = liveCatalog(
+            {stream("10", "Globo", "1", "5"), stream("12", "Record", "1", "7"), stream("13", "Band", "1", "8"),
+             stream("20", "Hot One", "2", "90"), stream("40", "Cultura", "5", "40")},
+            {category("1", "Notícias"), category("2", "XXX Adultos"), category("5", "Educativos")});
         SessionFace::setSession(session.get());
     }
 
@@ -93,7 +94,8 @@ private slots:
 
     void remoteWalk()
     {
-        NavScene scene("objectName: \"home\"\nFocusable { objectName: \"start\"; width: 100; height: 100; autofocus: true }");
+        NavScene scene(
+            "objectName: \"home\"\nFocusable { objectName: \"start\"; width: 100; height: 100; autofocus: true }");
         QVERIFY2(scene.ready(), qPrintable(scene.error));
         TvKeys::instance()->setModoControle(true);
         Nav::instance()->openLive(scene.first());
@@ -169,7 +171,8 @@ private slots:
         QCOMPARE(scene.focusName(), QStringLiteral("cat-1"));
         QTest::keyClick(&scene.window, Qt::Key_Right);
         QCOMPARE(c->browser()->selectedKey(), QStringLiteral("1"));
-        const QString globo = c->browser()->shown().value(0)->key, record = c->browser()->shown().value(1)->key, band = c->browser()->shown().value(2)->key;
+        const QString globo = c->browser()->shown().value(0)->key, record = c->browser()->shown().value(1)->key,
+                      band = c->browser()->shown().value(2)->key;
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), "ch-" + globo, 2000);
 
         // Rest on Record: it plays in the video box. OK on it: full screen.
@@ -234,8 +237,8 @@ private slots:
         // Windows at the canvas's smallest scale (0.5) give pages of twice their size in units.
         QTest::newRow("1920x1080") << QSize(1920, 1080) << QRectF(1200, 140, 648, 364)
                                    << QList<qreal>{72, 399.36, 503.36, 664.64, 140} << true;
-        QTest::newRow("1280x720 clamps the video") << QSize(640, 360) << QRectF(728, 120, 480, 364 * 480 / 648.0)
-                                                   << QList<qreal>{72, 300, 404, 292, 120} << true;
+        QTest::newRow("1280x720 clamps the video")
+            << QSize(640, 360) << QRectF(728, 120, 480, 364 * 480 / 648.0) << QList<qreal>{72, 300, 404, 292, 120} << true;
         QTest::newRow("1200 is wide") << QSize(600, 500) << QRectF(648, 140, 480, 364 * 480 / 648.0)
                                       << QList<qreal>{72, 300, 404, 212, 140} << true;
         // Compact, the box keeps the columns room for two whole channel rows: across the page when the page
@@ -263,8 +266,8 @@ private slots:
         QCOMPARE(c->breakpoints().compact, !infoPanel);
         QQuickItem *box = scene.item("videoBox");
         const auto near = [](qreal a, qreal b) { return qAbs(a - b) < 0.01; };
-        QVERIFY2(near(box->x(), video.x()) && near(box->y(), video.y()) && near(box->width(), video.width())
-                     && near(box->height(), video.height()),
+        QVERIFY2(near(box->x(), video.x()) && near(box->y(), video.y()) && near(box->width(), video.width()) &&
+                     near(box->height(), video.height()),
                  qPrintable(QStringLiteral("%1 %2 %3 %4").arg(box->x()).arg(box->y()).arg(box->width()).arg(box->height())));
         QQuickItem *cats = scene.item("catColumn");
         QQuickItem *chans = scene.item("chanColumn");
@@ -282,8 +285,11 @@ private slots:
             QQuickItem *row = scene.window.activeFocusItem();
             QVERIFY(framesGoBy(scene, 1));
             const QRectF r = row->mapRectToItem(page, QRectF(0, 0, row->width(), row->height()));
-            QVERIFY2(r.top() >= -0.5 && r.bottom() <= page->height() + 0.5,
-                     qPrintable(QStringLiteral("%1: %2..%3 of %4").arg(scene.focusName()).arg(r.top()).arg(r.bottom()).arg(page->height())));
+            QVERIFY2(r.top() >= -0.5 && r.bottom() <= page->height() + 0.5, qPrintable(QStringLiteral("%1: %2..%3 of %4")
+                                                                                           .arg(scene.focusName())
+                                                                                           .arg(r.top())
+                                                                                           .arg(r.bottom())
+                                                                                           .arg(page->height())));
             scene.key(Qt::Key_Down);
         }
         scene.key(Qt::Key_Escape);
@@ -378,7 +384,8 @@ private slots:
         const std::shared_ptr<Catalog> kept = session->catalog;
         QList<LiveStream> many;
         for (int i = 0; i < 40; ++i)
-            many.append(stream(QString::number(100 + i), QStringLiteral("Canal %1").arg(i + 1), "1", QString::number(i + 1)));
+            many.append(
+                stream(QString::number(100 + i), QStringLiteral("Canal %1").arg(i + 1), "1", QString::number(i + 1)));
         session->catalog = liveCatalog(many, {category("1", "Notícias")});
         const auto restore = qScopeGuard([&] { session->catalog = kept; });
         prefs.clearPlaybackHistory();  // no recents: the news are selected

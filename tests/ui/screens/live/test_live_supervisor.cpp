@@ -42,9 +42,9 @@ struct Rig : TimedSessionFixture
     {
         newPlayer = [](const std::optional<PlayerConfig> &) { return std::make_unique<FakePlayer>(); };
         session.client.emplace(XtreamLogin{server, QStringLiteral("u"), QStringLiteral("p")}, route, &clock);
-        build = LiveGroups::build(shareList(QList<LiveStream>{stream("10", "News HD"), stream("11", "News FHD"),
-                                                              stream("20", "Sport")}),
-                                  {QStringLiteral("FHD"), QStringLiteral("HD")}, true);
+        build = LiveGroups::build(
+            shareList(QList<LiveStream>{stream("10", "News HD"), stream("11", "News FHD"), stream("20", "Sport")}),
+            {QStringLiteral("FHD"), QStringLiteral("HD")}, true);
         sup = std::make_unique<LiveSupervisor>(&session, &clock);
         sup->watchApplication = false;
         deps.afterFrame = [](QObject *, std::function<void()> fn) { fn(); };
@@ -85,7 +85,7 @@ struct Rig : TimedSessionFixture
     // Starts the current candidate and lets it play smoothly.
     void ready() { player().becomeReady(40); }
 };
-} // namespace
+}  // namespace
 
 class TestLiveSupervisor : public QObject
 {
@@ -384,10 +384,14 @@ void TestLiveSupervisor::openInitial_data()
     QTest::addColumn<QString>("played");  // the first stream id opened, "" none
     QTest::addColumn<QString>("category");  // the category selected, "" none
     const std::optional<QString> none;
-    QTest::newRow("no key: the first shown channel") << none << false << "20" << "";
-    QTest::newRow("key: found in a later category") << std::optional<QString>("key-music") << false << "30" << "2";
-    QTest::newRow("key no group has") << std::optional<QString>("key-none") << false << "" << "";
-    QTest::newRow("closed before the frame") << std::optional<QString>("key-music") << true << "" << "";
+    QTest::newRow("no key: the first shown channel") << none << false << "20"
+                                                     << "";
+    QTest::newRow("key: found in a later category") << std::optional<QString>("key-music") << false << "30"
+                                                    << "2";
+    QTest::newRow("key no group has") << std::optional<QString>("key-none") << false << ""
+                                      << "";
+    QTest::newRow("closed before the frame") << std::optional<QString>("key-music") << true << ""
+                                             << "";
 }
 
 void TestLiveSupervisor::openInitial()

@@ -50,12 +50,15 @@ struct Rig : SessionFixture
                       [](QObject *, std::function<void()> fn) { fn(); }});
         sup->open();
         QObject::connect(sup->player(), &Player::errorOccurred, sup.get(), [this](const QString &t) { errors << t; });
-        QObject::connect(sup->player(), &Player::logMessage, sup.get(),
-                         [this](const QString &l, const QString &p, const QString &t) { errors << (l + " " + p + ": " + t); });
+        QObject::connect(
+            sup->player(), &Player::logMessage, sup.get(),
+            [this](const QString &l, const QString &p, const QString &t) { errors << (l + " " + p + ": " + t); });
         QObject::connect(sup.get(), &LiveSupervisor::stateChanged, sup.get(), [this] {
             const QString s = QStringLiteral("%1 %2%3%4")
                                   .arg(sup->candidateIndex())
-                                  .arg(sup->started() ? "started" : sup->failed() ? "failed" : "opening")
+                                  .arg(sup->started()  ? "started"
+                                       : sup->failed() ? "failed"
+                                                       : "opening")
                                   .arg(sup->recoveryCount() ? QStringLiteral(" n=%1").arg(sup->recoveryCount()) : QString())
                                   .arg(sup->reconnectVisible() ? " reconnect" : "");
             if (trail.isEmpty() || trail.last() != s)
@@ -73,7 +76,8 @@ struct Rig : SessionFixture
     }
     QByteArray dump() const
     {
-        return ("trail: " + trail.join(" | ") + "\nerrors: " + errors.join(" | ") + "\nlogged: " + playerErrors().join(" | "))
+        return ("trail: " + trail.join(" | ") + "\nerrors: " + errors.join(" | ") +
+                "\nlogged: " + playerErrors().join(" | "))
             .toUtf8();
     }
 };
@@ -91,7 +95,7 @@ LiveSupervisorDelays quick()
     d.networkMs = 1000;
     return d;
 }
-} // namespace
+}  // namespace
 
 class TestLiveSupervisorMpv : public QObject
 {

@@ -47,10 +47,7 @@ double litShare(const QImage &img, QRectF rect)
     return all ? double(lit) / all : 0;
 }
 
-int row0(LiveController *c)
-{
-    return c->browser()->channels()->rowOf(c->playingKey());
-}
+int row0(LiveController *c) { return c->browser()->channels()->rowOf(c->playingKey()); }
 
 // Waits (bounded) until playback moves on from the position from: by 0.4 s, or by starting its clock again
 // on the same attempt. The demo's live stream loops one clip, and at each loop libmpv resets playback with
@@ -70,7 +67,7 @@ bool movesOn(const LiveSupervisor *sup, Player *player, qint64 from)
     return moved;
 }
 
-} // namespace
+}  // namespace
 
 class TestLiveVideo : public QObject
 {
@@ -170,8 +167,9 @@ private slots:
         QVERIFY(box);
         QVERIFY(box->width() < page->width() / 2);
         double seen = 0;
-        QVERIFY2(showsPicture(window, box, QRectF(box->width() * 0.1, box->height() * 0.2, box->width() * 0.8,
-                                                  box->height() * 0.6), &seen),
+        QVERIFY2(showsPicture(window, box,
+                              QRectF(box->width() * 0.1, box->height() * 0.2, box->width() * 0.8, box->height() * 0.6),
+                              &seen),
                  qPrintable(QString::number(seen)));
         QVERIFY(!sup->spinnerVisible());
         // The demo's guide reaches the info panel and the rows.
@@ -190,8 +188,9 @@ private slots:
         QVERIFY2(movesOn(sup, player, fullAt),
                  qPrintable(QStringLiteral("%1 -> %2; ").arg(fullAt).arg(player->position()) + supState(sup)));
         // The middle band, between the OSD's top and bottom gradients.
-        QVERIFY2(showsPicture(window, box, QRectF(box->width() * 0.1, box->height() * 0.36, box->width() * 0.8,
-                                                  box->height() * 0.1), &seen),
+        QVERIFY2(showsPicture(window, box,
+                              QRectF(box->width() * 0.1, box->height() * 0.36, box->width() * 0.8, box->height() * 0.1),
+                              &seen),
                  qPrintable(QString::number(seen)));
 
         // Back leaves full screen, Back closes the screen: the player goes, the screen no longer counts.

@@ -56,13 +56,15 @@ struct Fixture
         c->setDeps(d);
         c->setRequest(request ? *request : movie());
         QObject::connect(c.get(), &PlayerController::focusRequested, [this](const QString &t) { focus.append(t); });
-        QObject::connect(c.get(), &PlayerController::toastRequested, [this](const QString &t, const QString &) { toasts.append(t); });
+        QObject::connect(c.get(), &PlayerController::toastRequested,
+                         [this](const QString &t, const QString &) { toasts.append(t); });
         QObject::connect(c.get(), &PlayerController::closeRequested, [this] { ++closes; });
         QObject::connect(c.get(), &PlayerController::resumeRequested, [this](const QVariantMap &m) { resumes.append(m); });
-        QObject::connect(c.get(), &PlayerController::sheetRequested, [this](const QString &, const QVariantList &rows, int f) {
-            sheetRows = rows;
-            sheetFocus = f;
-        });
+        QObject::connect(c.get(), &PlayerController::sheetRequested,
+                         [this](const QString &, const QVariantList &rows, int f) {
+                             sheetRows = rows;
+                             sheetFocus = f;
+                         });
     }
     static PlayRequest movie(QString id = QStringLiteral("m1"))
     {
@@ -114,7 +116,7 @@ struct Fixture
         return out;
     }
 };
-} // namespace
+}  // namespace
 
 class TestPlayerController : public QObject
 {
@@ -165,7 +167,10 @@ private slots:
         Fixture f;
         f.start();
         qint64 now = 0;
-        auto until = [&](qint64 t) { f.clock.advance(t - now); now = t; };
+        auto until = [&](qint64 t) {
+            f.clock.advance(t - now);
+            now = t;
+        };
         if (positionAt >= 0 && positionAt < errorAt) {
             until(positionAt);
             f.ready(500);
@@ -212,8 +217,10 @@ private slots:
         QTest::addColumn<QVariant>("online");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("line");
-        QTest::newRow("offline") << QVariant(false) << "No internet connection" << "play_error offline (timeout)";
-        QTest::newRow("online") << QVariant(true) << "This video is unavailable right now" << "play_error unavailable (timeout)";
+        QTest::newRow("offline") << QVariant(false) << "No internet connection"
+                                 << "play_error offline (timeout)";
+        QTest::newRow("online") << QVariant(true) << "This video is unavailable right now"
+                                << "play_error unavailable (timeout)";
     }
     void onlineAnswers()
     {
@@ -561,10 +568,14 @@ private slots:
         QTest::addColumn<QString>("toast");
         QTest::addColumn<QStringList>("labels");
         QTest::addColumn<int>("checked");
-        QTest::newRow("one audio track") << "audio" << QStringList{"1"} << QStringList{} << "This video has no other audio tracks." << QStringList{} << -1;
-        QTest::newRow("two audio, auto: the first") << "audio" << QStringList{"1", "2"} << QStringList{} << "" << QStringList{"Track 1", "Track 2"} << 0;
-        QTest::newRow("no subtitles") << "subtitles" << QStringList{} << QStringList{} << "This video has no subtitles." << QStringList{} << -1;
-        QTest::newRow("subtitles auto: Off") << "subtitles" << QStringList{} << QStringList{"1", "2"} << "" << QStringList{"Off", "Track 1", "Track 2 [Forced]"} << 0;
+        QTest::newRow("one audio track") << "audio" << QStringList{"1"} << QStringList{}
+                                         << "This video has no other audio tracks." << QStringList{} << -1;
+        QTest::newRow("two audio, auto: the first")
+            << "audio" << QStringList{"1", "2"} << QStringList{} << "" << QStringList{"Track 1", "Track 2"} << 0;
+        QTest::newRow("no subtitles") << "subtitles" << QStringList{} << QStringList{} << "This video has no subtitles."
+                                      << QStringList{} << -1;
+        QTest::newRow("subtitles auto: Off") << "subtitles" << QStringList{} << QStringList{"1", "2"} << ""
+                                             << QStringList{"Off", "Track 1", "Track 2 [Forced]"} << 0;
     }
     void trackSheet()
     {
@@ -579,7 +590,7 @@ private slots:
         f.ready(1000);
         f.p->setTracks(FakePlayer::tracksOf({}, audio, subs));
         // The engine's track list: subtitle "2" is flagged forced.
-        f.p->properties = {{"track-list/count", "2"}, {"track-list/0/type", "sub"}, {"track-list/0/id", "1"},
+        f.p->properties = {{"track-list/count", "2"},     {"track-list/0/type", "sub"}, {"track-list/0/id", "1"},
                            {"track-list/0/forced", "no"}, {"track-list/1/type", "sub"}, {"track-list/1/id", "2"},
                            {"track-list/1/forced", "yes"}};
         f.c->openTracks(kind);
@@ -806,10 +817,14 @@ private slots:
         QTest::addColumn<int>("episode");
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("front");  // the history's only entry, "" for none
-        QTest::newRow("Back in the last seconds") << 1 << "back" << "e2:0";
-        QTest::newRow("declined card, then the end") << 2 << "end" << "e3:0";
-        QTest::newRow("the last episode ends") << 3 << "end" << "";
-        QTest::newRow("Back halfway") << 1 << "half" << "e1:600000";
+        QTest::newRow("Back in the last seconds") << 1 << "back"
+                                                  << "e2:0";
+        QTest::newRow("declined card, then the end") << 2 << "end"
+                                                     << "e3:0";
+        QTest::newRow("the last episode ends") << 3 << "end"
+                                               << "";
+        QTest::newRow("Back halfway") << 1 << "half"
+                                      << "e1:600000";
     }
     void finishedEpisodeLeavesTheNext()
     {
@@ -841,11 +856,16 @@ private slots:
     {
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("effect");
-        QTest::newRow("loading, controls shown") << "loading" << "leave";
-        QTest::newRow("ready, controls shown") << "shown" << "hide";
-        QTest::newRow("hidden with the card") << "card" << "decline";
-        QTest::newRow("hidden without a card") << "hidden" << "leave";
-        QTest::newRow("failure view") << "failed" << "leave";
+        QTest::newRow("loading, controls shown") << "loading"
+                                                 << "leave";
+        QTest::newRow("ready, controls shown") << "shown"
+                                               << "hide";
+        QTest::newRow("hidden with the card") << "card"
+                                              << "decline";
+        QTest::newRow("hidden without a card") << "hidden"
+                                               << "leave";
+        QTest::newRow("failure view") << "failed"
+                                      << "leave";
     }
     void backPrecedence()
     {

@@ -24,10 +24,14 @@ QString longMp4()
         if (QFileInfo::exists(out))
             return out;
         QProcess p;
-        p.start(QStringLiteral("ffmpeg"),
-                {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=96x54:rate=10", "-f",
-                 "lavfi", "-i", "sine=frequency=440", "-t", "60", "-c:v", "libx264", "-preset", "ultrafast", "-g",
-                 "10", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "32k", "-movflags", "+faststart", out});
+        p.start(QStringLiteral("ffmpeg"), {"-nostdin", "-loglevel", "error",     "-y",
+                                           "-f",       "lavfi",     "-i",        "testsrc=size=96x54:rate=10",
+                                           "-f",       "lavfi",     "-i",        "sine=frequency=440",
+                                           "-t",       "60",        "-c:v",      "libx264",
+                                           "-preset",  "ultrafast", "-g",        "10",
+                                           "-pix_fmt", "yuv420p",   "-c:a",      "aac",
+                                           "-b:a",     "32k",       "-movflags", "+faststart",
+                                           out});
         p.waitForFinished(60'000);
         return p.exitCode() == 0 ? out : QString();
     }();
@@ -43,11 +47,35 @@ QString longHls()
             return d;
         QDir().mkpath(d);
         QProcess p;
-        p.start(QStringLiteral("ffmpeg"),
-                {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=96x54:rate=10", "-t", "60",
-                 "-c:v", "libx264", "-preset", "ultrafast", "-g", "20", "-pix_fmt", "yuv420p", "-f", "hls",
-                 "-hls_time", "2", "-hls_list_size", "0", "-hls_playlist_type", "vod", "-hls_segment_filename",
-                 d + "/seg%03d.ts", d + "/index.m3u8"});
+        p.start(QStringLiteral("ffmpeg"), {"-nostdin",
+                                           "-loglevel",
+                                           "error",
+                                           "-y",
+                                           "-f",
+                                           "lavfi",
+                                           "-i",
+                                           "testsrc=size=96x54:rate=10",
+                                           "-t",
+                                           "60",
+                                           "-c:v",
+                                           "libx264",
+                                           "-preset",
+                                           "ultrafast",
+                                           "-g",
+                                           "20",
+                                           "-pix_fmt",
+                                           "yuv420p",
+                                           "-f",
+                                           "hls",
+                                           "-hls_time",
+                                           "2",
+                                           "-hls_list_size",
+                                           "0",
+                                           "-hls_playlist_type",
+                                           "vod",
+                                           "-hls_segment_filename",
+                                           d + "/seg%03d.ts",
+                                           d + "/index.m3u8"});
         p.waitForFinished(60'000);
         return p.exitCode() == 0 ? d : QString();
     }();
@@ -62,10 +90,13 @@ QString shortMkv()
         if (QFileInfo::exists(out))
             return out;
         QProcess p;
-        p.start(QStringLiteral("ffmpeg"),
-                {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=96x54:rate=10", "-f",
-                 "lavfi", "-i", "sine=frequency=440", "-t", "30", "-c:v", "libx264", "-preset", "ultrafast", "-g",
-                 "50", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "32k", out});
+        p.start(QStringLiteral("ffmpeg"), {"-nostdin", "-loglevel", "error", "-y",
+                                           "-f",       "lavfi",     "-i",    "testsrc=size=96x54:rate=10",
+                                           "-f",       "lavfi",     "-i",    "sine=frequency=440",
+                                           "-t",       "30",        "-c:v",  "libx264",
+                                           "-preset",  "ultrafast", "-g",    "50",
+                                           "-pix_fmt", "yuv420p",   "-c:a",  "aac",
+                                           "-b:a",     "32k",       out});
         p.waitForFinished(60'000);
         return p.exitCode() == 0 ? out : QString();
     }();
@@ -126,7 +157,7 @@ PlayRequest movie(const QString &url)
     r.url = url;
     return r;
 }
-} // namespace
+}  // namespace
 
 class TestPlayerMpv : public QObject
 {
@@ -164,7 +195,8 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(s.c.ready(), s.dump(), 6000);
         QTRY_VERIFY2_WITH_TIMEOUT(s.lines().contains("stall: reopen 1"), s.dump(), 15'000);
         QCOMPARE(s.closes, 0);
-        QVERIFY2(s.c.lastGoodPosition() > 1000 && s.c.lastGoodPosition() < 8000, qPrintable(QString::number(s.c.lastGoodPosition())));
+        QVERIFY2(s.c.lastGoodPosition() > 1000 && s.c.lastGoodPosition() < 8000,
+                 qPrintable(QString::number(s.c.lastGoodPosition())));
     }
 
     void cutMp4KeepsItsResumePoint()

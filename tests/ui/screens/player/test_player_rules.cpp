@@ -23,8 +23,7 @@ PlayerTrack track(const QString &id, const QString &language = {}, int height = 
 }
 
 // tracks: the real ids of one kind after the two pseudo-tracks.
-PlayerTracks tracksWith(const QList<PlayerTrack> &video, const QList<PlayerTrack> &audio,
-                        const QList<PlayerTrack> &subtitle)
+PlayerTracks tracksWith(const QList<PlayerTrack> &video, const QList<PlayerTrack> &audio, const QList<PlayerTrack> &subtitle)
 {
     PlayerTracks t = PlayerTracks::none();
     t.video += video;
@@ -46,7 +45,7 @@ PlayRequest episode(const QString &id, bool withNext)
         r.setNext([] { return std::optional<PlayRequest>(episode(QStringLiteral("next"), false)); });
     return r;
 }
-} // namespace
+}  // namespace
 
 class TestPlayerRules : public QObject
 {
@@ -91,7 +90,8 @@ private slots:
         QTest::addColumn<qint64>("target");
         QTest::newRow("nudge forward") << false << qint64(60'000) << 10.0 << 10 * kMin << qint64(70'000);
         QTest::newRow("nudge back past the start") << false << qint64(5'000) << -30.0 << 10 * kMin << qint64(0);
-        QTest::newRow("nudge past the end: 2 s short") << false << 10 * kMin - 5'000 << 30.0 << 10 * kMin << 10 * kMin - 2'000;
+        QTest::newRow("nudge past the end: 2 s short")
+            << false << 10 * kMin - 5'000 << 30.0 << 10 * kMin << 10 * kMin - 2'000;
         QTest::newRow("nudge on a stream under 2 s") << false << qint64(500) << 10.0 << qint64(1'500) << qint64(0);
         QTest::newRow("bar at half") << true << qint64(0) << 0.5 << 10 * kMin << 5 * kMin;
         QTest::newRow("bar at the end: 2 s short") << true << qint64(0) << 1.0 << 10 * kMin << 10 * kMin - 2'000;
@@ -181,24 +181,42 @@ private slots:
         QTest::addColumn<int>("seconds");
         QTest::addColumn<bool>("taken");
         using A = PlayerKeyAction;
-        QTest::newRow("resume question: nothing") << int(Qt::Key_MediaPlay) << true << false << false << false << true << A::none << 0 << false;
-        QTest::newRow("pause while playing") << int(Qt::Key_MediaPause) << false << true << false << false << false << A::togglePlay << 0 << true;
-        QTest::newRow("pause while paused: controls") << int(Qt::Key_MediaPause) << false << false << false << false << false << A::showControls << 0 << true;
-        QTest::newRow("stop on a failure: controls") << int(Qt::Key_MediaStop) << false << true << true << false << false << A::showControls << 0 << true;
-        QTest::newRow("play toggles") << int(Qt::Key_MediaPlay) << false << true << false << false << false << A::togglePlay << 0 << true;
-        QTest::newRow("play on a failure: controls") << int(Qt::Key_MediaTogglePlayPause) << false << false << true << false << false << A::showControls << 0 << true;
-        QTest::newRow("forward 30 s") << int(Qt::Key_AudioForward) << true << true << false << false << false << A::nudge << 30 << true;
-        QTest::newRow("rewind 30 s") << int(Qt::Key_AudioRewind) << false << true << false << false << false << A::nudge << -30 << true;
-        QTest::newRow("next with one") << int(Qt::Key_MediaNext) << false << true << false << true << false << A::next << 0 << true;
-        QTest::newRow("next without, hidden") << int(Qt::Key_MediaNext) << false << true << false << false << false << A::none << 0 << false;
-        QTest::newRow("next without, shown") << int(Qt::Key_MediaNext) << true << true << false << false << false << A::arm << 0 << false;
-        QTest::newRow("left hidden: back 10 s") << int(Qt::Key_Left) << false << true << false << false << false << A::nudge << -10 << true;
-        QTest::newRow("right hidden: ahead 10 s") << int(Qt::Key_Right) << false << true << false << false << false << A::nudge << 10 << true;
-        QTest::newRow("right shown: the focus moves") << int(Qt::Key_Right) << true << true << false << false << false << A::arm << 0 << false;
-        QTest::newRow("OK hidden: controls") << int(Qt::Key_Return) << false << true << false << false << false << A::showControls << 0 << true;
-        QTest::newRow("down shown: the focus moves") << int(Qt::Key_Down) << true << true << false << false << false << A::arm << 0 << false;
-        QTest::newRow("other key hidden") << int(Qt::Key_A) << false << true << false << false << false << A::none << 0 << false;
-        QTest::newRow("other key shown") << int(Qt::Key_A) << true << true << false << false << false << A::arm << 0 << false;
+        QTest::newRow("resume question: nothing")
+            << int(Qt::Key_MediaPlay) << true << false << false << false << true << A::none << 0 << false;
+        QTest::newRow("pause while playing")
+            << int(Qt::Key_MediaPause) << false << true << false << false << false << A::togglePlay << 0 << true;
+        QTest::newRow("pause while paused: controls")
+            << int(Qt::Key_MediaPause) << false << false << false << false << false << A::showControls << 0 << true;
+        QTest::newRow("stop on a failure: controls")
+            << int(Qt::Key_MediaStop) << false << true << true << false << false << A::showControls << 0 << true;
+        QTest::newRow("play toggles") << int(Qt::Key_MediaPlay) << false << true << false << false << false << A::togglePlay
+                                      << 0 << true;
+        QTest::newRow("play on a failure: controls")
+            << int(Qt::Key_MediaTogglePlayPause) << false << false << true << false << false << A::showControls << 0 << true;
+        QTest::newRow("forward 30 s") << int(Qt::Key_AudioForward) << true << true << false << false << false << A::nudge
+                                      << 30 << true;
+        QTest::newRow("rewind 30 s") << int(Qt::Key_AudioRewind) << false << true << false << false << false << A::nudge
+                                     << -30 << true;
+        QTest::newRow("next with one") << int(Qt::Key_MediaNext) << false << true << false << true << false << A::next << 0
+                                       << true;
+        QTest::newRow("next without, hidden")
+            << int(Qt::Key_MediaNext) << false << true << false << false << false << A::none << 0 << false;
+        QTest::newRow("next without, shown")
+            << int(Qt::Key_MediaNext) << true << true << false << false << false << A::arm << 0 << false;
+        QTest::newRow("left hidden: back 10 s")
+            << int(Qt::Key_Left) << false << true << false << false << false << A::nudge << -10 << true;
+        QTest::newRow("right hidden: ahead 10 s")
+            << int(Qt::Key_Right) << false << true << false << false << false << A::nudge << 10 << true;
+        QTest::newRow("right shown: the focus moves")
+            << int(Qt::Key_Right) << true << true << false << false << false << A::arm << 0 << false;
+        QTest::newRow("OK hidden: controls")
+            << int(Qt::Key_Return) << false << true << false << false << false << A::showControls << 0 << true;
+        QTest::newRow("down shown: the focus moves")
+            << int(Qt::Key_Down) << true << true << false << false << false << A::arm << 0 << false;
+        QTest::newRow("other key hidden") << int(Qt::Key_A) << false << true << false << false << false << A::none << 0
+                                          << false;
+        QTest::newRow("other key shown") << int(Qt::Key_A) << true << true << false << false << false << A::arm << 0
+                                         << false;
     }
     void keys()
     {
@@ -270,9 +288,11 @@ private slots:
         QTest::addColumn<QString>("nextId");
         QTest::newRow("midway") << "e1" << true << false << 20 * kMin << 40 * kMin << true << 20 * kMin << "";
         QTest::newRow("under 5 s seen") << "e1" << false << false << qint64(4'999) << 40 * kMin << false << qint64(0) << "";
-        QTest::newRow("done: the end, the next") << "e1" << true << true << qint64(0) << 40 * kMin << true << 40 * kMin << "next";
+        QTest::newRow("done: the end, the next")
+            << "e1" << true << true << qint64(0) << 40 * kMin << true << 40 * kMin << "next";
         QTest::newRow("done without a next") << "e1" << false << true << qint64(0) << 40 * kMin << true << 40 * kMin << "";
-        QTest::newRow("past 95 %: the next") << "e1" << true << false << 39 * kMin << 40 * kMin << true << 39 * kMin << "next";
+        QTest::newRow("past 95 %: the next")
+            << "e1" << true << false << 39 * kMin << 40 * kMin << true << 39 * kMin << "next";
         QTest::newRow("duration under 1 s") << "e1" << false << true << qint64(0) << qint64(999) << false << qint64(0) << "";
         QTest::newRow("catch-up: no id") << "" << false << false << 20 * kMin << 40 * kMin << false << qint64(0) << "";
     }
@@ -337,24 +357,27 @@ private slots:
         TrackSelection audio2;
         audio2.audio = QStringLiteral("2");
         const QString autoRes = Strings::tr(QStringLiteral("fl_res_auto"));
-        QTest::newRow("resolutions, automatic") << "resolution" << hd << TrackSelection{} << "fl_resolution" << ""
-                                                << QStringList{"auto", "2", "1"} << QStringList{autoRes, "1080p", "720p"} << 0 << 0;
-        QTest::newRow("resolutions, one fixed") << "resolution" << hd << fixed << "fl_resolution" << ""
-                                                << QStringList{"auto", "2", "1"} << QStringList{autoRes, "1080p", "720p"} << 2 << 2;
-        QTest::newRow("no subtitles") << "subtitles" << PlayerTracks::none() << TrackSelection{} << "subtitles" << "no_subtitles"
-                                      << QStringList{} << QStringList{} << -1 << 0;
-        QTest::newRow("subtitles automatic: off") << "subtitles" << subs << TrackSelection{} << "subtitles" << ""
-                                                  << QStringList{"no", "1", "2"} << QStringList{} << 0 << 0;
-        QTest::newRow("subtitles off") << "subtitles" << subs << subOff << "subtitles" << ""
-                                       << QStringList{"no", "1", "2"} << QStringList{} << 0 << 0;
-        QTest::newRow("second subtitle") << "subtitles" << subs << sub2 << "subtitles" << ""
-                                         << QStringList{"no", "1", "2"} << QStringList{} << 2 << 2;
-        QTest::newRow("one audio track") << "audio" << tracksWith({}, {track("1")}, {}) << TrackSelection{} << "audio" << "no_audio"
-                                         << QStringList{} << QStringList{} << -1 << 0;
-        QTest::newRow("audio automatic: the first") << "audio" << audio << TrackSelection{} << "audio" << ""
-                                                    << QStringList{"1", "2"} << QStringList{"Track 1", "Track 2"} << 0 << 0;
-        QTest::newRow("second audio") << "audio" << audio << audio2 << "audio" << ""
-                                      << QStringList{"1", "2"} << QStringList{"Track 1", "Track 2"} << 1 << 1;
+        QTest::newRow("resolutions, automatic")
+            << "resolution" << hd << TrackSelection{} << "fl_resolution"
+            << "" << QStringList{"auto", "2", "1"} << QStringList{autoRes, "1080p", "720p"} << 0 << 0;
+        QTest::newRow("resolutions, one fixed")
+            << "resolution" << hd << fixed << "fl_resolution"
+            << "" << QStringList{"auto", "2", "1"} << QStringList{autoRes, "1080p", "720p"} << 2 << 2;
+        QTest::newRow("no subtitles") << "subtitles" << PlayerTracks::none() << TrackSelection{} << "subtitles"
+                                      << "no_subtitles" << QStringList{} << QStringList{} << -1 << 0;
+        QTest::newRow("subtitles automatic: off") << "subtitles" << subs << TrackSelection{} << "subtitles"
+                                                  << "" << QStringList{"no", "1", "2"} << QStringList{} << 0 << 0;
+        QTest::newRow("subtitles off") << "subtitles" << subs << subOff << "subtitles"
+                                       << "" << QStringList{"no", "1", "2"} << QStringList{} << 0 << 0;
+        QTest::newRow("second subtitle") << "subtitles" << subs << sub2 << "subtitles"
+                                         << "" << QStringList{"no", "1", "2"} << QStringList{} << 2 << 2;
+        QTest::newRow("one audio track") << "audio" << tracksWith({}, {track("1")}, {}) << TrackSelection{} << "audio"
+                                         << "no_audio" << QStringList{} << QStringList{} << -1 << 0;
+        QTest::newRow("audio automatic: the first")
+            << "audio" << audio << TrackSelection{} << "audio"
+            << "" << QStringList{"1", "2"} << QStringList{"Track 1", "Track 2"} << 0 << 0;
+        QTest::newRow("second audio") << "audio" << audio << audio2 << "audio"
+                                      << "" << QStringList{"1", "2"} << QStringList{"Track 1", "Track 2"} << 1 << 1;
     }
     void trackSheet()
     {
@@ -395,7 +418,8 @@ private slots:
         const PlayerTracks subs = tracksWith({}, {}, {track("1"), track("2")});
         QCOMPARE(realSubtitleIds(subs), (QSet<QString>{"1", "2"}));
         QCOMPARE(realSubtitleIds(PlayerTracks::none()), QSet<QString>{});
-        const TrackSheet sheet = ::trackSheet(QStringLiteral("subtitles"), subs, {}, {QStringLiteral("2")}, QStringLiteral("en"));
+        const TrackSheet sheet = ::trackSheet(QStringLiteral("subtitles"), subs, {}, {QStringLiteral("2")},
+                                              QStringLiteral("en"));
         QCOMPARE(sheet.rows.size(), 3);
         QVERIFY(!sheet.rows[1].label.contains(QLatin1String("Forced")));
         QVERIFY(sheet.rows[2].label.contains(QLatin1String("Forced")));

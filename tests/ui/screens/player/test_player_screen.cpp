@@ -35,7 +35,7 @@ QRectF sceneRect(QQuickItem *item)
 {
     return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
 }
-} // namespace
+}  // namespace
 
 class TestPlayerScreen : public QObject
 {
@@ -45,11 +45,15 @@ class TestPlayerScreen : public QObject
     {
         QJSValue js = s.engine.toScriptValue(fields);
         QVariant ret;
-        QMetaObject::invokeMethod(s.first(), "openIt", Q_RETURN_ARG(QVariant, ret), Q_ARG(QVariant, QVariant::fromValue(js)));
+        QMetaObject::invokeMethod(s.first(), "openIt", Q_RETURN_ARG(QVariant, ret),
+                                  Q_ARG(QVariant, QVariant::fromValue(js)));
         QQuickItem *page = s.topContent();
         return page ? page->property("controller").value<PlayerController *>() : nullptr;
     }
-    static QVariantMap movie() { return {{"kind", "movie"}, {"id", "m1"}, {"title", "A Movie"}, {"url", "http://127.0.0.1:1/m1.mp4"}}; }
+    static QVariantMap movie()
+    {
+        return {{"kind", "movie"}, {"id", "m1"}, {"title", "A Movie"}, {"url", "http://127.0.0.1:1/m1.mp4"}};
+    }
 
 private slots:
     void initTestCase()
@@ -150,8 +154,12 @@ private slots:
         QFETCH(QSize, size);
         NavScene s(kSeriesPage, size);
         QVERIFY2(s.ready(), qPrintable(s.error));
-        PlayerController *c = open(s, {{"kind", "episode"}, {"id", "e1"}, {"seriesId", "s1"}, {"title", "A Show"},
-                                       {"subtitle", "T1:E1"}, {"url", "http://127.0.0.1:1/e1.mkv"}});
+        PlayerController *c = open(s, {{"kind", "episode"},
+                                       {"id", "e1"},
+                                       {"seriesId", "s1"},
+                                       {"title", "A Show"},
+                                       {"subtitle", "T1:E1"},
+                                       {"url", "http://127.0.0.1:1/e1.mkv"}});
         QVERIFY(c);
         QTRY_VERIFY_WITH_TIMEOUT(g_player && !g_player->callsNamed("open").isEmpty(), 2000);
         g_player->setDuration(600'000);
@@ -162,7 +170,8 @@ private slots:
         QQuickItem *card = QuickScene::find(page, QLatin1String("nextUp"));
         QTRY_VERIFY_WITH_TIMEOUT(card && card->isVisible(), 2000);
         // The card's move above the controls is animated: wait for it to end.
-        QTRY_VERIFY_WITH_TIMEOUT(!sceneRect(card).intersects(sceneRect(QuickScene::find(page, QLatin1String("timeEnd")))), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sceneRect(card).intersects(sceneRect(QuickScene::find(page, QLatin1String("timeEnd")))),
+                                 2000);
         const QRectF cardRect = sceneRect(card);
         for (const char *name : {"timeNow", "timeEnd", "bar", "play", "fitPill", "audioPill"})
             QVERIFY2(!cardRect.intersects(sceneRect(QuickScene::find(page, QLatin1String(name)))), name);

@@ -38,7 +38,10 @@ struct World
         source.hiddenLive = {"4"};
         source.hiddenMovies = {"12"};
     }
-    SearchResults run(const QString &q, const PersonCredits &credits = {}) { return builder.build(source, FoldedQuery(q), credits); }
+    SearchResults run(const QString &q, const PersonCredits &credits = {})
+    {
+        return builder.build(source, FoldedQuery(q), credits);
+    }
 };
 
 QStringList live(const SearchResults &r)
@@ -83,8 +86,8 @@ private slots:
         QTest::newRow("adult after the unlock") << "ana" << true << QStringList{"Canal Um", "Ana TV", "Anaconda Adult"}
                                                 << QStringList{"1", "2", "3"} << QStringList{"7", "8"};
         // HD and FHD share one quality set: the first visible occurrence only.
-        QTest::newRow("one channel in two qualities") << "canal um" << false << QStringList{"Canal Um"}
-                                                      << QStringList() << QStringList();
+        QTest::newRow("one channel in two qualities")
+            << "canal um" << false << QStringList{"Canal Um"} << QStringList() << QStringList();
         QTest::newRow("nothing") << "zzzz" << false << QStringList() << QStringList() << QStringList();
     }
     void matches()

@@ -31,11 +31,11 @@ class TestSearchScreen : public QObject
         QQuickItem *top = scene->nav()->top() ? scene->nav()->top()->content() : nullptr;
         return top ? top->property("controller").value<SearchController *>() : nullptr;
     }
-    QString focus() const
+    QString focus() const { return QuickItems::focusControlName(scene->window); }
+    bool waitFocus(const QString &name)
     {
-        return QuickItems::focusControlName(scene->window);
+        return QTest::qWaitFor([&] { return focus() == name; }, 2000);
     }
-    bool waitFocus(const QString &name) { return QTest::qWaitFor([&] { return focus() == name; }, 2000); }
     bool press(int key, const QString &name)
     {
         scene->key(key);
@@ -98,7 +98,8 @@ private slots:
         SearchController *c = controller();
         c->delays.debounce = 60;
         QVERIFY(waitFocus("searchField"));
-        QCOMPARE(scene->text("searchBodyText"), QStringLiteral("Search your movies and series by title, actor or director."));
+        QCOMPARE(scene->text("searchBodyText"),
+                 QStringLiteral("Search your movies and series by title, actor or director."));
         typeText("glo");
         QTRY_COMPARE_WITH_TIMEOUT(c->body(), SearchController::Body::Rows, 2000);
         QCOMPARE(c->rowsModel()->count(), 3);

@@ -95,14 +95,16 @@ struct ScriptedDialogs
             const std::optional<bool> answer = confirms.isEmpty() ? std::nullopt : confirms.takeFirst();
             co_return answer.value_or(false);
         };
-        d.askPinStep = [this](QString title, QString message, PinPadController::Check check) -> QCoro::Task<std::optional<QString>> {
+        d.askPinStep = [this](QString title, QString message,
+                              PinPadController::Check check) -> QCoro::Task<std::optional<QString>> {
             asked.append(title + QStringLiteral(" | ") + message);
             if (pins.isEmpty())
                 co_return std::nullopt;
             const Entry e = pins.takeFirst();
             co_return pass(e, check, refusals);
         };
-        d.askPassword = [this](QString title, QString message, QString, SettingsDeps::PasswordCheck check) -> QCoro::Task<bool> {
+        d.askPassword = [this](QString title, QString message, QString,
+                               SettingsDeps::PasswordCheck check) -> QCoro::Task<bool> {
             asked.append(title + QStringLiteral(" | ") + message);
             if (passwords.isEmpty())
                 co_return false;

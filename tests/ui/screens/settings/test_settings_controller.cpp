@@ -36,10 +36,12 @@ struct Screen
     explicit Screen(AppSession &session)
     {
         c.setDeps(dialogs.deps(&session));
-        for (QAbstractItemModel *m : {static_cast<QAbstractItemModel *>(c.menu()), static_cast<QAbstractItemModel *>(c.languages()),
-                                      static_cast<QAbstractItemModel *>(c.formats()), static_cast<QAbstractItemModel *>(c.lists()),
-                                      static_cast<QAbstractItemModel *>(c.categories())})
-            testers.append(std::make_shared<QAbstractItemModelTester>(m, QAbstractItemModelTester::FailureReportingMode::QtTest));
+        for (QAbstractItemModel *m :
+             {static_cast<QAbstractItemModel *>(c.menu()), static_cast<QAbstractItemModel *>(c.languages()),
+              static_cast<QAbstractItemModel *>(c.formats()), static_cast<QAbstractItemModel *>(c.lists()),
+              static_cast<QAbstractItemModel *>(c.categories())})
+            testers.append(
+                std::make_shared<QAbstractItemModelTester>(m, QAbstractItemModelTester::FailureReportingMode::QtTest));
     }
     ScriptedDialogs dialogs;
     SettingsController c;
@@ -48,7 +50,7 @@ struct Screen
 
 QString lastToast(const QSignalSpy &spy) { return spy.isEmpty() ? QString() : spy.last().first().toString(); }
 
-} // namespace
+}  // namespace
 
 class TestSettingsController : public QObject
 {
@@ -81,7 +83,8 @@ private slots:
         QCOMPARE(shown.first(), QStringLiteral("language"));
         QCOMPARE(shown.last(), QStringLiteral("account"));
         if (hasLists)
-            QCOMPARE(role(s.c.menu(), int(shown.indexOf(QStringLiteral("lists"))), "description").toString(), QStringLiteral("Casa"));
+            QCOMPARE(role(s.c.menu(), int(shown.indexOf(QStringLiteral("lists"))), "description").toString(),
+                     QStringLiteral("Casa"));
 
         // The session's last answer loses its lists: the row goes, the others stay in place.
         f.session().panelData.reset();
@@ -340,7 +343,12 @@ private slots:
         auto *c = new SettingsController;
         int closed = 0;
         SettingsDeps deps = s.dialogs.deps(&f.session());
-        deps.closeAboveFirst = [&] { ++closed; c->close(); delete c; c = nullptr; };
+        deps.closeAboveFirst = [&] {
+            ++closed;
+            c->close();
+            delete c;
+            c = nullptr;
+        };
         c->setDeps(deps);
         c->chooseList(2);
         QCOMPARE(closed, 1);
@@ -359,12 +367,12 @@ private slots:
         const QString d = config::defaultPin();
         QTest::newRow("wrong then right") << QList<E>{E{{"9999", d}}, E{{"2468"}}, E{{"2468"}}} << true
                                           << QStringList{"The current PIN is not correct."};
-        QTest::newRow("mismatch then match") << QList<E>{E{{d}}, E{{"2468"}}, E{{"1111", "2468"}}} << true
-                                             << QStringList{"The two new PINs do not match."};
+        QTest::newRow("mismatch then match")
+            << QList<E>{E{{d}}, E{{"2468"}}, E{{"1111", "2468"}}} << true << QStringList{"The two new PINs do not match."};
         QTest::newRow("dismissed at the first") << QList<E>{E{{}}} << false << QStringList();
         QTest::newRow("dismissed at the second") << QList<E>{E{{d}}, E{{}}} << false << QStringList();
-        QTest::newRow("dismissed at the third") << QList<E>{E{{d}}, E{{"2468"}}, E{{"1357"}}} << false
-                                                << QStringList{"The two new PINs do not match."};
+        QTest::newRow("dismissed at the third")
+            << QList<E>{E{{d}}, E{{"2468"}}, E{{"1357"}}} << false << QStringList{"The two new PINs do not match."};
     }
 
     void changePin()
@@ -452,7 +460,8 @@ private slots:
         s.c.forgotPin();
         QVERIFY(s.dialogs.asked.isEmpty());
         QVERIFY(f.env.prefs->parentalPinMatches(QStringLiteral("4321")));
-        QCOMPARE(lastToast(toast), QStringLiteral("Open a list first: resetting the PIN asks for the password of its account."));
+        QCOMPARE(lastToast(toast),
+                 QStringLiteral("Open a list first: resetting the PIN asks for the password of its account."));
     }
 
     // --- Account -------------------------------------------------------------------------------------
@@ -506,7 +515,8 @@ private slots:
         QCOMPARE(f.env.requestsFor(QStringLiteral("/partner_logout")), 0);
 
         // Confirmed, failing: the message stays while other panels are visited.
-        f.env.panel.script(-1, QStringLiteral("/partner_logout"), FakePanelAnswer::enveloped(FakePanel::error("server_error"), 400));
+        f.env.panel.script(-1, QStringLiteral("/partner_logout"),
+                           FakePanelAnswer::enveloped(FakePanel::error("server_error"), 400));
         s.dialogs.confirms = {true};
         a->logout();
         QVERIFY(a->signingOut());
@@ -516,7 +526,8 @@ private slots:
         s.c.focusItem(QStringLiteral("language"));
         s.c.focusItem(QStringLiteral("account"));
         QCOMPARE(a->message(), QStringLiteral("Could not sign out right now. Try again."));
-        QCOMPARE(s.dialogs.asked.last(), QStringLiteral("Sign out of this account? | To sign in again you will need the partner code, the username and the password."));
+        QCOMPARE(s.dialogs.asked.last(), QStringLiteral("Sign out of this account? | To sign in again you will need the "
+                                                        "partner code, the username and the password."));
     }
 
     void removalNotOfferedAnyMore()
@@ -549,7 +560,9 @@ private slots:
         s.c.account()->removeList();
         QCOMPARE(f.env.requestsFor(QStringLiteral("/playlist_remove")), 0);
         QVERIFY(!s.c.account()->removing());
-        QCOMPARE(s.dialogs.asked.last(), QStringLiteral("Remove this list? | Remove this list from this device? Add it again on the site to use it later."));
+        QCOMPARE(s.dialogs.asked.last(),
+                 QStringLiteral(
+                     "Remove this list? | Remove this list from this device? Add it again on the site to use it later."));
     }
 };
 

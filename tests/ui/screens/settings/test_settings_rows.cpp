@@ -17,7 +17,7 @@ QStringList names(const QList<SettingsItem> &items)
         out.append(settingsItemName(i));
     return out;
 }
-} // namespace
+}  // namespace
 
 class TestSettingsRows : public QObject
 {
@@ -37,7 +37,8 @@ private slots:
     {
         QTest::addColumn<int>("lists");
         QTest::addColumn<QStringList>("expected");
-        const QStringList nine{"language", "parental", "hideLive", "hideMovies", "hideSeries", "live", "history", "refresh", "account"};
+        const QStringList nine{"language", "parental", "hideLive", "hideMovies", "hideSeries",
+                               "live",     "history",  "refresh",  "account"};
         QStringList ten = nine;
         ten.insert(8, QStringLiteral("lists"));
         QTest::newRow("no answer") << 0 << nine;
@@ -67,22 +68,67 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("stored");  // "" leaves the key absent
         QTest::addColumn<QString>("expected");
-        QTest::newRow("lang absent") << "language" << "lang" << "" << "Português";
-        QTest::newRow("lang en") << "language" << "lang" << "en" << "English";
-        QTest::newRow("lang other") << "language" << "lang" << "fr" << "Português";
-        QTest::newRow("parental") << "parental" << "" << "" << "On";
-        QTest::newRow("format absent") << "live" << "stream_format" << "" << "Automatic";
-        QTest::newRow("format hls") << "live" << "stream_format" << "hls" << "HLS";
-        QTest::newRow("format ts") << "live" << "stream_format" << "ts" << "MPEG-TS";
-        QTest::newRow("format unknown") << "live" << "stream_format" << "rtmp" << "Automatic";
-        QTest::newRow("hidden none") << "hideLive" << "hidden_live@list-a" << "" << "None";
-        QTest::newRow("hidden one") << "hideMovies" << "hidden_movie@list-a" << "[\"4\"]" << "1 hidden";
+        QTest::newRow("lang absent") << "language"
+                                     << "lang"
+                                     << ""
+                                     << "Português";
+        QTest::newRow("lang en") << "language"
+                                 << "lang"
+                                 << "en"
+                                 << "English";
+        QTest::newRow("lang other") << "language"
+                                    << "lang"
+                                    << "fr"
+                                    << "Português";
+        QTest::newRow("parental") << "parental"
+                                  << ""
+                                  << ""
+                                  << "On";
+        QTest::newRow("format absent") << "live"
+                                       << "stream_format"
+                                       << ""
+                                       << "Automatic";
+        QTest::newRow("format hls") << "live"
+                                    << "stream_format"
+                                    << "hls"
+                                    << "HLS";
+        QTest::newRow("format ts") << "live"
+                                   << "stream_format"
+                                   << "ts"
+                                   << "MPEG-TS";
+        QTest::newRow("format unknown") << "live"
+                                        << "stream_format"
+                                        << "rtmp"
+                                        << "Automatic";
+        QTest::newRow("hidden none") << "hideLive"
+                                     << "hidden_live@list-a"
+                                     << ""
+                                     << "None";
+        QTest::newRow("hidden one") << "hideMovies"
+                                    << "hidden_movie@list-a"
+                                    << "[\"4\"]"
+                                    << "1 hidden";
         // Stale ids (no longer in any catalog) count too.
-        QTest::newRow("hidden three, stale") << "hideSeries" << "hidden_series@list-a" << "[\"gone\",\"1\",\"old\"]" << "3 hidden";
-        QTest::newRow("other list's ids") << "hideLive" << "hidden_live@list-b" << "[\"1\"]" << "None";
-        QTest::newRow("history") << "history" << "" << "" << "";
-        QTest::newRow("refresh") << "refresh" << "" << "" << "";
-        QTest::newRow("account") << "account" << "" << "" << "";
+        QTest::newRow("hidden three, stale") << "hideSeries"
+                                             << "hidden_series@list-a"
+                                             << "[\"gone\",\"1\",\"old\"]"
+                                             << "3 hidden";
+        QTest::newRow("other list's ids") << "hideLive"
+                                          << "hidden_live@list-b"
+                                          << "[\"1\"]"
+                                          << "None";
+        QTest::newRow("history") << "history"
+                                 << ""
+                                 << ""
+                                 << "";
+        QTest::newRow("refresh") << "refresh"
+                                 << ""
+                                 << ""
+                                 << "";
+        QTest::newRow("account") << "account"
+                                 << ""
+                                 << ""
+                                 << "";
     }
 
     void valueLines()
@@ -124,9 +170,12 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("named") << "en" << "Casa" << 0 << "Casa";
-        QTest::newRow("third unnamed") << "en" << "" << 2 << "Lists 3";
-        QTest::newRow("second unnamed, pt") << "pt" << "" << 1 << "Listas 2";
+        QTest::newRow("named") << "en"
+                               << "Casa" << 0 << "Casa";
+        QTest::newRow("third unnamed") << "en"
+                                       << "" << 2 << "Lists 3";
+        QTest::newRow("second unnamed, pt") << "pt"
+                                            << "" << 1 << "Listas 2";
     }
 
     void listLabels()
@@ -170,9 +219,11 @@ private slots:
         QTest::addColumn<bool>("keyMode");
         QTest::addColumn<bool>("holds");
         QTest::addColumn<int>("action");
-        const int close = int(SettingsBack::closePage), menu = int(SettingsBack::backToMenu), focus = int(SettingsBack::focusMenu);
+        const int close = int(SettingsBack::closePage), menu = int(SettingsBack::backToMenu),
+                  focus = int(SettingsBack::focusMenu);
         QTest::newRow("wide, menu focused") << false << false << false << true << false << focus;
-        QTest::newRow("wide, opened with the pointer, focus in the menu") << false << false << true << false << false << close;
+        QTest::newRow("wide, opened with the pointer, focus in the menu")
+            << false << false << true << false << false << close;
         QTest::newRow("wide, panel focused, keys") << true << false << true << true << true << focus;
         QTest::newRow("wide, panel focused, pointer") << true << false << true << false << true << close;
         QTest::newRow("compact, panel open, keys") << true << true << true << true << true << menu;
@@ -227,12 +278,18 @@ private slots:
     {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("linux") << "linux" << "Linux";
-        QTest::newRow("macos") << "macos" << "macOS";
-        QTest::newRow("firetv") << "firetv" << "Fire TV";
-        QTest::newRow("whaletv") << "whaletv" << "Whale OS";
-        QTest::newRow("unknown") << "android" << "Android";
-        QTest::newRow("empty") << "" << "Android";
+        QTest::newRow("linux") << "linux"
+                               << "Linux";
+        QTest::newRow("macos") << "macos"
+                               << "macOS";
+        QTest::newRow("firetv") << "firetv"
+                                << "Fire TV";
+        QTest::newRow("whaletv") << "whaletv"
+                                 << "Whale OS";
+        QTest::newRow("unknown") << "android"
+                                 << "Android";
+        QTest::newRow("empty") << ""
+                               << "Android";
     }
 
     void platformNames()
@@ -253,10 +310,19 @@ private slots:
         QTest::addColumn<QString>("mac");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("both") << "en" << "0A:1B:2C:3D:4E:5F" << "dk-1" << "MAC address: 0A:1B:2C:3D:4E:5F\nDevice key: dk-1";
+        QTest::newRow("both") << "en"
+                              << "0A:1B:2C:3D:4E:5F"
+                              << "dk-1"
+                              << "MAC address: 0A:1B:2C:3D:4E:5F\nDevice key: dk-1";
         // The raw values: no "Not provided" in the copy.
-        QTest::newRow("no key") << "en" << "0A:1B:2C:3D:4E:5F" << "" << "MAC address: 0A:1B:2C:3D:4E:5F\nDevice key: ";
-        QTest::newRow("pt") << "pt" << "0A:1B" << "k" << "Endereço MAC: 0A:1B\nChave do aparelho: k";
+        QTest::newRow("no key") << "en"
+                                << "0A:1B:2C:3D:4E:5F"
+                                << ""
+                                << "MAC address: 0A:1B:2C:3D:4E:5F\nDevice key: ";
+        QTest::newRow("pt") << "pt"
+                            << "0A:1B"
+                            << "k"
+                            << "Endereço MAC: 0A:1B\nChave do aparelho: k";
     }
 
     void copyText()
@@ -280,12 +346,18 @@ private slots:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<bool>("equal");
-        QTest::newRow("same") << "s3cret" << "s3cret" << true;
-        QTest::newRow("last differs") << "s3cret" << "s3crex" << false;
-        QTest::newRow("prefix") << "s3cret" << "s3c" << false;
-        QTest::newRow("empty typed") << "" << "s3cret" << false;
-        QTest::newRow("case") << "Pass" << "pass" << false;
-        QTest::newRow("non-ASCII") << "senhaç" << "senhaç" << true;
+        QTest::newRow("same") << "s3cret"
+                              << "s3cret" << true;
+        QTest::newRow("last differs") << "s3cret"
+                                      << "s3crex" << false;
+        QTest::newRow("prefix") << "s3cret"
+                                << "s3c" << false;
+        QTest::newRow("empty typed") << ""
+                                     << "s3cret" << false;
+        QTest::newRow("case") << "Pass"
+                              << "pass" << false;
+        QTest::newRow("non-ASCII") << "senhaç"
+                                   << "senhaç" << true;
     }
 
     void secrets()

@@ -24,7 +24,7 @@ void type(QWindow &window, const QString &text)
     for (const QChar ch : text)
         QTest::keyClick(&window, ch.toLatin1());
 }
-} // namespace
+}  // namespace
 
 class TestSettingsScreen : public QObject
 {
@@ -90,8 +90,8 @@ private slots:
         QCOMPARE(text(scene, "settingsTitle"), QStringLiteral("Settings"));
         QCOMPARE(scene.focusName(), QStringLiteral("lang-en"));  // the page kept its state
         // The clock takes the English form at once, not at its next reading of the time.
-        const QString clock = scene.item("settingsClock")->findChild<QQuickItem *>(QStringLiteral("clockTime"))
-                                  ->property("text").toString();
+        const QString clock =
+            scene.item("settingsClock")->findChild<QQuickItem *>(QStringLiteral("clockTime"))->property("text").toString();
         QVERIFY2(clock.endsWith(QLatin1String(" AM")) || clock.endsWith(QLatin1String(" PM")), qPrintable(clock));
         // Back goes to the menu row, a second Back would close the page.
         scene.walk("back");
@@ -139,8 +139,10 @@ private slots:
         QCOMPARE(scene.focusName(), QStringLiteral("cat-1"));
         scene.walk("ok");
         QCOMPARE(f->env.prefs->hiddenCategories(QStringLiteral("live")), QStringList{"1"});
-        QTRY_VERIFY_WITH_TIMEOUT(QuickItems::findVisible(scene.item("set-hideLive"), QStringLiteral("value"))
-                                     ->property("text").toString() == QLatin1String("1 hidden"), kBound);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QuickItems::findVisible(scene.item("set-hideLive"), QStringLiteral("value"))->property("text").toString() ==
+                QLatin1String("1 hidden"),
+            kBound);
         scene.walk("back");
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("set-hideLive"), kBound);
 
@@ -239,7 +241,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("fieldInput"), kBound);
         type(scene.window, QStringLiteral("wrong"));
         scene.key(Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(text(scene, "passwordRefusal"), QStringLiteral("That password is not correct. The PIN was not changed."), kBound);
+        QTRY_COMPARE_WITH_TIMEOUT(text(scene, "passwordRefusal"),
+                                  QStringLiteral("That password is not correct. The PIN was not changed."), kBound);
         QVERIFY(f->env.prefs->parentalPinMatches(QStringLiteral("4321")));
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("fieldInput"), kBound);
         type(scene.window, f->xt.pass);
@@ -316,17 +319,23 @@ private slots:
         SettingsController *c = open(scene);
         QVERIFY(c);
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("set-language"), kBound);
-        const auto rectOf = [](QQuickItem *i) { return i ? i->mapRectToScene(QRectF(0, 0, i->width(), i->height())) : QRectF(); };
+        const auto rectOf = [](QQuickItem *i) {
+            return i ? i->mapRectToScene(QRectF(0, 0, i->width(), i->height())) : QRectF();
+        };
         // The account panel.
         for (int i = 0; i < 20 && scene.focusName() != QLatin1String("set-account"); ++i)
             scene.walk("down");
         QCOMPARE(scene.focusName(), QStringLiteral("set-account"));
         QQuickItem *mac = nullptr, *version = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((mac = QuickItems::findVisible(scene.topContent(), QStringLiteral("macFact")))
-                                     && (version = QuickItems::findVisible(scene.topContent(), QStringLiteral("versionFact"))), kBound);
-        QTRY_VERIFY2_WITH_TIMEOUT(rectOf(version).top() >= rectOf(mac).bottom() - 0.5,
-                                  qPrintable(QStringLiteral("version %1 under mac %2").arg(rectOf(version).top()).arg(rectOf(mac).bottom())), kBound);
-        QVERIFY(rectOf(version).top() >= rectOf(QuickItems::findVisible(scene.topContent(), QStringLiteral("keyFact"))).bottom() - 0.5);
+        QTRY_VERIFY_WITH_TIMEOUT((mac = QuickItems::findVisible(scene.topContent(), QStringLiteral("macFact"))) &&
+                                     (version = QuickItems::findVisible(scene.topContent(), QStringLiteral("versionFact"))),
+                                 kBound);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            rectOf(version).top() >= rectOf(mac).bottom() - 0.5,
+            qPrintable(QStringLiteral("version %1 under mac %2").arg(rectOf(version).top()).arg(rectOf(mac).bottom())),
+            kBound);
+        QVERIFY(rectOf(version).top() >=
+                rectOf(QuickItems::findVisible(scene.topContent(), QStringLiteral("keyFact"))).bottom() - 0.5);
         // The history panel, entered with OK.
         for (int i = 0; i < 20 && scene.focusName() != QLatin1String("set-history"); ++i)
             scene.walk("up");
@@ -336,8 +345,9 @@ private slots:
         QQuickItem *title = QuickItems::findVisible(scene.topContent(), QStringLiteral("historyTitle"));
         QVERIFY(title);
         const QRectF card = rectOf(scene.item("settingsCard"));
-        QTRY_VERIFY2_WITH_TIMEOUT(card.contains(rectOf(title)),
-                                  qPrintable(QStringLiteral("title at %1, card from %2").arg(rectOf(title).top()).arg(card.top())), kBound);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            card.contains(rectOf(title)),
+            qPrintable(QStringLiteral("title at %1, card from %2").arg(rectOf(title).top()).arg(card.top())), kBound);
     }
 
     void emptyPanelLeavesTheFocusInTheMenu()
@@ -365,9 +375,13 @@ private slots:
     // 720 they would lie under the card's edge where no control leads a remote.
     void accountTailStaysInView()
     {
-        f->env.panel.script(-1, QStringLiteral("/playlist_remove"), FakePanelAnswer::enveloped(FakePanel::error(QStringLiteral("server_error"))));
-        f->env.panel.script(-1, QStringLiteral("/playlist_remove"), FakePanelAnswer::plain(FakePanel::error(QStringLiteral("server_error"))), FakePanelVariant::Plain);
-        NavScene scene("objectName: \"home\"\nFocusable { objectName: \"pill\"; width: 100; height: 100; autofocus: true }", QSize(1280, 720));
+        f->env.panel.script(-1, QStringLiteral("/playlist_remove"),
+                            FakePanelAnswer::enveloped(FakePanel::error(QStringLiteral("server_error"))));
+        f->env.panel.script(-1, QStringLiteral("/playlist_remove"),
+                            FakePanelAnswer::plain(FakePanel::error(QStringLiteral("server_error"))),
+                            FakePanelVariant::Plain);
+        NavScene scene("objectName: \"home\"\nFocusable { objectName: \"pill\"; width: 100; height: 100; autofocus: true }",
+                       QSize(1280, 720));
         QVERIFY2(scene.ready(), qPrintable(scene.error));
         SettingsController *c = open(scene);
         QVERIFY(c);
@@ -410,13 +424,15 @@ private slots:
         QFETCH(QSize, window);
         QFETCH(bool, sideBySide);
         QFETCH(bool, headFixed);
-        NavScene scene("objectName: \"home\"\nFocusable { objectName: \"pill\"; width: 100; height: 100; autofocus: true }", window);
+        NavScene scene("objectName: \"home\"\nFocusable { objectName: \"pill\"; width: 100; height: 100; autofocus: true }",
+                       window);
         QVERIFY2(scene.ready(), qPrintable(scene.error));
         SettingsController *c = open(scene);
         QVERIFY(c);
         c->activateMenu(QStringLiteral("account"));
         QQuickItem *panel = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((panel = QuickItems::findVisible(scene.topContent(), QStringLiteral("accountPanel"))), kBound);
+        QTRY_VERIFY_WITH_TIMEOUT((panel = QuickItems::findVisible(scene.topContent(), QStringLiteral("accountPanel"))),
+                                 kBound);
         // The window is scaled onto the design canvas: the panel's own size decides.
         Q_UNUSED(sideBySide);
         Q_UNUSED(headFixed);

@@ -102,9 +102,12 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QStringList>("shown");
         // "" keeps the kind the controller starts with.
-        QTest::newRow("default kind") << "" << "10" << QStringList{"1", "4"};
-        QTest::newRow("movie") << "movie" << "10" << QStringList{"1", "4"};
-        QTest::newRow("series") << "series" << "20" << QStringList{"8", "7"};
+        QTest::newRow("default kind") << ""
+                                      << "10" << QStringList{"1", "4"};
+        QTest::newRow("movie") << "movie"
+                               << "10" << QStringList{"1", "4"};
+        QTest::newRow("series") << "series"
+                                << "20" << QStringList{"8", "7"};
     }
     void firstDrawingForEveryKind()
     {

@@ -124,9 +124,8 @@ private slots:
         // gone from the catalog and one in a hidden category are skipped.
         World w;
         w.movies = false;
-        w.prefs.history = {watched("episode", "e9", "8"), watched("episode", "e2", "7"), watched("movie", "7"),
-                           watched("episode", "e1", "8"), watched("episode", "e5", "404"),
-                           watched("episode", "e6", "9")};
+        w.prefs.history = {watched("episode", "e9", "8"), watched("episode", "e2", "7"),   watched("movie", "7"),
+                           watched("episode", "e1", "8"), watched("episode", "e5", "404"), watched("episode", "e6", "9")};
         w.prefs.hidden = {"21"};
         QCOMPARE(w.items("#recent"), (QStringList{"8", "7"}));
         w.prefs.hidden.clear();
@@ -286,19 +285,32 @@ private slots:
         QTest::addColumn<int>("expected");
         const int loadingB = int(VodBody::loading), failure = int(VodBody::failure), empty = int(VodBody::empty),
                   none = int(VodBody::noResults);
-        QTest::newRow("loading category") << true << false << "10" << "" << loadingB;
-        QTest::newRow("loading search") << true << false << "#search" << "" << loadingB;
-        QTest::newRow("loading recent") << true << false << "#recent" << "" << empty;
-        QTest::newRow("loading fav") << true << false << "#fav" << "" << empty;
-        QTest::newRow("loading fav filtered") << true << false << "#fav" << "x" << none;
-        QTest::newRow("loading and failed category") << true << true << "10" << "" << loadingB;
-        QTest::newRow("failed category") << false << true << "10" << "" << failure;
-        QTest::newRow("failed recent") << false << true << "#recent" << "" << failure;
-        QTest::newRow("failed, filter typed") << false << true << "10" << "ab" << none;
-        QTest::newRow("failed, blank filter") << false << true << "10" << "  " << failure;
-        QTest::newRow("empty category") << false << false << "10" << "" << empty;
-        QTest::newRow("empty search") << false << false << "#search" << "" << none;
-        QTest::newRow("filter finds nothing") << false << false << "10" << "zz" << none;
+        QTest::newRow("loading category") << true << false << "10"
+                                          << "" << loadingB;
+        QTest::newRow("loading search") << true << false << "#search"
+                                        << "" << loadingB;
+        QTest::newRow("loading recent") << true << false << "#recent"
+                                        << "" << empty;
+        QTest::newRow("loading fav") << true << false << "#fav"
+                                     << "" << empty;
+        QTest::newRow("loading fav filtered") << true << false << "#fav"
+                                              << "x" << none;
+        QTest::newRow("loading and failed category") << true << true << "10"
+                                                     << "" << loadingB;
+        QTest::newRow("failed category") << false << true << "10"
+                                         << "" << failure;
+        QTest::newRow("failed recent") << false << true << "#recent"
+                                       << "" << failure;
+        QTest::newRow("failed, filter typed") << false << true << "10"
+                                              << "ab" << none;
+        QTest::newRow("failed, blank filter") << false << true << "10"
+                                              << "  " << failure;
+        QTest::newRow("empty category") << false << false << "10"
+                                        << "" << empty;
+        QTest::newRow("empty search") << false << false << "#search"
+                                      << "" << none;
+        QTest::newRow("filter finds nothing") << false << false << "10"
+                                              << "zz" << none;
     }
     void bodyMatrix()
     {

@@ -32,10 +32,7 @@ class TestVodScreen : public QObject
         return top ? top->property("controller").value<VodController *>() : nullptr;
     }
     // The named control holding the focus, a text field by its field's name.
-    QString focus() const
-    {
-        return QuickItems::focusControlName(scene->window);
-    }
+    QString focus() const { return QuickItems::focusControlName(scene->window); }
     bool waitFocus(const QString &name, int ms = 2000)
     {
         return QTest::qWaitFor([&] { return focus() == name; }, ms);

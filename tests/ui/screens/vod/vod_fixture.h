@@ -12,9 +12,8 @@
 
 namespace vodt {
 
-inline VodItem movie(const QString &id, const QString &name, const QString &cat = QStringLiteral("10"),
-                     qint64 added = 0, const QString &cast = {}, const QString &director = {},
-                     const QString &tmdb = {}, int year = 0)
+inline VodItem movie(const QString &id, const QString &name, const QString &cat = QStringLiteral("10"), qint64 added = 0,
+                     const QString &cast = {}, const QString &director = {}, const QString &tmdb = {}, int year = 0)
 {
     VodItem m;
     m.id = id;
@@ -33,8 +32,8 @@ inline VodItem movie(const QString &id, const QString &name, const QString &cat 
     return m;
 }
 
-inline SeriesItem series(const QString &id, const QString &name, const QString &cat = QStringLiteral("20"),
-                         qint64 added = 0, qint64 modified = 0, const QString &cast = {})
+inline SeriesItem series(const QString &id, const QString &name, const QString &cat = QStringLiteral("20"), qint64 added = 0,
+                         qint64 modified = 0, const QString &cast = {})
 {
     SeriesItem s;
     s.id = id;
@@ -62,9 +61,9 @@ inline LiveStream channel(const QString &id, const QString &name, const QString 
     return s;
 }
 
-using catalogfx::Parts;
 using catalogfx::catalogOf;
 using catalogfx::cats;
+using catalogfx::Parts;
 using catalogfx::watched;
 
 }  // namespace vodt
