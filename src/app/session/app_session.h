@@ -60,6 +60,7 @@ public:
 
 signals:
     void changed();
+    void liveBuildLanded();
 
 private:
     std::optional<AppUpdate> _value;
@@ -168,6 +169,9 @@ public:
     // The live grouping of the open catalog; the same build until the catalog, its live list, the
     // quality tags or the grouping setting change.
     LiveBuildPtr liveBuild();
+    // The same when it is made already (kept, or built off the GUI thread and landed); else null, with
+    // its build started off the GUI thread, and liveBuildLanded() emitted when it lands.
+    LiveBuildPtr liveBuildIfMade();
     QStringList qualityTags() const;
     TmdbFeatured featured();
     QStringList homeLiveChannels() const;
@@ -221,6 +225,7 @@ public:
 
 signals:
     void changed();
+    void liveBuildLanded();
 
 private:
     friend class SignInFlow;
@@ -280,5 +285,6 @@ private:
     LiveBuildPtr _liveCache;
     std::optional<_LiveKey> _warmKey;
     LiveBuildPtr _warmBuild;  // built off the GUI thread and not yet taken by liveBuild()
+    std::optional<_LiveKey> _warmPending;  // the build in flight
     quint64 _warmGeneration = 0;
 };

@@ -1,5 +1,6 @@
-// What a screen redraws on: its session's notification and the open catalog's own (the loader tells the
-// catalog of a part that arrived, and the session may not notify for it). The catalog followed is the one
+// What a screen redraws on: its session's notification, the open catalog's own (the loader tells the
+// catalog of a part that arrived, and the session may not notify for it), and what is made from them off
+// the GUI thread landing (the live grouping, the catalog's memos). The catalog followed is the one
 // the session holds when the screen last redrew: call followCatalog() at every redraw.
 //
 //   connect(&_watch, &SessionWatch::changed, this, &HomeController::refresh);
@@ -31,5 +32,5 @@ signals:
 private:
     QPointer<AppSession> _session;
     QPointer<QObject> _catalog;
-    QMetaObject::Connection _sessionConnection, _catalogConnection;
+    QMetaObject::Connection _sessionConnection, _liveConnection, _catalogConnection, _memoConnection;
 };
