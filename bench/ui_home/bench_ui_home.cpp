@@ -205,6 +205,19 @@ int main(int argc, char **argv)
             for (const SeriesItem &s : *catalog->series())
                 sink += s.name.size() + s.lastModified + s.categoryId.size();
         });
+        // What the catalog holds for the rows, made once per catalog off the GUI thread (as the screen
+        // takes it from the catalog's memo): timed here on this thread, for what it costs the pool.
+        const HomeListsKey listsKey = homeListsKey(catalog, src.featured);
+        const HomeLiveKey liveKey = homeLiveKey(*catalog, src.liveBuild, src.homeLiveChannels, src.qualityTags);
+        HomeListsPtr lists;
+        HomeLivePtr live;
+        const double listsMade = bench::bestSeconds(3, [&] { lists = makeHomeLists(listsKey); });
+        const double liveMade = bench::bestSeconds(3, [&] { live = makeHomeLive(liveKey); });
+        std::printf("off the GUI thread, once per catalog: the rows' lists and indexes %.1f ms, the live row %.1f ms\n",
+                    listsMade * 1e3, liveMade * 1e3);
+        src.prepared = true;
+        src.lists = lists;
+        src.live = live;
         double first = 1e30, cold = 0;
         for (int i = 0; i < 3; ++i) {
             HomeRows rows;
@@ -221,8 +234,8 @@ int main(int argc, char **argv)
         rows.build(src);
         const double redraw = bench::bestSeconds(50, [&] { sink += rows.build(src).size(); });
         std::printf("builder, first build (featured and recent over 180,000 titles): %.2f ms; bare walk over the "
-                    "same titles: %.2f ms\n",
-                    first * 1e3, bare * 1e3);
+                    "same titles: %.2f ms (%.1fx; target 20x)\n",
+                    first * 1e3, bare * 1e3, first / bare);
         std::printf("builder, redraw with an unchanged key: %.3f ms (%d list builds in 51 draws)%s\n", redraw * 1e3,
                     rows.listBuilds(), sink == 42 ? " " : "");
         session.list().setCatalog(nullptr);
@@ -258,17 +271,33 @@ int main(int argc, char **argv)
             firstFrameNs = arrival.nsecsElapsed();
         }
     });
+    qint64 lastTick = 0, worstTick = 0;
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, &window, [&] {
+        const qint64 now = arrival.nsecsElapsed();
+        worstTick = std::max(worstTick, now - lastTick);
+        lastTick = now;
+    });
+    // A catalog that is not the builder's above: nothing it made is reused.
+    const std::shared_ptr<Catalog> arriving = bigCatalog(artBase);
+    settle(300);
     arrival.start();
-    session.list().setCatalog(catalog);
+    tick.start();
+    session.list().setCatalog(arriving);
     session.notify();
     const qint64 notifiedNs = arrival.nsecsElapsed();
+    worstTick = std::max(worstTick, notifiedNs);
     QElapsedTimer wait;
     wait.start();
     while (!shown && wait.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     QObject::disconnect(conn);
+    tick.stop();
     std::printf("catalog arrival to the first frame with rows: %.1f ms (%s; the rows built and set in %.1f ms)\n",
                 double(firstFrameNs) / 1e6, shown ? "cards shown" : "NO CARDS", double(notifiedNs) / 1e6);
+    // The GUI thread's longest stall from the arrival to the rows (a 1 ms timer's longest gap).
+    std::printf("  longest GUI stall from the arrival to the rows: %.1f ms\n", double(worstTick) / 1e6);
 
     TvKeys::instance()->setModoControle(true);
     // The first card has the focus (the Home tab took it while there were none).
@@ -296,6 +325,13 @@ int main(int argc, char **argv)
     settle(2000);
     redraw.stop();
     frames.print("baseline, the page redrawn without keys: frame work");
+    if (!frames.v.isEmpty()) {
+        QList<qint64> sorted = frames.v;
+        std::sort(sorted.begin(), sorted.end());
+        const double bareFrame = double(sorted[sorted.size() / 2]);
+        std::printf("catalog arrival to the first frame with rows: %.1f bare frames (target 10)\n",
+                    double(firstFrameNs) / bareFrame);
+    }
 
     auto repeatKey = [&](int key, int ms, const char *what) {
         int presses = 0;

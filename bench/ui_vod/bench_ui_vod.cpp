@@ -30,6 +30,7 @@
 #include <QQuickWindow>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 using bench::settle;
@@ -139,6 +140,16 @@ int main(int argc, char **argv)
             std::printf("cold: ordered %.1f ms, id index %.1f ms, category index %.1f ms\n", a / 1e6, (b2 - a) / 1e6,
                         (c2 - b2) / 1e6);
         }
+        {
+            // What the catalog holds for the browser: each kind's entries with both indexes, made once per
+            // catalog off the GUI thread (timed here on this thread, for what it costs the pool).
+            const double made = bench::bestSeconds(3, [&] {
+                sink += makeVodOrdered(VodOrderedKey{list, CatalogOrder::newest})->positions.size();
+            });
+            std::printf("off the GUI thread, once per catalog: entries ordered with the id and category indexes "
+                        "%.1f ms\n",
+                        made * 1e3);
+        }
         t.restart();
         VodController probe;
         std::printf("controller made and drawn (first selection): %.1f ms\n", double(t.nsecsElapsed()) / 1e6);
@@ -211,6 +222,12 @@ int main(int argc, char **argv)
     settle(2000);
     redraw.stop();
     frames.print("baseline, the page redrawn without keys: frames");
+    if (!frames.v.isEmpty()) {
+        QList<qint64> sorted = frames.v;
+        std::sort(sorted.begin(), sorted.end());
+        std::printf("opened to the first frame with cards: %.1f bare frames (target 10)\n",
+                    double(cardsNs) / double(sorted[sorted.size() / 2]));
+    }
 
     auto repeatDown = [&](const char *what) {
         QMetaObject::invokeMethod(findNamed(page.get(), QStringLiteral("vodGrid")), "focusCard", Q_ARG(QVariant, 0));

@@ -61,6 +61,7 @@ AppSession::AppSession(QString listsDir, AppLog &log_, PlatformInfo platform_, A
       _listsDir(std::move(listsDir))
 {
     sync->clock = _clock;
+    connect(&_list, &OpenList::liveBuildLanded, this, &AppSession::liveBuildLanded);
     sync->beforeLiveApply = [this](SharedList<LiveStream> live) {
         return _list.warmLiveBuild(sync->catalog(), std::move(live));
     };

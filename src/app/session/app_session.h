@@ -180,6 +180,9 @@ public:
     // The live grouping of the open catalog; the same build until the catalog, its live list, the
     // quality tags or the grouping setting change.
     LiveBuildPtr liveBuild() { return _list.liveBuild(); }
+    // The same when it is made already (kept, or built off the GUI thread and landed); else null, with
+    // its build started off the GUI thread, and liveBuildLanded() emitted when it lands.
+    LiveBuildPtr liveBuildIfMade() { return _list.liveBuildIfMade(); }
     QStringList qualityTags() const { return _list.qualityTags(); }
     TmdbFeatured featured();
     QStringList homeLiveChannels() const;
@@ -233,6 +236,7 @@ public:
 
 signals:
     void changed();
+    void liveBuildLanded();
 
 private:
     friend class SignInFlow;

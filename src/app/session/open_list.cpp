@@ -161,6 +161,16 @@ LiveBuildPtr OpenList::liveBuild()
     return _liveCache;
 }
 
+LiveBuildPtr OpenList::liveBuildIfMade()
+{
+    const _LiveKey key = _liveKeyFor(_catalog);
+    if ((_liveCache && _liveCacheKey && _liveCacheKey->same(key)) || (_warmBuild && _warmKey && _warmKey->same(key)))
+        return liveBuild();
+    if (key.live)
+        _warm(key);  // not awaited: liveBuildLanded() tells when it lands
+    return {};
+}
+
 void OpenList::warmLiveBuild(const std::shared_ptr<Catalog> &cat)
 {
     if (cat && cat->live())
@@ -177,11 +187,13 @@ QCoro::Task<void> OpenList::warmLiveBuild(const std::shared_ptr<Catalog> &cat, S
 
 QCoro::Task<void> OpenList::_warm(_LiveKey key)
 {
-    if (!key.live || (_liveCacheKey && _liveCacheKey->same(key)) || (_warmKey && _warmKey->same(key)))
+    if (!key.live || (_liveCacheKey && _liveCacheKey->same(key)) || (_warmKey && _warmKey->same(key)) ||
+        (_warmPending && _warmPending->same(key)))
         co_return;
     const quint64 generation = ++_warmGeneration;
     _warmBuild.reset();
     _warmKey.reset();
+    _warmPending = key;
     const SharedList<LiveStream> streams = key.live;
     const QStringList tags = qualityTags();
     const bool grouping = key.grouping;
@@ -201,8 +213,12 @@ QCoro::Task<void> OpenList::_warm(_LiveKey key)
     handoff::received(result.get());
     LiveBuildPtr build = std::move(*result);
     // Still wanted only when nothing newer asked for a build meanwhile.
-    if (!self || generation != _warmGeneration || !build)
+    if (!self || generation != _warmGeneration)
+        co_return;
+    _warmPending.reset();
+    if (!build)
         co_return;
     _warmBuild = std::move(build);
     _warmKey = std::move(key);
+    emit liveBuildLanded();
 }

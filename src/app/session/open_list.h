@@ -65,6 +65,9 @@ public:
     // The live grouping of the open catalog; the same build until the catalog, its live list, the quality
     // tags or the grouping setting change.
     LiveBuildPtr liveBuild();
+    // The same when it is made already (kept, or built off the GUI thread and landed); else null, with its
+    // build started off the GUI thread, and liveBuildLanded() emitted when it lands.
+    LiveBuildPtr liveBuildIfMade();
     // Builds the grouping of cat's live list off the GUI thread, for liveBuild() to take when it matches.
     void warmLiveBuild(const std::shared_ptr<Catalog> &cat);
     // The same for the live list about to replace cat's; completes once the build is kept, or is not
@@ -78,6 +81,8 @@ signals:
     void catalogChanged();
     void partArrived(const QString &part);
     void stepsChanged();
+    // A grouping built off the GUI thread landed: liveBuild() returns it now.
+    void liveBuildLanded();
 
 private:
     // What the cached live grouping was built from. The catalog is held weakly (an old catalog is never
@@ -107,5 +112,6 @@ private:
     LiveBuildPtr _liveCache;
     std::optional<_LiveKey> _warmKey;
     LiveBuildPtr _warmBuild;  // built off the GUI thread and not yet taken by liveBuild()
+    std::optional<_LiveKey> _warmPending;  // the build in flight
     quint64 _warmGeneration = 0;
 };

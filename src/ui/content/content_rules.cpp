@@ -84,28 +84,54 @@ const QHash<QString, LiveGroupPtr> &homeKeys(const LiveBuildPtr &build, const Sh
         return found->byKey;
 
     ++homeBuilds;
-    HomeIndex index{build, categories, joined, {}};
-    if (categories) {
-        for (const Category &cat : *categories) {
-            if (isAdultName(cat.name))
-                continue;
-            const QList<LiveGroupPtr> *groups = build->byCategory.find(cat.id);
-            if (!groups)
-                continue;
-            for (const LiveGroupPtr &g : *groups) {
-                const QString name = g->first ? g->first->name : QString();
-                if (isAdultText(name))
-                    continue;
-                const QString key = homeChannelKey(LiveGroups::split(name, tags).first);
-                if (!key.isEmpty() && !index.byKey.contains(key))
-                    index.byKey.insert(key, g);
-            }
-        }
-    }
+    HomeIndex index{build, categories, joined, homeChannelIndex(build, categories, tags)};
     return table.insert(build.get(), std::move(index))->byKey;
 }
 
 }  // namespace
+
+QHash<QString, LiveGroupPtr> homeChannelIndex(const LiveBuildPtr &build, const SharedList<Category> &categories,
+                                              const QStringList &tags)
+{
+    QHash<QString, LiveGroupPtr> byKey;
+    if (!build || !categories)
+        return byKey;
+    for (const Category &cat : *categories) {
+        if (isAdultName(cat.name))
+            continue;
+        const QList<LiveGroupPtr> *groups = build->byCategory.find(cat.id);
+        if (!groups)
+            continue;
+        for (const LiveGroupPtr &g : *groups) {
+            const QString name = g->first ? g->first->name : QString();
+            if (isAdultText(name))
+                continue;
+            const QString key = homeChannelKey(LiveGroups::split(name, tags).first);
+            if (!key.isEmpty() && !byKey.contains(key))
+                byKey.insert(key, g);
+        }
+    }
+    return byKey;
+}
+
+QList<LiveGroupPtr> homeLiveFromIndex(const QStringList &names, const QHash<QString, LiveGroupPtr> &index)
+{
+    QList<LiveGroupPtr> out;
+    QSet<const LiveGroup *> seen;
+    for (const QString &name : names) {
+        if (out.size() >= 20)
+            break;
+        const QString key = homeChannelKey(name);
+        if (key.isEmpty())
+            continue;
+        const LiveGroupPtr g = index.value(key);
+        if (g && !seen.contains(g.get())) {
+            seen.insert(g.get());
+            out.append(g);
+        }
+    }
+    return out;
+}
 
 bool isAdultText(QStringView text)
 {
@@ -162,21 +188,7 @@ QList<LiveGroupPtr> homeLiveFromPanel(const QStringList &names, const LiveBuildP
     QList<LiveGroupPtr> out;
     if (names.isEmpty() || !build)
         return out;
-    const QHash<QString, LiveGroupPtr> &index = homeKeys(build, categories, tags);
-    QSet<const LiveGroup *> seen;
-    for (const QString &name : names) {
-        if (out.size() >= 20)
-            break;
-        const QString key = homeChannelKey(name);
-        if (key.isEmpty())
-            continue;
-        const LiveGroupPtr g = index.value(key);
-        if (g && !seen.contains(g.get())) {
-            seen.insert(g.get());
-            out.append(g);
-        }
-    }
-    return out;
+    return homeLiveFromIndex(names, homeKeys(build, categories, tags));
 }
 
 int _homeIndexBuilds() { return homeBuilds; }

@@ -29,6 +29,11 @@ QString homeChannelKey(QStringView name);
 // behind it is kept per live build while the category list (by identity) and the tags stay the same.
 QList<LiveGroupPtr> homeLiveFromPanel(const QStringList &names, const LiveBuildPtr &build,
                                       const SharedList<Category> &categories, const QStringList &tags);
+// The same in two steps, without the cache (safe off the GUI thread): the index of the grouping's
+// non-adult channels by their home key, then the names looked up in it.
+QHash<QString, LiveGroupPtr> homeChannelIndex(const LiveBuildPtr &build, const SharedList<Category> &categories,
+                                              const QStringList &tags);
+QList<LiveGroupPtr> homeLiveFromIndex(const QStringList &names, const QHash<QString, LiveGroupPtr> &index);
 // How many home channel indexes were built so far (for tests of the cache).
 int _homeIndexBuilds();
 
@@ -60,17 +65,29 @@ QList<T> featuredFromTmdb(const QList<TmdbPick> &picks, const QList<T> &items, c
     for (const Category &c : categories)
         if (isAdultName(c.name))
             adult.insert(c.id);
+    // Only the ids and title keys the picks name are indexed, so the walk over a big catalog tests the
+    // adult pattern on the few items that could be picked, not on every one.
+    QSet<QString> wantedIds, wantedKeys;
+    for (const TmdbPick &pick : picks) {
+        wantedIds.insert(QString::number(pick.id));
+        wantedKeys.insert(titleKey(pick.title));
+        wantedKeys.insert(titleKey(pick.originalTitle));
+    }
     QHash<QString, qsizetype> byTmdb;
     QHash<QString, QList<qsizetype>> byKey;
     for (qsizetype i = 0; i < items.size(); ++i) {
         const T &item = items[i];
+        const QString id = tmdb(item);
+        const QString k = key(item);
+        const bool idWanted = !id.isEmpty() && wantedIds.contains(id) && !byTmdb.contains(id);
+        const bool keyWanted = !k.isEmpty() && wantedKeys.contains(k);
+        if (!idWanted && !keyWanted)
+            continue;
         if (adult.contains(category(item)) || isAdultText(name(item)))
             continue;
-        const QString id = tmdb(item);
-        if (!id.isEmpty() && !byTmdb.contains(id))
+        if (idWanted)
             byTmdb.insert(id, i);
-        const QString k = key(item);
-        if (!k.isEmpty())
+        if (keyWanted)
             byKey[k].append(i);
     }
     QSet<qsizetype> taken;

@@ -1,5 +1,7 @@
 #include "ui/session/session_face.h"
 
+#include "ui/content/catalog_warm.h"
+
 #include "app/session/app_session.h"
 #include "core/catalog/catalog_parts.h"
 #include "core/device/device_identity.h"
@@ -71,6 +73,7 @@ void SessionFace::_attach(AppSession *session)
         OpenList *list = &session->list();
         for (const auto signal : {&OpenList::listChanged, &OpenList::catalogChanged, &OpenList::stepsChanged})
             connect(list, signal, this, &SessionFace::refresh);
+        connect(session, &AppSession::liveBuildLanded, this, [this] { warmCatalog(_session); });
         connect(session, &QObject::destroyed, this, [this] {
             // The pointer is already null here: show the detached state directly.
             emit attachedChanged();
@@ -184,6 +187,7 @@ QVariantMap SessionFace::_read(Concern concern) const
 void SessionFace::refresh()
 {
     _watchCatalog();
+    warmCatalog(_session);
     for (int c = 0; c < ConcernCount; ++c) {
         QVariantMap now = _read(Concern(c));
         if (now == _state[c])

@@ -1,6 +1,7 @@
 #include "ui/session/session_watch.h"
 
 #include "app/session/app_session.h"
+#include "ui/content/catalog_memo.h"
 
 void SessionWatch::setSession(AppSession *session, LibraryParts library)
 {
@@ -9,6 +10,7 @@ void SessionWatch::setSession(AppSession *session, LibraryParts library)
     if (!session)
         return;
     _sessionConnections.append(connect(session, &AppSession::changed, this, &SessionWatch::changed));
+    _sessionConnections.append(connect(session, &AppSession::liveBuildLanded, this, &SessionWatch::changed));
     UserLibrary *lib = &session->library();
     const std::pair<LibraryPart, void (UserLibrary::*)()> parts[] = {{History, &UserLibrary::historyChanged},
                                                                      {Recents, &UserLibrary::recentsChanged},
@@ -26,9 +28,13 @@ void SessionWatch::followCatalog()
     if (_catalog == cat)
         return;
     disconnect(_catalogConnection);
+    disconnect(_memoConnection);
     _catalog = cat;
-    if (cat)
+    if (cat) {
         _catalogConnection = connect(cat, &Catalog::changed, this, &SessionWatch::changed);
+        // What the screens derive from the catalog off the GUI thread lands later.
+        _memoConnection = connect(CatalogMemoHub::of(cat), &CatalogMemoHub::landed, this, &SessionWatch::changed);
+    }
 }
 
 void SessionWatch::stop()
@@ -37,5 +43,6 @@ void SessionWatch::stop()
         disconnect(c);
     _sessionConnections.clear();
     disconnect(_catalogConnection);
+    disconnect(_memoConnection);
     _catalog = nullptr;
 }

@@ -1,7 +1,8 @@
 // What a screen redraws on: its session's notification, the open catalog's own (the loader tells the
-// catalog of a part that arrived, and the session may not notify for it), and the writes to the user's
-// library the screen shows (each named in setSession). The catalog followed is the one the session holds
-// when the screen last redrew: call followCatalog() at every redraw.
+// catalog of a part that arrived, and the session may not notify for it), what is made from them off the
+// GUI thread landing (the live grouping, the catalog's memos), and the writes to the user's library the
+// screen shows (each named in setSession). The catalog followed is the one the session holds when the
+// screen last redrew: call followCatalog() at every redraw.
 //
 //   connect(&_watch, &SessionWatch::changed, this, &HomeController::refresh);
 //   _watch.setSession(session, SessionWatch::History | SessionWatch::Unlock);     // in setDeps
@@ -37,7 +38,7 @@ signals:
 private:
     QPointer<AppSession> _session;
     QPointer<QObject> _catalog;
-    QMetaObject::Connection _catalogConnection;
+    QMetaObject::Connection _catalogConnection, _memoConnection;
     QList<QMetaObject::Connection> _sessionConnections;
 };
 

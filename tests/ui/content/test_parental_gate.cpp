@@ -5,6 +5,7 @@
 #include "app/prefs/app_prefs.h"
 #include "app/session/app_session.h"
 #include "support/fake_player.h"
+#include "support/ui/off_thread.h"
 #include "support/ui/adult_catalog.h"
 #include "support/ui/session_fixture.h"
 #include "ui/playback/playback_glue.h"
@@ -86,6 +87,8 @@ struct Rig : TimedSessionFixture
         d.partBusy = [](QString) { return false; };
         ctl->setDeps(std::move(d));
         ctl->setKind(kind);
+        // The page as a viewer meets it: once the kind's entries, made off the GUI thread, landed.
+        offthread::settle();
         return *ctl;
     }
 
@@ -201,7 +204,7 @@ private slots:
         {
             Rig locked;
             path(locked);
-            QCoreApplication::processEvents();
+            offthread::settle();
             const QStringList got = locked.reached();
             for (const QString &name : {"Canal Azul", "opened 20", "m2", "s2"})
                 QVERIFY2(!got.join(u'|').contains(name), qPrintable(got.join(u'|')));
@@ -210,7 +213,7 @@ private slots:
         Rig unlocked;
         unlocked.session.library().setAdultUnlocked(true);
         path(unlocked);
-        QCoreApplication::processEvents();
+        offthread::settle();
         const QStringList got = unlocked.reached();
         if (adult.isEmpty())
             QVERIFY2(!got.contains(QStringLiteral("Canal Azul")) && !got.contains(QStringLiteral("m2")) &&

@@ -3,6 +3,7 @@
 #include "app/session/app_session.h"
 #include "core/catalog/titles.h"
 #include "ui/content/content_rules.h"
+#include "ui/content/info_fetch.h"
 #include "ui/content/title_args.h"
 #include "ui/strings/tav_strings.h"
 
@@ -61,15 +62,15 @@ QCoro::Task<void> MovieDetailsController::_load()
     ++_requests;
     const std::weak_ptr<bool> alive = _alive;
     const XtreamClient client = *session->list().client();
-    auto call = client.vodInfo(_item.id);
-    const XtreamResult<std::optional<JsonObject>> r = co_await call;
+    auto call = fetchMovieInfo(client, _item.id);
+    const XtreamResult<std::optional<MovieInfo>> r = co_await call;
     if (alive.expired())
         co_return;
     ++_answers;
     if (!_open)
         co_return;
     // A failed fetch or an answer that is not an object keeps what the catalog holds.
-    _info = r.ok() && r.value ? MovieInfo::fromJson(JsonValue(*r.value)) : MovieInfo();
+    _info = r.ok() && r.value ? *r.value : MovieInfo();
     _loading = false;
     emit loadingChanged();
     refresh();

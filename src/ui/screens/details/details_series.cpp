@@ -5,6 +5,7 @@
 #include "core/log/app_log.h"
 #include "ui/canvas/tav_env.h"
 #include "ui/content/content_rules.h"
+#include "ui/content/info_fetch.h"
 #include "ui/content/title_args.h"
 #include "ui/strings/tav_strings.h"
 
@@ -92,8 +93,8 @@ QCoro::Task<void> SeriesDetailsController::_load()
     ++_requests;
     const std::weak_ptr<bool> alive = _alive;
     const XtreamClient client = *session->list().client();
-    auto call = client.seriesInfo(_item.id);
-    const XtreamResult<std::optional<JsonObject>> r = co_await call;
+    auto call = fetchSeriesInfo(client, _item.id);
+    const XtreamResult<std::optional<SeriesInfo>> r = co_await call;
     if (alive.expired())
         co_return;
     ++_answers;
@@ -115,7 +116,7 @@ QCoro::Task<void> SeriesDetailsController::_load()
         });
         co_return;
     }
-    const SeriesInfo info = SeriesInfo::fromJson(JsonValue(*r.value));
+    const SeriesInfo &info = *r.value;
     const std::optional<EpisodePlace> place = seriesResume(&info, _session->library().findSeries(_item.id));
     _info = info;
     ++_infoGeneration;

@@ -9,6 +9,10 @@ FocusScope {
     property var controller
     // The first row's first card takes the focus when it is made (the first draw with cards).
     property bool takesFirstFocus: true
+    // A focus asked for lands only while the page is on top (it may have been covered since).
+    property bool mayFocus: true
+    // The cards past the screen's edge are made ahead, except on the rows' first frame.
+    property bool cardsAhead: true
     // From the rows model.
     required property string rowId
     required property string title
@@ -43,7 +47,7 @@ FocusScope {
         cardList.contentX = Math.max(low, Math.min(i * pitch - cardList.leftMargin, high))
         TavEnv.afterFrame(function() {
             const it = cardList.itemAtIndex(i)
-            if (it)
+            if (it && root.mayFocus)
                 it.forceActiveFocus()
         }, root)
     }
@@ -82,7 +86,7 @@ FocusScope {
         keyNavigationEnabled: false
         currentIndex: -1
         boundsBehavior: Flickable.StopAtBounds
-        cacheBuffer: 1800
+        cacheBuffer: root.cardsAhead ? 1800 : 0
         clip: false
         delegate: root.wide ? wideCard : posterCard
     }

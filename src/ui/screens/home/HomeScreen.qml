@@ -23,11 +23,18 @@ FocusScope {
         onOpenPlayerRequested: request => Nav.openPlayer(page, request)
         onFocusCardRequested: (row, index) => page._focusWhenOnTop(row, index)
         onFocusTopBarRequested: page._focusWhenOnTop(-1)
-        onRowsChanged: if (noCards) page._cardSeen = false
+        onRowsChanged: {
+            if (noCards)
+                page._cardSeen = false
+            page._warmRowsOn()
+        }
         onMessageRequested: message => page._showMessage(message)
     }
 
-    Component.onCompleted: TavEnv.afterFrame(() => ctl.startMessages(), page)
+    Component.onCompleted: {
+        TavEnv.afterFrame(() => ctl.startMessages(), page)
+        _warmRowsOn()
+    }
     Component.onDestruction: ctl.close()
 
     // Under another page or a dialog the rows may change (the player saved a position); the focus they
@@ -66,10 +73,56 @@ FocusScope {
         }, page)
     }
 
+    // The rows' list may make its rows anew (a layout change that moved them all); the focused card goes
+    // with them and the focus is left on the bare list. It goes back to the card the focused row
+    // remembers (the same card, by its key, or its nearest), else to the first row with cards.
+    readonly property Item _focusItem: Window.activeFocusItem
+    on_FocusItemChanged: if (_focusItem === rowList) TavEnv.afterFrame(() => page._refocusRows(), page)
+    function _refocusRows() {
+        if (!page.onTop || page.Window.activeFocusItem !== rowList)
+            return
+        // A move under way (its row scrolled in, its card not yet focused) goes on to where it went.
+        const to = page._headingTo
+        const row = to ? rowList.model.rowOf(to.id) : -1
+        if (row >= 0) {
+            page.focusRow(row, to.index)
+            return
+        }
+        const held = ctl.focusedRow()
+        page.focusRow(held >= 0 ? held : ctl.downFromTopBar())
+    }
+    // The row (and card) the last focusRow() went to, until a card takes the focus.
+    property var _headingTo: null
+
+    // The rows come in over a few frames: the first frame with rows makes only the rows and cards on
+    // screen, then the rows' buffer off screen grows by about a row a frame, so no one frame makes every
+    // row's cards. While no row has cards it waits; cards gone (a catalog replaced) start it over.
+    property int _warmRows: 0
+    property bool _warming: false
+    readonly property int _rowPitch: 600
+    readonly property int _warmLimit: 4
+    function _warmRowsOn() {
+        if (ctl.noCards) {
+            _warmRows = 0
+            return
+        }
+        if (_warming || _warmRows >= _warmLimit)
+            return
+        _warming = true
+        TavEnv.afterFrame(() => {
+            page._warming = false
+            if (ctl.noCards)
+                return
+            page._warmRows += 1
+            page._warmRowsOn()
+        }, page)
+    }
+
     // Focuses a row's card: the row built and shown, its list at the card, the focus after the frame.
     function focusRow(row, index) {
         if (row < 0 || row >= rowList.count)
             return
+        _headingTo = { id: rowList.model.keyAt(row), index: index }
         let view = rowList.itemAtIndex(row)
         if (!view) {
             rowList.positionViewAtIndex(row, ListView.Beginning)
@@ -162,15 +215,18 @@ FocusScope {
             // No current row: a list hands the focus to its current item whenever rows come or go above.
             currentIndex: -1
             boundsBehavior: Flickable.StopAtBounds
-            cacheBuffer: 2400
+            cacheBuffer: page._warmRows * page._rowPitch
             header: Item { width: 1; height: 10 }
             footer: Item { width: 1; height: 400 }
             delegate: HomeRow {
                 width: rowList.width
                 controller: ctl
                 takesFirstFocus: page.onTop && !page._cardSeen
+                mayFocus: page.onTop
+                cardsAhead: page._warmRows > 0
                 onCardFocused: (view, tapped) => {
                     page._cardSeen = true
+                    page._headingTo = null
                     if (!tapped)
                         page.revealRow(view)
                 }

@@ -3,7 +3,9 @@
 #include "app/session/app_session.h"
 #include "core/details/details_info.h"
 #include "core/xtream/xtream_client.h"
+#include "ui/content/catalog_memo.h"
 #include "ui/content/content_rules.h"
+#include "ui/content/info_fetch.h"
 #include "ui/content/title_args.h"
 #include "ui/session/session_face.h"
 #include "ui/strings/tav_strings.h"
@@ -92,9 +94,32 @@ void HomeController::refresh()
         src.catalog = _session->list().catalog();
         src.history = _session->library().history();
         src.homeLiveChannels = _session->homeLiveChannels();
-        src.liveBuild = _session->liveBuild();
+        src.liveBuild = _session->liveBuildIfMade();
         src.qualityTags = _session->qualityTags();
         src.featured = _session->featured();
+        // The catalog-wide lists come off the GUI thread. Until the first land their rows are loading
+        // lines; after that the lists on show stay until the new ones land, so that a part arriving
+        // never takes the cards (and the focused one) away for the frames in between.
+        CatalogMemoHub *hub = CatalogMemoHub::of(_session->list().catalog().get());
+        src.prepared = true;
+        if (HomeListsPtr made = hub->memo<CatalogMemo<HomeListsKey, HomeLists>>().get(
+                hub, homeListsKey(src.catalog, src.featured), [](const HomeListsKey &k) { return makeHomeLists(k); }))
+            _shownLists = std::move(made);
+        else
+            src.listsBehind = bool(_shownLists);
+        src.lists = _shownLists;
+        HomeLivePtr live;
+        if (src.liveBuild)
+            live = hub->memo<CatalogMemo<HomeLiveKey, HomeLive>>().get(
+                hub, homeLiveKey(*src.catalog, src.liveBuild, src.homeLiveChannels, src.qualityTags), makeHomeLive);
+        if (live)
+            _shownLive = std::move(live);
+        else if (!src.catalog->live() || src.catalog->live()->isEmpty())
+            _shownLive.reset();  // no channels any more: nothing to keep on show
+        src.live = _shownLive;
+    } else {
+        _shownLists.reset();
+        _shownLive.reset();
     }
     const bool noneBefore = noCards();
     const std::optional<HomeHero> before = _effectiveHero();
@@ -200,6 +225,12 @@ void HomeController::cardFocused(const QString &rowId, const QString &key)
 
 void HomeController::rowsBlurred() { _focusRow.clear(); }
 
+int HomeController::focusedRow() const
+{
+    const int r = _rowIndex(_focusRow);
+    return r >= 0 && !_rows[r].items.isEmpty() ? r : -1;
+}
+
 int HomeController::remembered(const QString &rowId) const
 {
     const int r = _rowIndex(rowId);
@@ -279,8 +310,8 @@ QCoro::Task<void> HomeController::_loadVodInfo(QString movieId)
     ++_requests;
     const std::weak_ptr<bool> alive = _alive;
     const XtreamClient client = *_session->list().client();
-    auto call = client.vodInfo(movieId);
-    const XtreamResult<std::optional<JsonObject>> r = co_await call;
+    auto call = fetchMovieInfo(client, movieId);
+    const XtreamResult<std::optional<MovieInfo>> r = co_await call;
     if (alive.expired())
         co_return;
     ++_answers;
@@ -289,7 +320,7 @@ QCoro::Task<void> HomeController::_loadVodInfo(QString movieId)
     _inFlight.remove(movieId);
     if (!r.ok())
         co_return;  // not kept: the next hero of this movie asks again
-    const MovieInfo info = r.value ? MovieInfo::fromJson(JsonValue(*r.value)) : MovieInfo();
+    const MovieInfo info = r.value.value_or(MovieInfo());
     _details.insert(movieId, {info.backdrop, info.plot});
     // The hero on show now, not the one of the request's start: another card of the same movie may
     // have taken its place meanwhile.

@@ -144,6 +144,8 @@ public:
     Q_INVOKABLE void cardFocused(const QString &rowId, const QString &key);
     // The focus left the rows (the top bar has it).
     Q_INVOKABLE void rowsBlurred();
+    // The row whose card has the focus (its remembered card is that card), or -1.
+    Q_INVOKABLE int focusedRow() const;
     // The card of a row to focus when the row is entered: the remembered one, clamped to the row.
     Q_INVOKABLE int remembered(const QString &rowId) const;
     // Up or Down from the row at index from: the index of the next row with cards; -1 when the walk
@@ -198,6 +200,9 @@ private:
     bool _open = true;
 
     HomeRows _builder;
+    // The catalog-wide lists the rows on show were made from, kept until newer ones land.
+    HomeListsPtr _shownLists;
+    HomeLivePtr _shownLive;
     QList<HomeRow> _rows;
     HomeRowsModel *_model;
 

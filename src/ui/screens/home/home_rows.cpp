@@ -226,60 +226,126 @@ PlayRequest resumeRequest(const XtreamClient &client, const WatchEntry &entry, c
     return r;
 }
 
-bool HomeRows::MemoKey::same(const MemoKey &o) const
+HomeListsKey homeListsKey(const std::shared_ptr<const Catalog> &catalog, const TmdbFeatured &featured)
 {
-    const bool sameCatalog = !catalog.owner_before(o.catalog) && !o.catalog.owner_before(catalog);
-    return sameCatalog && at == o.at && movies == o.movies && series == o.series && movieCats == o.movieCats &&
-           seriesCats == o.seriesCats && loading == o.loading &&
-           featured.movies.constData() == o.featured.movies.constData() &&
-           featured.series.constData() == o.featured.series.constData();
+    HomeListsKey key;
+    key.catalog = catalog.get();
+    key.at = catalog->at;
+    key.pending = catalog->pending;
+    key.vod = catalog->vod();
+    key.series = catalog->series();
+    key.vodCats = catalog->vodCats();
+    key.seriesCats = catalog->seriesCats();
+    key.featured = featured;
+    return key;
 }
 
-const QHash<QString, qsizetype> &HomeRows::_index(IdIndex &index, const std::shared_ptr<const void> &owner,
-                                                  const auto &items)
+namespace {
+
+template <class T>
+QHash<QString, qsizetype> firstIds(const QList<T> &items)
 {
-    const bool same = !index.list.owner_before(owner) && !owner.owner_before(index.list) && !index.list.expired();
-    if (!same) {
-        index.list = owner;
-        index.first.clear();
-        index.first.reserve(items.size());
-        // Backwards, so that the first record of an id that repeats is the one kept.
-        for (qsizetype i = items.size() - 1; i >= 0; --i)
-            index.first.insert(items[i].id, i);
-        ++_indexBuilds;
+    QHash<QString, qsizetype> first;
+    first.reserve(items.size());
+    // Backwards, so that the first record of an id that repeats is the one kept.
+    for (qsizetype i = items.size() - 1; i >= 0; --i)
+        first.insert(items[i].id, i);
+    return first;
+}
+
+}  // namespace
+
+HomeListsPtr makeHomeLists(const HomeListsKey &key, const HomeLists *previous)
+{
+    auto out = std::make_shared<HomeLists>();
+    const QList<VodItem> noMovies;
+    const QList<SeriesItem> noSeries;
+    const QList<Category> noCats;
+    const QList<VodItem> &movies = key.vod ? *key.vod : noMovies;
+    const QList<SeriesItem> &shows = key.series ? *key.series : noSeries;
+    const QList<Category> &mc = key.vodCats ? *key.vodCats : noCats;
+    const QList<Category> &sc = key.seriesCats ? *key.seriesCats : noCats;
+    out->featuredMovies = featuredFromTmdb(
+        key.featured.movies, movies, mc, [](const VodItem &m) { return m.categoryId; },
+        [](const VodItem &m) { return m.titleKey; }, [](const VodItem &m) { return m.name; },
+        [](const VodItem &m) { return m.tmdbId; }, [](const VodItem &m) { return qint64(m.year); });
+    if (out->featuredMovies.isEmpty())
+        out->featuredMovies = firstCatMovies(mc, movies);
+    out->featuredSeries = featuredFromTmdb(
+        key.featured.series, shows, sc, [](const SeriesItem &s) { return s.categoryId; },
+        [](const SeriesItem &s) { return s.titleKey; }, [](const SeriesItem &s) { return s.name; },
+        [](const SeriesItem &s) { return s.tmdbId; }, [](const SeriesItem &s) { return qint64(s.year); });
+    if (out->featuredSeries.isEmpty())
+        out->featuredSeries = firstCatSeries(sc, shows);
+    out->recentMovies = recentMovies(movies, mc);
+    out->recentSeries = recentSeries(shows, sc);
+    out->indexedVod = key.vod;
+    out->indexedSeries = key.series;
+    if (previous && previous->indexedVod == key.vod) {
+        out->movieIds = previous->movieIds;
+    } else if (!movies.isEmpty()) {
+        out->movieIds = firstIds(movies);
+        ++out->indexes;
     }
-    return index.first;
-}
-
-const QSet<QString> &HomeRows::_adult(AdultIndex &index, const SharedList<Category> &categories)
-{
-    const std::shared_ptr<const void> owner = categories;
-    const bool same = !index.list.owner_before(owner) && !owner.owner_before(index.list) && !index.list.expired();
-    if (!same) {
-        index.list = owner;
-        index.ids = categories ? adultCategoryIds(*categories) : QSet<QString>();
+    if (previous && previous->indexedSeries == key.series) {
+        out->seriesIds = previous->seriesIds;
+    } else if (!shows.isEmpty()) {
+        out->seriesIds = firstIds(shows);
+        ++out->indexes;
     }
-    return index.ids;
+    out->adultMovieCats = adultCategoryIds(mc);
+    out->adultSeriesCats = adultCategoryIds(sc);
+    return out;
 }
 
-QList<HomeItem> HomeRows::_continue(const HomeSource &source)
+HomeLiveKey homeLiveKey(const Catalog &catalog, const LiveBuildPtr &build, const QStringList &channels,
+                        const QStringList &tags)
 {
-    const Catalog &cat = *source.catalog;
+    return HomeLiveKey{build, catalog.liveCats(), channels, tags};
+}
+
+HomeLivePtr makeHomeLive(const HomeLiveKey &key)
+{
+    auto out = std::make_shared<HomeLive>();
+    if (!key.build)
+        return out;
+    const LiveBuild &build = *key.build;
+    const SharedList<Category> &cats = key.cats;
+    if (!key.channels.isEmpty())
+        out->candidates = homeLiveFromIndex(key.channels, homeChannelIndex(key.build, cats, key.tags));
+    if (out->candidates.isEmpty() && cats) {
+        for (const Category &c : *cats) {
+            if (isAdultName(c.name))
+                continue;
+            if (const QList<LiveGroupPtr> *groups = build.byCategory.find(c.id); groups && !groups->isEmpty()) {
+                out->candidates = *groups;
+                break;
+            }
+        }
+    }
+    out->adultCats = cats ? adultCategoryIds(*cats) : QSet<QString>();
+    return out;
+}
+
+QList<HomeItem> HomeRows::_continue(const HomeSource &source, const HomeLists &lists)
+{
     QList<HomeItem> out;
     QSet<QString> keys;
-    const SharedList<VodItem> vod = cat.vod();
-    const SharedList<SeriesItem> series = cat.series();
+    // The lists the indexes were made over: the catalog's own, or those of the lists still on show
+    // while the new ones are made.
+    const SharedList<VodItem> &vod = lists.indexedVod;
+    const SharedList<SeriesItem> &series = lists.indexedSeries;
     for (const WatchEntry &entry : source.history) {
         if (out.size() >= kCap)
             break;
         if (entry.kind == QLatin1String("movie")) {
             if (!vod || vod->isEmpty())
                 continue;
-            const qsizetype i = _index(_movieIds, vod, *vod).value(entry.id, -1);
-            if (i < 0)
+            const qsizetype i = lists.movieIds.value(entry.id, -1);
+            if (i < 0 || i >= vod->size())
                 continue;
             const VodItem &movie = vod->at(i);
-            if (_adult(_adultMovieCats, cat.vodCats()).contains(movie.categoryId) || isAdultText(movie.name))
+            if (lists.adultMovieCats.contains(movie.categoryId) || isAdultText(movie.name))
                 continue;
             HomeItem item = resumeItem(entry, movie.icon, HomeAction::resumeMovie);
             item.movie = movie;
@@ -287,11 +353,11 @@ QList<HomeItem> HomeRows::_continue(const HomeSource &source)
         } else {
             if (!series || series->isEmpty())
                 continue;
-            const qsizetype i = _index(_seriesIds, series, *series).value(entry.seriesId, -1);
-            if (i < 0)
+            const qsizetype i = lists.seriesIds.value(entry.seriesId, -1);
+            if (i < 0 || i >= series->size())
                 continue;
             const SeriesItem &s = series->at(i);
-            if (_adult(_adultSeriesCats, cat.seriesCats()).contains(s.categoryId) || isAdultText(s.name))
+            if (lists.adultSeriesCats.contains(s.categoryId) || isAdultText(s.name))
                 continue;
             HomeItem item = resumeItem(entry, s.cover, HomeAction::openSeries);
             item.series = s;
@@ -301,77 +367,40 @@ QList<HomeItem> HomeRows::_continue(const HomeSource &source)
     return out;
 }
 
-QList<HomeItem> HomeRows::_live(const HomeSource &source)
+QList<HomeItem> HomeRows::_live(const HomeLive &live)
 {
-    const Catalog &cat = *source.catalog;
-    if (!source.liveBuild)
-        return {};
-    const LiveBuild &build = *source.liveBuild;
-    const SharedList<Category> cats = cat.liveCats();
-    QList<LiveGroupPtr> candidates = homeLiveFromPanel(source.homeLiveChannels, source.liveBuild, cats, source.qualityTags);
-    if (candidates.isEmpty() && cats) {
-        for (const Category &c : *cats) {
-            if (isAdultName(c.name))
-                continue;
-            if (const QList<LiveGroupPtr> *groups = build.byCategory.find(c.id); groups && !groups->isEmpty()) {
-                candidates = *groups;
-                break;
-            }
-        }
-    }
-    const QSet<QString> &adult = _adult(_adultLiveCats, cats);
     QList<HomeItem> out;
     QSet<QString> keys;
-    for (const LiveGroupPtr &g : candidates) {
+    for (const LiveGroupPtr &g : live.candidates) {
         if (out.size() >= kCap)
             break;
-        if (!g || !g->first || adult.contains(g->first->categoryId) || isAdultText(g->first->name))
+        if (!g || !g->first || live.adultCats.contains(g->first->categoryId) || isAdultText(g->first->name))
             continue;
         appendUnique(out, keys, liveItem(*g));
     }
     return out;
 }
 
-void HomeRows::_lists(const HomeSource &source)
+const HomeLists &HomeRows::_lists(const HomeSource &source)
 {
-    const Catalog &cat = *source.catalog;
-    MemoKey key;
-    key.catalog = source.catalog;
-    key.at = cat.at;
-    const SharedList<VodItem> vod = cat.vod();
-    const SharedList<SeriesItem> series = cat.series();
-    const SharedList<Category> vodCats = cat.vodCats(), seriesCats = cat.seriesCats();
-    key.movies = vod ? vod->size() : 0;
-    key.series = series ? series->size() : 0;
-    key.movieCats = vodCats ? vodCats->size() : 0;
-    key.seriesCats = seriesCats ? seriesCats->size() : 0;
-    key.loading = cat.pending.size();
-    key.featured = source.featured;
-    if (_key && _key->same(key))
-        return;
-    _key = key;
-    ++_listBuilds;
-    const QList<VodItem> noMovies;
-    const QList<SeriesItem> noSeries;
-    const QList<Category> noCats;
-    const QList<VodItem> &movies = vod ? *vod : noMovies;
-    const QList<SeriesItem> &shows = series ? *series : noSeries;
-    const QList<Category> &mc = vodCats ? *vodCats : noCats;
-    const QList<Category> &sc = seriesCats ? *seriesCats : noCats;
-    _featuredMovies = featuredFromTmdb(
-        source.featured.movies, movies, mc, [](const VodItem &m) { return m.categoryId; },
-        [](const VodItem &m) { return m.titleKey; }, [](const VodItem &m) { return m.name; },
-        [](const VodItem &m) { return m.tmdbId; }, [](const VodItem &m) { return qint64(m.year); });
-    if (_featuredMovies.isEmpty())
-        _featuredMovies = firstCatMovies(mc, movies);
-    _featuredSeries = featuredFromTmdb(
-        source.featured.series, shows, sc, [](const SeriesItem &s) { return s.categoryId; },
-        [](const SeriesItem &s) { return s.titleKey; }, [](const SeriesItem &s) { return s.name; },
-        [](const SeriesItem &s) { return s.tmdbId; }, [](const SeriesItem &s) { return qint64(s.year); });
-    if (_featuredSeries.isEmpty())
-        _featuredSeries = firstCatSeries(sc, shows);
-    _recentMovies = recentMovies(movies, mc);
-    _recentSeries = recentSeries(shows, sc);
+    HomeListsKey key = homeListsKey(source.catalog, source.featured);
+    if (!_made || !_key || !(*_key == key)) {
+        _made = makeHomeLists(key, _made.get());
+        _key = std::move(key);
+        ++_listBuilds;
+        _indexBuilds += _made->indexes;
+    }
+    return *_made;
+}
+
+const HomeLive &HomeRows::_liveOf(const HomeSource &source)
+{
+    HomeLiveKey key = homeLiveKey(*source.catalog, source.liveBuild, source.homeLiveChannels, source.qualityTags);
+    if (!_liveMade || !_liveKey || !(*_liveKey == key)) {
+        _liveMade = makeHomeLive(key);
+        _liveKey = std::move(key);
+    }
+    return *_liveMade;
 }
 
 QList<HomeRow> HomeRows::build(const HomeSource &source)
@@ -383,17 +412,31 @@ QList<HomeRow> HomeRows::build(const HomeSource &source)
         if (!r.items.isEmpty() || r.loading)
             rows.append(std::move(r));
     };
-    add(row("continue", "continue_watching", _continue(source), true));
-    add(row("live", "live_now", _live(source), true));
-    _lists(source);
-    const QSet<QString> &pending = source.catalog->pending;
-    HomeRow fm = row("featured_movies", "featured_movies", itemsOf(_featuredMovies, movieItem), false);
-    fm.loading = fm.items.isEmpty() && pending.contains(QStringLiteral("vod"));
+    const Catalog &cat = *source.catalog;
+    // Made off the GUI thread by the caller, or here when it did not.
+    const HomeLists *lists = source.prepared ? source.lists.get() : &_lists(source);
+    const HomeLive *live = source.prepared ? source.live.get() : (source.liveBuild ? &_liveOf(source) : nullptr);
+    const bool hasLive = cat.live() && !cat.live()->isEmpty();
+    if (lists)
+        add(row("continue", "continue_watching", _continue(source, *lists), true));
+    HomeRow lr = row("live", "live_now", live ? _live(*live) : QList<HomeItem>(), true);
+    lr.loading = source.prepared && !live && hasLive;
+    add(std::move(lr));
+    const QSet<QString> &pending = cat.pending;
+    const bool hasMovies = cat.vod() && !cat.vod()->isEmpty(), hasSeries = cat.series() && !cat.series()->isEmpty();
+    // Lists still being made for this catalog: a row they leave empty is a loading line till they land.
+    const bool making = !lists || source.listsBehind;
+    HomeRow fm = row("featured_movies", "featured_movies",
+                     lists ? itemsOf(lists->featuredMovies, movieItem) : QList<HomeItem>(), false);
+    fm.loading = fm.items.isEmpty() && (pending.contains(QStringLiteral("vod")) || (making && hasMovies));
     add(std::move(fm));
-    HomeRow fs = row("featured_series", "featured_series", itemsOf(_featuredSeries, seriesItem), false);
-    fs.loading = fs.items.isEmpty() && pending.contains(QStringLiteral("series"));
+    HomeRow fs = row("featured_series", "featured_series",
+                     lists ? itemsOf(lists->featuredSeries, seriesItem) : QList<HomeItem>(), false);
+    fs.loading = fs.items.isEmpty() && (pending.contains(QStringLiteral("series")) || (making && hasSeries));
     add(std::move(fs));
-    add(row("recent_movies", "recent_movies", itemsOf(_recentMovies, movieItem), false));
-    add(row("recent_series", "recent_series", itemsOf(_recentSeries, seriesItem), false));
+    if (lists) {
+        add(row("recent_movies", "recent_movies", itemsOf(lists->recentMovies, movieItem), false));
+        add(row("recent_series", "recent_series", itemsOf(lists->recentSeries, seriesItem), false));
+    }
     return rows;
 }

@@ -3,9 +3,9 @@
 // its featured picks. Adult titles and categories never appear here, whatever the parental state; hidden
 // categories are not applied. Every row holds at most 20 items, each once by its key.
 //
-// HomeRows keeps what is costly between draws: the four catalog-wide lists (recomputed only when the memo
-// key changes) and the id indexes the history is looked up in (made once per list identity), so a draw
-// over 150,000 titles walks only the history and the live row.
+// The four catalog-wide lists and the id indexes the history is looked up in are made once per catalog
+// (makeHomeLists, off the GUI thread in the controller), so a draw over 150,000 titles walks only the
+// history and the live row.
 #pragma once
 
 #include "app/prefs/watch_entry.h"
@@ -78,6 +78,60 @@ struct HomeRow
     bool loading = false;  // a placeholder whose part still loads: a loading line instead of cards
 };
 
+// What the catalog-wide lists are made from: the lists themselves (held, so their identity stays theirs)
+// and the featured picks.
+struct HomeListsKey
+{
+    const void *catalog = nullptr;  // identity only, never read
+    std::optional<QDateTime> at;
+    QSet<QString> pending;
+    SharedList<VodItem> vod;
+    SharedList<SeriesItem> series;
+    SharedList<Category> vodCats, seriesCats;
+    TmdbFeatured featured;
+    bool operator==(const HomeListsKey &o) const
+    {
+        return catalog == o.catalog && at == o.at && pending == o.pending && vod == o.vod && series == o.series &&
+               vodCats == o.vodCats && seriesCats == o.seriesCats && featured == o.featured;
+    }
+};
+
+// The rows' lists over the whole catalog, and the indexes the history is looked up in. Immutable once
+// made; made off the GUI thread.
+struct HomeLists
+{
+    QList<VodItem> featuredMovies, recentMovies;
+    QList<SeriesItem> featuredSeries, recentSeries;
+    QHash<QString, qsizetype> movieIds, seriesIds;  // first position of each id
+    QSet<QString> adultMovieCats, adultSeriesCats;
+    SharedList<VodItem> indexedVod;  // the lists the id indexes belong to
+    SharedList<SeriesItem> indexedSeries;
+    int indexes = 0;  // id indexes made here, not taken over (lists that were not empty)
+};
+using HomeListsPtr = std::shared_ptr<const HomeLists>;
+// The lists for key; the id indexes of previous are taken over when they belong to the same lists.
+HomeListsPtr makeHomeLists(const HomeListsKey &key, const HomeLists *previous = nullptr);
+HomeListsKey homeListsKey(const std::shared_ptr<const Catalog> &catalog, const TmdbFeatured &featured);
+
+// What the live row is made from, and what it is made of: the panel's home channels found in the
+// grouping, else the first non-adult category's groups.
+struct HomeLiveKey
+{
+    LiveBuildPtr build;
+    SharedList<Category> cats;
+    QStringList channels, tags;
+    bool operator==(const HomeLiveKey &) const = default;
+};
+struct HomeLive
+{
+    QList<LiveGroupPtr> candidates;
+    QSet<QString> adultCats;
+};
+using HomeLivePtr = std::shared_ptr<const HomeLive>;
+HomeLivePtr makeHomeLive(const HomeLiveKey &key);
+HomeLiveKey homeLiveKey(const Catalog &catalog, const LiveBuildPtr &build, const QStringList &channels,
+                        const QStringList &tags);
+
 // Everything the rows are made of, as the session has it at this draw.
 struct HomeSource
 {
@@ -87,6 +141,13 @@ struct HomeSource
     LiveBuildPtr liveBuild;
     QStringList qualityTags;
     TmdbFeatured featured;
+    // Made off the GUI thread (the controller's case): null while still being made, and then the rows
+    // they feed are loading lines. Without prepared the builder makes them itself.
+    bool prepared = false;
+    HomeListsPtr lists;
+    HomeLivePtr live;
+    // lists are those of an earlier catalog state, kept on show while this state's are made.
+    bool listsBehind = false;
 };
 
 // The first non-adult category (catalog order) that holds a non-adult item: its first 20 such items.
@@ -115,38 +176,15 @@ public:
     int indexBuilds() const { return _indexBuilds; }
 
 private:
-    struct MemoKey
-    {
-        std::weak_ptr<const Catalog> catalog;
-        std::optional<QDateTime> at;
-        qsizetype movies = 0, series = 0, movieCats = 0, seriesCats = 0, loading = 0;
-        // The picks by identity; the copy keeps them alive, so a new set never takes an old one's address.
-        TmdbFeatured featured;
-        bool same(const MemoKey &o) const;
-    };
-    // First index of each id, for one list held weakly.
-    struct IdIndex
-    {
-        std::weak_ptr<const void> list;
-        QHash<QString, qsizetype> first;
-    };
-    struct AdultIndex
-    {
-        std::weak_ptr<const void> list;
-        QSet<QString> ids;
-    };
+    QList<HomeItem> _continue(const HomeSource &source, const HomeLists &lists);
+    QList<HomeItem> _live(const HomeLive &live);
+    const HomeLists &_lists(const HomeSource &source);
+    const HomeLive &_liveOf(const HomeSource &source);
 
-    QList<HomeItem> _continue(const HomeSource &source);
-    QList<HomeItem> _live(const HomeSource &source);
-    void _lists(const HomeSource &source);
-    const QHash<QString, qsizetype> &_index(IdIndex &index, const std::shared_ptr<const void> &owner, const auto &items);
-    const QSet<QString> &_adult(AdultIndex &index, const SharedList<Category> &categories);
-
-    std::optional<MemoKey> _key;
-    QList<VodItem> _featuredMovies, _recentMovies;
-    QList<SeriesItem> _featuredSeries, _recentSeries;
-    IdIndex _movieIds, _seriesIds;
-    AdultIndex _adultMovieCats, _adultSeriesCats, _adultLiveCats;
+    std::optional<HomeListsKey> _key;
+    HomeListsPtr _made;
+    std::optional<HomeLiveKey> _liveKey;
+    HomeLivePtr _liveMade;
     int _listBuilds = 0;
     int _indexBuilds = 0;
 };

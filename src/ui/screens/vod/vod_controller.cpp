@@ -94,11 +94,13 @@ void VodController::_refresh(bool top)
     const SharedList<Category> cats = _kind.movies ? cat->vodCats() : cat->seriesCats();
     _cats = cats ? *cats : QList<Category>();
     _visible = vodVisibleCategories(_cats, prefs.hidden);
-    _ordered = _browse.all(cat, list, _kind.kind, prefs.order);
-    if (_key.isEmpty())
+    // The kind's entries and indexes are the catalog's, made off the GUI thread: until they land the page
+    // shows its loading line.
+    _ordered = vodOrderedOf(*cat, _kind.movies, prefs.order);
+    if (_key.isEmpty() && _ordered)
         _key = _browse.initial(*_ordered, _cats, prefs);
-    _loading = cat->pending.contains(_kind.part);
-    _failed = cat->failed.contains(_kind.part);
+    _loading = !_ordered || cat->pending.contains(_kind.part);
+    _failed = _ordered && cat->failed.contains(_kind.part);
 
     QList<CategoryColumnEntry> entries{CategoryColumnModel::recent(0), CategoryColumnModel::favourites(0)};
     for (const Category &c : _visible)
@@ -106,7 +108,7 @@ void VodController::_refresh(bool top)
     _column->setEntries(std::move(entries));
     _column->setSelected(_key);
 
-    _selected = _browse.shown(*_ordered, _cats, prefs, _key, _query, _credits, QString());
+    _selected = _ordered ? _browse.shown(*_ordered, _cats, prefs, _key, _query, _credits, QString()) : std::vector<int>();
     _headerTitle = vodHeaderTitle(_key, _query, _visible);
 
     QSet<QString> favourites(prefs.favourites.cbegin(), prefs.favourites.cend());
@@ -154,6 +156,11 @@ void VodController::_applyFilter()
 
 void VodController::_updateBody()
 {
+    // Entries still being made: whatever the selection, nothing can be told yet.
+    if (_hasCatalog && !_ordered) {
+        _body = Body::Loading;
+        return;
+    }
     switch (vodBody(_grid->count(), _loading, _failed, _key, _filter)) {
     case VodBody::grid: _body = Body::Grid; break;
     case VodBody::loading: _body = Body::Loading; break;

@@ -144,6 +144,42 @@ const std::vector<char> &VodMatcher::flags(const VodList &list, const FoldedQuer
 
 // --- VodBrowse ---------------------------------------------------------------------------------------
 
+namespace {
+
+std::shared_ptr<VodOrdered> ordered(const VodList &list, CatalogOrder order)
+{
+    QList<int> positions;
+    positions.reserve(list.size());
+    for (int i = 0; i < list.size(); ++i)
+        positions.append(i);
+    const QList<int> sorted = orderCatalog(
+        positions, order, [&list](int i) { return list.date(i); }, [&list](int i) { return list.name(i); });
+    auto out = std::make_shared<VodOrdered>();
+    out->list = list;
+    out->positions.assign(sorted.cbegin(), sorted.cend());
+    return out;
+}
+
+}  // namespace
+
+VodOrderedPtr makeVodOrdered(const VodOrderedKey &key)
+{
+    std::shared_ptr<VodOrdered> out = ordered(key.list, key.order);
+    out->byId();
+    out->inCategory(QString());
+    return out;
+}
+
+VodOrderedPtr vodOrderedOf(const Catalog &catalog, bool movies, CatalogOrder order)
+{
+    // The hub is the catalog's child; the catalog is only read here.
+    CatalogMemoHub *hub = CatalogMemoHub::of(const_cast<Catalog *>(&catalog));
+    const VodOrderedKey key{VodList(catalog, movies), order};
+    if (movies)
+        return hub->memo<VodMovieMemo>().get(hub, key, makeVodOrdered);
+    return hub->memo<VodSeriesMemo>().get(hub, key, makeVodOrdered);
+}
+
 VodOrderedPtr VodBrowse::all(const Catalog *catalog, const VodList &list, const QString &kind, CatalogOrder order)
 {
     const Key key{catalog, kind, order, list.identity()};
@@ -151,16 +187,7 @@ VodOrderedPtr VodBrowse::all(const Catalog *catalog, const VodList &list, const 
         return _ordered;
     _key = key;
     ++_builds;
-    QList<int> positions;
-    positions.reserve(list.size());
-    for (int i = 0; i < list.size(); ++i)
-        positions.append(i);
-    const QList<int> sorted = orderCatalog(
-        positions, order, [&list](int i) { return list.date(i); }, [&list](int i) { return list.name(i); });
-    auto ordered = std::make_shared<VodOrdered>();
-    ordered->list = list;
-    ordered->positions.assign(sorted.cbegin(), sorted.cend());
-    _ordered = std::move(ordered);
+    _ordered = ordered(list, order);
     return _ordered;
 }
 

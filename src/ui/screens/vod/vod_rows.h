@@ -9,6 +9,7 @@
 #include "core/catalog/catalog_order.h"
 #include "core/catalog/records.h"
 #include "core/person/person_search.h"
+#include "ui/content/catalog_memo.h"
 
 #include <QHash>
 #include <QList>
@@ -92,6 +93,28 @@ private:
     mutable std::optional<QHash<QString, std::vector<int>>> _byCategory;
 };
 using VodOrderedPtr = std::shared_ptr<const VodOrdered>;
+
+// What the entries of a kind are made from: its list (held, so its identity stays its own) and the order.
+struct VodOrderedKey
+{
+    VodList list;
+    CatalogOrder order = CatalogOrder::newest;
+    bool operator==(const VodOrderedKey &o) const
+    {
+        return list.movies() == o.list.movies() && list.identity() == o.list.identity() && list.text() == o.list.text() &&
+               order == o.order;
+    }
+};
+// The entries in the order with both indexes already made, so that nothing is built on first use:
+// made off the GUI thread, read-only afterwards.
+VodOrderedPtr makeVodOrdered(const VodOrderedKey &key);
+// The memos of the two kinds, one per kind so that the browser of one never drops the other's.
+struct VodMovieMemo : CatalogMemo<VodOrderedKey, VodOrdered>
+{};
+struct VodSeriesMemo : CatalogMemo<VodOrderedKey, VodOrdered>
+{};
+// The kind's entries from the catalog's memo: null while they are made off the GUI thread.
+VodOrderedPtr vodOrderedOf(const Catalog &catalog, bool movies, CatalogOrder order);
 
 // What the preferences and the session say about the kind.
 struct VodPrefs

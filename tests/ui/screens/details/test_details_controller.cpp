@@ -7,12 +7,15 @@
 #include "support/test_server.h"
 #include "support/ui/session_fixture.h"
 #include "ui/canvas/tav_env.h"
+#include "ui/content/catalog_memo.h"
+#include "ui/content/info_fetch.h"
 #include "ui/content/title_args.h"
 #include "ui/screens/details/details_movie.h"
 #include "ui/screens/details/details_series.h"
 #include "ui/strings/tav_strings.h"
 
 #include <QAbstractItemModelTester>
+#include <QSemaphore>
 #include <QtTest>
 
 using namespace details_test;
@@ -160,6 +163,48 @@ private slots:
         QVERIFY(c->loading());
         QCOMPARE(header.size(), 0);
         QCOMPARE(c->info(), MovieInfo());
+    }
+
+    // The answer is in and waits for its parse on the pool when the page closes: it is dropped there.
+    void answerParsedAfterClose_data()
+    {
+        QTest::addColumn<bool>("series");
+        QTest::newRow("movie") << false;
+        QTest::newRow("series") << true;
+    }
+    void answerParsedAfterClose()
+    {
+        QFETCH(bool, series);
+        openCatalog();
+        replies = {TestReply::json(
+            series ? QByteArray(R"({"info":{"plot":"P"},"episodes":{"1":[{"id":"71","episode_num":1}]}})") : kMovieAnswer)};
+        QThreadPool &pool = CatalogMemoHub::pool();
+        const int threads = pool.maxThreadCount();
+        pool.setMaxThreadCount(1);
+        auto gate = std::make_shared<QSemaphore>();
+        pool.start([gate] { gate->acquire(); });
+        const int parses = infoParsesStarted();
+        std::unique_ptr<MovieDetailsController> movie = series ? nullptr : moviePage("1");
+        std::unique_ptr<SeriesDetailsController> show = series ? seriesPage() : nullptr;
+        DetailsPage *page = series ? static_cast<DetailsPage *>(show.get()) : movie.get();
+        QSignalSpy header(page, &DetailsPage::headerChanged);
+        if (series)
+            show->start();
+        else
+            movie->start();
+        QTRY_COMPARE_WITH_TIMEOUT(infoParsesStarted(), parses + 1, 5000);
+        page->close();
+        gate->release();
+        QVERIFY(pool.waitForDone(5000));
+        pool.setMaxThreadCount(threads);
+        QTRY_COMPARE(series ? show->infoAnswers() : movie->infoAnswers(), 1);
+        QCOMPARE(header.size(), 0);
+        if (series) {
+            QCOMPARE(show->episodes()->count(), 0);
+        } else {
+            QVERIFY(movie->loading());
+            QCOMPARE(movie->info(), MovieInfo());
+        }
     }
 
     void movieWithoutClient()

@@ -6,6 +6,7 @@
 // which brings the watch button back. The player and search pages are stand-ins that show what they got.
 #include "details_fixture.h"
 #include "support/test_server.h"
+#include "support/ui/off_thread.h"
 #include "support/ui/root_scene.h"
 #include "support/ui/page_stubs.h"
 #include "ui/keys/line_nav.h"
@@ -96,6 +97,7 @@ private slots:
         stub("search", "query");
         fill();
         scene->phase(AppSession::Phase::home);
+        offthread::settle();  // the rows made off the GUI thread landed
     }
     void cleanup()
     {
@@ -178,7 +180,7 @@ private slots:
     {
         seriesReplies = {TestReply::json(seriesAnswer({3, 2}))};
         QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-m1"), 3000);
-        QVERIFY(scene->walkTo(Qt::Key_Down, QStringLiteral("card-s7"), 4));
+        QVERIFY(step(Qt::Key_Down, QStringLiteral("card-s7")));
         scene->key(Qt::Key_Return);
         QVERIFY(opened("series", 2));
         QTRY_COMPARE_WITH_TIMEOUT(
@@ -220,7 +222,7 @@ private slots:
     {
         seriesReplies = {TestReply::json(seriesAnswer({4}))};
         QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-m1"), 3000);
-        QVERIFY(scene->walkTo(Qt::Key_Down, QStringLiteral("card-s7"), 4));
+        QVERIFY(step(Qt::Key_Down, QStringLiteral("card-s7")));
         scene->key(Qt::Key_Return);
         QVERIFY(opened("series", 2));
         QTRY_COMPARE_WITH_TIMEOUT(
@@ -253,7 +255,7 @@ private slots:
     {
         seriesReplies = {TestReply::json(seriesAnswer({}))};
         QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-m1"), 3000);
-        QVERIFY(scene->walkTo(Qt::Key_Down, QStringLiteral("card-s7"), 4));
+        QVERIFY(step(Qt::Key_Down, QStringLiteral("card-s7")));
         scene->key(Qt::Key_Return);
         QVERIFY(opened("series", 2));
         QTRY_VERIFY_WITH_TIMEOUT(scene->item("seriesNoSeasons") != nullptr, 3000);
@@ -272,7 +274,7 @@ private slots:
     {
         seriesReplies = {TestReply::statusOnly(500), TestReply::json(seriesAnswer({1}))};
         QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-m1"), 3000);
-        QVERIFY(scene->walkTo(Qt::Key_Down, QStringLiteral("card-s7"), 4));
+        QVERIFY(step(Qt::Key_Down, QStringLiteral("card-s7")));
         scene->key(Qt::Key_Return);
         QVERIFY(opened("series", 2));
         QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("retryButton"), 3000);

@@ -11,6 +11,7 @@
 #include "home_fixture.h"
 #include "support/manual_clock.h"
 #include "support/test_server.h"
+#include "support/ui/off_thread.h"
 #include "ui/strings/tav_strings.h"
 
 #include <QAbstractItemModelTester>
@@ -48,10 +49,12 @@ class TestHomeController : public QObject
     QHash<QString, TestReply> answers;
     ManualClock clock;
 
+    // The page as it stands once what it makes off the GUI thread landed.
     std::unique_ptr<HomeController> make()
     {
         auto c = std::make_unique<HomeController>();
         c->setDeps({session.get(), &clock});
+        offthread::settle();
         return c;
     }
 
@@ -104,6 +107,33 @@ private slots:
     {
         session.reset();
         prefs.reset();
+    }
+
+    // Opened before the catalog-wide lists and the live grouping are made: loading lines where their
+    // rows go, then the rows, through model changes the tester accepts.
+    void openedBeforeTheListsLand()
+    {
+        auto c = std::make_unique<HomeController>();
+        QAbstractItemModelTester rowsTester(c->rowsModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        c->setDeps({session.get(), &clock});
+        QStringList loading;
+        for (int i = 0; i < c->rowsModel()->count(); ++i)
+            loading.append(c->rowsModel()->keyAt(i));
+        QCOMPARE(loading, (QStringList{"live", "featured_movies", "featured_series"}));
+        QVERIFY(c->noCards());
+        QVERIFY(c->rowList().at(0).loading && c->rowList().at(1).loading && c->rowList().at(2).loading);
+        const auto landed = [&c] {
+            for (const HomeRow &r : c->rowList())
+                if (r.loading)
+                    return false;
+            return c->rowList().size() == 6;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(landed(), 5000);
+        QCOMPARE(c->rowsModel()->count(), 6);
+        QCOMPARE(c->rowsModel()->keyAt(0), QStringLiteral("continue"));
+        QVERIFY(!c->noCards());
+        for (const HomeRow &r : c->rowList())
+            QVERIFY2(!r.loading && !r.items.isEmpty(), qPrintable(r.id));
     }
 
     void rowsAndModels()

@@ -5,6 +5,8 @@
 // never shown, and the memo that keeps a redraw from walking the catalog.
 #include "ui/screens/home/home_rows.h"
 
+#include "ui/content/catalog_memo.h"
+
 #include "core/xtream/xtream_client.h"
 #include "home_fixture.h"
 #include "ui/strings/tav_strings.h"
@@ -441,8 +443,96 @@ private slots:
         QCOMPARE(pt.first().items.first().hero.meta.first(), QStringLiteral("Filme"));
     }
 
-    // The catalog-wide lists are computed again only when the memo key changes; the history's id index is
-    // made once per list.
+    // The lists and indexes made off the GUI thread (the catalog's memo, as the controller takes them)
+    // give the very rows the builder makes in place, over every kind of catalog.
+    void madeOffThreadSameRows_data()
+    {
+        QTest::addColumn<int>("fixture");
+        QTest::newRow("everything") << 0;
+        QTest::newRow("adult titles and categories") << 1;
+        QTest::newRow("ids listed twice") << 2;
+        QTest::newRow("picks by TMDB id and by title") << 3;
+        QTest::newRow("movies still loading") << 4;
+        QTest::newRow("no featured picks: the first category") << 5;
+    }
+    void madeOffThreadSameRows()
+    {
+        QFETCH(int, fixture);
+        Parts p;
+        p.live = QList<LiveStream>{channel("1", "Canal Um HD", "1", "1"), channel("2", "Canal Dois", "1", "2"),
+                                   channel("3", "Canal XXX", "9", "3")};
+        p.liveCats = cats({{"9", "Adultos"}, {"1", "Abertos"}});
+        p.vodCats = cats({{"666", "XXX Adultos"}, {"10", "Ação"}, {"11", "Drama"}});
+        p.seriesCats = cats({{"20", "Drama"}, {"21", "Comédia"}});
+        QList<VodItem> movies;
+        for (int i = 1; i <= 30; ++i)
+            movies.append(movie(QString::number(i), QStringLiteral("Filme %1 (20%2)").arg(i).arg(i % 20 + 10),
+                                i % 3 ? QStringLiteral("10") : QStringLiteral("11"), 1000 + (i * 37) % 29));
+        QList<SeriesItem> shows;
+        for (int i = 1; i <= 25; ++i)
+            shows.append(series(QString::number(100 + i), QStringLiteral("Série %1").arg(i),
+                                i % 2 ? QStringLiteral("20") : QStringLiteral("21"), 500 + (i * 11) % 17));
+        QList<WatchEntry> history{watched("movie", "3"), watched("episode", "e1", "104"), watched("movie", "7"),
+                                  watched("movie", "404"), watched("episode", "e2", "110")};
+        TmdbFeatured featured;
+        if (fixture == 1) {
+            movies.append(movie("90", "Filme adulto", "666", 5000));
+            movies.append(movie("91", "Porn star (2020)", "10", 6000));
+            history.prepend(watched("movie", "90"));
+            history.prepend(watched("movie", "91"));
+        } else if (fixture == 2) {
+            movies.append(movie("3", "Filme 3 de novo", "10", 9000));
+            shows.prepend(series("104", "Série 4 primeiro", "20", 9000));
+        } else if (fixture == 3) {
+            movies[4].tmdbId = QStringLiteral("555");
+            featured.movies = {pick(555, "Outro nome"), pick(1, "Filme 9"), pick(2, "Filme 12", 2022)};
+            featured.series = {pick(3, "Série 2")};
+        }
+        if (fixture != 4)
+            p.vod = movies;
+        p.series = shows;
+        auto catalog = catalogOf(p);
+        if (fixture == 4)
+            catalog->pending.insert(QStringLiteral("vod"));
+        if (fixture == 5)
+            featured = TmdbFeatured();
+        HomeSource src;
+        src.catalog = catalog;
+        src.history = history;
+        src.liveBuild = LiveGroups::build(catalog->live(), {}, true);
+        src.homeLiveChannels = fixture == 0 ? QStringList{QStringLiteral("Canal Dois"), QStringLiteral("Canal Um")}
+                                            : QStringList();
+        src.featured = featured;
+        const QList<HomeRow> inPlace = HomeRows().build(src);
+
+        CatalogMemoHub *hub = CatalogMemoHub::of(catalog.get());
+        CatalogMemo<HomeListsKey, HomeLists> lists;
+        CatalogMemo<HomeLiveKey, HomeLive> live;
+        const HomeListsKey listsKey = homeListsKey(catalog, featured);
+        const HomeLiveKey liveKey = homeLiveKey(*catalog, src.liveBuild, src.homeLiveChannels, {});
+        HomeSource prepared = src;
+        prepared.prepared = true;
+        QVERIFY(!lists.get(hub, listsKey, [](const HomeListsKey &k) { return makeHomeLists(k); }));
+        QVERIFY(!live.get(hub, liveKey, makeHomeLive));
+        // Until they land the rows that need them are loading lines.
+        const QList<HomeRow> before = HomeRows().build(prepared);
+        QVERIFY(!find(before, "continue") && !find(before, "recent_movies"));
+        QVERIFY(find(before, "live")->loading);
+        QTRY_VERIFY_WITH_TIMEOUT(lists.ready(listsKey) && live.ready(liveKey), 5000);
+        prepared.lists = lists.get(hub, listsKey, [](const HomeListsKey &k) { return makeHomeLists(k); });
+        prepared.live = live.get(hub, liveKey, makeHomeLive);
+        const QList<HomeRow> offThread = HomeRows().build(prepared);
+
+        QCOMPARE(ids(offThread), ids(inPlace));
+        for (const HomeRow &r : inPlace) {
+            QCOMPARE(keys(*find(offThread, qPrintable(r.id))), keys(r));
+            QCOMPARE(titlesOf(offThread, qPrintable(r.id)), titlesOf(inPlace, qPrintable(r.id)));
+        }
+        QVERIFY(!inPlace.isEmpty());
+    }
+
+    // The catalog-wide lists are computed again only when the memo key changes; the history's id indexes
+    // are made with them, once per list.
     void memo()
     {
         Parts p;
@@ -457,11 +547,11 @@ private slots:
         HomeRows rows;
         rows.build(src);
         QCOMPARE(rows.listBuilds(), 1);
-        QCOMPARE(rows.indexBuilds(), 1);
+        QCOMPARE(rows.indexBuilds(), 2);  // the movies' and the series' indexes, with the lists
         src.history.append(watched("episode", "e", "2"));
         rows.build(src);
         QCOMPARE(rows.listBuilds(), 1);  // same key: nothing recomputed
-        QCOMPARE(rows.indexBuilds(), 2);  // the series index, once
+        QCOMPARE(rows.indexBuilds(), 2);
         rows.build(src);
         QCOMPARE(rows.indexBuilds(), 2);
 
@@ -480,12 +570,16 @@ private slots:
         rows.build(src);
         QCOMPARE(rows.listBuilds(), 4);
 
-        // A movie part with as many titles: the counts agree, the index is made again for the new list.
+        // A movie part with as many titles: the lists and the movies' index are made again for the new
+        // list (the featured row shows its records, not the old ones).
         CatalogPart vod;
         vod.name = QStringLiteral("vod");
         vod.vod = shareList(QList<VodItem>{movie("1", "Um de novo", "10", 9)});
         catalog->set(vod);
-        QCOMPARE(find(rows.build(src), "continue")->items.first().movie.name, QStringLiteral("Um de novo"));
+        const QList<HomeRow> renewed = rows.build(src);
+        QCOMPARE(find(renewed, "continue")->items.first().movie.name, QStringLiteral("Um de novo"));
+        QCOMPARE(find(renewed, "featured_movies")->items.first().movie.name, QStringLiteral("Um de novo"));
+        QCOMPARE(rows.listBuilds(), 5);
         QCOMPARE(rows.indexBuilds(), 3);
 
         // Another catalog: recomputed even with the same counts and time.
@@ -494,7 +588,7 @@ private slots:
         other->at = catalog->at;
         src.catalog = other;
         rows.build(src);
-        QCOMPARE(rows.listBuilds(), 5);
+        QCOMPARE(rows.listBuilds(), 6);
     }
 };
 

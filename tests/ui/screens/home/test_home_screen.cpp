@@ -5,15 +5,45 @@
 // row nowhere; a language change keeps the rows and the focus; Back at home asks whether to leave; and the
 // operator's messages come one after the other. The pages opened are stand-ins that show what they got.
 #include "home_fixture.h"
+#include "support/ui/off_thread.h"
 #include "support/ui/root_scene.h"
 #include "support/ui/page_stubs.h"
 #include "ui/canvas/tav_env.h"
 #include "ui/screens/home/home_controller.h"
 
 #include <QQmlComponent>
+#include <QSemaphore>
 #include <QSignalSpy>
 
 using namespace home;
+
+namespace {
+
+// Holds back what the screens make off the GUI thread until released (one pool thread, busy).
+struct HeldPool
+{
+    std::shared_ptr<QSemaphore> gate = std::make_shared<QSemaphore>();
+    int threads = CatalogMemoHub::pool().maxThreadCount();
+    bool held = false;
+    void hold()
+    {
+        CatalogMemoHub::pool().setMaxThreadCount(1);
+        CatalogMemoHub::pool().start([gate = gate] { gate->acquire(); });
+        held = true;
+    }
+    void release()
+    {
+        if (!held)
+            return;
+        held = false;
+        gate->release();
+        CatalogMemoHub::pool().waitForDone(5000);
+        CatalogMemoHub::pool().setMaxThreadCount(threads);
+    }
+    ~HeldPool() { release(); }
+};
+
+}  // namespace
 
 class TestHomeScreen : public QObject
 {
@@ -122,6 +152,7 @@ private slots:
     {
         fill();
         scene->phase(AppSession::Phase::home);
+        offthread::settle();  // the rows made off the GUI thread landed
         // The first card of the first row has the focus; the hero describes it at once.
         QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-hmovie1"), 3000);
         QTRY_COMPARE_WITH_TIMEOUT(scene->text(QStringLiteral("heroTitle")), QStringLiteral("Watched 1"), 2000);
@@ -288,6 +319,7 @@ private slots:
         AppSession &s = *scene->session;
         s.prefs.clearPlaybackHistory();
         scene->phase(AppSession::Phase::home);
+        offthread::settle();  // the rows made off the GUI thread landed
         QTRY_VERIFY_WITH_TIMEOUT(scene->focusName().startsWith(QLatin1String("card-l")), 3000);
         QVERIFY(step(Qt::Key_Down, "card-m1"));
         QVERIFY(step(Qt::Key_Right, "card-m2"));
@@ -314,6 +346,7 @@ private slots:
         auto restore = qScopeGuard([] { TvFocus::instance()->setRevealDuration(0); });
         fill();
         scene->phase(AppSession::Phase::home);
+        offthread::settle();  // the rows made off the GUI thread landed
         QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-hmovie1"), 3000);
         QObject *motion = scene->page()->findChild<QObject *>(QStringLiteral("homeRowScroll"));
         QVERIFY(motion);
@@ -325,6 +358,51 @@ private slots:
         QVERIFY2(
             shown.contains(at),
             qPrintable(QStringLiteral("card at y %1, rows from %2 to %3").arg(at.y()).arg(shown.top()).arg(shown.bottom())));
+    }
+
+    // The rows' delegates made so far (on screen or in the list's buffer).
+    static int madeRows(QQuickItem *rows)
+    {
+        int n = 0;
+        for (QQuickItem *i : rows->property("contentItem").value<QQuickItem *>()->childItems())
+            n += i->objectName().startsWith(QLatin1String("row-"));
+        return n;
+    }
+    // The rows come in over frames: the first frame with cards makes only the rows on screen, the others
+    // follow; Down pressed on that frame, before the row below may exist, still lands on it.
+    void rowsComeInOverFrames_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("wide") << QSize(1920, 1080);
+        QTest::newRow("compact") << QSize(560, 440);
+    }
+    void rowsComeInOverFrames()
+    {
+        QFETCH(QSize, size);
+        scene->window.resize(size);
+        fill();
+        int madeAtFirst = -1;
+        int count = 0;
+        const QMetaObject::Connection first = connect(
+            &scene->window, &QQuickWindow::frameSwapped, this,
+            [&] {
+                QQuickItem *rows = scene->item(QStringLiteral("homeRows"));
+                if (madeAtFirst >= 0 || !rows || !scene->item(QStringLiteral("card-hmovie1")))
+                    return;
+                madeAtFirst = madeRows(rows);
+                count = rows->property("count").toInt();
+                scene->key(Qt::Key_Down);
+            },
+            Qt::QueuedConnection);
+        auto done = qScopeGuard([first] { disconnect(first); });
+        scene->phase(AppSession::Phase::home);
+        QTRY_VERIFY_WITH_TIMEOUT(madeAtFirst >= 0, 3000);
+        QCOMPARE(count, 6);
+        QVERIFY2(madeAtFirst > 0 && madeAtFirst < count, qPrintable(QString::number(madeAtFirst)));
+        QTRY_VERIFY_WITH_TIMEOUT(scene->focusName().startsWith(QLatin1String("card-l")), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(madeRows(scene->item(QStringLiteral("homeRows"))), count, 2000);
+        QVERIFY(step(Qt::Key_Down, "card-m1"));
+        QVERIFY(step(Qt::Key_Up, "card-l"));
     }
 
     // The rows above change while a page covers home (a title watched to the end leaves continue watching,
@@ -347,6 +425,7 @@ private slots:
         if (!rowGoes)
             s.prefs.clearPlaybackHistory();
         scene->phase(AppSession::Phase::home);
+        offthread::settle();  // the rows made off the GUI thread landed
         QTRY_VERIFY_WITH_TIMEOUT(scene->focusName().startsWith(QLatin1String("card-")), 3000);
         const char *seriesRowFrom = rowGoes ? "card-hmovie1" : "card-l";
         QVERIFY(scene->focusName().startsWith(QLatin1String(seriesRowFrom)));
@@ -378,6 +457,7 @@ private slots:
     {
         fill();
         scene->phase(AppSession::Phase::home);
+        offthread::settle();  // the rows made off the GUI thread landed
         QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-hmovie1"), 3000);
         QVERIFY(step(Qt::Key_Right, "card-hepisodee1"));
         scene->key(Qt::Key_Return);
@@ -391,11 +471,169 @@ private slots:
         QVERIFY(step(Qt::Key_Left, "card-hepisodee2"));
     }
 
+    // The rows as the page has them: id, cards, loading.
+    QStringList shownRows() const
+    {
+        QStringList out;
+        for (const HomeRow &r : controller()->rowList())
+            out << QStringLiteral("%1:%2%3").arg(r.id).arg(r.items.size()).arg(r.loading ? "L" : "");
+        return out;
+    }
+
+    // A catalog part arrives while home shows its rows, and the lists made from it land frames later: the
+    // rows on show stay as they are until then and change in place, the focused card keeps the focus (by
+    // its key), and a page on top keeps the keys.
+    void partArrivesListsLandLater_data()
+    {
+        QTest::addColumn<bool>("moviesLoading");  // the part is the movies, their rows loading lines till then
+        QTest::addColumn<bool>("seriesToo");  // the series with them, as at sign-in
+        QTest::addColumn<bool>("featured");  // a featured movie focused, else the first row's card
+        QTest::addColumn<bool>("covered");  // the card's page on top meanwhile
+        QTest::newRow("movies come, first row's card") << true << false << false << false;
+        QTest::newRow("movies and series come, first row's card") << true << true << false << false;
+        QTest::newRow("series replaced, first row's card") << false << false << false << false;
+        QTest::newRow("series replaced, featured movie") << false << false << true << false;
+        QTest::newRow("series replaced, featured movie's page on top") << false << false << true << true;
+    }
+    void partArrivesListsLandLater()
+    {
+        QFETCH(bool, moviesLoading);
+        QFETCH(bool, seriesToo);
+        QFETCH(bool, featured);
+        QFETCH(bool, covered);
+        fill(moviesLoading);
+        AppSession &s = *scene->session;
+        s.prefs.clearPlaybackHistory();
+        if (seriesToo) {
+            CatalogPart none;
+            none.name = QStringLiteral("series");
+            none.series = shareList(QList<SeriesItem>{});
+            s.catalog->set(none);
+            s.catalog->pending.insert(QStringLiteral("series"));
+        }
+        scene->phase(AppSession::Phase::home);
+        offthread::settle();
+        // The first card focused is that of the first row drawn with cards, which may be drawn before
+        // the channels come: the card to keep is chosen here.
+        QTRY_VERIFY_WITH_TIMEOUT(scene->focusName().startsWith(QLatin1String("card-")), 3000);
+        const int row = controller()->rowsModel()->rowOf(featured ? QStringLiteral("featured_movies")
+                                                                  : QStringLiteral("live"));
+        QVERIFY(
+            QMetaObject::invokeMethod(scene->page(), "focusRow", Q_ARG(QVariant, row), Q_ARG(QVariant, featured ? 1 : 0)));
+        const QString focused = featured ? QStringLiteral("card-m2") : QStringLiteral("card-lid|40");
+        QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), focused, 2000);
+        if (covered) {
+            scene->key(Qt::Key_Return);
+            QTRY_COMPARE_WITH_TIMEOUT(scene->nav()->top()->name(), QStringLiteral("movie"), 2000);
+            QTRY_VERIFY_WITH_TIMEOUT(keysOnTop(), 2000);
+        }
+        const QStringList before = shownRows();
+
+        HeldPool pool;
+        pool.hold();
+        CatalogPart part;
+        if (moviesLoading) {
+            part.name = QStringLiteral("vod");
+            QList<VodItem> movies;
+            for (int i = 1; i <= 14; ++i)
+                movies.append(movie(QString::number(i), QStringLiteral("Filme %1").arg(i), "10", 200 - i));
+            part.vod = shareList(movies);
+            s.catalog->pending.clear();
+            if (seriesToo) {
+                CatalogPart shows;
+                shows.name = QStringLiteral("series");
+                shows.series = shareList(QList<SeriesItem>{series("1", "Série 1", "20", 100)});
+                s.catalog->set(shows);
+            }
+        } else {
+            part.name = QStringLiteral("series");
+            QList<SeriesItem> shows;
+            for (int i = 1; i <= 14; ++i)
+                shows.append(series(QString::number(i), QStringLiteral("Série %1").arg(i), "20", 200 - i));
+            part.series = shareList(shows);
+        }
+        s.catalog->set(part);
+        s.catalog->notify();
+        QVERIFY(framesGoBy(3));
+        // Until the new lists land, the rows shown stay as they were.
+        QCOMPARE(shownRows(), before);
+        if (covered)
+            QVERIFY2(keysOnTop(), qPrintable(scene->focusName()));
+        else
+            QCOMPARE(scene->focusName(), focused);
+
+        pool.release();
+        offthread::settle();
+        const QString changed = moviesLoading ? QStringLiteral("recent_movies") : QStringLiteral("recent_series");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            controller()->rowsModel()->cardsOf(changed) && controller()->rowsModel()->cardsOf(changed)->count() == 14, 2000);
+        QVERIFY(framesGoBy(3));
+        if (covered) {
+            QVERIFY2(keysOnTop(), qPrintable(scene->focusName()));
+            QVERIFY(back());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), focused, 2000);
+        QVERIFY(framesGoBy(2));
+        QCOMPARE(scene->focusName(), focused);
+    }
+
+    // The rows' list made its rows anew and the focus was left on the bare list: it goes back to the card
+    // that had it.
+    void bareListGivesTheFocusBack()
+    {
+        fill();
+        scene->session->prefs.clearPlaybackHistory();
+        scene->phase(AppSession::Phase::home);
+        offthread::settle();
+        QTRY_VERIFY_WITH_TIMEOUT(scene->focusName().startsWith(QLatin1String("card-l")), 3000);
+        QVERIFY(step(Qt::Key_Down, "card-m1"));
+        QVERIFY(step(Qt::Key_Right, "card-m2"));
+        scene->item(QStringLiteral("row-featured_movies"))->setFocus(false);
+        QCOMPARE(scene->focusName(), QStringLiteral("homeRows"));
+        QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-m2"), 2000);
+    }
+
+    // The focused card moves in its row and a page opens before the frame that would focus it again: the
+    // page on top keeps the keys, and Back finds the card.
+    void cardMovedAsAPageOpens()
+    {
+        fill();
+        AppSession &s = *scene->session;
+        s.prefs.clearPlaybackHistory();
+        scene->phase(AppSession::Phase::home);
+        offthread::settle();
+        QTRY_VERIFY_WITH_TIMEOUT(scene->focusName().startsWith(QLatin1String("card-l")), 3000);
+        QVERIFY(step(Qt::Key_Down, "card-m1"));
+        QVERIFY(step(Qt::Key_Right, "card-m2"));
+
+        HeldPool pool;
+        pool.hold();
+        QList<VodItem> movies{movie("0", "Filme 0", "10", 100)};
+        for (int i = 1; i <= 12; ++i)
+            movies.append(movie(QString::number(i), QStringLiteral("Filme %1").arg(i), "10", 100 - i));
+        CatalogPart part;
+        part.name = QStringLiteral("vod");
+        part.vod = shareList(movies);
+        s.catalog->set(part);
+        s.catalog->notify();
+        pool.release();
+        // The new lists land (the card asks for the focus after the frame), and OK opens the movie first.
+        QTRY_COMPARE_WITH_TIMEOUT(controller()->rowsModel()->cardsOf(QStringLiteral("featured_movies"))->keyAt(0),
+                                  QStringLiteral("m0"), 2000);
+        scene->key(Qt::Key_Return);
+        QCOMPARE(scene->nav()->top()->name(), QStringLiteral("movie"));
+        QVERIFY(framesGoBy(3));
+        QVERIFY2(keysOnTop(), qPrintable(scene->focusName()));
+        QVERIFY(back());
+        QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-m2"), 2000);
+    }
+
     // Down skips the featured-movies row while it loads; when the movies come the row fills in place.
     void loadingRowSkipped()
     {
         fill(true);
         scene->phase(AppSession::Phase::home);
+        offthread::settle();  // the rows made off the GUI thread landed
         QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-hepisodee1"), 3000);
         scene->key(Qt::Key_Down);
         QTRY_VERIFY_WITH_TIMEOUT(scene->focusName().startsWith(QLatin1String("card-l")), 2000);
@@ -420,6 +658,7 @@ private slots:
     void nothingToShow()
     {
         scene->phase(AppSession::Phase::home);
+        offthread::settle();  // the rows made off the GUI thread landed
         QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("tab-home"), 3000);
         QVERIFY(scene->item(QStringLiteral("homeLoading")));
         scene->key(Qt::Key_Down);
@@ -443,6 +682,7 @@ private slots:
         scene->session->messages = {a, b};
         scene->session->prefs.setLang(QStringLiteral("en"));
         scene->phase(AppSession::Phase::home);
+        offthread::settle();  // the rows made off the GUI thread landed
         QTRY_COMPARE_WITH_TIMEOUT(scene->nav()->top()->name(), QStringLiteral("dialog"), 3000);
         QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("messageOk"), 2000);
         QCOMPARE(scene->text(QStringLiteral("messageTitle")), QStringLiteral("Maintenance tonight"));

@@ -4,6 +4,7 @@
 // failed part and the grid's marks; every model checked by QAbstractItemModelTester.
 #include "answer_gates.h"
 #include "vod_fixture.h"
+#include "support/ui/off_thread.h"
 #include "support/ui/session_fixture.h"
 #include "ui/screens/vod/vod_controller.h"
 #include "ui/strings/tav_strings.h"
@@ -73,6 +74,8 @@ struct Fixture : TimedSessionFixture
         ctl->setDeps(std::move(d));
         if (!kind.isEmpty())
             ctl->setKind(kind);
+        // The page as it stands once the kind's entries, made off the GUI thread, landed.
+        offthread::settle();
         return *ctl;
     }
     QStringList shown() const
@@ -134,6 +137,8 @@ private slots:
         // The list opens: the first drawing then fixes the selection.
         f.session.list().setCatalog(Fixture().session.list().catalog());
         f.session.notify();
+        QCOMPARE(c.body(), VodController::Body::Loading);  // its entries are still being made
+        offthread::settle();
         QCOMPARE(c.selectedKey(), QStringLiteral("10"));
     }
 
@@ -266,6 +271,7 @@ private slots:
         QCOMPARE(f.session.revision(), revision);
         QCOMPARE(top.count(), 0);
         c.orderChosen(QStringLiteral("alphabetical"));
+        offthread::settle();
         QCOMPARE(f.prefs.catalogOrder("movie"), CatalogOrder::alphabetical);
         QCOMPARE(f.prefs.catalogOrder("series"), CatalogOrder::newest);
         QCOMPARE(c.orderLabel(), QStringLiteral("A–Z"));
@@ -314,6 +320,7 @@ private slots:
         f.session.list().catalog()->set(back);
         f.session.list().catalog()->failed.remove("vod");
         f.retries.answer(1, true);
+        offthread::settle();
         QCOMPARE(c.body(), VodController::Body::Grid);
         QCOMPARE(f.shown(), QStringList{"9"});
     }

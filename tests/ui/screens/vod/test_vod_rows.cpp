@@ -233,6 +233,39 @@ private slots:
         QCOMPARE(w.browse.builds(), 4);
     }
 
+    // The entries and indexes the catalog's memo makes off the GUI thread are those made in place, for
+    // both kinds and every order.
+    void madeOffThreadSame_data()
+    {
+        QTest::addColumn<bool>("movies");
+        QTest::addColumn<int>("order");
+        for (const bool movies : {true, false})
+            for (const CatalogOrder o : {CatalogOrder::newest, CatalogOrder::oldest, CatalogOrder::alphabetical})
+                QTest::addRow("%s, %s", movies ? "movies" : "series", qPrintable(CatalogOrderX::name(o)))
+                    << movies << int(o);
+    }
+    void madeOffThreadSame()
+    {
+        QFETCH(bool, movies);
+        QFETCH(int, order);
+        World w;
+        w.movies = movies;
+        w.prefs.order = CatalogOrder(order);
+        const VodOrderedPtr inPlace = w.ordered();
+        QVERIFY(!vodOrderedOf(*w.catalog, movies, w.prefs.order));  // started, not made yet
+        QTRY_VERIFY_WITH_TIMEOUT(vodOrderedOf(*w.catalog, movies, w.prefs.order), 5000);
+        const VodOrderedPtr made = vodOrderedOf(*w.catalog, movies, w.prefs.order);
+        QCOMPARE(made->positions, inPlace->positions);
+        QCOMPARE(made->byId(), inPlace->byId());
+        for (const Category &c : w.categories())
+            QCOMPARE(made->inCategory(c.id), inPlace->inCategory(c.id));
+        QCOMPARE(made->list.identity(), w.list().identity());
+        // The other kind's memo is its own: still there after this kind's.
+        QVERIFY(!vodOrderedOf(*w.catalog, !movies, w.prefs.order));
+        QTRY_VERIFY_WITH_TIMEOUT(vodOrderedOf(*w.catalog, !movies, w.prefs.order), 5000);
+        QCOMPARE(vodOrderedOf(*w.catalog, movies, w.prefs.order), made);
+    }
+
     void seriesDate()
     {
         // A series is dated by its time added, else by its last change.
