@@ -508,8 +508,8 @@ private slots:
             CatalogPart none;
             none.name = QStringLiteral("series");
             none.series = shareList(QList<SeriesItem>{});
-            s.catalog->set(none);
-            s.catalog->pending.insert(QStringLiteral("series"));
+            s.list().catalog()->set(none);
+            s.list().catalog()->pending.insert(QStringLiteral("series"));
         }
         scene->phase(AppSession::Phase::home);
         offthread::settle();
@@ -538,12 +538,12 @@ private slots:
             for (int i = 1; i <= 14; ++i)
                 movies.append(movie(QString::number(i), QStringLiteral("Filme %1").arg(i), "10", 200 - i));
             part.vod = shareList(movies);
-            s.catalog->pending.clear();
+            s.list().catalog()->pending.clear();
             if (seriesToo) {
                 CatalogPart shows;
                 shows.name = QStringLiteral("series");
                 shows.series = shareList(QList<SeriesItem>{series("1", "Série 1", "20", 100)});
-                s.catalog->set(shows);
+                s.list().catalog()->set(shows);
             }
         } else {
             part.name = QStringLiteral("series");
@@ -552,8 +552,8 @@ private slots:
                 shows.append(series(QString::number(i), QStringLiteral("Série %1").arg(i), "20", 200 - i));
             part.series = shareList(shows);
         }
-        s.catalog->set(part);
-        s.catalog->notify();
+        s.list().catalog()->set(part);
+        s.list().catalog()->notify();
         QVERIFY(framesGoBy(3));
         // Until the new lists land, the rows shown stay as they were.
         QCOMPARE(shownRows(), before);
@@ -614,8 +614,8 @@ private slots:
         CatalogPart part;
         part.name = QStringLiteral("vod");
         part.vod = shareList(movies);
-        s.catalog->set(part);
-        s.catalog->notify();
+        s.list().catalog()->set(part);
+        s.list().catalog()->notify();
         pool.release();
         // The new lists land (the card asks for the focus after the frame), and OK opens the movie first.
         QTRY_COMPARE_WITH_TIMEOUT(controller()->rowsModel()->cardsOf(QStringLiteral("featured_movies"))->keyAt(0),
