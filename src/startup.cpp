@@ -97,7 +97,7 @@ QCoro::Task<void> quitAtHome(QPointer<Startup> self)
     const qint64 until = clock->monotonicMs() + boundMs;
     bool complete = false;
     while (self && self->session() && clock->monotonicMs() < until) {
-        const std::shared_ptr<Catalog> catalog = self->session()->catalog;
+        const std::shared_ptr<Catalog> catalog = self->session()->list().catalog();
         if (catalog && catalog->pending.isEmpty() && catalog->at) {
             complete = true;
             break;
@@ -255,7 +255,7 @@ void Startup::run()
     TvKeys::install(platform.isTv);
 
     _session = std::make_unique<AppSession>(_listsDir, _log, platform, *_prefs);
-    connect(_session.get(), &AppSession::changed, this, &Startup::_phaseChanged);
+    connect(&_session->stage(), &SessionPhase::phaseChanged, this, &Startup::_phaseChanged);
     SessionFace::setSession(_session.get());
 
     Clock *clock = _clock;

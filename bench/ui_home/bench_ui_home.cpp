@@ -180,7 +180,7 @@ int main(int argc, char **argv)
 
     // --- The builder -------------------------------------------------------------------------------
     {
-        session.catalog = catalog;
+        session.list().setCatalog(catalog);
         t.restart();
         session.liveBuild();
         std::printf("live grouping of 50,000 channels: %.1f ms (the session's, built once per catalog)\n",
@@ -238,7 +238,7 @@ int main(int argc, char **argv)
                     first * 1e3, bare * 1e3, first / bare);
         std::printf("builder, redraw with an unchanged key: %.3f ms (%d list builds in 51 draws)%s\n", redraw * 1e3,
                     rows.listBuilds(), sink == 42 ? " " : "");
-        session.catalog.reset();
+        session.list().setCatalog(nullptr);
     }
 
     // --- The screen --------------------------------------------------------------------------------
@@ -284,7 +284,7 @@ int main(int argc, char **argv)
     settle(300);
     arrival.start();
     tick.start();
-    session.catalog = arriving;
+    session.list().setCatalog(arriving);
     session.notify();
     const qint64 notifiedNs = arrival.nsecsElapsed();
     worstTick = std::max(worstTick, notifiedNs);

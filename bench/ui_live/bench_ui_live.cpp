@@ -81,7 +81,7 @@ int main(int argc, char **argv)
     AppPrefs prefs{std::make_unique<MemoryKeyValueStore>()};
     prefs.scope = QStringLiteral("bench");
     AppSession session(QString(), log, PlatformInfo(), prefs);
-    session.catalog = bigCatalog();
+    session.list().setCatalog(bigCatalog());
     QElapsedTimer buildTime;
     buildTime.start();
     session.liveBuild();  // the grouping is the session's, built once per catalog

@@ -36,7 +36,7 @@ int main(int argc, char **argv)
     QElapsedTimer t;
     t.start();
     // Pictures from a closed port: the cards show their initials, which is the same work for the frame.
-    session.catalog = bench::bigAccount(QStringLiteral("http://127.0.0.1:9/art"));
+    session.list().setCatalog(bench::bigAccount(QStringLiteral("http://127.0.0.1:9/art")));
     std::printf("catalog made in %.0f ms (not the screen's)\n", double(t.nsecsElapsed()) / 1e6);
     t.restart();
     session.liveBuild();
@@ -46,7 +46,7 @@ int main(int argc, char **argv)
     // The builder alone, per prefix (the second pass: the channel titles folded once already).
     {
         SearchSource src;
-        src.catalog = session.catalog;
+        src.catalog = session.list().catalog();
         src.liveBuild = session.liveBuild();
         SearchBuilder b;
         t.restart();
@@ -70,11 +70,11 @@ int main(int argc, char **argv)
         // Bare: one pass over the folded names of every title and channel.
         qint64 sink = 0;
         const double bare = bench::bestSeconds(5, [&] {
-            for (const VodItem &m : *session.catalog->vod())
+            for (const VodItem &m : *session.list().catalog()->vod())
                 sink += m.foldedName.contains(QLatin1String("sombra"));
-            for (const SeriesItem &s : *session.catalog->series())
+            for (const SeriesItem &s : *session.list().catalog()->series())
                 sink += s.foldedName.contains(QLatin1String("sombra"));
-            for (const LiveStream &s : *session.catalog->live())
+            for (const LiveStream &s : *session.list().catalog()->live())
                 sink += s.foldedName.contains(QLatin1String("sombra"));
         });
         std::printf("bare baseline, a contains test over every folded name: %.2f ms%s\n", bare * 1e3, sink == 7 ? " " : "");

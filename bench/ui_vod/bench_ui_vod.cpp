@@ -86,9 +86,9 @@ int main(int argc, char **argv)
     AppSession session(QString(), log, PlatformInfo(), prefs);
     QElapsedTimer t;
     t.start();
-    session.catalog = bench::bigAccount(server->baseUrl() + QStringLiteral("/art"));
+    session.list().setCatalog(bench::bigAccount(server->baseUrl() + QStringLiteral("/art")));
     std::printf("catalog made in %.0f ms (not the screen's)\n", double(t.nsecsElapsed()) / 1e6);
-    const auto catalog = session.catalog;
+    const auto catalog = session.list().catalog();
     SessionFace::setSession(&session);
 
     // --- The builders ----------------------------------------------------------------------------------

@@ -90,7 +90,7 @@ private slots:
 
         // Sign-in: the device's identity, OK on the submit button.
         QTRY_COMPARE_WITH_TIMEOUT(_road.session->phase(), Phase::entry, 10000);
-        QCOMPARE(_road.session->entryMode, EntryMode::mac);
+        QCOMPARE(_road.session->entryMode(), EntryMode::mac);
         // The boot page fades out first and the sign-in form takes its focus after its first frame: slow on a busy machine.
         QTRY_VERIFY2_WITH_TIMEOUT(focusName() == QLatin1String("submitButton"), qPrintable(focusChain()), 10000);
         key(Qt::Key_Return);

@@ -49,7 +49,7 @@ class TestE2eScreens : public QObject
     AppPrefs _prefs{std::make_unique<MemoryKeyValueStore>()};
     std::unique_ptr<AppSession> _session;
 
-    QString server() const { return _session->client->login().server; }
+    QString server() const { return _session->list().client()->login().server; }
     // A channel of the demo with catch-up (the longest archive) or without.
     LiveGroupPtr channel(bool archive, int skip = 0) const
     {
@@ -102,13 +102,13 @@ private slots:
         _prefs.scope = QStringLiteral("demo");
         _session = std::make_unique<AppSession>(QString(), _log, PlatformInfo(), _prefs);
         const XtreamLogin login{_demo.xtream->baseUrl(), QStringLiteral("demo"), QStringLiteral("demo")};
-        _session->login = login;
-        _session->client = XtreamClient(login);
+        _session->list().setLogin(login);
+        _session->list().setClient(XtreamClient(login));
         const auto part = [this](const char *name) {
             return _demo.catalog->part(QString::fromLatin1(name)).value_or(QByteArray());
         };
-        _session->catalog = liveCatalog(rowsOf<LiveStream>(part("get_live_streams"), &LiveStream::fromXtream),
-                                        rowsOf<Category>(part("get_live_categories"), &categoryOf));
+        _session->list().setCatalog(liveCatalog(rowsOf<LiveStream>(part("get_live_streams"), &LiveStream::fromXtream),
+                                                rowsOf<Category>(part("get_live_categories"), &categoryOf)));
         QVERIFY(_session->liveBuild() && channel(true) && channel(false));
         SessionFace::setSession(_session.get());
         NavScene::instant();
@@ -190,7 +190,7 @@ private slots:
         r.kind = QStringLiteral("movie");
         r.id = m.id;
         r.title = m.name;
-        r.url = _session->client->movieUrl(m.id, _demo.catalog->extensionOf(m.id));
+        r.url = _session->list().client()->movieUrl(m.id, _demo.catalog->extensionOf(m.id));
         r.ask = true;
 
         NavScene scene("objectName: \"details\"");

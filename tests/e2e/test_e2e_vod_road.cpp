@@ -544,7 +544,7 @@ private slots:
                                  2000);
         QVERIFY(road().typePin(pin));
         QTRY_COMPARE_WITH_TIMEOUT(vod->selectedKey(), adult, 3000);
-        QVERIFY(road().session->adultUnlocked);
+        QVERIFY(road().session->library().adultUnlocked());
         QTRY_VERIFY_WITH_TIMEOUT(vod->grid()->count() > 0, 2000);
 
         // Search: a word of a hidden title finds the visible titles that hold it, never the hidden one.
@@ -603,8 +603,8 @@ private slots:
         const QList<FakePanelRequest> logout = _panel->requestsFor(QStringLiteral("/partner_logout"));
         QCOMPARE(logout.size(), 1);
         QCOMPARE(logout.first()[u"device_key"].toString(), QStringLiteral("dk-1"));
-        QCOMPARE(road().session->entryMode, EntryMode::partner);
-        QVERIFY(!road().session->catalog);
+        QCOMPARE(road().session->entryMode(), EntryMode::partner);
+        QVERIFY(!road().session->list().catalog());
         QTRY_VERIFY_WITH_TIMEOUT(E2eRoad::controllerOf<EntryController>(road().page()), 5000);
         QTRY_VERIFY2_WITH_TIMEOUT(road().nav()->depth() == 1, qPrintable(state()), 3000);
         QTRY_VERIFY_WITH_TIMEOUT(road().find(QStringLiteral("entryForm")), 3000);

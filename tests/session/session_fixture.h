@@ -165,7 +165,8 @@ struct SessionEnv
     {
         return QTest::qWaitFor(
             [&] {
-                return session->phase() != AppSession::Phase::boot || session->steps.value(QStringLiteral("ready")) == "1";
+                return session->phase() != AppSession::Phase::boot ||
+                       session->list().steps().value(QStringLiteral("ready")) == "1";
             },
             boundMs);
     }
@@ -202,10 +203,10 @@ struct SessionEnv
 // warmed off the GUI thread, a list issue shown directly.
 struct SessionProbe
 {
-    static const SignInFlow &signIn(const AppSession &s) { return s._signIn; }
-    static ListOpening &lists(AppSession &s) { return s._lists; }
-    static SessionTimers &timers(AppSession &s) { return s._timers; }
-    static LiveBuildPtr warmedLiveBuild(const AppSession &s) { return s._warmBuild; }
+    static const SignInFlow &signIn(const AppSession &s) { return s.signIn(); }
+    static ListOpening &lists(AppSession &s) { return s.lists(); }
+    static SessionTimers &timers(AppSession &s) { return s.timers(); }
+    static LiveBuildPtr warmedLiveBuild(const AppSession &s) { return s.list().warmedLiveBuild(); }
 };
 
 inline bool hasEvent(const AppLog &log, const QString &msg, const QString &where)

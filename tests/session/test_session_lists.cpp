@@ -5,6 +5,9 @@
 #include "app/session/panel_route.h"
 #include "support/await_task.h"
 
+#include <QSignalSpy>
+#include <algorithm>
+
 using Phase = AppSession::Phase;
 
 class TestSessionLists : public QObject
@@ -181,12 +184,12 @@ void TestSessionLists::loginIssues()
     AppSession &s = env.make();
     QVERIFY(env.startAndSettle());
     QCOMPARE(s.phase(), Phase::listIssue);
-    QCOMPARE(issueReasonName(s.issueReason), reason);
+    QCOMPARE(issueReasonName(s.issueReason()), reason);
     QVERIFY(hasEvent(env.log, logged, QStringLiteral("list_auth")));
-    QVERIFY(!s.catalog);
-    QVERIFY(!s.client);
+    QVERIFY(!s.list().catalog());
+    QVERIFY(!s.list().client());
     QVERIFY(!SessionProbe::timers(s).pingArmed());
-    QVERIFY(s.login);  // the login stays, for the log's scrubbing
+    QVERIFY(s.list().login());  // the login stays, for the log's scrubbing
     QCOMPARE(xt.partRequests(), 0);
 }
 
@@ -197,9 +200,9 @@ void TestSessionLists::invalidListUrl()
     AppSession &s = env.make();
     QVERIFY(env.startAndSettle());
     QCOMPARE(s.phase(), Phase::listIssue);
-    QCOMPARE(issueReasonName(s.issueReason), QStringLiteral("invalid"));
+    QCOMPARE(issueReasonName(s.issueReason()), QStringLiteral("invalid"));
     QVERIFY(hasEvent(env.log, QStringLiteral("list_invalid"), QStringLiteral("list_auth")));
-    QVERIFY(!s.login);
+    QVERIFY(!s.list().login());
 }
 
 void TestSessionLists::serverOpenSteps()
@@ -209,14 +212,14 @@ void TestSessionLists::serverOpenSteps()
     env.answerLists({FakePanel::list("1", xt.listUrl())});
     AppSession &s = env.make();
     QList<QHash<QString, QString>> seen;
-    connect(&s, &AppSession::changed, &s, [&] { seen.append(s.steps); });
+    connect(&s, &AppSession::changed, &s, [&] { seen.append(s.list().steps()); });
     QVERIFY(env.startHome());
-    QCOMPARE(s.steps.value("server"), QStringLiteral("connected"));
-    QCOMPARE(s.steps.value("live"), QStringLiteral("7"));
-    QCOMPARE(s.steps.value("movies"), QStringLiteral("4"));
-    QCOMPARE(s.steps.value("series"), QStringLiteral("2"));
-    QCOMPARE(s.steps.value("cats"), QStringLiteral("5"));
-    QCOMPARE(s.steps.value("ready"), QStringLiteral("1"));
+    QCOMPARE(s.list().steps().value("server"), QStringLiteral("connected"));
+    QCOMPARE(s.list().steps().value("live"), QStringLiteral("7"));
+    QCOMPARE(s.list().steps().value("movies"), QStringLiteral("4"));
+    QCOMPARE(s.list().steps().value("series"), QStringLiteral("2"));
+    QCOMPARE(s.list().steps().value("cats"), QStringLiteral("5"));
+    QCOMPARE(s.list().steps().value("ready"), QStringLiteral("1"));
     // "server" comes before any count, "ready" last.
     int server = -1, live = -1, ready = -1;
     for (int i = 0; i < seen.size(); ++i) {
@@ -228,8 +231,8 @@ void TestSessionLists::serverOpenSteps()
             ready = i;
     }
     QVERIFY(server >= 0 && server < live && live < ready);
-    QCOMPARE(s.client->baseUrl(), xt.server.baseUrl());
-    QCOMPARE(env.prefs->scope, ListSync::listKey(*s.login));
+    QCOMPARE(s.list().client()->baseUrl(), xt.server.baseUrl());
+    QCOMPARE(env.prefs->scope, ListSync::listKey(*s.list().login()));
     QVERIFY(SessionProbe::timers(s).panelRefreshArmed());
     QVERIFY(SessionProbe::timers(s).pingArmed());
     QVERIFY(!SessionProbe::timers(s).listRefreshArmed());  // not from an old cache
@@ -250,13 +253,13 @@ void TestSessionLists::cacheOpenSteps()
     xt.server.clearLog();
     AppSession &s = env.make();
     QList<QHash<QString, QString>> seen;
-    connect(&s, &AppSession::changed, &s, [&] { seen.append(s.steps); });
+    connect(&s, &AppSession::changed, &s, [&] { seen.append(s.list().steps()); });
     QVERIFY(env.startHome());
     QCOMPARE(xt.partRequests(), 0);  // from the cache, nothing downloaded
-    QCOMPARE(s.steps.value("live"), QStringLiteral("6"));
-    QCOMPARE(s.steps.value("movies"), QStringLiteral("4"));
-    QCOMPARE(s.steps.value("series"), QStringLiteral("2"));
-    QCOMPARE(s.steps.value("cats"), QStringLiteral("5"));
+    QCOMPARE(s.list().steps().value("live"), QStringLiteral("6"));
+    QCOMPARE(s.list().steps().value("movies"), QStringLiteral("4"));
+    QCOMPARE(s.list().steps().value("series"), QStringLiteral("2"));
+    QCOMPARE(s.list().steps().value("cats"), QStringLiteral("5"));
     // Every count is in place by the time the opening is ready; none was marked as still loading.
     for (const auto &steps : seen) {
         if (steps.contains("ready")) {
@@ -291,11 +294,11 @@ void TestSessionLists::blockingPartFails()
     AppSession &s = env.make();
     QVERIFY(env.startAndSettle());
     QCOMPARE(s.phase(), Phase::listIssue);
-    QCOMPARE(issueReasonName(s.issueReason), QStringLiteral("down"));
+    QCOMPARE(issueReasonName(s.issueReason()), QStringLiteral("down"));
     QVERIFY(hasEvent(env.log, QStringLiteral("ListLoadError(down)"), QStringLiteral("list_open")));
-    QVERIFY(s.client);  // the client and the login result stay
-    QVERIFY(s.auth);
-    QVERIFY(!s.catalog);
+    QVERIFY(s.list().client());  // the client and the login result stay
+    QVERIFY(s.list().auth());
+    QVERIFY(!s.list().catalog());
 }
 
 void TestSessionLists::routeRetry()
@@ -315,7 +318,7 @@ void TestSessionLists::routeRetry()
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked[0].data["playlist_id"].toString(), QStringLiteral("7"));
     QCOMPARE(asked[0].data["device_key"].toString(), QStringLiteral("dk-1"));
-    QCOMPARE(s.client->baseUrl(), edge.server.baseUrl());
+    QCOMPARE(s.list().client()->baseUrl(), edge.server.baseUrl());
     QCOMPARE(edge.logins(), 1);
 
     // Within its 12 s the route is used from the first attempt on; no second question.
@@ -328,7 +331,7 @@ void TestSessionLists::routeRetry()
     env.clock.advance(12000);
     s.changeList(s.panelData->lists.first());
     QVERIFY(QTest::qWaitFor([&] { return s.phase() == Phase::listIssue; }, 5000));
-    QCOMPARE(issueReasonName(s.issueReason), QStringLiteral("down"));
+    QCOMPARE(issueReasonName(s.issueReason()), QStringLiteral("down"));
     QCOMPARE(env.requestsFor("/playlist_route"), 1);
     QCOMPARE(edge.logins(), 2);
 }
@@ -354,7 +357,7 @@ void TestSessionLists::routeRejected()
     AppSession &s = env.make();
     QVERIFY(env.startAndSettle());
     QCOMPARE(s.phase(), Phase::listIssue);
-    QCOMPARE(issueReasonName(s.issueReason), QStringLiteral("down"));
+    QCOMPARE(issueReasonName(s.issueReason()), QStringLiteral("down"));
     QCOMPARE(home.logins(), 1);
     QCOMPARE(env.requestsFor("/playlist_route"), 1);
 }
@@ -381,15 +384,15 @@ void TestSessionLists::overtakenDuringSettle()
     env.answerLists({FakePanel::list("1", a.listUrl()), FakePanel::list("2", b.listUrl())});
     AppSession &s = env.make();
     QVERIFY(env.startAndSettle());
-    QCOMPARE(s.steps.value("ready"), QStringLiteral("1"));
+    QCOMPARE(s.list().steps().value("ready"), QStringLiteral("1"));
     s.changeList(s.panelData->lists[1]);  // overtakes during the settle
     env.clock.advance(s.delays.settleMs);
     QVERIFY(env.clock.runUntilIdle());
     QCOMPARE(s.phase(), Phase::boot);
     QVERIFY(!SessionProbe::timers(s).panelRefreshArmed());
     QVERIFY(!SessionProbe::timers(s).pingArmed());
-    QVERIFY(!s.steps.contains("ready"));
-    QCOMPARE(s.currentList->id, QStringLiteral("2"));
+    QVERIFY(!s.list().steps().contains("ready"));
+    QCOMPARE(s.list().current()->id, QStringLiteral("2"));
 }
 
 void TestSessionLists::overlappingOpenings()
@@ -408,9 +411,9 @@ void TestSessionLists::overlappingOpenings()
     // The older opening ends once its slow login has answered, and changes nothing.
     QVERIFY(QTest::qWaitFor([&] { return !SessionProbe::signIn(s).retrying(); }, 5000));
     QCOMPARE(s.phase(), Phase::home);
-    QCOMPARE(s.client->login().username, QStringLiteral("fast"));
-    QCOMPARE(s.login->username, QStringLiteral("fast"));
-    QCOMPARE(env.prefs->scope, ListSync::listKey(*s.login));
+    QCOMPARE(s.list().client()->login().username, QStringLiteral("fast"));
+    QCOMPARE(s.list().login()->username, QStringLiteral("fast"));
+    QCOMPARE(env.prefs->scope, ListSync::listKey(*s.list().login()));
     QCOMPARE(s.catalogCounts().value("live").toInt(), 2);
     QCOMPARE(slow.partRequests(), 0);
 }
@@ -447,9 +450,9 @@ void TestSessionLists::removal()
     QCOMPARE(sent.last().data["playlist_id"].toString(), QStringLiteral("1"));
     if (key.isEmpty()) {
         QCOMPARE(s.phase(), Phase::entry);
-        QVERIFY(!s.catalog);
+        QVERIFY(!s.list().catalog());
         QVERIFY(awaitTask(s.sync->settle()));
-        QVERIFY(!QDir(env.dir.path() + QStringLiteral("/lists/") + ListSync::listKey(*s.login)).exists());
+        QVERIFY(!QDir(env.dir.path() + QStringLiteral("/lists/") + ListSync::listKey(*s.list().login())).exists());
     } else {
         QCOMPARE(s.phase(), Phase::home);  // the list stays open
         QVERIFY(s.canRemoveList());
@@ -511,6 +514,10 @@ void TestSessionLists::partRetry()
     });
     env.answerLists({FakePanel::list("1", xt.listUrl())});
     AppSession &s = env.make();
+    QSignalSpy arrived(&s.list(), &OpenList::partArrived);
+    const auto vodArrivals = [&] {
+        return std::count_if(arrived.cbegin(), arrived.cend(), [](const QList<QVariant> &a) { return a.at(0) == "vod"; });
+    };
     s.sync->retryDelaysMs = {10, 10};
     s.sync->firstWaitMs = 10;
     s.start();
@@ -518,19 +525,22 @@ void TestSessionLists::partRetry()
     QVERIFY(QTest::qWaitFor(
         [&] {
             env.clock.advance(20);
-            return s.catalog && s.catalog->failed.contains("vod");
+            return s.list().catalog() && s.list().catalog()->failed.contains("vod");
         },
         5000));
     QVERIFY(QTest::qWaitFor(
         [&] { return hasEvent(env.log, QStringLiteral("vod: background download failed"), QStringLiteral("list_bg")); },
         2000));
+    QCOMPARE(vodArrivals(), 1);  // the failed part landed, once
     QCOMPARE(awaitTask(s.retryCatalogPart(QStringLiteral("vod"))), std::optional<bool>(false));
     QVERIFY(hasEvent(env.log, QStringLiteral("vod: retry failed"), QStringLiteral("list_retry")));
+    QCOMPARE(vodArrivals(), 1);
     failVod = false;
     const int before = s.revision();
     QCOMPARE(awaitTask(s.retryCatalogPart(QStringLiteral("vod"))), std::optional<bool>(true));
+    QCOMPARE(vodArrivals(), 2);
     QVERIFY(s.revision() >= before + 2);  // busy, then done
-    QVERIFY(!s.catalog->failed.contains("vod"));
+    QVERIFY(!s.list().catalog()->failed.contains("vod"));
 }
 
 void TestSessionLists::logScrubsSessionSecrets()

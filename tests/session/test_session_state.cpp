@@ -103,7 +103,7 @@ void TestSessionState::firstRequestPhases()
     QCOMPARE(s.phase(), Phase::boot);
     QVERIFY(env.startAndSettle());
     QCOMPARE(int(s.phase()), phase);
-    QCOMPARE(issueReasonName(s.issueReason), reason);
+    QCOMPARE(issueReasonName(s.issueReason()), reason);
     QVERIFY(!SessionProbe::signIn(s).retrying());
     QVERIFY(changes.count() >= 2);  // boot, then the outcome
     QVERIFY(s.revision() >= changes.count());
@@ -146,7 +146,7 @@ void TestSessionState::entryModeRule()
     AppSession &s = env.make();
     QVERIFY(env.startAndSettle());
     QCOMPARE(s.phase(), Phase::entry);
-    QCOMPARE(entryModeName(s.entryMode), mode);
+    QCOMPARE(entryModeName(s.entryMode()), mode);
     QCOMPARE(s.loginOptions, (LoginOptions{mac, partner, true}));
     QCOMPARE(s.deviceKey, QStringLiteral("dk-1"));
     QCOMPARE(env.prefs->deviceKey(), QStringLiteral("dk-1"));
@@ -178,16 +178,16 @@ void TestSessionState::entryNavigation()
     QCOMPARE(s.phase(), Phase::listIssue);
     s.openEntry(EntryMode::partner, Phase::listIssue);
     QCOMPARE(s.phase(), Phase::entry);
-    QCOMPARE(entryModeName(s.entryMode), QStringLiteral("partner"));
+    QCOMPARE(entryModeName(s.entryMode()), QStringLiteral("partner"));
     const int before = s.revision();
     s.setEntryMode(EntryMode::mac);
-    QCOMPARE(entryModeName(s.entryMode), QStringLiteral("mac"));
+    QCOMPARE(entryModeName(s.entryMode()), QStringLiteral("mac"));
     QVERIFY(s.revision() > before);
     QVERIFY(s.entryGoBack());
     QCOMPARE(s.phase(), Phase::listIssue);
     QVERIFY(!s.entryGoBack());  // forgotten once used
     s.openEntry();
-    QCOMPARE(entryModeName(s.entryMode), QStringLiteral("mac"));
+    QCOMPARE(entryModeName(s.entryMode()), QStringLiteral("mac"));
     QVERIFY(!s.entryGoBack());
 }
 
@@ -212,7 +212,7 @@ void TestSessionState::storedListChoice()
                     JsonObject{{QStringLiteral("login_source"), source}});
     AppSession &s = env.make();
     QVERIFY(env.startHome());
-    QCOMPARE(s.currentList->id, opened);
+    QCOMPARE(s.list().current()->id, opened);
     QCOMPARE(env.prefs->playlistId(), opened);
     QCOMPARE(s.activePlaylistId(), opened);
 }
@@ -352,7 +352,7 @@ void TestSessionState::partnerLoginDisabled()
     const auto answer = awaitTask(s.partnerLogin("abc", "u", "p"));
     QCOMPARE(answer->error(), QStringLiteral("login_err_login_disabled"));
     QCOMPARE(s.loginOptions, (LoginOptions{true, false, false}));
-    QCOMPARE(entryModeName(s.entryMode), QStringLiteral("mac"));
+    QCOMPARE(entryModeName(s.entryMode()), QStringLiteral("mac"));
     QVERIFY(s.revision() > before);
 }
 
@@ -409,11 +409,11 @@ void TestSessionState::macRetryStillPending()
     env.prefs->setLoginMode(QStringLiteral("partner"));
     AppSession &s = env.make();
     QVERIFY(env.startAndSettle());
-    QCOMPARE(entryModeName(s.entryMode), QStringLiteral("partner"));
+    QCOMPARE(entryModeName(s.entryMode()), QStringLiteral("partner"));
     const auto answer = awaitTask(s.macRetry());
     QCOMPARE(answer->error(), QStringLiteral("login_mac_not_found"));
     QCOMPARE(s.phase(), Phase::entry);
-    QCOMPARE(entryModeName(s.entryMode), QStringLiteral("mac"));
+    QCOMPARE(entryModeName(s.entryMode()), QStringLiteral("mac"));
 
     env.panel.script(-1, QStringLiteral("/playlist_information"),
                      FakePanelAnswer::enveloped(FakePanel::error("device_blocked"), 403));
@@ -446,8 +446,8 @@ void TestSessionState::logout()
     QVERIFY(done.has_value());
     QVERIFY(done->isOk());
     QCOMPARE(s.phase(), Phase::entry);
-    QVERIFY(!s.catalog);
-    QVERIFY(!s.client);
+    QVERIFY(!s.list().catalog());
+    QVERIFY(!s.list().client());
     QVERIFY(!SessionProbe::timers(s).pingArmed());
     QCOMPARE(s.deviceKey, QStringLiteral("dk-2"));
     const auto sent = env.panel.requestsFor(QStringLiteral("/partner_logout"));
@@ -495,8 +495,8 @@ void TestSessionState::activePlaylistId()
     QVERIFY(env.startHome());
     QCOMPARE(s.activePlaylistId(), QStringLiteral("1"));
     s.startDemo();
-    QVERIFY(s.isDemo);
-    QCOMPARE(s.currentList->id, QStringLiteral("demo"));
+    QVERIFY(s.list().isDemo());
+    QCOMPARE(s.list().current()->id, QStringLiteral("demo"));
     QCOMPARE(s.activePlaylistId(), QString());
     QVERIFY(env.reachHome());
     QCOMPARE(s.activePlaylistId(), QString());
@@ -558,16 +558,16 @@ void TestSessionState::liveBuildCache()
     xt.liveName = QStringLiteral("Renamed");
     LiveBuildPtr warmedAtNotice;
     bool listInAtNotice = false;
-    QObject::connect(s.catalog.get(), &Catalog::changed, &s, [&] {
+    QObject::connect(s.list().catalog().get(), &Catalog::changed, &s, [&] {
         warmedAtNotice = SessionProbe::warmedLiveBuild(s);
-        listInAtNotice = warmedAtNotice && warmedAtNotice->streams.get() == s.catalog->live().get();
+        listInAtNotice = warmedAtNotice && warmedAtNotice->streams.get() == s.list().catalog()->live().get();
     });
     QVERIFY(*awaitTask(s.refreshList()));
     QVERIFY(listInAtNotice);
     const LiveBuildPtr refreshed = s.liveBuild();
     QCOMPARE(refreshed.get(), warmedAtNotice.get());
     QVERIFY(refreshed.get() != ungrouped.get());
-    QCOMPARE(refreshed->streams.get(), s.catalog->live().get());
+    QCOMPARE(refreshed->streams.get(), s.list().catalog()->live().get());
     QVERIFY(refreshed->streams->first().name.startsWith(QStringLiteral("Renamed")));
 }
 
@@ -605,7 +605,7 @@ void TestSessionState::demo()
     QVERIFY(!s.canDemo());
     QVERIFY(awaitTask(s.startDemo(), 1000));  // nothing to open
     QCOMPARE(s.phase(), Phase::boot);
-    QVERIFY(!s.currentList);
+    QVERIFY(!s.list().current());
 
     env.prefs->setDemoUrl(xt.listUrl());
     QVERIFY(s.canDemo());
@@ -614,9 +614,9 @@ void TestSessionState::demo()
     s.loginOptions.demo = true;
     s.startDemo();
     QVERIFY(env.reachHome());
-    QVERIFY(s.isDemo);
-    QCOMPARE(s.currentList->name, QString());
-    QVERIFY(s.catalog);
+    QVERIFY(s.list().isDemo());
+    QCOMPARE(s.list().current()->name, QString());
+    QVERIFY(s.list().catalog());
 }
 
 void TestSessionState::identityBlock()

@@ -88,9 +88,9 @@ struct DemoShots
         nav->dialogMs = nav->pageInMs = nav->pageOutMs = 0;
         prefs.scope = QStringLiteral("shots");
         session = std::make_unique<AppSession>(QString(), log, PlatformInfo(), prefs);
-        session->client.emplace(XtreamLogin{demo.xtream(), QStringLiteral("demo"), QStringLiteral("demo")});
-        session->catalog = loadDemoCatalog(*session->client, &error);
-        if (!session->catalog) {
+        session->list().setClient(XtreamClient(XtreamLogin{demo.xtream(), QStringLiteral("demo"), QStringLiteral("demo")}));
+        session->list().setCatalog(loadDemoCatalog(*session->list().client(), &error));
+        if (!session->list().catalog()) {
             std::fprintf(stderr, "%s: %s\n", program, qPrintable(error));
             return false;
         }

@@ -90,14 +90,14 @@ int main(int argc, char **argv)
     prefs.scope = QStringLiteral("shots");
     AppSession session(QString(), log, PlatformInfo(), prefs);
     const XtreamClient demoClient(XtreamLogin{demo.xtream(), QStringLiteral("demo"), QStringLiteral("demo")});
-    session.client = demoClient;
-    session.catalog = loadDemoCatalog(demoClient, &error);
-    if (!session.catalog) {
+    session.list().setClient(demoClient);
+    session.list().setCatalog(loadDemoCatalog(demoClient, &error));
+    if (!session.list().catalog()) {
         std::fprintf(stderr, "details_shots: %s\n", qPrintable(error));
         return 1;
     }
-    const VodItem *movie = withVersions(session.catalog->vod(), movieFields);
-    const SeriesItem *series = withVersions(session.catalog->series(), seriesFields);
+    const VodItem *movie = withVersions(session.list().catalog()->vod(), movieFields);
+    const SeriesItem *series = withVersions(session.list().catalog()->series(), seriesFields);
     if (!movie || !series) {
         std::fprintf(stderr, "details_shots: the demo has no movies or series\n");
         return 1;
@@ -138,7 +138,7 @@ int main(int argc, char **argv)
         const QString lang = QString::fromLatin1(code);
         Strings::setLang(lang);
         prefs.setLang(lang);
-        session.client = demoClient;
+        session.list().setClient(demoClient);
         {
             Shot shot(QSize(1920, 1080));
             shot.movie(*movie);
@@ -171,7 +171,8 @@ int main(int argc, char **argv)
             shot.pictures();
             shot.save(dir + QStringLiteral("/series-short-%1.png").arg(lang));
         }
-        session.client = XtreamClient(XtreamLogin{stalled.baseUrl(), QStringLiteral("demo"), QStringLiteral("demo")});
+        session.list().setClient(
+            XtreamClient(XtreamLogin{stalled.baseUrl(), QStringLiteral("demo"), QStringLiteral("demo")}));
         {
             Shot shot(QSize(1920, 1080));
             shot.movie(*movie);
@@ -184,7 +185,8 @@ int main(int argc, char **argv)
             shot.pictures();
             shot.save(dir + QStringLiteral("/series-loading-%1.png").arg(lang));
         }
-        session.client = XtreamClient(XtreamLogin{failing.baseUrl(), QStringLiteral("demo"), QStringLiteral("demo")});
+        session.list().setClient(
+            XtreamClient(XtreamLogin{failing.baseUrl(), QStringLiteral("demo"), QStringLiteral("demo")}));
         {
             Shot shot(QSize(1920, 1080));
             shot.series(*series);

@@ -111,8 +111,8 @@ int main(int argc, char **argv)
     p.name = QStringLiteral("live");
     p.live = shareList(QList<LiveStream>{s, plain});
     cat->set(p);
-    session.catalog = cat;
-    session.client = XtreamClient(XtreamLogin{server.baseUrl(), server.username(), server.password()});
+    session.list().setCatalog(cat);
+    session.list().setClient(XtreamClient(XtreamLogin{server.baseUrl(), server.username(), server.password()}));
     SessionFace::setSession(&session);
     TvKeys::instance()->setModoControle(true);
     const QString archived = session.liveBuild()->byId.value(QStringLiteral("7"))->key;

@@ -53,9 +53,9 @@ int main(int argc, char **argv)
         return 1;
     AppSession &session = *shots.session;
     AppPrefs &prefs = shots.prefs;
-    const auto vod = session.catalog->vod();
-    const auto series = session.catalog->series();
-    const auto live = session.catalog->live();
+    const auto vod = session.list().catalog()->vod();
+    const auto series = session.list().catalog()->series();
+    const auto live = session.list().catalog()->live();
     if (!demoArtReady(vod->value(1).icon.isEmpty() ? vod->value(2).icon : vod->value(1).icon))
         std::fprintf(stderr, "home_shots: the demo's artwork was not ready\n");
 

@@ -123,21 +123,21 @@ int main(int argc, char **argv)
     prefs.scope = QStringLiteral("shots");
     prefs.setParentalPin(QStringLiteral("1234"));
     AppSession session(QString(), log, PlatformInfo(), prefs);
-    session.client.emplace(XtreamLogin{demo.xtream(), QStringLiteral("demo"), QStringLiteral("demo")});
-    const auto live = loadDemoLive(*session.client, &error);
+    session.list().setClient(XtreamClient(XtreamLogin{demo.xtream(), QStringLiteral("demo"), QStringLiteral("demo")}));
+    const auto live = loadDemoLive(*session.list().client(), &error);
     if (!live) {
         std::fprintf(stderr, "live_shots: %s\n", qPrintable(error));
         return 1;
     }
-    session.catalog = withAdult(live);
+    session.list().setCatalog(withAdult(live));
     // A favourite and a few recent channels, so the column's counts and the hearts show.
-    const auto streams = session.catalog->live();
+    const auto streams = session.list().catalog()->live();
     prefs.toggleFavorite(QStringLiteral("live"), streams->value(3).id);
     for (int i : {7, 3, 0})
         prefs.addRecentLive(streams->value(i).id);
     SessionFace::setSession(&session);
     TvKeys::instance()->setModoControle(true);
-    const QString firstCat = session.catalog->liveCats()->value(0).id;
+    const QString firstCat = session.list().catalog()->liveCats()->value(0).id;
 
     for (const char *lang : {"en", "pt"}) {
         Strings::setLang(QString::fromLatin1(lang));
@@ -176,7 +176,7 @@ int main(int argc, char **argv)
         Strings::setLang(QString::fromLatin1(lang));
         Shot shot(QSize(560, 720));  // a canvas of 1120 x 1440 units: the compact layout
         LiveController *c = shot.open();
-        c->browser()->selectCat(session.catalog->liveCats()->value(1).id);
+        c->browser()->selectCat(session.list().catalog()->liveCats()->value(1).id);
         shot.playing(c);
         shot.save(dir + QStringLiteral("/browser-compact-%1.png").arg(QLatin1String(lang)));
     }

@@ -37,11 +37,11 @@ struct Shot : ShotWindow
 QString sharedWord(AppSession &session)
 {
     SearchSource src;
-    src.catalog = session.catalog;
+    src.catalog = session.list().catalog();
     src.liveBuild = session.liveBuild();
     SearchBuilder b;
     QString best;
-    for (const VodItem &m : *session.catalog->vod())
+    for (const VodItem &m : *session.list().catalog()->vod())
         for (const QString &w : m.name.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             if (w.size() < 3)
                 continue;
@@ -66,7 +66,7 @@ int main(int argc, char **argv)
         return 1;
     AppSession &session = *shots.session;
     AppPrefs &prefs = shots.prefs;
-    if (!demoArtReady(session.catalog->vod()->value(1).icon))
+    if (!demoArtReady(session.list().catalog()->vod()->value(1).icon))
         std::fprintf(stderr, "search_shots: the demo's artwork was not ready\n");
     SessionFace::setSession(&session);
     TvKeys::instance()->setModoControle(true);

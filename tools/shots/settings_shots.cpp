@@ -65,7 +65,7 @@ int main(int argc, char **argv)
         return 1;
     }
     env.clock.setWall(QDateTime(QDate(2026, 6, 10), QTime(21, 5)));
-    session.catalog->at = QDateTime(QDate(2026, 6, 10), QTime(20, 40));
+    session.list().catalog()->at = QDateTime(QDate(2026, 6, 10), QTime(20, 40));
     session.mac = QStringLiteral("0a:1b:2c:3d:4e:5f");
     session.deviceKey = QStringLiteral("7f3c9a1e-55b2-4d0e-9c1a-2b8e6f4d1a90");
     env.prefs->setHiddenCategories(QStringLiteral("live"), {QStringLiteral("2")});

@@ -71,8 +71,8 @@ int main(int argc, char **argv)
         return 1;
     AppSession &session = *shots.session;
     AppPrefs &prefs = shots.prefs;
-    const auto vod = session.catalog->vod();
-    const auto series = session.catalog->series();
+    const auto vod = session.list().catalog()->vod();
+    const auto series = session.list().catalog()->series();
     if (!demoArtReady(vod->value(1).icon))
         std::fprintf(stderr, "vod_shots: the demo's artwork was not ready\n");
     WatchEntry episode;
@@ -152,11 +152,11 @@ int main(int argc, char **argv)
     {
         Strings::setLang(QStringLiteral("en"));
         prefs.setLang(QStringLiteral("en"));
-        session.catalog->failed.insert(QStringLiteral("series"));
+        session.list().catalog()->failed.insert(QStringLiteral("series"));
         CatalogPart none;
         none.name = QStringLiteral("series");
         none.series = shareList(QList<SeriesItem>());
-        session.catalog->set(none);
+        session.list().catalog()->set(none);
         Shot shot(QSize(1920, 1080));
         shot.open("series");
         shot.key(Qt::Key_Right);

@@ -4,13 +4,8 @@
 #include "core/config/config.h"
 #include "core/device/device_identity.h"
 #include "core/log/app_log.h"
-#include "core/threads/handoff.h"
 
-#include <QCoroFuture>
-#include <QFuture>
-#include <QPromise>
 #include <QRandomGenerator>
-#include <QThreadPool>
 
 namespace {
 
@@ -53,22 +48,22 @@ PanelIdentity AppSession::_Identity::toPanel() const
 
 AppSession::AppSession(QString listsDir, AppLog &log_, PlatformInfo platform_, AppPrefs &prefs_, SessionOptions options,
                        QObject *parent)
-    : QObject(parent), _signIn(*this), _lists(*this), _timers(*this, options.clock ? options.clock : Clock::system()),
-      prefs(prefs_), platform(std::move(platform_)), sync(std::make_unique<ListSync>(listsDir)), log(log_),
+    : QObject(parent), _signIn(*this), _lists(*this),
+      _timers(
+          *this, panel, log_, prefs_, _stage, platform, delays, options.clock ? options.clock : Clock::system(),
+          options.randomMinutes ? options.randomMinutes : [] { return int(QRandomGenerator::global()->bounded(60)); }),
+      _library(prefs_), _stage(), _list(prefs_), prefs(prefs_), platform(std::move(platform_)),
+      sync(std::make_unique<ListSync>(listsDir)), log(log_),
       panel(options.panelBases.value_or(defaultPanelBases()), options.envelope.value_or(PanelEnvelope()),
             _Identity{this}.toPanel()),
       webAddress(config::webAddress()), updateOffer(new UpdateOfferHolder(this)), delays(options.delays),
-      _clock(options.clock ? options.clock : Clock::system()), _randomMinutes(options.randomMinutes),
-      _xtreamLimits(options.xtreamLimits), _listsDir(std::move(listsDir))
+      _clock(options.clock ? options.clock : Clock::system()), _xtreamLimits(options.xtreamLimits),
+      _listsDir(std::move(listsDir))
 {
-    if (!_randomMinutes)
-        _randomMinutes = [] { return int(QRandomGenerator::global()->bounded(60)); };
     sync->clock = _clock;
+    connect(&_list, &OpenList::liveBuildLanded, this, &AppSession::liveBuildLanded);
     sync->beforeLiveApply = [this](SharedList<LiveStream> live) {
-        _LiveKey key = _liveKeyFor(sync->catalog());
-        key.count = live ? live->size() : 0;
-        key.live = std::move(live);
-        return _warm(std::move(key));
+        return _list.warmLiveBuild(sync->catalog(), std::move(live));
     };
     AppLog *journal = &log;  // outlives the session, and so the loader
     sync->writeFailed = [journal](const QString &message) {
@@ -76,6 +71,7 @@ AppSession::AppSession(QString listsDir, AppLog &log_, PlatformInfo platform_, A
     };
 
     log.setScrubSource([this] {
+        const std::optional<XtreamLogin> &login = _list.login();
         return ScrubValues{mac, login ? login->password : QString(), login ? login->username : QString()};
     });
     AppPrefs *p = &prefs;
@@ -86,10 +82,10 @@ AppSession::AppSession(QString listsDir, AppLog &log_, PlatformInfo platform_, A
 AppSession::~AppSession()
 {
     // The log outlives the session: it must not ask a destroyed session what to scrub.
+    const std::optional<XtreamLogin> &login = _list.login();
     const ScrubValues last{mac, login ? login->password : QString(), login ? login->username : QString()};
     log.setScrubSource([last] { return last; });
     ++_opening;
-    ++_warmGeneration;
     delete _people;  // before the panel client it posts through
 }
 
@@ -105,7 +101,20 @@ QCoro::Task<void> AppSession::start()
 
 void AppSession::_setPhase(Phase phase)
 {
-    _phase = phase;
+    _stage.setPhase(phase);
+    notify();
+}
+
+bool AppSession::listStale() const { return sync->stale; }
+
+void AppSession::refreshOpenList()
+{
+    _lists.refreshList();  // not awaited
+}
+
+void AppSession::featuredArrived(TmdbFeatured rows)
+{
+    _featured = std::move(rows);
     notify();
 }
 
@@ -123,9 +132,9 @@ QString AppSession::lang() const { return prefs.lang(); }
 
 QString AppSession::activePlaylistId() const
 {
-    if (isDemo)
+    if (_list.isDemo())
         return {};
-    const QString candidate = currentList ? currentList->id : prefs.playlistId();
+    const QString candidate = _list.current() ? _list.current()->id : prefs.playlistId();
     if (!panelData || candidate.isEmpty())
         return {};
     for (const PanelList &l : panelData->lists) {
@@ -133,130 +142,6 @@ QString AppSession::activePlaylistId() const
             return candidate;
     }
     return {};
-}
-
-QStringList AppSession::qualityTags() const
-{
-    QStringList tags = prefs.qualityTags();
-    if (tags.isEmpty()) {
-        tags = QStringList{lit("FHD"),
-                           lit("HD"),
-                           lit("SD"),
-                           lit("4K"),
-                           lit("UHD"),
-                           lit("FHD ALT"),
-                           lit("HD ALT"),
-                           lit("UHD ALT"),
-                           lit("SD ALT"),
-                           lit("HD ALT 01"),
-                           lit("HD ALT 02"),
-                           lit("FHD H265"),
-                           QStringLiteral("FHD²"),
-                           QStringLiteral("HD²"),
-                           QStringLiteral("SD²"),
-                           QStringLiteral("4K²"),
-                           QStringLiteral("FHD³"),
-                           QStringLiteral("HD³"),
-                           QStringLiteral("SD³"),
-                           QStringLiteral("FHD H265²"),
-                           lit("FULL HD"),
-                           lit("FHD2"),
-                           lit("HD2"),
-                           lit("SD2")};
-    }
-    LiveGroups::sortByLength(tags);
-    return tags;
-}
-
-AppSession::_LiveKey AppSession::_liveKeyFor(const std::shared_ptr<Catalog> &cat) const
-{
-    _LiveKey key;
-    key.catalog = cat;
-    key.live = cat ? cat->live() : SharedList<LiveStream>();
-    key.count = key.live ? key.live->size() : 0;
-    key.tags = qualityTags().join(QLatin1Char('|'));
-    key.grouping = prefs.grouping();
-    return key;
-}
-
-bool AppSession::_LiveKey::same(const _LiveKey &o) const
-{
-    const bool sameCatalog = !catalog.owner_before(o.catalog) && !o.catalog.owner_before(catalog);
-    return sameCatalog && catalog.expired() == o.catalog.expired() && live == o.live && count == o.count && tags == o.tags &&
-           grouping == o.grouping;
-}
-
-LiveBuildPtr AppSession::liveBuild()
-{
-    const _LiveKey key = _liveKeyFor(catalog);
-    if (_liveCache && _liveCacheKey && _liveCacheKey->same(key))
-        return _liveCache;
-    if (_warmBuild && _warmKey && _warmKey->same(key)) {
-        _liveCache = std::move(_warmBuild);
-        _liveCacheKey = std::move(_warmKey);
-        _warmBuild.reset();
-        _warmKey.reset();
-        return _liveCache;
-    }
-    // The live list is kept alive by the build itself (LiveBuild::streams), so its identity in the key
-    // cannot be taken over by a later list while the build is cached.
-    _liveCache = LiveGroups::build(key.live, QStringList(qualityTags()), key.grouping);
-    _liveCacheKey = key;
-    return _liveCache;
-}
-
-LiveBuildPtr AppSession::liveBuildIfMade()
-{
-    const _LiveKey key = _liveKeyFor(catalog);
-    if ((_liveCache && _liveCacheKey && _liveCacheKey->same(key)) || (_warmBuild && _warmKey && _warmKey->same(key)))
-        return liveBuild();
-    if (key.live)
-        _warm(key);  // not awaited: liveBuildLanded() tells when it lands
-    return {};
-}
-
-void AppSession::_warmLiveBuild(const std::shared_ptr<Catalog> &cat)
-{
-    if (cat && cat->live())
-        _warm(_liveKeyFor(cat));  // not awaited: liveBuild() takes the result when it lands
-}
-
-QCoro::Task<void> AppSession::_warm(_LiveKey key)
-{
-    if (!key.live || (_liveCacheKey && _liveCacheKey->same(key)) || (_warmKey && _warmKey->same(key)) ||
-        (_warmPending && _warmPending->same(key)))
-        co_return;
-    const quint64 generation = ++_warmGeneration;
-    _warmBuild.reset();
-    _warmKey.reset();
-    _warmPending = key;
-    const SharedList<LiveStream> streams = key.live;
-    const QStringList tags = qualityTags();
-    const bool grouping = key.grouping;
-    // The future only says when: the build comes back beside it, so the hand-off can be marked.
-    auto promise = std::make_shared<QPromise<void>>();
-    auto result = std::make_shared<LiveBuildPtr>();
-    QFuture<void> future = promise->future();
-    promise->start();
-    handoff::start(*QThreadPool::globalInstance(), [promise, result, streams, tags, grouping] {
-        // Inputs and result are immutable: nothing here is shared with the GUI thread but by value.
-        *result = LiveGroups::build(streams, tags, grouping);
-        handoff::sent(result.get());
-        promise->finish();
-    });
-    QPointer<AppSession> self(this);
-    co_await future;
-    handoff::received(result.get());
-    LiveBuildPtr build = std::move(*result);
-    // Still wanted only when nothing newer asked for a build meanwhile.
-    if (!self || generation != _warmGeneration)
-        co_return;
-    _warmPending.reset();
-    if (!build)
-        co_return;
-    _warmBuild = std::move(build);
-    _warmKey = std::move(key);
-    emit liveBuildLanded();
 }
 
 TmdbFeatured AppSession::featured()
@@ -326,46 +211,37 @@ QCoro::Task<PanelResponse> AppSession::_capped(QString path, PanelPostOptions op
 void AppSession::openEntry(std::optional<EntryMode> mode, std::optional<Phase> back)
 {
     if (mode)
-        entryMode = *mode;
-    _entryBack = back;
+        _stage.setEntry(*mode);
+    _stage.setEntryBack(back);
     _setPhase(Phase::entry);
 }
 
 void AppSession::setEntryMode(EntryMode mode)
 {
-    entryMode = mode;
+    _stage.setEntry(mode);
     notify();
 }
 
 bool AppSession::entryGoBack()
 {
-    if (!_entryBack)
+    const std::optional<Phase> back = _stage.entryBack();
+    if (!back)
         return false;
-    const Phase back = *_entryBack;
-    _entryBack.reset();
-    _setPhase(back);
+    _stage.setEntryBack(std::nullopt);
+    _setPhase(*back);
     return true;
 }
 
 // --- For the placeholder view ---------------------------------------------------------------------------
 
-QString AppSession::phaseName() const { return phaseName(_phase); }
+QString AppSession::phaseName() const { return SessionPhase::name(_stage.phase()); }
 
-QString AppSession::phaseName(Phase phase)
-{
-    switch (phase) {
-    case Phase::boot: return lit("boot");
-    case Phase::network: return lit("network");
-    case Phase::entry: return lit("entry");
-    case Phase::listIssue: return lit("listIssue");
-    case Phase::home: return lit("home");
-    }
-    return {};
-}
+QString AppSession::phaseName(Phase phase) { return SessionPhase::name(phase); }
 
 QVariantMap AppSession::stepsMap() const
 {
     QVariantMap map;
+    const QHash<QString, QString> &steps = _list.steps();
     for (auto it = steps.cbegin(); it != steps.cend(); ++it)
         map.insert(it.key(), it.value());
     return map;
@@ -374,6 +250,7 @@ QVariantMap AppSession::stepsMap() const
 QVariantMap AppSession::catalogCounts() const
 {
     QVariantMap map;
+    const std::shared_ptr<Catalog> &catalog = _list.catalog();
     if (!catalog)
         return map;
     const auto size = [](const auto &list) { return list ? qlonglong(list->size()) : 0ll; };

@@ -14,10 +14,13 @@
 
 #include "app/prefs/app_prefs.h"
 #include "app/session/list_opening.h"
+#include "app/session/open_list.h"
 #include "app/session/outcome.h"
 #include "app/session/session_enums.h"
+#include "app/session/session_phase.h"
 #include "app/session/session_timers.h"
 #include "app/session/sign_in.h"
+#include "app/session/user_library.h"
 #include "core/catalog/list_sync.h"
 #include "core/catalog/records.h"
 #include "core/device/platform_info.h"
@@ -60,7 +63,6 @@ public:
 
 signals:
     void changed();
-    void liveBuildLanded();
 
 private:
     std::optional<AppUpdate> _value;
@@ -97,10 +99,10 @@ struct SessionOptions
     SessionDelays delays;
 };
 
-class AppSession : public QObject
+class AppSession : public QObject, private SessionTimers::Host
 {
     Q_OBJECT
-    Q_PROPERTY(Phase phase READ phase NOTIFY changed)
+    Q_PROPERTY(SessionPhase::Phase phase READ phase NOTIFY changed)
     Q_PROPERTY(QString phaseName READ phaseName NOTIFY changed)
     Q_PROPERTY(QVariantMap steps READ stepsMap NOTIFY changed)
     Q_PROPERTY(QString issueReason READ issueReasonText NOTIFY changed)
@@ -111,11 +113,12 @@ class AppSession : public QObject
     SignInFlow _signIn;
     ListOpening _lists;
     SessionTimers _timers;
+    UserLibrary _library;
+    SessionPhase _stage;
+    OpenList _list;
 
 public:
-    // The session phase, in this order.
-    enum class Phase { boot, network, entry, listIssue, home };
-    Q_ENUM(Phase)
+    using Phase = SessionPhase::Phase;
 
     // listsDir: the root of the catalog disk cache ("" turns the cache off). The log and the preferences
     // must outlive the session.
@@ -137,30 +140,38 @@ public:
     QString webAddress;
     LoginSource loginSource = LoginSource::mac;
     QString partnerName;
-    EntryMode entryMode = EntryMode::mac;
-    IssueReason issueReason = IssueReason::none;  // with the listIssue phase
-    std::optional<PanelList> currentList;
-    bool isDemo = false;
-    bool adultUnlocked = false;
-    std::optional<XtreamClient> client;
-    std::optional<XtreamAuth> auth;
-    std::shared_ptr<Catalog> catalog;
-    std::optional<XtreamLogin> login;
-    QHash<QString, QString> steps;  // "server", "live", "movies", "series", "cats", "ready"
     QList<PanelMessage> messages;
     UpdateOfferHolder *const updateOffer;
 
-    Phase phase() const { return _phase; }
+    // History, favourites, hidden categories, recent channels and the adult unlock; each announces its own
+    // writes.
+    UserLibrary &library() { return _library; }
+    const UserLibrary &library() const { return _library; }
+    // The open list: its entry, account, client, catalog, steps and live grouping; each announces its own
+    // change.
+    OpenList &list() { return _list; }
+    const OpenList &list() const { return _list; }
+    // The phase, the sign-in form and the issue reason; each announces its own change.
+    SessionPhase &stage() { return _stage; }
+    const SessionPhase &stage() const { return _stage; }
+    Phase phase() const { return _stage.phase(); }
+    EntryMode entryMode() const { return _stage.entry(); }
+    IssueReason issueReason() const { return _stage.issue(); }  // with the listIssue phase
     // How many notifications so far (the tests count them; no view reads it).
     int revision() const { return _revision; }
     Clock *clock() const { return _clock; }
     SessionDelays delays;
 
+    // The parts, for the tests' view of them.
+    const SignInFlow &signIn() const { return _signIn; }
+    ListOpening &lists() { return _lists; }
+    SessionTimers &timers() { return _timers; }
+
     // --- Construction and start -----------------------------------------------------------------------
     // Loads the device address and key, arms the error upload and sends the first panel request.
     QCoro::Task<void> start();
-    // The change notification: revision rises, changed() is emitted. Screens that change user data in the
-    // preferences call it afterwards.
+    // The change notification: revision rises, changed() is emitted. The library announces its own writes;
+    // the device settings (language, stream format, grouping, catalog order) still call this after a write.
     Q_INVOKABLE void notify();
 
     // --- Derived values -------------------------------------------------------------------------------
@@ -168,11 +179,11 @@ public:
     QString activePlaylistId() const;
     // The live grouping of the open catalog; the same build until the catalog, its live list, the
     // quality tags or the grouping setting change.
-    LiveBuildPtr liveBuild();
+    LiveBuildPtr liveBuild() { return _list.liveBuild(); }
     // The same when it is made already (kept, or built off the GUI thread and landed); else null, with
     // its build started off the GUI thread, and liveBuildLanded() emitted when it lands.
-    LiveBuildPtr liveBuildIfMade();
-    QStringList qualityTags() const;
+    LiveBuildPtr liveBuildIfMade() { return _list.liveBuildIfMade(); }
+    QStringList qualityTags() const { return _list.qualityTags(); }
     TmdbFeatured featured();
     QStringList homeLiveChannels() const;
     // The person search over the panel client, made on first use; lives as long as the session.
@@ -219,7 +230,7 @@ public:
     QString phaseName() const;
     static QString phaseName(Phase phase);
     QVariantMap stepsMap() const;
-    QString issueReasonText() const { return issueReasonName(issueReason); }
+    QString issueReasonText() const { return issueReasonName(_stage.issue()); }
     // {"live", "movies", "series", "liveCats", "vodCats", "seriesCats"} of the open catalog; empty without.
     QVariantMap catalogCounts() const;
 
@@ -230,8 +241,6 @@ signals:
 private:
     friend class SignInFlow;
     friend class ListOpening;
-    friend class SessionTimers;
-    friend struct SessionProbe;  // the tests' view of the parts
 
     // The panel client's identity provider: the session's device address, application type and
     // "device_info" block, read anew for every request.
@@ -243,48 +252,29 @@ private:
         JsonObject deviceInfo() const;
         PanelIdentity toPanel() const;
     };
-    // What the cached live grouping was built from. The catalog is held weakly (an old catalog is never
-    // kept alive by the cache); the live list by identity, so a refresh with as many channels rebuilds.
-    struct _LiveKey
-    {
-        std::weak_ptr<Catalog> catalog;
-        SharedList<LiveStream> live;
-        qsizetype count = 0;
-        QString tags;
-        bool grouping = true;
-        bool same(const _LiveKey &o) const;
-    };
+    // What the timers call.
+    QString deviceMac() const override { return mac; }
+    bool listStale() const override;
+    void refreshOpenList() override;
+    void setLoginOptions(LoginOptions options) override { loginOptions = std::move(options); }
+    void featuredArrived(TmdbFeatured rows) override;
+    UpdateOfferHolder &offerHolder() override { return *updateOffer; }
 
-    // The only way the phase changes; notifies.
+    // The only way the phase changes; notifies, also when the phase stays.
     void _setPhase(Phase phase);
     // A newer sign-in, opening, issue or leave: every opening still in flight stops at its next wait.
     void _supersede();
     // A panel request with a cap on the whole call; *timedOut tells whether the cap ended it.
     QCoro::Task<PanelResponse> _capped(QString path, PanelPostOptions options, qint64 capMs, bool *timedOut);
-    _LiveKey _liveKeyFor(const std::shared_ptr<Catalog> &cat) const;
-    // Builds the grouping of cat's live list off the GUI thread, for liveBuild() to take when it matches.
-    void _warmLiveBuild(const std::shared_ptr<Catalog> &cat);
-    // The same for the grouping a key names; completes once the build is kept, or is not wanted any more.
-    QCoro::Task<void> _warm(_LiveKey key);
 
     Clock *_clock;
-    std::function<int()> _randomMinutes;
     XtreamLimits _xtreamLimits;
     QString _listsDir;
-    Phase _phase = Phase::boot;
     int _revision = 0;
     quint64 _opening = 0;  // the list openings started so far; one whose number is no longer current stops
 
     QSet<QString> _closedMessages;
-    std::optional<Phase> _entryBack;
 
     std::optional<TmdbFeatured> _featured;
     PersonSearch *_people = nullptr;  // a child of the session
-
-    std::optional<_LiveKey> _liveCacheKey;
-    LiveBuildPtr _liveCache;
-    std::optional<_LiveKey> _warmKey;
-    LiveBuildPtr _warmBuild;  // built off the GUI thread and not yet taken by liveBuild()
-    std::optional<_LiveKey> _warmPending;  // the build in flight
-    quint64 _warmGeneration = 0;
 };

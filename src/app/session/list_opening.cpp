@@ -35,9 +35,7 @@ QCoro::Task<void> ListOpening::open(PanelList list, bool demo)
     const quint64 opening = _s._opening;
     const auto overtaken = [&] { return !self || _s._opening != opening; };
 
-    _s.currentList = list;
-    _s.isDemo = demo;
-    _s.steps.clear();
+    _s.list().begin(list, demo);
     _s._setPhase(AppSession::Phase::boot);
 
     const std::optional<XtreamLogin> parsed = XtreamLogin::fromUrl(list.url);
@@ -47,8 +45,8 @@ QCoro::Task<void> ListOpening::open(PanelList list, bool demo)
         co_return;
     }
     const XtreamLogin account = *parsed;
-    _s.login = account;
-    _s.prefs.scope = ListSync::listKey(account);
+    _s.list().setLogin(account);
+    _s.library().setScope(ListSync::listKey(account));
 
     XtreamClient opened(account, _routeServer(account), _s._clock, _s._xtreamLimits);
     XtreamAuth result = co_await opened.authenticate();
@@ -86,9 +84,8 @@ QCoro::Task<void> ListOpening::open(PanelList list, bool demo)
     case XtreamAuthStatus::ok: break;
     }
 
-    _s.client = opened;
-    _s.auth = result;
-    _s.steps.insert(stepKey(Step::server), stepMarkText(StepMark::connected));
+    _s.list().setAccount(opened, result);
+    _s.list().setStep(stepKey(Step::server), stepMarkText(StepMark::connected));
     _s.notify();
 
     _categoryCounts.clear();
@@ -117,23 +114,23 @@ QCoro::Task<void> ListOpening::open(PanelList list, bool demo)
         co_return;
     }
 
-    _s.catalog = cat;
+    _s.list().setCatalog(cat);
     for (const char *part : {"vod", "series"}) {
         const QString key = stepKeyOf(lit(part));
-        if (cat->pending.contains(lit(part)) && !_s.steps.contains(key))
-            _s.steps.insert(key, stepMarkText(StepMark::background));
+        if (cat->pending.contains(lit(part)) && !_s.list().steps().contains(key))
+            _s.list().setStep(key, stepMarkText(StepMark::background));
     }
     for (const char *part : {"vod", "series"}) {
         const QString key = stepKeyOf(lit(part));
-        if (cat->failed.contains(lit(part)) && !_s.steps.contains(key))
-            _s.steps.insert(key, stepMarkText(StepMark::failed));
+        if (cat->failed.contains(lit(part)) && !_s.list().steps().contains(key))
+            _s.list().setStep(key, stepMarkText(StepMark::failed));
     }
-    _s.steps.insert(stepKey(Step::ready), stepMarkText(StepMark::ready));
+    _s.list().setStep(stepKey(Step::ready), stepMarkText(StepMark::ready));
     _s.notify();
-    _s._warmLiveBuild(cat);
+    _s.list().warmLiveBuild(cat);
 
     co_await sleepOwned(_s._clock, _s.delays.settleMs, &_s);  // cut short when the session goes
-    if (overtaken() || _s.catalog != cat)
+    if (overtaken() || _s.list().catalog() != cat)
         co_return;
     _s._setPhase(AppSession::Phase::home);
     _s._timers.startTimers();
@@ -143,17 +140,17 @@ void ListOpening::_stepArrived(const QString &part, qsizetype count)
 {
     const QString key = stepKeyOf(part);
     if (!key.isEmpty()) {
-        _s.steps.insert(key, QString::number(count));
+        _s.list().setStep(key, QString::number(count));
     } else {
         _categoryCounts.insert(part, count);
         if (_categoryCounts.size() == 3) {
             qsizetype sum = 0;
             for (const qsizetype n : std::as_const(_categoryCounts))
                 sum += n;
-            _s.steps.insert(stepKey(Step::cats), QString::number(sum));
+            _s.list().setStep(stepKey(Step::cats), QString::number(sum));
         }
     }
-    if (_s._phase == AppSession::Phase::boot)
+    if (_s.phase() == AppSession::Phase::boot)
         _s.notify();
 }
 
@@ -162,15 +159,16 @@ void ListOpening::_backgroundArrived(const QString &part)
     const std::shared_ptr<Catalog> current = _s.sync->catalog();
     if (current && current->failed.contains(part))
         _s.log.add(kLoadError, part + lit(": background download failed"), lit("list_bg"));
+    _s.list().partLanded(part);
     _s.notify();
 }
 
 void ListOpening::issue(IssueReason reason)
 {
     _s._supersede();
-    _s.issueReason = reason;
+    _s.stage().setIssue(reason);
     _s.sync->stop();
-    _s.catalog.reset();
+    _s.list().setCatalog(nullptr);
     _s._timers.stopTimers();
     _s._setPhase(AppSession::Phase::listIssue);
 }
@@ -179,15 +177,16 @@ void ListOpening::issue(IssueReason reason)
 
 QCoro::Task<bool> ListOpening::refreshList()
 {
-    if (!_s.client)
+    XtreamClient *client = _s.list().client();
+    if (!client)
         co_return false;
     QPointer<AppSession> self(&_s);
-    const bool replaced = co_await _s.sync->refresh(*_s.client);
+    const bool replaced = co_await _s.sync->refresh(*client);
     if (!self)
         co_return false;
     if (replaced) {
         _s.notify();
-        _s._warmLiveBuild(_s.catalog);
+        _s.list().warmLiveBuild(_s.list().catalog());
     }
     co_return replaced;
 }
@@ -237,27 +236,31 @@ QCoro::Task<void> ListOpening::leaveList()
     _s._timers.stopTimers();
     _s._supersede();
     _s.sync->stop();
-    const std::optional<XtreamLogin> account = _s.client ? std::optional<XtreamLogin>(_s.client->login()) : std::nullopt;
+    const XtreamClient *client = _s.list().client();
+    const std::optional<XtreamLogin> account = client ? std::optional<XtreamLogin>(client->login()) : std::nullopt;
     // Cleared before the wait, so that nothing opened meanwhile is cleared afterwards.
-    _s.catalog.reset();
-    _s.client.reset();
+    _s.list().setCatalog(nullptr);
+    _s.list().setClient(std::nullopt);
     if (account)
         co_await _s.sync->drop(*account);
 }
 
 QCoro::Task<bool> ListOpening::retryCatalogPart(QString part)
 {
-    if (!_s.client || !_s.catalog)
+    XtreamClient *client = _s.list().client();
+    if (!client || !_s.list().catalog())
         co_return false;
     QPointer<AppSession> self(&_s);
-    const std::shared_ptr<Catalog> cat = _s.catalog;
-    QCoro::Task<bool> retrying = _s.sync->retryPart(*_s.client, cat, part);
+    const std::shared_ptr<Catalog> cat = _s.list().catalog();
+    QCoro::Task<bool> retrying = _s.sync->retryPart(*client, cat, part);
     _s.notify();
     const bool arrived = co_await std::move(retrying);
     if (!self)
         co_return arrived;
-    if (!arrived && _s.catalog == cat)
+    if (!arrived && _s.list().catalog() == cat)
         _s.log.add(kLoadError, part + lit(": retry failed"), lit("list_retry"));
+    else if (arrived && _s.list().catalog() == cat)
+        _s.list().partLanded(part);
     _s.notify();
     co_return arrived;
 }
@@ -266,7 +269,7 @@ QCoro::Task<bool> ListOpening::retryCatalogPart(QString part)
 
 bool ListOpening::_canAskRoute(const PanelList &list, const XtreamLogin &account) const
 {
-    if (_s.isDemo || list.id.isEmpty() || !_s.panelData)
+    if (_s.list().isDemo() || list.id.isEmpty() || !_s.panelData)
         return false;
     bool known = false;
     for (const PanelList &l : _s.panelData->lists) {

@@ -6,8 +6,12 @@
 
 #include <algorithm>
 
-SessionTimers::SessionTimers(AppSession &session, Clock *clock)
-    : _s(session), _clock(clock), _panelRefreshTimer(clock), _pingTimer(clock), _listRefreshTimer(clock), _errorsTimer(clock)
+SessionTimers::SessionTimers(Host &host, PanelClient &panel, AppLog &log, AppPrefs &prefs, const SessionPhase &stage,
+                             const PlatformInfo &platform, const SessionDelays &delays, Clock *clock,
+                             std::function<int()> randomMinutes)
+    : _host(host), _panel(panel), _log(log), _prefs(prefs), _stage(stage), _platform(platform), _delays(delays),
+      _clock(clock), _randomMinutes(std::move(randomMinutes)), _panelRefreshTimer(clock), _pingTimer(clock),
+      _listRefreshTimer(clock), _errorsTimer(clock)
 {
 }
 
@@ -18,11 +22,11 @@ void SessionTimers::startTimers()
     _lastPanelRefreshMs = _clock->wallMs();
     _armPanelRefresh();
     _armPing();
-    if (_s.sync->stale) {
-        QPointer<AppSession> self(&_s);
-        _listRefreshTimer.start(_s.delays.listRefreshMs, &_s, [self, this] {
+    if (_host.listStale()) {
+        QPointer<QObject> self(&_life);
+        _listRefreshTimer.start(_delays.listRefreshMs, &_life, [self, this] {
             if (self)
-                _s._lists.refreshList();  // not awaited
+                _host.refreshOpenList();  // not awaited
         });
     }
 }
@@ -36,9 +40,9 @@ void SessionTimers::stopTimers()
 
 void SessionTimers::_armPanelRefresh()
 {
-    const int r = std::clamp(_s._randomMinutes(), 0, 59);
-    QPointer<AppSession> self(&_s);
-    _panelRefreshTimer.start(_s.delays.panelRefreshMs + qint64(r) * 60000, &_s, [self, this] {
+    const int r = std::clamp(_randomMinutes(), 0, 59);
+    QPointer<QObject> self(&_life);
+    _panelRefreshTimer.start(_delays.panelRefreshMs + qint64(r) * 60000, &_life, [self, this] {
         if (self)
             _panelRefreshFired();  // not awaited
     });
@@ -46,18 +50,18 @@ void SessionTimers::_armPanelRefresh()
 
 QCoro::Task<void> SessionTimers::_panelRefreshFired()
 {
-    QPointer<AppSession> self(&_s);
+    QPointer<QObject> self(&_life);
     co_await refreshPanel();
     // Re-armed only at home; the next arrival at home arms it otherwise. A newer arming (a new arrival
     // at home while this refresh ran) stands.
-    if (self && _s._phase == AppSession::Phase::home && !_panelRefreshTimer.isActive())
+    if (self && _stage.phase() == SessionPhase::Phase::home && !_panelRefreshTimer.isActive())
         _armPanelRefresh();
 }
 
 void SessionTimers::_armPing()
 {
-    QPointer<AppSession> self(&_s);
-    _pingTimer.start(_s.delays.pingMs, &_s, [self, this] {
+    QPointer<QObject> self(&_life);
+    _pingTimer.start(_delays.pingMs, &_life, [self, this] {
         if (!self)
             return;
         _armPing();  // periodic
@@ -67,12 +71,12 @@ void SessionTimers::_armPing()
 
 QCoro::Task<void> SessionTimers::refreshPanel()
 {
-    QPointer<AppSession> self(&_s);
+    QPointer<QObject> self(&_life);
     _lastPanelRefreshMs = _clock->wallMs();
     refreshFeatured();  // not awaited
     const QString path = QStringLiteral("/playlist_information");
     const PanelPostOptions defaults;
-    const PanelResponse r = co_await _s.panel.post(path, defaults);
+    const PanelResponse r = co_await _panel.post(path, defaults);
     if (!self)
         co_return;
     // Only a real device answer replaces what is stored: an error answer that carries some data must not
@@ -82,29 +86,29 @@ QCoro::Task<void> SessionTimers::refreshPanel()
         co_return;
     const PanelData answer = PanelData::fromJson(*data);
     if (!answer.demoUrl.isEmpty())
-        _s.prefs.setDemoUrl(answer.demoUrl);
-    _s.prefs.setQualityTags(answer.qualityTags);
-    _s.prefs.setHomeLiveChannels(answer.homeLiveChannels);
-    _s.loginOptions = answer.loginOptions;
+        _prefs.setDemoUrl(answer.demoUrl);
+    _prefs.setQualityTags(answer.qualityTags);
+    _prefs.setHomeLiveChannels(answer.homeLiveChannels);
+    _host.setLoginOptions(answer.loginOptions);
 }
 
 QCoro::Task<void> SessionTimers::refreshFeatured()
 {
-    QPointer<AppSession> self(&_s);
+    QPointer<QObject> self(&_life);
     const qint64 now = _clock->wallMs();
-    const QString language = _s.lang();
-    const bool stale = _s.prefs.homeFeaturedLang() != language ||
-                       now - _s.prefs.homeFeaturedAt().toMSecsSinceEpoch() >= _s.delays.featuredMaxAgeMs;
-    if (!stale || now - _lastFeaturedRequestMs < _s.delays.featuredRequestGapMs)
+    const QString language = _prefs.lang();
+    const bool stale = _prefs.homeFeaturedLang() != language ||
+                       now - _prefs.homeFeaturedAt().toMSecsSinceEpoch() >= _delays.featuredMaxAgeMs;
+    if (!stale || now - _lastFeaturedRequestMs < _delays.featuredRequestGapMs)
         co_return;
     _lastFeaturedRequestMs = now;
 
     PanelPostOptions options;
     options.extra = JsonObject{{QStringLiteral("lang"), JsonValue(language)}};
     options.v2only = true;
-    options.timeoutMs = _s.delays.requestTimeoutMs;
+    options.timeoutMs = _delays.requestTimeoutMs;
     const QString path = QStringLiteral("/home_featured");
-    const PanelResponse r = co_await _s.panel.post(path, options);
+    const PanelResponse r = co_await _panel.post(path, options);
     if (!self)
         co_return;
     const std::optional<JsonObject> data = r.data();
@@ -113,35 +117,34 @@ QCoro::Task<void> SessionTimers::refreshFeatured()
     const TmdbFeatured rows = TmdbFeatured::fromJson(JsonValue(*data));
     if (rows.isEmpty())
         co_return;
-    _s.prefs.setHomeFeatured(JsonValue(rows.toJson()), language, QDateTime::fromMSecsSinceEpoch(now));
-    _s._featured = rows;
-    _s.notify();
+    _prefs.setHomeFeatured(JsonValue(rows.toJson()), language, QDateTime::fromMSecsSinceEpoch(now));
+    _host.featuredArrived(rows);
 }
 
 QCoro::Task<void> SessionTimers::ping()
 {
     PanelPostOptions options;
     options.single = true;
-    options.pin = _s.panel.lastGood;
-    options.timeoutMs = _s.delays.requestTimeoutMs;
+    options.pin = _panel.lastGood;
+    options.timeoutMs = _delays.requestTimeoutMs;
     const QString path = QStringLiteral("/ping");
-    co_await _s.panel.post(path, options);
+    co_await _panel.post(path, options);
 }
 
 // --- Error upload ----------------------------------------------------------------------------------------
 
 void SessionTimers::armErrors()
 {
-    if (_s.mac.isEmpty() || !_foreground || _errorsTimer.isActive())
+    if (_host.deviceMac().isEmpty() || !_foreground || _errorsTimer.isActive())
         return;
     const qint64 now = _clock->wallMs();
     if (!_errorsDueMs)
-        _errorsDueMs = now + _s.delays.firstUploadMs;
+        _errorsDueMs = now + _delays.firstUploadMs;
     qint64 delay = *_errorsDueMs > now ? *_errorsDueMs - now : 0;
-    if (delay > _s.delays.uploadMs)
-        delay = _s.delays.uploadMs;
-    QPointer<AppSession> self(&_s);
-    _errorsTimer.start(delay, &_s, [self, this] {
+    if (delay > _delays.uploadMs)
+        delay = _delays.uploadMs;
+    QPointer<QObject> self(&_life);
+    _errorsTimer.start(delay, &_life, [self, this] {
         if (self)
             _onErrorsTimer();
     });
@@ -150,27 +153,27 @@ void SessionTimers::armErrors()
 void SessionTimers::_onErrorsTimer()
 {
     _errorsTimer.stop();
-    _errorsDueMs = _clock->wallMs() + _s.delays.uploadMs;
-    sendErrors(_s.delays.uploadMs);  // not awaited
+    _errorsDueMs = _clock->wallMs() + _delays.uploadMs;
+    sendErrors(_delays.uploadMs);  // not awaited
     armErrors();
 }
 
 QCoro::Task<void> SessionTimers::sendErrors(qint64 gapMs)
 {
-    if (_s.mac.isEmpty() || !_s.panel.lastGood)
+    if (_host.deviceMac().isEmpty() || !_panel.lastGood)
         co_return;
-    const QList<AppLogEvent> batch = _s.log.take(gapMs);
+    const QList<AppLogEvent> batch = _log.take(gapMs);
     if (batch.isEmpty())
         co_return;
     PanelPostOptions options;
     options.extra = appLogUploadBody(batch);
     options.single = true;
-    options.pin = _s.panel.lastGood;
+    options.pin = _panel.lastGood;
     options.v2only = true;
-    options.timeoutMs = _s.delays.requestTimeoutMs;
+    options.timeoutMs = _delays.requestTimeoutMs;
     // The batch has left the log: whatever the answer, it is not put back.
     const QString path = appLogUploadPath();
-    co_await _s.panel.post(path, options);
+    co_await _panel.post(path, options);
 }
 
 // --- Lifecycle -----------------------------------------------------------------------------------------
@@ -181,7 +184,7 @@ void SessionTimers::onBackground()
     _pingTimer.stop();
     _errorsTimer.stop();
     sendErrors(AppLog::backgroundGapMs);  // not awaited
-    _s.log.persist();
+    _log.persist();
 }
 
 void SessionTimers::onForeground()
@@ -189,9 +192,9 @@ void SessionTimers::onForeground()
     _foreground = true;
     armErrors();
     checkUpdate();  // not awaited
-    if (_s._phase != AppSession::Phase::home)
+    if (_stage.phase() != SessionPhase::Phase::home)
         return;
-    if (_clock->wallMs() - _lastPanelRefreshMs > _s.delays.panelRefreshMs)
+    if (_clock->wallMs() - _lastPanelRefreshMs > _delays.panelRefreshMs)
         refreshPanel();  // not awaited
     if (!_pingTimer.isActive())
         _armPing();
@@ -205,40 +208,37 @@ QCoro::Task<UpdateCheckResult> SessionTimers::checkUpdate(bool userInitiated)
     if (const auto gate = update::checkGate(_checkingUpdate, _foreground, userInitiated, now, _lastUpdateCheckMs))
         co_return *gate;
     // Only where self-update is supported: never on this platform, where the gate answers disabled.
-    QPointer<AppSession> self(&_s);
+    QPointer<QObject> self(&_life);
     _checkingUpdate = true;
     const FlagGuard checking([self, this] {
         if (self)
             _checkingUpdate = false;
     });
     PanelPostOptions options;
-    options.extra = update::checkFields(_s.platform.abi, _s.lang());
-    options.timeoutMs = _s.delays.requestTimeoutMs;
+    options.extra = update::checkFields(_platform.abi, _prefs.lang());
+    options.timeoutMs = _delays.requestTimeoutMs;
     const QString path = update::checkPath();
-    const PanelResponse r = co_await _s.panel.post(path, options);
+    const PanelResponse r = co_await _panel.post(path, options);
     if (!self)
         co_return UpdateCheckResult::failed;
     const qint64 at = _clock->wallMs();
     const update::CheckAnswer answer = update::readCheckAnswer(
-        r.notFound, r.failed, r.body ? JsonValue(*r.body) : JsonValue(), userInitiated, _s.prefs.updateSnoozedVersion(),
-        _s.prefs.updateSnoozedAt().toMSecsSinceEpoch(), at);
+        r.notFound, r.failed, r.body ? JsonValue(*r.body) : JsonValue(), userInitiated, _prefs.updateSnoozedVersion(),
+        _prefs.updateSnoozedAt().toMSecsSinceEpoch(), at);
     if (answer.reached) {
         _lastUpdateCheckMs = at;
-        _s.updateOffer->set(answer.publish);
+        _host.offerHolder().set(answer.publish);
     }
     co_return answer.result;
 }
 
 QCoro::Task<void> SessionTimers::snoozeUpdate(AppUpdate offer)
 {
-    const std::optional<AppUpdate> &shown = _s.updateOffer->value();
+    const std::optional<AppUpdate> &shown = _host.offerHolder().value();
     if (shown && (*shown == offer || shown->version == offer.version))
-        _s.updateOffer->set(std::nullopt);
-    _s.prefs.setUpdateSnooze(offer.version, _clock->now());
+        _host.offerHolder().set(std::nullopt);
+    _prefs.setUpdateSnooze(offer.version, _clock->now());
     co_return;
 }
 
-QStringList SessionTimers::updateFallbackOrigins() const
-{
-    return update::fallbackOrigins(_s.panel.bases, _s.panel.lastGood);
-}
+QStringList SessionTimers::updateFallbackOrigins() const { return update::fallbackOrigins(_panel.bases, _panel.lastGood); }

@@ -3,19 +3,49 @@
 // and comes back.
 #pragma once
 
+#include "core/panel/panel_data.h"
 #include "core/time/clock.h"
 #include "core/update/app_update.h"
 
 #include <QCoroTask>
+#include <QObject>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
-class AppSession;
+class AppLog;
+class AppPrefs;
+class PanelClient;
+class SessionPhase;
+class UpdateOfferHolder;
+struct PlatformInfo;
+struct SessionDelays;
 
 class SessionTimers
 {
 public:
-    SessionTimers(AppSession &session, Clock *clock);
+    // The few session operations the timers call.
+    class Host
+    {
+    public:
+        virtual QString deviceMac() const = 0;
+        // The loaded list is from the disk cache and asks to be refreshed from its server.
+        virtual bool listStale() const = 0;
+        virtual void refreshOpenList() = 0;  // not awaited
+        virtual void setLoginOptions(LoginOptions options) = 0;
+        // New featured rows, stored already: the session shows them.
+        virtual void featuredArrived(TmdbFeatured rows) = 0;
+        virtual UpdateOfferHolder &offerHolder() = 0;
+
+    protected:
+        ~Host() = default;
+    };
+
+    // Everything given must outlive the timers; the delays are read when used, so a change shows at once.
+    // randomMinutes: uniform in [0, 59], the random minutes of the panel refresh.
+    SessionTimers(Host &host, PanelClient &panel, AppLog &log, AppPrefs &prefs, const SessionPhase &stage,
+                  const PlatformInfo &platform, const SessionDelays &delays, Clock *clock,
+                  std::function<int()> randomMinutes);
     SessionTimers(const SessionTimers &) = delete;
     SessionTimers &operator=(const SessionTimers &) = delete;
 
@@ -48,8 +78,17 @@ private:
     void _armPing();
     void _onErrorsTimer();
 
-    AppSession &_s;
+    Host &_host;
+    PanelClient &_panel;
+    AppLog &_log;
+    AppPrefs &_prefs;
+    const SessionPhase &_stage;
+    const PlatformInfo &_platform;
+    const SessionDelays &_delays;
     Clock *_clock;
+    std::function<int()> _randomMinutes;
+    // Its end tells a wait that ends late, and the timers' callbacks, that the timers are gone.
+    QObject _life;
     ClockTimer _panelRefreshTimer;
     ClockTimer _pingTimer;
     ClockTimer _listRefreshTimer;

@@ -39,9 +39,9 @@ QCoro::Task<void> SignInFlow::retry()
         if (self)
             _retryRunning = false;
     });
-    _s.isDemo = false;
     _s._supersede();
-    _s.steps.clear();
+    _s.list().setDemo(false);
+    _s.list().setSteps({});
     _s._setPhase(AppSession::Phase::boot);
 
     PanelPostOptions options;
@@ -103,13 +103,13 @@ QCoro::Task<Outcome> SignInFlow::applyAnswer(JsonObject data, bool macRetry)
     }
     _s._supersede();
     if (macRetry)
-        _s.entryMode = EntryMode::mac;
+        _s.stage().setEntry(EntryMode::mac);
     else if (_s.loginOptions.mac && _s.loginOptions.partner)
-        _s.entryMode = _s.prefs.loginMode() == QLatin1String("mac") ? EntryMode::mac : EntryMode::partner;
+        _s.stage().setEntry(_s.prefs.loginMode() == QLatin1String("mac") ? EntryMode::mac : EntryMode::partner);
     else if (_s.loginOptions.partner)
-        _s.entryMode = EntryMode::partner;
+        _s.stage().setEntry(EntryMode::partner);
     else
-        _s.entryMode = EntryMode::mac;
+        _s.stage().setEntry(EntryMode::mac);
     _s._setPhase(AppSession::Phase::entry);
     if (macRetry)
         co_return Outcome::fail(lit("login_mac_not_found"));
@@ -187,7 +187,7 @@ QCoro::Task<Outcome> SignInFlow::partnerLogin(QString code, QString username, QS
     }
     if (access && *access == QLatin1String("login_disabled")) {
         _s.loginOptions = LoginOptions{true, false, _s.loginOptions.demo};
-        _s.entryMode = EntryMode::mac;
+        _s.stage().setEntry(EntryMode::mac);
         _s.notify();
         co_return Outcome::fail(lit("login_err_login_disabled"));
     }

@@ -7,9 +7,9 @@
 
 void warmCatalog(AppSession *session)
 {
-    if (!session || !session->catalog)
+    if (!session || !session->list().catalog())
         return;
-    const std::shared_ptr<Catalog> &cat = session->catalog;
+    const std::shared_ptr<Catalog> &cat = session->list().catalog();
     CatalogMemoHub *hub = CatalogMemoHub::of(cat.get());
     hub->memo<CatalogMemo<HomeListsKey, HomeLists>>().get(hub, homeListsKey(cat, session->featured()),
                                                           [](const HomeListsKey &k) { return makeHomeLists(k); });

@@ -39,8 +39,13 @@ HistoryRowsModel::HistoryRowsModel(QObject *parent)
 HistoryPanelController::HistoryPanelController(AppSession *session, Confirm confirm, QObject *parent)
     : QObject(parent), _session(session), _confirm(std::move(confirm)), _model(new HistoryRowsModel(this))
 {
-    if (_session)
+    if (_session) {
         connect(_session, &AppSession::changed, this, &HistoryPanelController::_rebuild);
+        UserLibrary *library = &_session->library();
+        connect(library, &UserLibrary::historyChanged, this, &HistoryPanelController::_rebuild);
+        connect(library, &UserLibrary::recentsChanged, this, &HistoryPanelController::_rebuild);
+        connect(library, &UserLibrary::unlockChanged, this, &HistoryPanelController::_rebuild);
+    }
     connect(Strings::changes(), &StringsCore::langChanged, this, &HistoryPanelController::_rebuild);
     _rebuild();
 }
@@ -94,10 +99,10 @@ HistoryPanelController::Locked HistoryPanelController::_locked(const QList<Watch
     // Until the parental PIN is entered in this run, the panel names no adult title: the same category
     // rule as the browsers, and the adult words in a title as the home rows have it.
     Locked l;
-    if (!_session || _session->adultUnlocked)
+    if (!_session || _session->library().adultUnlocked())
         return l;
     l.on = true;
-    const std::shared_ptr<Catalog> catalog = _session->catalog;
+    const std::shared_ptr<Catalog> catalog = _session->list().catalog();
     if (!catalog)
         return l;
     QSet<QString> movies, series;
@@ -123,8 +128,8 @@ void HistoryPanelController::_rebuild()
     QList<HistoryRowsModel::Row> rows;
     bool anything = false;
     if (_session) {
-        const QList<WatchEntry> history = _session->prefs.history();
-        const QStringList recents = _session->prefs.recentsLive();
+        const QList<WatchEntry> history = _session->library().history();
+        const QStringList recents = _session->library().recentsLive();
         anything = !history.isEmpty() || !recents.isEmpty();
         const Locked locked = _locked(history, recents);
         for (const WatchEntry &e : history) {
@@ -215,13 +220,11 @@ QCoro::Task<void> HistoryPanelController::_remove(std::optional<QString> channel
         const bool yes = co_await _confirm(action, text, heading);
         if (yes && self && session && session->prefs.scope == scope) {
             if (clearing)
-                session->prefs.clearPlaybackHistory();
+                session->library().clearPlaybackHistory();
             else if (entry)
-                session->prefs.removeHistory(*entry);
+                session->library().removeHistory(*entry);
             else
-                session->prefs.removeRecentLive(*channel);
-            // The store's in-memory copy serves every reader at once; the file follows in the background.
-            session->notify();
+                session->library().removeRecentLive(*channel);
             if (self) {
                 emit self->focusFirst();
                 const QString done = txt("fl_history_done");

@@ -94,7 +94,7 @@ QCoro::Task<bool> askParentalPin(AppSession *session, ShowPinDialog show)
     QPointer<AppSession> guard(session);
     if (!guard)
         co_return false;
-    if (guard->adultUnlocked)
+    if (guard->library().adultUnlocked())
         co_return true;
     auto check = [guard](const QString &pin) -> std::optional<QString> {
         // A wrong try is neither counted nor logged.
@@ -106,6 +106,6 @@ QCoro::Task<bool> askParentalPin(AppSession *session, ShowPinDialog show)
                                                            Strings::tr(QStringLiteral("pin_required_text")), check);
     if (!pin || !guard)
         co_return false;
-    guard->adultUnlocked = true;
+    guard->library().setAdultUnlocked(true);
     co_return true;
 }

@@ -58,6 +58,8 @@ void SessionFace::_attach(AppSession *session)
     if (_session) {
         disconnect(_session, nullptr, this, nullptr);
         disconnect(_session->updateOffer, nullptr, this, nullptr);
+        disconnect(&_session->library(), nullptr, this, nullptr);
+        disconnect(&_session->list(), nullptr, this, nullptr);
     }
     _session = session;
     if (session) {
@@ -66,6 +68,11 @@ void SessionFace::_attach(AppSession *session)
             emit notified();
         });
         connect(session->updateOffer, &UpdateOfferHolder::changed, this, &SessionFace::refresh);
+        connect(&session->library(), &UserLibrary::unlockChanged, this, &SessionFace::refresh);
+        // The open list's changes show without waiting for the session's notification.
+        OpenList *list = &session->list();
+        for (const auto signal : {&OpenList::listChanged, &OpenList::catalogChanged, &OpenList::stepsChanged})
+            connect(list, signal, this, &SessionFace::refresh);
         connect(session, &AppSession::liveBuildLanded, this, [this] { warmCatalog(_session); });
         connect(session, &QObject::destroyed, this, [this] {
             // The pointer is already null here: show the detached state directly.
@@ -79,7 +86,7 @@ void SessionFace::_attach(AppSession *session)
 
 void SessionFace::_watchCatalog()
 {
-    Catalog *current = _session && _session->catalog ? _session->catalog.get() : nullptr;
+    Catalog *current = _session && _session->list().catalog() ? _session->list().catalog().get() : nullptr;
     if (_catalog == current)
         return;
     disconnect(_catalogConnection);
@@ -97,9 +104,9 @@ QVariantMap SessionFace::_read(Concern concern) const
     switch (concern) {
     case PhaseConcern:
         m.insert(lit("phase"), int(s->phase()));
-        m.insert(lit("reason"), int(s->issueReason));
+        m.insert(lit("reason"), int(s->issueReason()));
         break;
-    case EntryConcern: m.insert(lit("mode"), int(s->entryMode)); break;
+    case EntryConcern: m.insert(lit("mode"), int(s->entryMode())); break;
     case StepsConcern: m.insert(lit("steps"), s->stepsMap()); break;
     case PanelConcern: {
         m.insert(lit("mac"), s->loginOptions.mac);
@@ -116,8 +123,8 @@ QVariantMap SessionFace::_read(Concern concern) const
             for (const PanelList &l : s->panelData->lists)
                 lists.append(QVariantMap{{lit("id"), l.id}, {lit("name"), l.name}});
         m.insert(lit("lists"), lists);
-        m.insert(lit("current"), s->currentList ? s->currentList->id : QString());
-        m.insert(lit("demo"), s->isDemo);
+        m.insert(lit("current"), s->list().current() ? s->list().current()->id : QString());
+        m.insert(lit("demo"), s->list().isDemo());
         m.insert(lit("canRemove"), s->canRemoveList());
         break;
     }
@@ -132,7 +139,7 @@ QVariantMap SessionFace::_read(Concern concern) const
         }
         break;
     case CatalogConcern:
-        if (const auto &cat = s->catalog) {
+        if (const auto &cat = s->list().catalog()) {
             m.insert(lit("has"), true);
             m.insert(lit("counts"), s->catalogCounts());
             m.insert(lit("loading"), sortedParts(cat->pending));
@@ -166,7 +173,7 @@ QVariantMap SessionFace::_read(Concern concern) const
         break;
     case PrefsConcern:
         m.insert(lit("lang"), s->lang());
-        m.insert(lit("adult"), s->adultUnlocked);
+        m.insert(lit("adult"), s->library().adultUnlocked());
         m.insert(lit("grouping"), s->prefs.grouping());
         m.insert(lit("format"), StreamFormatX::name(s->prefs.streamFormat()));
         m.insert(lit("fit"), VideoFitX::name(s->prefs.videoFit()));

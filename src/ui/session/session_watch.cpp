@@ -3,19 +3,28 @@
 #include "app/session/app_session.h"
 #include "ui/content/catalog_memo.h"
 
-void SessionWatch::setSession(AppSession *session)
+void SessionWatch::setSession(AppSession *session, LibraryParts library)
 {
     stop();
     _session = session;
-    if (session) {
-        _sessionConnection = connect(session, &AppSession::changed, this, &SessionWatch::changed);
-        _liveConnection = connect(session, &AppSession::liveBuildLanded, this, &SessionWatch::changed);
-    }
+    if (!session)
+        return;
+    _sessionConnections.append(connect(session, &AppSession::changed, this, &SessionWatch::changed));
+    _sessionConnections.append(connect(session, &AppSession::liveBuildLanded, this, &SessionWatch::changed));
+    UserLibrary *lib = &session->library();
+    const std::pair<LibraryPart, void (UserLibrary::*)()> parts[] = {{History, &UserLibrary::historyChanged},
+                                                                     {Recents, &UserLibrary::recentsChanged},
+                                                                     {Favourites, &UserLibrary::favouritesChanged},
+                                                                     {Hidden, &UserLibrary::hiddenChanged},
+                                                                     {Unlock, &UserLibrary::unlockChanged}};
+    for (const auto &[part, signal] : parts)
+        if (library.testFlag(part))
+            _sessionConnections.append(connect(lib, signal, this, &SessionWatch::changed));
 }
 
 void SessionWatch::followCatalog()
 {
-    Catalog *cat = _session ? _session->catalog.get() : nullptr;
+    Catalog *cat = _session ? _session->list().catalog().get() : nullptr;
     if (_catalog == cat)
         return;
     disconnect(_catalogConnection);
@@ -30,8 +39,9 @@ void SessionWatch::followCatalog()
 
 void SessionWatch::stop()
 {
-    disconnect(_sessionConnection);
-    disconnect(_liveConnection);
+    for (const QMetaObject::Connection &c : std::as_const(_sessionConnections))
+        disconnect(c);
+    _sessionConnections.clear();
     disconnect(_catalogConnection);
     disconnect(_memoConnection);
     _catalog = nullptr;

@@ -1,14 +1,16 @@
 // What a screen redraws on: its session's notification, the open catalog's own (the loader tells the
-// catalog of a part that arrived, and the session may not notify for it), and what is made from them off
-// the GUI thread landing (the live grouping, the catalog's memos). The catalog followed is the one
-// the session holds when the screen last redrew: call followCatalog() at every redraw.
+// catalog of a part that arrived, and the session may not notify for it), what is made from them off the
+// GUI thread landing (the live grouping, the catalog's memos), and the writes to the user's library the
+// screen shows (each named in setSession). The catalog followed is the one the session holds when the
+// screen last redrew: call followCatalog() at every redraw.
 //
 //   connect(&_watch, &SessionWatch::changed, this, &HomeController::refresh);
-//   _watch.setSession(session);     // in setDeps
+//   _watch.setSession(session, SessionWatch::History | SessionWatch::Unlock);     // in setDeps
 //   _watch.followCatalog();         // at the start of refresh
 //   _watch.stop();                  // when the screen closes
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -19,9 +21,13 @@ class SessionWatch : public QObject
     Q_OBJECT
 
 public:
+    // The library's writes a screen shows.
+    enum LibraryPart { History = 1, Recents = 2, Favourites = 4, Hidden = 8, Unlock = 16 };
+    Q_DECLARE_FLAGS(LibraryParts, LibraryPart)
+
     explicit SessionWatch(QObject *parent = nullptr) : QObject(parent) {}
 
-    void setSession(AppSession *session);
+    void setSession(AppSession *session, LibraryParts library = {});
     void followCatalog();
     // Nothing is told after this, until the next setSession.
     void stop();
@@ -32,5 +38,8 @@ signals:
 private:
     QPointer<AppSession> _session;
     QPointer<QObject> _catalog;
-    QMetaObject::Connection _sessionConnection, _liveConnection, _catalogConnection, _memoConnection;
+    QMetaObject::Connection _catalogConnection, _memoConnection;
+    QList<QMetaObject::Connection> _sessionConnections;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(SessionWatch::LibraryParts)

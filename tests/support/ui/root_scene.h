@@ -30,7 +30,12 @@
 // (the session tests have their own, in another binary).
 struct SessionProbe
 {
-    static void setPhase(AppSession &s, AppSession::Phase p) { s._setPhase(p); }
+    // As the session's own phase change: the phase, then the notification (also when the phase stays).
+    static void setPhase(AppSession &s, AppSession::Phase p)
+    {
+        s.stage().setPhase(p);
+        s.notify();
+    }
 };
 
 struct RootScene

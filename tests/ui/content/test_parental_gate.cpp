@@ -36,9 +36,10 @@ struct Rig : TimedSessionFixture
     {
         prefs.scope = QStringLiteral("list-gate");
         prefs.setParentalPin(QStringLiteral("4321"));
-        session.client.emplace(XtreamLogin{QStringLiteral("http://srv.example"), QStringLiteral("u"), QStringLiteral("p")},
-                               std::nullopt, &clock);
-        session.catalog = adultfx::catalog();
+        session.list().setClient(
+            XtreamClient(XtreamLogin{QStringLiteral("http://srv.example"), QStringLiteral("u"), QStringLiteral("p")},
+                         std::nullopt, &clock));
+        session.list().setCatalog(adultfx::catalog());
         newPlayer = [](const std::optional<PlayerConfig> &) { return std::make_unique<FakePlayer>(); };
     }
     ~Rig()
@@ -210,7 +211,7 @@ private slots:
             QCOMPARE(locked.pins, asks ? 1 : 0);
         }
         Rig unlocked;
-        unlocked.session.adultUnlocked = true;
+        unlocked.session.library().setAdultUnlocked(true);
         path(unlocked);
         offthread::settle();
         const QStringList got = unlocked.reached();
@@ -240,8 +241,8 @@ private slots:
         p.live = QList<LiveStream>{adultfx::channel("10", "Jornal Hoje HD", "1", "5"),
                                    adultfx::channel("30", "Jornal Hoje FHD", "2", "7")};
         p.liveCats = catalogfx::cats({{"1", "Notícias"}, {"2", "XXX Canais"}});
-        r.session.catalog = catalogfx::catalogOf(std::move(p));
-        r.session.adultUnlocked = unlocked;
+        r.session.list().setCatalog(catalogfx::catalogOf(std::move(p)));
+        r.session.library().setAdultUnlocked(unlocked);
         const LiveGroupPtr news = r.session.liveBuild()->byCategory.value(QStringLiteral("1")).value(0);
         QVERIFY(news);
         r.prefs.rememberQuality(LiveGroups::rememberKey(news->base), QStringLiteral("FHD"));

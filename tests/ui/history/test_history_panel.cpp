@@ -57,7 +57,7 @@ struct Fixture : SessionFixture
         part.name = QStringLiteral("live");
         part.live = shareList(QList<LiveStream>{s});
         cat->set(part);
-        session.catalog = cat;
+        session.list().setCatalog(cat);
     }
 
     HistoryPanelController &make()
@@ -142,8 +142,8 @@ private slots:
         HistoryPanelController &panel = f.make();
         QVERIFY(panel.empty());
         QVERIFY(!panel.clearEnabled());
-        f.prefs.saveHistory(entry(QStringLiteral("movie"), QStringLiteral("m1"), QStringLiteral("Film"), QString()));
-        f.session.notify();
+        f.session.library().saveHistory(
+            entry(QStringLiteral("movie"), QStringLiteral("m1"), QStringLiteral("Film"), QString()));
         QVERIFY(!panel.empty());
         panel.setFilter(QStringLiteral("live"));
         // Nothing to show under "Channels", but clearing would still empty the history.
@@ -173,7 +173,7 @@ private slots:
         QFETCH(QString, filter);
         QFETCH(QStringList, keys);
         Fixture f;
-        f.session.catalog = adultfx::catalog();
+        f.session.list().setCatalog(adultfx::catalog());
         f.prefs.saveHistory(
             entry(QStringLiteral("movie"), QStringLiteral("m1"), QStringLiteral("Estrada Velha"), QString()));
         f.prefs.saveHistory(entry(QStringLiteral("episode"), QStringLiteral("e1"), QStringLiteral("Casa Grande"),
@@ -184,7 +184,7 @@ private slots:
                                   QStringLiteral("T1:E3"), QStringLiteral("s2")));
         f.prefs.addRecentLive(QStringLiteral("10"));
         f.prefs.addRecentLive(QStringLiteral("20"));
-        f.session.adultUnlocked = unlocked;
+        f.session.library().setAdultUnlocked(unlocked);
         f.immediate = true;
         HistoryPanelController &panel = f.make();
         QAbstractItemModelTester tester(panel.rows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -199,8 +199,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!panel.busy(), 2000);
         QVERIFY(f.prefs.history().isEmpty());
         QVERIFY(f.prefs.recentsLive().isEmpty());
-        f.session.adultUnlocked = true;
-        f.session.notify();
+        f.session.library().setAdultUnlocked(true);
         QVERIFY(panel.empty());
     }
 
@@ -236,7 +235,9 @@ private slots:
         QAbstractItemModelTester tester(panel.rows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy toast(&panel, &HistoryPanelController::toast);
         QSignalSpy focus(&panel, &HistoryPanelController::focusFirst);
-        const int revision = f.session.revision();
+        // The library announces the removal itself.
+        QSignalSpy history(&f.session.library(), &UserLibrary::historyChanged);
+        QSignalSpy recents(&f.session.library(), &UserLibrary::recentsChanged);
         if (row < 0)
             panel.clearAll();
         else
@@ -252,7 +253,7 @@ private slots:
         QCOMPARE(focus.count(), yes ? 1 : 0);
         if (yes)
             QCOMPARE(toast.first().at(0).toString(), QStringLiteral("History updated."));
-        QCOMPARE(f.session.revision() > revision, yes);
+        QCOMPARE(history.count() + recents.count() > 0, yes);
     }
 
     void clearTwiceAsksOnce()

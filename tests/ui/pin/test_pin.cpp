@@ -172,7 +172,7 @@ private slots:
         int shown = 0;
         QString title;
         QCOMPARE(awaitTask(askParentalPin(&s.session, typing(QStringLiteral("4321"), &shown, &title))), true);
-        QVERIFY(s.session.adultUnlocked);
+        QVERIFY(s.session.library().adultUnlocked());
         QCOMPARE(title, QStringLiteral("Protected content"));  // "pin_required"
         QCOMPARE(awaitTask(askParentalPin(&s.session, typing(QStringLiteral("x"), &shown))), true);
         QCOMPARE(shown, 1);  // asked once per run
@@ -196,7 +196,7 @@ private slots:
         const std::optional<bool> answer = awaitTask(askParentalPin(&s.session, typing(script)));
         qInstallMessageHandler(old);
         QCOMPARE(answer, std::optional<bool>(false));
-        QVERIFY(!s.session.adultUnlocked);
+        QVERIFY(!s.session.library().adultUnlocked());
         // Wrong tries leave no trace of their digits.
         for (const QString &m : std::as_const(captured))
             QVERIFY2(!m.contains(QStringLiteral("0000")) && !m.contains(QStringLiteral("1111")), qPrintable(m));

@@ -94,7 +94,7 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(answers(scene), expected, 1000);
         QCOMPARE(scene.nav()->depth(), 1);
-        QCOMPARE(run.session.adultUnlocked, unlocked);
+        QCOMPARE(run.session.library().adultUnlocked(), unlocked);
         QCOMPARE(scene.focusName(), QStringLiteral("category"));
     }
 
@@ -153,7 +153,7 @@ private slots:
         for (int k : {Qt::Key_4, Qt::Key_3, Qt::Key_2, Qt::Key_1})
             scene.key(k);
         QTRY_COMPARE_WITH_TIMEOUT(answers(scene), QVariantList{QStringLiteral("4321")}, 1000);
-        QVERIFY(!run.session.adultUnlocked);
+        QVERIFY(!run.session.library().adultUnlocked());
     }
 };
 

@@ -37,25 +37,29 @@ const QList<Shot> &shots()
         {"boot-loading", [](AppSession &s) { SessionProbe::setPhase(s, AppSession::Phase::boot); }},
         {"boot",
          [](AppSession &s) {
-             s.steps = {{"server", "connected"}, {"live", "48210"}, {"movies", "bg"}};
+             s.list().setSteps({{"server", "connected"}, {"live", "48210"}, {"movies", "bg"}});
              SessionProbe::setPhase(s, AppSession::Phase::boot);
          }},
         {"boot-ready",
          [](AppSession &s) {
-             s.steps = {{"server", "connected"}, {"live", "48210"}, {"movies", "12873"},
-                        {"series", "fail"},      {"cats", "311"},   {"ready", "1"}};
+             s.list().setSteps({{"server", "connected"},
+                                {"live", "48210"},
+                                {"movies", "12873"},
+                                {"series", "fail"},
+                                {"cats", "311"},
+                                {"ready", "1"}});
              SessionProbe::setPhase(s, AppSession::Phase::boot);
          }},
         {"entry-partner",
          [](AppSession &s) {
              entryBase(s);
-             s.entryMode = EntryMode::partner;
+             s.stage().setEntry(EntryMode::partner);
              SessionProbe::setPhase(s, AppSession::Phase::entry);
          }},
         {"entry-partner-error",
          [](AppSession &s) {
              entryBase(s);
-             s.entryMode = EntryMode::partner;
+             s.stage().setEntry(EntryMode::partner);
              SessionProbe::setPhase(s, AppSession::Phase::entry);
          },
          [](RootScene &scene) {
@@ -72,7 +76,7 @@ const QList<Shot> &shots()
          [](AppSession &s) {
              entryBase(s);
              s.deviceKey = QStringLiteral("482913");
-             s.entryMode = EntryMode::mac;
+             s.stage().setEntry(EntryMode::mac);
              SessionProbe::setPhase(s, AppSession::Phase::entry);
          }},
         {"issue-network",
@@ -86,7 +90,7 @@ const QList<Shot> &shots()
              s.deviceKey = QStringLiteral("482913");
              s.loginSource = LoginSource::partner;
              s.partnerName = QStringLiteral("Acme TV");
-             s.issueReason = IssueReason::down;
+             s.stage().setIssue(IssueReason::down);
              SessionProbe::setPhase(s, AppSession::Phase::listIssue);
          }},
         {"issue-list-expired",
@@ -94,14 +98,14 @@ const QList<Shot> &shots()
              entryBase(s);
              s.deviceKey = QStringLiteral("482913");
              s.loginSource = LoginSource::partner;
-             s.issueReason = IssueReason::expired;
+             s.stage().setIssue(IssueReason::expired);
              SessionProbe::setPhase(s, AppSession::Phase::listIssue);
          }},
         {"issue-list-mac",
          [](AppSession &s) {
              entryBase(s);
              s.loginSource = LoginSource::mac;
-             s.issueReason = IssueReason::refused;
+             s.stage().setIssue(IssueReason::refused);
              SessionProbe::setPhase(s, AppSession::Phase::listIssue);
          }},
     };

@@ -76,16 +76,16 @@ void TestSessionFace::concernsFireAlone()
     QCOMPARE(spies.fired(), QStringList());
 
     // A catalog part landing or failing touches the catalog concern only.
-    s.catalog->failed.insert(QStringLiteral("series"));
-    s.catalog->notify();
+    s.list().catalog()->failed.insert(QStringLiteral("series"));
+    s.list().catalog()->notify();
     QCOMPARE(spies.fired(), QStringList{QStringLiteral("catalogChanged")});
     QCOMPARE(face->failedParts(), QStringList{QStringLiteral("series")});
 
     // A refreshed part with the same count is still a new list.
-    CatalogPart part = partOf(*s.catalog, PartKind::live);
+    CatalogPart part = partOf(*s.list().catalog(), PartKind::live);
     part.live = shareList(QList<LiveStream>(*part.live));
-    s.catalog->set(part);
-    s.catalog->notify();
+    s.list().catalog()->set(part);
+    s.list().catalog()->notify();
     QCOMPARE(spies.fired(), QStringList{QStringLiteral("catalogChanged")});
 
     // A setting a screen changed, announced by the screen.
@@ -148,8 +148,8 @@ QtObject {
     const int langReads = root->property("langReads").toInt();
     const int countReads = root->property("countReads").toInt();
 
-    s.catalog->failed.insert(QStringLiteral("vod"));
-    s.catalog->notify();
+    s.list().catalog()->failed.insert(QStringLiteral("vod"));
+    s.list().catalog()->notify();
     s.notify();
     QCOMPARE(root->property("phaseReads").toInt(), phaseReads);
     QCOMPARE(root->property("langReads").toInt(), langReads);

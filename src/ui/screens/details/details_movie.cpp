@@ -53,7 +53,7 @@ void MovieDetailsController::start()
 QCoro::Task<void> MovieDetailsController::_load()
 {
     AppSession *session = _session;
-    if (!session || !session->client || _item.id.isEmpty()) {
+    if (!session || !session->list().client() || _item.id.isEmpty()) {
         _loading = false;
         emit loadingChanged();
         refresh();
@@ -61,7 +61,7 @@ QCoro::Task<void> MovieDetailsController::_load()
     }
     ++_requests;
     const std::weak_ptr<bool> alive = _alive;
-    const XtreamClient client = *session->client;
+    const XtreamClient client = *session->list().client();
     auto call = fetchMovieInfo(client, _item.id);
     const XtreamResult<std::optional<MovieInfo>> r = co_await call;
     if (alive.expired())
@@ -79,7 +79,7 @@ QCoro::Task<void> MovieDetailsController::_load()
 void MovieDetailsController::_build()
 {
     AppSession *s = _session;
-    const Catalog *catalog = s ? s->catalog.get() : nullptr;
+    const Catalog *catalog = s ? s->list().catalog().get() : nullptr;
     const VodItem *found = catalog ? _index.find(catalog->vod(), _fromArg.id) : nullptr;
     _item = found ? *found : _fromArg;
 
@@ -97,13 +97,13 @@ void MovieDetailsController::_build()
     h.picture = _info.backdrop.isEmpty() ? _item.icon : _info.backdrop;
     _setHeader(h);
 
-    _resume = s ? detailsResume(s->prefs.findHistory(kKind, _item.id)) : std::nullopt;
-    const bool favourite = s && s->prefs.isFavorite(kKind, _item.id);
+    _resume = s ? detailsResume(s->library().findHistory(kKind, _item.id)) : std::nullopt;
+    const bool favourite = s && s->library().isFavorite(kKind, _item.id);
     buttons()->setRows(movieButtons(_resume, favourite));
 
     if (catalog && s)
         _showRelated(_related, _item, catalog->vod(), catalog->vodCats(), s->prefs.catalogOrder(kKind),
-                     s->prefs.hiddenCategories(kKind), movieFields, [](const VodItem &v) { return v.icon; });
+                     s->library().hiddenCategories(kKind), movieFields, [](const VodItem &v) { return v.icon; });
     else
         _showRelated(_related, _item, {}, {}, {}, {}, movieFields, [](const VodItem &v) { return v.icon; });
 
@@ -133,9 +133,9 @@ void MovieDetailsController::press(const QString &key)
 
 void MovieDetailsController::_play(qint64 startMs)
 {
-    if (!_session || !_session->client || _item.id.isEmpty())
+    if (!_session || !_session->list().client() || _item.id.isEmpty())
         return;
-    emit openPlayerRequested(QVariant::fromValue(movieRequest(*_session->client, _item, _info, startMs)));
+    emit openPlayerRequested(QVariant::fromValue(movieRequest(*_session->list().client(), _item, _info, startMs)));
 }
 
 QVariant MovieDetailsController::_versionArg(int index) const

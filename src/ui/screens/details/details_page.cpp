@@ -30,7 +30,7 @@ DetailsPage::~DetailsPage()
 void DetailsPage::setDeps(DetailsDeps deps)
 {
     _session = deps.session ? deps.session : SessionFace::instance()->session();
-    _watch.setSession(_session);
+    _watch.setSession(_session, SessionWatch::History | SessionWatch::Favourites | SessionWatch::Hidden);
     refresh();
 }
 
@@ -99,6 +99,5 @@ void DetailsPage::_toggleFavorite(const QString &kind, const QString &id)
 {
     if (!_open || !_session || id.isEmpty())
         return;
-    _session->prefs.toggleFavorite(kind, id);
-    _session->notify();
+    _session->library().toggleFavorite(kind, id);
 }

@@ -80,7 +80,7 @@ QCoro::Task<void> SeriesDetailsController::_load()
 {
     AppSession *session = _session;
     const int before = state();
-    if (!session || !session->client || _item.id.isEmpty()) {
+    if (!session || !session->list().client() || _item.id.isEmpty()) {
         // Nothing to fetch from is no failure: the page shows a series without episodes.
         _info = SeriesInfo();
         ++_infoGeneration;
@@ -92,7 +92,7 @@ QCoro::Task<void> SeriesDetailsController::_load()
     }
     ++_requests;
     const std::weak_ptr<bool> alive = _alive;
-    const XtreamClient client = *session->client;
+    const XtreamClient client = *session->list().client();
     auto call = fetchSeriesInfo(client, _item.id);
     const XtreamResult<std::optional<SeriesInfo>> r = co_await call;
     if (alive.expired())
@@ -117,7 +117,7 @@ QCoro::Task<void> SeriesDetailsController::_load()
         co_return;
     }
     const SeriesInfo &info = *r.value;
-    const std::optional<EpisodePlace> place = seriesResume(&info, _session->prefs.findSeries(_item.id));
+    const std::optional<EpisodePlace> place = seriesResume(&info, _session->library().findSeries(_item.id));
     _info = info;
     ++_infoGeneration;
     _selected = place ? place->season : 0;
@@ -128,13 +128,13 @@ QCoro::Task<void> SeriesDetailsController::_load()
 void SeriesDetailsController::_build()
 {
     AppSession *s = _session;
-    const Catalog *catalog = s ? s->catalog.get() : nullptr;
+    const Catalog *catalog = s ? s->list().catalog().get() : nullptr;
     const SeriesItem *found = catalog ? _index.find(catalog->series(), _fromArg.id) : nullptr;
     _item = found ? *found : _fromArg;
     const SeriesInfo *info = _info ? &*_info : nullptr;
     const qsizetype seasonCount = info ? info->seasons.size() : 0;
 
-    _entry = s && info ? s->prefs.findSeries(_item.id) : std::nullopt;
+    _entry = s && info ? s->library().findSeries(_item.id) : std::nullopt;
     _resumePlace = seriesResume(info, _entry);
 
     const auto [title, year] = splitYear(_item.name);
@@ -151,7 +151,7 @@ void SeriesDetailsController::_build()
                                                   : _item.cover;
     _setHeader(h);
 
-    const bool favourite = s && s->prefs.isFavorite(kKind, _item.id);
+    const bool favourite = s && s->library().isFavorite(kKind, _item.id);
     DetailsButton mine;
     mine.key = QStringLiteral("myList");
     mine.label = Strings::tr(favourite ? QStringLiteral("in_my_list") : QStringLiteral("my_list"));
@@ -160,7 +160,7 @@ void SeriesDetailsController::_build()
 
     if (catalog && s)
         _showRelated(_related, _item, catalog->series(), catalog->seriesCats(), s->prefs.catalogOrder(kKind),
-                     s->prefs.hiddenCategories(kKind), seriesFields, [](const SeriesItem &v) { return v.cover; });
+                     s->library().hiddenCategories(kKind), seriesFields, [](const SeriesItem &v) { return v.cover; });
     else
         _showRelated(_related, _item, {}, {}, {}, {}, seriesFields, [](const SeriesItem &v) { return v.cover; });
 
@@ -198,7 +198,7 @@ void SeriesDetailsController::_rebuildRow()
         const Season &shown = _info->seasons[season];
         for (const Episode &e : shown.episodes)
             cards.append(episodeCard(
-                e, _session ? _session->prefs.findHistory(QStringLiteral("episode"), e.id) : std::nullopt, _item.cover));
+                e, _session ? _session->library().findHistory(QStringLiteral("episode"), e.id) : std::nullopt, _item.cover));
     }
     const std::pair<int, int> row{_infoGeneration, season};
     if (row == _row) {
@@ -221,7 +221,7 @@ int SeriesDetailsController::watchedCard() const
 {
     if (!_open || !_info || !_session)
         return -1;
-    const std::optional<EpisodePlace> place = seriesResume(&*_info, _session->prefs.findSeries(_item.id));
+    const std::optional<EpisodePlace> place = seriesResume(&*_info, _session->library().findSeries(_item.id));
     return place && place->season == selectedSeason() ? place->episode : -1;
 }
 
@@ -279,9 +279,9 @@ void SeriesDetailsController::_playEpisode(int season, int episode)
 
 std::optional<PlayRequest> SeriesDetailsController::request(int season, int episode, bool ask, qint64 startMs) const
 {
-    if (!_open || !_info || !_session || !_session->client)
+    if (!_open || !_info || !_session || !_session->list().client())
         return std::nullopt;
-    std::optional<PlayRequest> r = episodeRequest(*_info, *_session->client, _item, season, episode, ask, startMs);
+    std::optional<PlayRequest> r = episodeRequest(*_info, *_session->list().client(), _item, season, episode, ask, startMs);
     if (!r)
         return r;
     // Asked by the player while this page lies beneath it; a closed page answers none.

@@ -69,7 +69,7 @@ QCoro::Task<void> EntryController::_submit()
 {
     QPointer<EntryController> self(this);
     AppSession *s = _session();
-    const bool partner = s && s->entryMode == EntryMode::partner;
+    const bool partner = s && s->entryMode() == EntryMode::partner;
     auto task = _deps.call ? _deps.call(partner, _code, _user, _password) : sessionCall(s, partner, _code, _user, _password);
     const Outcome out = co_await std::move(task);
     // The screen may have closed meanwhile: nothing is left to tell.

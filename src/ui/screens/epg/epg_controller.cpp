@@ -139,8 +139,9 @@ void EpgController::load()
 QCoro::Task<void> EpgController::_load()
 {
     const std::weak_ptr<bool> alive = _alive;
-    std::optional<XtreamClient> client = _session ? _session->client : std::nullopt;
-    const qint64 offset = _session && _session->auth ? _session->auth->offsetSeconds : 0;
+    const XtreamClient *open = _session ? _session->list().client() : nullptr;
+    std::optional<XtreamClient> client = open ? std::optional<XtreamClient>(*open) : std::nullopt;
+    const qint64 offset = _session && _session->list().auth() ? _session->list().auth()->offsetSeconds : 0;
     const QString streamId = _group && _group->best ? _group->best->id : QString();
     QList<EpgItem> result;
     bool failed = false;
@@ -324,9 +325,9 @@ void EpgController::setPageWidth(qreal width)
 
 std::optional<PlayRequest> EpgController::_catchUp(const EpgItem &item) const
 {
-    if (!_session || !_session->client || !_group || !_group->best)
+    if (!_session || !_session->list().client() || !_group || !_group->best)
         return std::nullopt;
-    const XtreamClient &client = *_session->client;
+    const XtreamClient &client = *_session->list().client();
     const QString url = catchUpUrl(item, client.login().password, client.baseUrl(), _group->best->id,
                                    client.login().username);
     if (url.isEmpty())

@@ -79,7 +79,7 @@ void HomeController::setDeps(HomeDeps deps)
 void HomeController::_setSession(AppSession *session)
 {
     _session = session;
-    _watch.setSession(_session);
+    _watch.setSession(_session, SessionWatch::History);
     refresh();
 }
 
@@ -90,9 +90,9 @@ void HomeController::refresh()
         return;
     _watch.followCatalog();
     HomeSource src;
-    if (_session && _session->catalog) {
-        src.catalog = _session->catalog;
-        src.history = _session->prefs.history();
+    if (_session && _session->list().catalog()) {
+        src.catalog = _session->list().catalog();
+        src.history = _session->library().history();
         src.homeLiveChannels = _session->homeLiveChannels();
         src.liveBuild = _session->liveBuildIfMade();
         src.qualityTags = _session->qualityTags();
@@ -100,7 +100,7 @@ void HomeController::refresh()
         // The catalog-wide lists come off the GUI thread. Until the first land their rows are loading
         // lines; after that the lists on show stay until the new ones land, so that a part arriving
         // never takes the cards (and the focused one) away for the frames in between.
-        CatalogMemoHub *hub = CatalogMemoHub::of(_session->catalog.get());
+        CatalogMemoHub *hub = CatalogMemoHub::of(_session->list().catalog().get());
         src.prepared = true;
         if (HomeListsPtr made = hub->memo<CatalogMemo<HomeListsKey, HomeLists>>().get(
                 hub, homeListsKey(src.catalog, src.featured), [](const HomeListsKey &k) { return makeHomeLists(k); }))
@@ -260,8 +260,9 @@ void HomeController::activate(const QString &rowId, const QString &key)
     case HomeAction::openSeries: emit openSeriesRequested(seriesArg(item->series)); break;
     case HomeAction::resumeMovie:
         // Without an open account there is nothing to play.
-        if (_session && _session->client)
-            emit openPlayerRequested(QVariant::fromValue(resumeRequest(*_session->client, item->entry, item->movie)));
+        if (_session && _session->list().client())
+            emit openPlayerRequested(
+                QVariant::fromValue(resumeRequest(*_session->list().client(), item->entry, item->movie)));
         break;
     }
 }
@@ -302,13 +303,13 @@ void HomeController::_followShownItem()
 
 QCoro::Task<void> HomeController::_loadVodInfo(QString movieId)
 {
-    if (!_session || !_session->client || _inFlight.contains(movieId))
+    if (!_session || !_session->list().client() || _inFlight.contains(movieId))
         co_return;
     // One request per movie at a time: a second wish for it waits for the first answer.
     _inFlight.insert(movieId);
     ++_requests;
     const std::weak_ptr<bool> alive = _alive;
-    const XtreamClient client = *_session->client;
+    const XtreamClient client = *_session->list().client();
     auto call = fetchMovieInfo(client, movieId);
     const XtreamResult<std::optional<MovieInfo>> r = co_await call;
     if (alive.expired())

@@ -55,12 +55,12 @@ const BrowseRules &LiveBrowser::_rules()
     // The adult rule asks for one category per channel; a search walks thousands of channels. The live
     // lists never drop a recent or favourite channel of a hidden category, so these rules hide nothing.
     AppSession *s = _screen->session();
-    const auto cats = s && s->catalog ? s->catalog->liveCats() : nullptr;
+    const auto cats = s && s->list().catalog() ? s->list().catalog()->liveCats() : nullptr;
     if (cats.get() != _rulesFor) {
         _rulesFor = cats.get();
         _browse = browseRules(cats ? *cats : QList<Category>(), {}, false);
     }
-    _browse.unlocked = s && s->adultUnlocked;
+    _browse.unlocked = s && s->library().adultUnlocked();
     return _browse;
 }
 
@@ -97,17 +97,17 @@ QList<LiveGroupPtr> LiveBrowser::_channels(const QString &key)
         return {};
     if (key == kRecent) {
         if (!_recentIds)
-            _recentIds = s->prefs.recentsLive();
+            _recentIds = s->library().recentsLive();
         return _byIds(*_recentIds + _played, *build);
     }
     if (key == kFav)
-        return _byIds(s->prefs.favorites(kLive), *build);
+        return _byIds(s->library().favorites(kLive), *build);
     if (key == kSearch) {
         const QString q = foldText(_query);
         QList<LiveGroupPtr> out;
         if (q.isEmpty())
             return out;
-        const QStringList hidden = s->prefs.hiddenCategories(kLive);
+        const QStringList hidden = s->library().hiddenCategories(kLive);
         const QSet<QString> hiddenSet(hidden.begin(), hidden.end());
         for (qsizetype c = 0; c < build->byCategory.size(); ++c) {
             if (hiddenSet.contains(build->byCategory.keyAt(c)))
@@ -128,9 +128,9 @@ QList<LiveGroupPtr> LiveBrowser::_channels(const QString &key)
 QList<Category> LiveBrowser::_cats() const
 {
     AppSession *s = _screen->session();
-    if (!_screen->hasCatalog() || !s->catalog->liveCats())
+    if (!_screen->hasCatalog() || !s->list().catalog()->liveCats())
         return {};
-    return visibleCategories(*s->catalog->liveCats(), s->prefs.hiddenCategories(kLive));
+    return visibleCategories(*s->list().catalog()->liveCats(), s->library().hiddenCategories(kLive));
 }
 
 QString LiveBrowser::_initialCat()
@@ -277,7 +277,7 @@ QSet<QString> LiveBrowser::_favoriteIds() const
     AppSession *s = _screen->session();
     if (!s)
         return {};
-    const QStringList f = s->prefs.favorites(kLive);
+    const QStringList f = s->library().favorites(kLive);
     return QSet<QString>(f.begin(), f.end());
 }
 
@@ -532,8 +532,7 @@ void LiveBrowser::toggleFavorite()
     AppSession *s = _screen->session();
     if (!g || !g->first || !s)
         return;
-    s->prefs.toggleFavorite(kLive, g->first->id);
-    s->notify();
+    s->library().toggleFavorite(kLive, g->first->id);
 }
 
 void LiveBrowser::channelPlayed(const QString &id)

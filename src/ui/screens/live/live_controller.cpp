@@ -51,15 +51,24 @@ void LiveController::setDeps(LiveDeps deps)
 
 void LiveController::_setSession(AppSession *session)
 {
-    if (_session)
+    if (_session) {
         disconnect(_session, nullptr, this, nullptr);
+        disconnect(&_session->library(), nullptr, this, nullptr);
+    }
     _session = session;
-    if (session)
-        connect(session, &AppSession::changed, this, [this] {
+    if (session) {
+        const auto redraw = [this] {
             _browser->_refresh();
             emit _overlay->channelChanged();
             emit catalogChanged();
-        });
+        };
+        connect(session, &AppSession::changed, this, redraw);
+        // The lists show the favourites and keep to the hidden categories and the adult lock.
+        UserLibrary *library = &session->library();
+        connect(library, &UserLibrary::favouritesChanged, this, redraw);
+        connect(library, &UserLibrary::hiddenChanged, this, redraw);
+        connect(library, &UserLibrary::unlockChanged, this, redraw);
+    }
     _browser->_refresh();
     emit catalogChanged();
 }
@@ -71,13 +80,13 @@ void LiveController::_setClock(Clock *clock)
     _overlay->setClock(_clock);
 }
 
-bool LiveController::hasCatalog() const { return _session && _session->catalog; }
+bool LiveController::hasCatalog() const { return _session && _session->list().catalog(); }
 
 bool LiveController::remote() const { return _deps.remoteMode ? _deps.remoteMode() : TvKeys::instance()->modoControle(); }
 
 bool LiveController::isFavorite(const LiveGroup &group) const
 {
-    return group.first && _session && _session->prefs.isFavorite(kLive, group.first->id);
+    return group.first && _session && _session->library().isFavorite(kLive, group.first->id);
 }
 
 QList<EpgItem> LiveController::guide(const LiveGroup &group) const { return _epg ? _epg->guide(group) : QList<EpgItem>(); }
@@ -193,7 +202,7 @@ void LiveController::_play(const LiveGroupPtr &group, const LiveVariantPtr &vari
     } else {
         // No playback side: the channel counts as playing its best variant.
         if (_session && group->first)
-            _session->prefs.addRecentLive(group->first->id);
+            _session->library().addRecentLive(group->first->id);
         setPlaying(group, variant ? variant : (group->variants.isEmpty() ? nullptr : group->variants.first()));
         setFailed(false);
     }

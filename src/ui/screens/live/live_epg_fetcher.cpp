@@ -9,13 +9,13 @@ LiveEpgFetcher::LiveEpgFetcher(AppSession *session, Clock *clock, QObject *paren
 {
     fetch = [this](QString streamId) -> QCoro::Task<XtreamResult<QList<JsonObject>>> {
         // The client is copied: the session may replace or drop its own while the request runs.
-        if (!_session || !_session->client) {
+        if (!_session || !_session->list().client()) {
             XtreamResult<QList<JsonObject>> none;
             none.error = QStringLiteral("network");
             return
                 [](XtreamResult<QList<JsonObject>> r) -> QCoro::Task<XtreamResult<QList<JsonObject>>> { co_return r; }(none);
         }
-        return _session->client->shortEpg(std::move(streamId));
+        return _session->list().client()->shortEpg(std::move(streamId));
     };
 }
 
@@ -72,9 +72,9 @@ void LiveEpgFetcher::_schedulePump()
 
 void LiveEpgFetcher::_pumpEpg()
 {
-    if (_closed || !_session || !_session->client)
+    if (_closed || !_session || !_session->list().client())
         return;
-    const qint64 offset = _session->auth ? _session->auth->offsetSeconds : 0;
+    const qint64 offset = _session->list().auth() ? _session->list().auth()->offsetSeconds : 0;
     while (_inFlight.size() < limits.maxInFlight && !_queue.isEmpty()) {
         QString id;
         if (!_priority.isEmpty() && _queue.contains(_priority)) {

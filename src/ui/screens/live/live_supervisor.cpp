@@ -139,10 +139,10 @@ void LiveSupervisor::_openInitial(std::optional<QString> groupKey)
 
 bool LiveSupervisor::_groupAllowed(const LiveGroup &group) const
 {
-    if (!_session || !group.first || !_session->catalog)
+    if (!_session || !group.first || !_session->list().catalog())
         return true;
-    const auto cats = _session->catalog->liveCats();
-    return browseAllowed(browseRules(cats ? *cats : QList<Category>(), {}, _session->adultUnlocked),
+    const auto cats = _session->list().catalog()->liveCats();
+    return browseAllowed(browseRules(cats ? *cats : QList<Category>(), {}, _session->library().adultUnlocked()),
                          group.first->categoryId);
 }
 
@@ -170,15 +170,6 @@ void LiveSupervisor::close()
     _open = false;
     _closed = true;
     TavEnv::instance()->removeVideoScreen();
-    // The screens that read the session show the recent channels this visit added (playing sends no
-    // notification of its own).
-    if (_session) {
-        QPointer<AppSession> session(_session);
-        _afterFrame(_session, [session] {
-            if (session)
-                session->notify();
-        });
-    }
     disconnect(_appState);
     for (const auto &c : std::as_const(_subscriptions))
         disconnect(c);
@@ -207,9 +198,9 @@ void LiveSupervisor::play(const LiveGroupPtr &group, const LiveVariantPtr &v)
     if (!group || _closed)
         return;
     emit playStarting();
-    if (!_session || !_session->client)
+    if (!_session || !_session->list().client())
         return;
-    const XtreamClient &client = *_session->client;
+    const XtreamClient &client = *_session->list().client();
     AppPrefs &prefs = _session->prefs;
 
     QList<LiveVariantPtr> order;
@@ -218,8 +209,8 @@ void LiveSupervisor::play(const LiveGroupPtr &group, const LiveVariantPtr &v)
                                       : group->variants;  // views kept alive by build and group
     // A quality set spans categories by the channel's name: while locked, a source of an adult category is
     // neither chosen nor fallen back to.
-    const auto cats = _session->catalog ? _session->catalog->liveCats() : nullptr;
-    const BrowseRules rules = browseRules(cats ? *cats : QList<Category>(), {}, _session->adultUnlocked);
+    const auto cats = _session->list().catalog() ? _session->list().catalog()->liveCats() : nullptr;
+    const BrowseRules rules = browseRules(cats ? *cats : QList<Category>(), {}, _session->library().adultUnlocked());
     const auto allowed = [&rules](const LiveVariantPtr &x) {
         return x && (!x->stream || browseAllowed(rules, x->stream->categoryId));
     };
@@ -240,7 +231,7 @@ void LiveSupervisor::play(const LiveGroupPtr &group, const LiveVariantPtr &v)
         return;
 
     if (group->first) {
-        prefs.addRecentLive(group->first->id);
+        _session->library().addRecentLive(group->first->id);
         emit channelPlayed(group->first->id);
     }
 
@@ -436,9 +427,9 @@ void LiveSupervisor::_armStable()
             return;
         _recovering = false;
         _recoveries = 0;
-        if (_session->client && _index >= 0 && _index < _candidates.size()) {
+        if (_session->list().client() && _index >= 0 && _index < _candidates.size()) {
             // Remembered under the key the plan looks it up by (the server, else the base URL).
-            const XtreamClient &client = *_session->client;
+            const XtreamClient &client = *_session->list().client();
             LiveUrlMemory memory = _session->prefs.liveForm();
             if (memory.remember(client.login().server, client.baseUrl(), _candidates.at(_index).form))
                 _session->prefs.saveLiveForm(memory);

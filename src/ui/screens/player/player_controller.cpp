@@ -49,8 +49,8 @@ void PlayerController::setDeps(PlayerDeps deps)
         _deps.prefs = &session->prefs;
     if (!_deps.log && session)
         _deps.log = &session->log;
-    if (!_deps.notify)
-        _deps.notify = [] { SessionFace::instance()->notify(); };
+    if (!_deps.library && session)
+        _deps.library = &session->library();
     if (!_deps.makePlayer)
         _deps.makePlayer = [](VideoMode mode) { return newLivePlayer(mode); };
     if (!_deps.online)
@@ -189,8 +189,8 @@ void PlayerController::_online(std::function<void(std::optional<bool>)> then)
 void PlayerController::_start()
 {
     qint64 start = _req.startMs;
-    if (_req.ask && _deps.prefs) {
-        const auto entry = _deps.prefs->findHistory(_req.kind, _req.id);
+    if (_req.ask && _deps.library) {
+        const auto entry = _deps.library->findHistory(_req.kind, _req.id);
         if (resumeAsked(entry)) {
             _resumeOpen = true;
             _resumeStart = entry->posMs;
@@ -711,17 +711,15 @@ void PlayerController::sheetClosed()
 
 // --- saving, next and leaving -------------------------------------------------------------------------
 
-void PlayerController::_save(bool done, bool notify)
+void PlayerController::_save(bool done)
 {
-    if (!_ready || !_deps.prefs)
+    if (!_ready || !_deps.library)
         return;
     const auto save = watchSave(_req, done, _position, _duration);
     if (!save)
         return;
-    _deps.prefs->saveHistory(save->entry, save->next);
+    _deps.library->saveHistory(save->entry, save->next);
     _finishedSaved = done;
-    if (notify && _deps.notify)
-        _deps.notify();
 }
 
 void PlayerController::_updateNext()
@@ -754,7 +752,7 @@ void PlayerController::declineNext()
 void PlayerController::_finished()
 {
     if (_nextDeclined) {
-        _save(true, true);
+        _save(true);
         leave();
     } else {
         goNext(true);
@@ -765,7 +763,7 @@ void PlayerController::goNext(bool done)
 {
     if (!_open_ || _leaving)
         return;
-    _save(done, true);
+    _save(done);
     const auto next = _req.callNext();
     if (!next) {
         leave();
@@ -785,7 +783,7 @@ void PlayerController::leave()
     _leaving = true;
     // After the end was saved as finished, the position short of it must not put the title back.
     if (!_finishedSaved)
-        _save(false, true);
+        _save(false);
     emit closeRequested();
 }
 

@@ -27,6 +27,7 @@
 #include <optional>
 
 class AppPrefs;
+class UserLibrary;
 class AppLog;
 class VideoController;
 
@@ -48,9 +49,9 @@ struct PlayerDeps
 {
     Clock *clock = nullptr;  // the system clock when null
     std::function<std::unique_ptr<Player>(VideoMode)> makePlayer;  // newLivePlayer
-    AppPrefs *prefs = nullptr;
+    AppPrefs *prefs = nullptr;  // the fit and the mode
+    UserLibrary *library = nullptr;  // the watch history
     AppLog *log = nullptr;
-    std::function<void()> notify;  // the session's change notification
     // Whether the network is reachable (none: the platform cannot tell); answers through the callback.
     std::function<void(std::function<void(std::optional<bool>)>)> online;
     // Runs an action after the next frame (the canvas's afterFrame).
@@ -215,7 +216,7 @@ private:
     // Seeks to the pending target after ms (a later nudge or scrub moves the target and restarts it).
     void _seekAfter(qint64 ms);
     void _finished();
-    void _save(bool done = false, bool notify = false);
+    void _save(bool done = false);
     void _updateNext();
     void _updateTracks();
     void _setPosition(qint64 ms);

@@ -25,7 +25,7 @@ void SearchController::setDeps(SearchDeps deps)
 void SearchController::_setSession(AppSession *session)
 {
     _session = session;
-    _watch.setSession(_session);
+    _watch.setSession(_session, SessionWatch::Hidden | SessionWatch::Unlock);
     refresh();
 }
 
@@ -36,13 +36,13 @@ void SearchController::refresh()
         return;
     _watch.followCatalog();
     SearchSource src;
-    if (_session && _session->catalog && searchable(_folded)) {
-        src.catalog = _session->catalog;
+    if (_session && _session->list().catalog() && searchable(_folded)) {
+        src.catalog = _session->list().catalog();
         src.liveBuild = _session->liveBuild();
-        src.hiddenLive = _session->prefs.hiddenCategories(QStringLiteral("live"));
-        src.hiddenMovies = _session->prefs.hiddenCategories(QStringLiteral("movie"));
-        src.hiddenSeries = _session->prefs.hiddenCategories(QStringLiteral("series"));
-        src.unlocked = _session->adultUnlocked;
+        src.hiddenLive = _session->library().hiddenCategories(QStringLiteral("live"));
+        src.hiddenMovies = _session->library().hiddenCategories(QStringLiteral("movie"));
+        src.hiddenSeries = _session->library().hiddenCategories(QStringLiteral("series"));
+        src.unlocked = _session->library().adultUnlocked();
     }
     _results = _builder.build(src, _folded, _credits);
     _model->setSearchRows(searchRows(_results));

@@ -41,8 +41,10 @@ void SettingsController::setDeps(SettingsDeps deps)
                 TavEnv::instance()->afterFrame(self.data(), std::move(action));
         };
     settingsDefaultDialogs(this, _deps);
-    if (_deps.session)
+    if (_deps.session) {
         connect(_deps.session, &AppSession::changed, this, &SettingsController::_redraw);
+        connect(&_deps.session->library(), &UserLibrary::hiddenChanged, this, &SettingsController::_redraw);
+    }
     _redraw();
 }
 
@@ -103,10 +105,11 @@ QString SettingsController::liveExplanation() const
 QString SettingsController::updatedAt() const
 {
     AppSession *s = session();
-    if (!s || !s->catalog || !s->catalog->at)
+    if (!s || !s->list().catalog() || !s->list().catalog()->at)
         return {};
-    return Strings::tr(QStringLiteral("list_updated_at"),
-                       {{QStringLiteral("t"), tavlo::ui::DateText::time(s->catalog->at->toLocalTime(), Strings::lang())}});
+    return Strings::tr(
+        QStringLiteral("list_updated_at"),
+        {{QStringLiteral("t"), tavlo::ui::DateText::time(s->list().catalog()->at->toLocalTime(), Strings::lang())}});
 }
 
 void SettingsController::_setSelected(SettingsItem item)
@@ -127,7 +130,8 @@ void SettingsController::_redraw()
     }
     const AppPrefs &prefs = s->prefs;
     const QList<PanelList> all = s->panelData ? s->panelData->lists : QList<PanelList>();
-    _menu->setRows(settingsMenuRows(prefs, {int(all.size()), s->currentList ? s->currentList->name : QString()}, _selected));
+    _menu->setRows(
+        settingsMenuRows(prefs, {int(all.size()), s->list().current() ? s->list().current()->name : QString()}, _selected));
 
     const QString lang = prefs.lang();
     _languages->setRows({{QStringLiteral("pt"), Strings::tr(QStringLiteral("lang_pt")), lang != QLatin1String("en")},
@@ -140,7 +144,7 @@ void SettingsController::_redraw()
     _formats->setRows(formats);
 
     QList<SettingsOptionRow> lists;
-    const QString current = s->currentList ? s->currentList->id : QString();
+    const QString current = s->list().current() ? s->list().current()->id : QString();
     for (int i = 0; i < all.size(); ++i)
         // Keyed by position: ids may be empty or repeat.
         lists.append({QString::number(i), settingsListLabel(all[i], i), !current.isEmpty() && all[i].id == current});
@@ -152,10 +156,10 @@ void SettingsController::_redraw()
         const QStringList hidden = prefs.hiddenCategories(kind);
         _categories->setHidden(QSet<QString>(hidden.begin(), hidden.end()));
         QList<SettingsCategoryRow> rows;
-        if (s->catalog) {
-            const SharedList<Category> cats = kind == QLatin1String("live")    ? s->catalog->liveCats()
-                                              : kind == QLatin1String("movie") ? s->catalog->vodCats()
-                                                                               : s->catalog->seriesCats();
+        if (s->list().catalog()) {
+            const SharedList<Category> cats = kind == QLatin1String("live")    ? s->list().catalog()->liveCats()
+                                              : kind == QLatin1String("movie") ? s->list().catalog()->vodCats()
+                                                                               : s->list().catalog()->seriesCats();
             if (cats) {
                 rows.reserve(cats->size());
                 for (const Category &c : *cats)

@@ -73,9 +73,8 @@ void SettingsController::toggleCategory(const QString &id)
     const QString kind = settingsHideKind(_selected);
     if (!s || kind.isEmpty() || kind != _shownHideKind)
         return;
-    const QStringList next = settingsToggledHidden(_catalogIds(kind), s->prefs.hiddenCategories(kind), id);
-    s->prefs.setHiddenCategories(kind, next);
-    _notify();
+    const QStringList next = settingsToggledHidden(_catalogIds(kind), s->library().hiddenCategories(kind), id);
+    s->library().setHiddenCategories(kind, next);
 }
 
 void SettingsController::refresh()
@@ -110,7 +109,7 @@ void SettingsController::chooseList(int index)
     if (!s || !s->panelData || index < 0 || index >= s->panelData->lists.size())
         return;
     const PanelList list = s->panelData->lists.at(index);
-    const bool current = s->currentList && !s->currentList->id.isEmpty() && s->currentList->id == list.id;
+    const bool current = s->list().current() && !s->list().current()->id.isEmpty() && s->list().current()->id == list.id;
     if (current)
         return;
     QPointer<AppSession> guard(s);
@@ -171,7 +170,7 @@ QCoro::Task<void> SettingsController::_forgotPin()
     if (!s)
         co_return;
     // The reset is proven by the open list's account password; without an open account there is none.
-    if (!s->client) {
+    if (!s->list().client()) {
         _toast(QStringLiteral("fl_forgot_pin_no_list"));
         co_return;
     }
@@ -181,9 +180,9 @@ QCoro::Task<void> SettingsController::_forgotPin()
         co_return;
     const SettingsDeps::PasswordCheck check = [s](const QString &password) -> std::optional<QString> {
         // Neither the typed nor the account's password is logged or kept.
-        if (!s || !s->client)
+        if (!s || !s->list().client())
             return text("fl_forgot_pin_no_list");
-        if (settingsSecretEquals(password, s->client->login().password))
+        if (settingsSecretEquals(password, s->list().client()->login().password))
             return std::nullopt;
         return text("fl_forgot_pin_wrong");
     };
@@ -194,7 +193,7 @@ QCoro::Task<void> SettingsController::_forgotPin()
         co_return;
     // Confirmed: stored even when the screen closed meanwhile.
     s->prefs.setParentalPin(config::defaultPin());
-    s->adultUnlocked = false;
+    s->library().setAdultUnlocked(false);
     if (_alive(self))
         self->_toast(QStringLiteral("pin_reset_done"));
 }

@@ -51,7 +51,8 @@ void VodController::setKind(const QString &kind)
 void VodController::_setSession(AppSession *session)
 {
     _session = session;
-    _watch.setSession(_session);
+    _watch.setSession(_session,
+                      SessionWatch::History | SessionWatch::Favourites | SessionWatch::Hidden | SessionWatch::Unlock);
     _refresh(false);
 }
 
@@ -61,10 +62,10 @@ VodPrefs VodController::_prefs() const
     VodPrefs p;
     if (!_session)
         return p;
-    p.hidden = _session->prefs.hiddenCategories(_kind.kind);
-    p.favourites = _session->prefs.favorites(_kind.kind);
-    p.history = _session->prefs.history();
-    p.unlocked = _session->adultUnlocked;
+    p.hidden = _session->library().hiddenCategories(_kind.kind);
+    p.favourites = _session->library().favorites(_kind.kind);
+    p.history = _session->library().history();
+    p.unlocked = _session->library().adultUnlocked();
     p.order = _session->prefs.catalogOrder(_kind.kind);
     return p;
 }
@@ -74,7 +75,7 @@ void VodController::_refresh(bool top)
     if (!_open)
         return;
     _watch.followCatalog();
-    Catalog *cat = _session ? _session->catalog.get() : nullptr;
+    Catalog *cat = _session ? _session->list().catalog().get() : nullptr;
     if (!cat) {
         // No open list: the page draws nothing.
         const bool was = _hasCatalog;

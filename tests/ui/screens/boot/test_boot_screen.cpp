@@ -153,7 +153,7 @@ private slots:
         QVERIFY(scene.item("bootLoading"));
         QVERIFY(!scene.item("bootSteps"));
         QVERIFY(scene.item("openLogo"));
-        scene.session->steps.insert(QStringLiteral("server"), QStringLiteral("connected"));
+        scene.session->list().setStep(QStringLiteral("server"), QStringLiteral("connected"));
         scene.session->notify();
         QVERIFY(!scene.item("bootLoading"));
         QVERIFY(scene.item("bootSteps"));

@@ -57,16 +57,17 @@ class TestDetailsController : public QObject
                                movie("3", "Outra", "10", 10), movie("4", "Mais Uma", "10", 5), movie("5", "Sem Ano", "11")};
         p.series = QList<SeriesItem>{series("7", "Mar Aberto (2014)", "20", 5), series("8", "Mar Aberto 4K (2014)", "20", 4),
                                      series("9", "Ilha", "20", 3)};
-        f->session.catalog = catalogOf(p);
+        f->session.list().setCatalog(catalogOf(p));
         if (client)
-            f->session.client = XtreamClient(XtreamLogin{server.baseUrl(), QStringLiteral("u"), QStringLiteral("p")});
+            f->session.list().setClient(
+                XtreamClient(XtreamLogin{server.baseUrl(), QStringLiteral("u"), QStringLiteral("p")}));
     }
     std::unique_ptr<MovieDetailsController> moviePage(const QString &id)
     {
         auto c = std::make_unique<MovieDetailsController>();
         c->setDeps({&f->session});
         const VodItem *m = nullptr;
-        for (const VodItem &v : *f->session.catalog->vod())
+        for (const VodItem &v : *f->session.list().catalog()->vod())
             if (v.id == id)
                 m = &v;
         c->setMovie(m ? movieArg(*m) : QVariantMap{{"id", id}, {"name", "Fora do Catálogo"}});
@@ -76,7 +77,7 @@ class TestDetailsController : public QObject
     {
         auto c = std::make_unique<SeriesDetailsController>();
         c->setDeps({&f->session});
-        c->setSeries(seriesArg(f->session.catalog->series()->at(0)));
+        c->setSeries(seriesArg(f->session.list().catalog()->series()->at(0)));
         if (id != QLatin1String("7"))
             c->setSeries(QVariantMap{{"id", id}});
         return c;
@@ -256,8 +257,7 @@ private slots:
         QCOMPARE(c->lines(), (QStringList{"buttons", "versions", "similar"}));
         const int computed = c->related().computations();
         f->session.notify();
-        f->prefs.saveHistory(watched("movie", "3"));
-        f->session.notify();
+        f->session.library().saveHistory(watched("movie", "3"));
         QCOMPARE(c->related().computations(), computed);
         f->prefs.setCatalogOrder("movie", CatalogOrder::alphabetical);
         f->session.notify();

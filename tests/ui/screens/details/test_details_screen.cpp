@@ -69,8 +69,8 @@ class TestDetailsScreen : public QObject
         p.vod = QList<VodItem>{movie("1", "Noite Longa (2018)", "10", 100), movie("2", "Noite Longa 4K (2018)", "10", 10),
                                movie("3", "Outra", "10", 50), movie("4", "Mais Uma", "10", 40)};
         p.series = QList<SeriesItem>{series("7", "Mar Aberto (2014)", "20", 100), series("8", "Ilha", "20", 50)};
-        s.catalog = catalogOf(p);
-        s.client = XtreamClient(XtreamLogin{server.baseUrl(), QStringLiteral("u"), QStringLiteral("p")});
+        s.list().setCatalog(catalogOf(p));
+        s.list().setClient(XtreamClient(XtreamLogin{server.baseUrl(), QStringLiteral("u"), QStringLiteral("p")}));
     }
 
 private slots:
@@ -235,8 +235,7 @@ private slots:
         QVERIFY(opened("player", 3));
         // The player went on to the third episode and saved it.
         AppSession &s = *scene->session;
-        s.prefs.saveHistory(watched("episode", "s1e3", "7", 300'000, 2'400'000));
-        s.notify();
+        s.library().saveHistory(watched("episode", "s1e3", "7", 300'000, 2'400'000));
         QVERIFY(back());
         QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("episode-s1e3"), 2000);
         QVERIFY(step(Qt::Key_Left, "episode-s1e2"));
@@ -245,8 +244,7 @@ private slots:
         QVERIFY(step(Qt::Key_Up, "button-watch"));
         scene->key(Qt::Key_Return);
         QVERIFY(opened("player", 3));
-        s.prefs.saveHistory(watched("episode", "s1e4", "7", 300'000, 2'400'000));
-        s.notify();
+        s.library().saveHistory(watched("episode", "s1e4", "7", 300'000, 2'400'000));
         QVERIFY(back());
         QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("button-watch"), 2000);
     }

@@ -72,7 +72,7 @@ class TestEntryScreen : public QObject
         scene.session->loginOptions.demo = true;
         scene.session->panelData = PanelData{};
         scene.session->panelData->demoUrl = QStringLiteral("http://127.0.0.1:9/demo.m3u");
-        scene.session->entryMode = mode;
+        scene.session->stage().setEntry(mode);
         scene.phase(Phase::entry);
     }
 
@@ -212,7 +212,7 @@ private slots:
     void submission()
     {
         RootScene scene;  // a session in partner mode for the controller to read
-        scene.session->entryMode = EntryMode::partner;
+        scene.session->stage().setEntry(EntryMode::partner);
         Calls calls;
         EntryController ctl;
         calls.attach(&ctl);
@@ -245,7 +245,7 @@ private slots:
         calls.answerWith(QStringLiteral("login_err_partner_not_found"));
         QVERIFY(ctl.codeError());
         ctl.chooseMode(QStringLiteral("mac"));
-        QCOMPARE(scene.session->entryMode, EntryMode::mac);
+        QCOMPARE(scene.session->entryMode(), EntryMode::mac);
         QVERIFY(ctl.errorText().isEmpty());
         QVERIFY(ctl.codeError());
 
@@ -343,10 +343,10 @@ private slots:
         QVERIFY(scene.walkTo(Qt::Key_Up, QStringLiteral("tab-partner")));
         QVERIFY(scene.walkTo(Qt::Key_Right, QStringLiteral("tab-mac")));
         QVERIFY(scene.walkTo(Qt::Key_Left, QStringLiteral("tab-partner")));
-        QCOMPARE(scene.session->entryMode, EntryMode::mac);
+        QCOMPARE(scene.session->entryMode(), EntryMode::mac);
         QVERIFY(!scene.text("entryError").isEmpty());
         scene.key(Qt::Key_Return);
-        QCOMPARE(scene.session->entryMode, EntryMode::partner);
+        QCOMPARE(scene.session->entryMode(), EntryMode::partner);
         QVERIFY(scene.item("partnerForm"));
         QVERIFY(scene.text("entryError").isEmpty() || !scene.item("entryError"));
 
@@ -372,7 +372,7 @@ private slots:
         controllerOf(scene)->submit();
         // What the session does on that answer.
         scene.session->loginOptions.partner = false;
-        scene.session->entryMode = EntryMode::mac;
+        scene.session->stage().setEntry(EntryMode::mac);
         scene.session->notify();
         calls.answerWith(QStringLiteral("login_err_login_disabled"));
         QVERIFY(!scene.item("entryTabs"));

@@ -263,8 +263,8 @@ private slots:
         ManualClock clock;
         clock.setWall(utc("2026-06-10T15:00:00Z"));  // 12:00 in São Paulo
         AppSession session(QString(), log, PlatformInfo(), prefs);
-        session.client = XtreamClient(
-            XtreamLogin{QStringLiteral("http://tv.example:8080"), QStringLiteral("ana"), QStringLiteral("p%41ss")});
+        session.list().setClient(XtreamClient(
+            XtreamLogin{QStringLiteral("http://tv.example:8080"), QStringLiteral("ana"), QStringLiteral("p%41ss")}));
         auto c = make(clock, "America/Sao_Paulo", channel(true), &session);
         EpgItem i = item("2026-06-10T00:30:00Z", 45, title);  // yesterday 21:30 local
         i.rawStart = QStringLiteral("2026-06-09 21:30:00");
@@ -312,8 +312,8 @@ private slots:
         ManualClock clock;
         AppSession session(QString(), log, PlatformInfo(), prefs);
         if (client)
-            session.client = XtreamClient(
-                XtreamLogin{QStringLiteral("http://tv.example"), QStringLiteral("u"), QStringLiteral("p")});
+            session.list().setClient(
+                XtreamClient(XtreamLogin{QStringLiteral("http://tv.example"), QStringLiteral("u"), QStringLiteral("p")}));
         auto c = make(clock, "Europe/Berlin", channel(archive), &session);
         EpgItem i;
         i.title = QStringLiteral("Filme");
@@ -370,8 +370,8 @@ private slots:
         AppSession session(QString(), log, PlatformInfo(), prefs);
         XtreamLimits limits;
         limits.fullEpgMs = 300;
-        session.client = XtreamClient(XtreamLogin{server.baseUrl(), server.username(), server.password()}, std::nullopt,
-                                      &clock, limits);
+        session.list().setClient(
+            XtreamClient(XtreamLogin{server.baseUrl(), server.username(), server.password()}, std::nullopt, &clock, limits));
         auto c = make(clock, "UTC", channel(true), &session);
         QAbstractItemModelTester days(c->daysModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QAbstractItemModelTester rows(c->rowsModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -411,7 +411,7 @@ private slots:
         ManualClock clock;
         clock.setWall(utc("2026-06-10T12:00:00Z"));
         AppSession session(QString(), log, PlatformInfo(), prefs);
-        session.client = XtreamClient(XtreamLogin{server.baseUrl(), server.username(), server.password()});
+        session.list().setClient(XtreamClient(XtreamLogin{server.baseUrl(), server.username(), server.password()}));
         auto c = make(clock, "UTC", channel(true), &session);
         QSignalSpy loaded(c.get(), &EpgController::loadedChanged);
         c->load();
@@ -437,7 +437,7 @@ private slots:
         ManualClock clock;
         clock.setWall(utc("2026-06-10T11:10:00Z"));  // programme 5 runs
         AppSession session(QString(), log, PlatformInfo(), prefs);
-        session.client = XtreamClient(XtreamLogin{server.baseUrl(), server.username(), server.password()});
+        session.list().setClient(XtreamClient(XtreamLogin{server.baseUrl(), server.username(), server.password()}));
         auto c = make(clock, "UTC", channel(true), &session);
         QSignalSpy loaded(c.get(), &EpgController::loadedChanged);
         c->load();

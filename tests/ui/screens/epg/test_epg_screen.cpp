@@ -67,8 +67,8 @@ private slots:
         live.name = QStringLiteral("live");
         live.live = shareList(QList<LiveStream>{s});
         cat->set(live);
-        session->catalog = cat;
-        session->client = XtreamClient(XtreamLogin{server.baseUrl(), server.username(), server.password()});
+        session->list().setCatalog(cat);
+        session->list().setClient(XtreamClient(XtreamLogin{server.baseUrl(), server.username(), server.password()}));
         SessionFace::setSession(session.get());
 
         // Yesterday two, today thirty half-hours from 06:00 (UTC), tomorrow one.

@@ -69,8 +69,8 @@ class TestHomeController : public QObject
         p.vod = QList<VodItem>{movie("1", "Um (2001)", "10", 30), movie("2", "Dois", "10", 20),
                                movie("3", "Três", "10", 10)};
         p.series = QList<SeriesItem>{series("7", "Sete", "20", 5)};
-        session->catalog = catalogOf(p);
-        session->client = XtreamClient(XtreamLogin{server.baseUrl(), QStringLiteral("u"), QStringLiteral("p")});
+        session->list().setCatalog(catalogOf(p));
+        session->list().setClient(XtreamClient(XtreamLogin{server.baseUrl(), QStringLiteral("u"), QStringLiteral("p")}));
         WatchEntry e = watched("episode", "e1", "7");
         prefs->saveHistory(e);
         prefs->saveHistory(watched("movie", "1", {}, 600000, 3600000));
@@ -168,18 +168,16 @@ private slots:
         QCOMPARE(c->rowsModel()->cardsOf(QStringLiteral("continue")), cards);
 
         // A title watched: the row changes by its keys.
-        prefs->saveHistory(watched("movie", "2"));
-        session->notify();
+        session->library().saveHistory(watched("movie", "2"));
         QCOMPARE(cards->count(), 3);
         QCOMPARE(cards->keyAt(0), QStringLiteral("hmovie2"));
 
         // The unlock changes nothing here.
-        session->adultUnlocked = true;
-        session->notify();
+        session->library().setAdultUnlocked(true);
         QCOMPARE(c->rowsModel()->count(), 6);
 
         // The list goes: no rows, no hero.
-        session->catalog.reset();
+        session->list().setCatalog(nullptr);
         session->notify();
         QCOMPARE(c->rowsModel()->count(), 0);
         QVERIFY(c->noCards());
@@ -267,15 +265,13 @@ private slots:
         c->rowsBlurred();
 
         WatchEntry later = watched("episode", "e1", "7", 1800000, 3600000);
-        prefs->saveHistory(later);
-        session->notify();
+        session->library().saveHistory(later);
         QCOMPARE(c->hero().title, QStringLiteral("Watched e1"));
         QVERIFY(c->hero().hasProgress);
         QCOMPARE(c->hero().progress, 0.5);
 
         QSignalSpy hero(c.get(), &HomeController::heroChanged);
-        prefs->removeHistory(later);
-        session->notify();
+        session->library().removeHistory(later);
         QCOMPARE(hero.count(), 1);
         QVERIFY(!c->shownHero());
         QCOMPARE(c->hero().title, QStringLiteral("Watched 1"));  // the first card's, the movie still watched
@@ -330,10 +326,10 @@ private slots:
     // Up and Down skip the rows without cards; Up off the first row is not handled, Down off the last is.
     void rowSteps()
     {
-        session->catalog->pending.insert(QStringLiteral("vod"));
+        session->list().catalog()->pending.insert(QStringLiteral("vod"));
         CatalogPart vod;
         vod.name = QStringLiteral("vod");
-        session->catalog->set(vod);
+        session->list().catalog()->set(vod);
         auto c = make();
         QStringList ids;
         for (const HomeRow &r : c->rowList())
@@ -345,8 +341,7 @@ private slots:
         QCOMPARE(c->rowStep(4, true), -2);
         QCOMPARE(c->downFromTopBar(), 0);
 
-        prefs->clearPlaybackHistory();
-        session->notify();
+        session->library().clearPlaybackHistory();
         QCOMPARE(c->rowStep(2, false), 0);  // the placeholder sits under the live row now
         QCOMPARE(c->rowStep(0, false), -1);
     }
@@ -363,26 +358,22 @@ private slots:
         c->cardFocused(QStringLiteral("continue"), QStringLiteral("hmovie1"));
         QCOMPARE(c->remembered(QStringLiteral("continue")), 2);
 
-        prefs->saveHistory(watched("movie", "2"));  // 2, 3, 1, episode: the same keys moved
-        session->notify();
+        session->library().saveHistory(watched("movie", "2"));  // 2, 3, 1, episode: the same keys moved
         QCOMPARE(focus.count(), 1);
         QCOMPARE(focus.last().at(1).toInt(), 2);
-        prefs->saveHistory(watched("movie", "1", {}, 3600000, 3600000));  // watched to the end: gone
-        session->notify();
+        session->library().saveHistory(watched("movie", "1", {}, 3600000, 3600000));  // watched to the end: gone
         QCOMPARE(focus.count(), 2);
         QCOMPARE(focus.last().at(0).toInt(), 0);
         QCOMPARE(focus.last().at(1).toInt(), 2);  // the same place: the episode
         QCOMPARE(c->remembered(QStringLiteral("continue")), 2);
 
         c->rowsBlurred();
-        prefs->saveHistory(watched("movie", "3"));
-        session->notify();
+        session->library().saveHistory(watched("movie", "3"));
         QCOMPARE(focus.count(), 2);
 
         // The focused row goes altogether: the focus moves to the row now in its place.
         c->cardFocused(QStringLiteral("continue"), QStringLiteral("hmovie3"));
-        prefs->clearPlaybackHistory();
-        session->notify();
+        session->library().clearPlaybackHistory();
         QCOMPARE(focus.count(), 3);
         QCOMPARE(focus.last().at(0).toInt(), 0);  // live now
     }
@@ -413,7 +404,7 @@ private slots:
         QVERIFY(!r->ask);
         QCOMPARE(r->url, server.baseUrl() + QStringLiteral("/movie/u/p/1.mkv"));
 
-        session->client.reset();  // no account: nothing plays
+        session->list().setClient(std::nullopt);  // no account: nothing plays
         c->activate(QStringLiteral("continue"), QStringLiteral("hmovie1"));
         QCOMPARE(player.count(), 1);
         c->activate(QStringLiteral("continue"), QStringLiteral("nothing"));

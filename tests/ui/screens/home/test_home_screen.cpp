@@ -94,10 +94,11 @@ class TestHomeScreen : public QObject
         if (!moviesLoading)
             p.vod = movies;
         p.series = shows;
-        s.catalog = catalogOf(p);
+        s.list().setCatalog(catalogOf(p));
         if (moviesLoading)
-            s.catalog->pending.insert(QStringLiteral("vod"));
-        s.client = XtreamClient(XtreamLogin{QStringLiteral("http://127.0.0.1:9"), QStringLiteral("u"), QStringLiteral("p")});
+            s.list().catalog()->pending.insert(QStringLiteral("vod"));
+        s.list().setClient(
+            XtreamClient(XtreamLogin{QStringLiteral("http://127.0.0.1:9"), QStringLiteral("u"), QStringLiteral("p")}));
         s.prefs.saveHistory(watched("episode", "e1", "7"));
         s.prefs.saveHistory(watched("movie", "1", {}, 754000, 3600000));
     }
@@ -326,8 +327,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(scene->nav()->depth(), 2, 2000);
         QTRY_VERIFY_WITH_TIMEOUT(keysOnTop(), 2000);
 
-        s.prefs.saveHistory(watched("movie", "2", {}, 754000, 3600000));
-        s.notify();
+        s.library().saveHistory(watched("movie", "2", {}, 754000, 3600000));
         QTRY_COMPARE_WITH_TIMEOUT(controller()->rowList().first().id, QStringLiteral("continue"), 2000);
         bool framed = false;
         TavEnv::instance()->afterFrame(scene->page(), [&framed] { framed = true; });
@@ -438,10 +438,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(scene->nav()->top()->name(), QStringLiteral("series"), 2000);
 
         if (rowGoes)
-            s.prefs.clearPlaybackHistory();
+            s.library().clearPlaybackHistory();
         else
-            s.prefs.saveHistory(watched("episode", "e1", "2"));
-        s.notify();
+            s.library().saveHistory(watched("episode", "e1", "2"));
         // Frames go by: the keys stay with the page on top.
         QVERIFY(framesGoBy(frames));
         QVERIFY2(keysOnTop(), qPrintable(scene->focusName()));
@@ -464,8 +463,7 @@ private slots:
         scene->key(Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(scene->nav()->top()->name(), QStringLiteral("series"), 2000);
 
-        scene->session->prefs.saveHistory(watched("episode", "e2", "7"));
-        scene->session->notify();
+        scene->session->library().saveHistory(watched("episode", "e2", "7"));
         QVERIFY(framesGoBy(3));
         QVERIFY2(keysOnTop(), qPrintable(scene->focusName()));
         QVERIFY(back());
@@ -510,8 +508,8 @@ private slots:
             CatalogPart none;
             none.name = QStringLiteral("series");
             none.series = shareList(QList<SeriesItem>{});
-            s.catalog->set(none);
-            s.catalog->pending.insert(QStringLiteral("series"));
+            s.list().catalog()->set(none);
+            s.list().catalog()->pending.insert(QStringLiteral("series"));
         }
         scene->phase(AppSession::Phase::home);
         offthread::settle();
@@ -540,12 +538,12 @@ private slots:
             for (int i = 1; i <= 14; ++i)
                 movies.append(movie(QString::number(i), QStringLiteral("Filme %1").arg(i), "10", 200 - i));
             part.vod = shareList(movies);
-            s.catalog->pending.clear();
+            s.list().catalog()->pending.clear();
             if (seriesToo) {
                 CatalogPart shows;
                 shows.name = QStringLiteral("series");
                 shows.series = shareList(QList<SeriesItem>{series("1", "Série 1", "20", 100)});
-                s.catalog->set(shows);
+                s.list().catalog()->set(shows);
             }
         } else {
             part.name = QStringLiteral("series");
@@ -554,8 +552,8 @@ private slots:
                 shows.append(series(QString::number(i), QStringLiteral("Série %1").arg(i), "20", 200 - i));
             part.series = shareList(shows);
         }
-        s.catalog->set(part);
-        s.catalog->notify();
+        s.list().catalog()->set(part);
+        s.list().catalog()->notify();
         QVERIFY(framesGoBy(3));
         // Until the new lists land, the rows shown stay as they were.
         QCOMPARE(shownRows(), before);
@@ -616,8 +614,8 @@ private slots:
         CatalogPart part;
         part.name = QStringLiteral("vod");
         part.vod = shareList(movies);
-        s.catalog->set(part);
-        s.catalog->notify();
+        s.list().catalog()->set(part);
+        s.list().catalog()->notify();
         pool.release();
         // The new lists land (the card asks for the focus after the frame), and OK opens the movie first.
         QTRY_COMPARE_WITH_TIMEOUT(controller()->rowsModel()->cardsOf(QStringLiteral("featured_movies"))->keyAt(0),
@@ -648,9 +646,9 @@ private slots:
         CatalogPart vod;
         vod.name = QStringLiteral("vod");
         vod.vod = shareList(QList<VodItem>{movie("1", "Filme 1", "10", 5)});
-        scene->session->catalog->set(vod);
-        scene->session->catalog->pending.clear();
-        scene->session->catalog->notify();
+        scene->session->list().catalog()->set(vod);
+        scene->session->list().catalog()->pending.clear();
+        scene->session->list().catalog()->notify();
         QTRY_VERIFY_WITH_TIMEOUT(!scene->item(QStringLiteral("rowLoading")), 2000);
         scene->key(Qt::Key_Down);
         QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-m1"), 2000);

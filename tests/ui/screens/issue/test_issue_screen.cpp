@@ -157,7 +157,7 @@ private slots:
         scene.session->loginOptions.demo = true;
         scene.session->panelData = PanelData{};
         scene.session->panelData->demoUrl = QStringLiteral("http://127.0.0.1:9/demo.m3u");
-        scene.session->issueReason = IssueReason(reason);
+        scene.session->stage().setIssue(IssueReason(reason));
         scene.phase(Phase::listIssue);
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("button-retry"), 1000);
         QVERIFY(scene.reach(button));
@@ -232,7 +232,7 @@ private slots:
         QCOMPARE(quits, 1);
 
         scene.session->loginSource = LoginSource::partner;
-        scene.session->issueReason = IssueReason::down;
+        scene.session->stage().setIssue(IssueReason::down);
         scene.phase(Phase::listIssue);
         IssueDeps failing;
         failing.logout = failedLogout;

@@ -50,9 +50,9 @@ struct Fixture : SessionFixture
 
     void setCatalog(const QList<LiveStream> &streams)
     {
-        session.catalog = liveCatalog(streams,
-                                      {category("1", "Notícias"), category("2", "XXX Adultos"), category("3", "Esportes"),
-                                       category("4", "Vazia"), category("5", "Educativos")});
+        session.list().setCatalog(
+            liveCatalog(streams, {category("1", "Notícias"), category("2", "XXX Adultos"), category("3", "Esportes"),
+                                  category("4", "Vazia"), category("5", "Educativos")}));
     }
 
     void start()

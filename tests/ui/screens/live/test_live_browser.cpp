@@ -60,7 +60,7 @@ private slots:
             f.prefs.addRecentLive(recents[i]);
         for (qsizetype i = favorites.size(); i-- > 0;)
             f.prefs.toggleFavorite(QStringLiteral("live"), favorites[i]);
-        f.session.adultUnlocked = unlocked;
+        f.session.library().setAdultUnlocked(unlocked);
         f.start();
         if (!query.isEmpty())
             f.b.runSearch(query);

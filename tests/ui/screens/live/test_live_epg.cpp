@@ -31,7 +31,7 @@ struct Rig : TimedSessionFixture
     LiveEpgFetcher epg{&session, &clock};
     Rig()
     {
-        session.client.emplace(XtreamLogin{"http://srv.example", "u", "p"}, std::nullopt, &clock);
+        session.list().setClient(XtreamClient(XtreamLogin{"http://srv.example", "u", "p"}, std::nullopt, &clock));
         epg.fetch = gates.fetch();
     }
     void want(const QString &id) { epg.wantEpg(channel(id)); }

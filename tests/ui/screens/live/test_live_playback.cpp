@@ -64,11 +64,13 @@ struct Rig : TimedSessionFixture
             ++playersMade;
             return std::make_unique<FakePlayer>();
         };
-        session.client.emplace(XtreamLogin{QStringLiteral("http://srv.example"), QStringLiteral("u"), QStringLiteral("p")},
-                               std::nullopt, &clock);
-        session.catalog = liveCatalog({stream("10", "Globo", "1"), stream("11", "Record", "1"), stream("12", "Band", "1"),
-                                       stream("20", "Sport Um", "2"), stream("21", "Sport Dois", "2")},
-                                      {category("1", "Notícias"), category("2", "Esportes")});
+        session.list().setClient(
+            XtreamClient(XtreamLogin{QStringLiteral("http://srv.example"), QStringLiteral("u"), QStringLiteral("p")},
+                         std::nullopt, &clock));
+        session.list().setCatalog(
+            liveCatalog({stream("10", "Globo", "1"), stream("11", "Record", "1"), stream("12", "Band", "1"),
+                         stream("20", "Sport Um", "2"), stream("21", "Sport Dois", "2")},
+                        {category("1", "Notícias"), category("2", "Esportes")}));
 
         deps.clock = &clock;
         deps.remoteMode = [this] { return remote; };

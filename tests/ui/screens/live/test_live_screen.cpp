@@ -80,13 +80,13 @@ private slots:
         prefs.scope = QStringLiteral("list-a");
         prefs.setParentalPin(QStringLiteral("4321"));
         session = std::make_unique<AppSession>(QString(), log, PlatformInfo(), prefs);
-        session->client.emplace(XtreamLogin{QStringLiteral("http://127.0.0.1:9"), QStringLiteral("u"), QStringLiteral("p")},
-                                std::nullopt);
+        session->list().setClient(XtreamClient(
+            XtreamLogin{QStringLiteral("http://127.0.0.1:9"), QStringLiteral("u"), QStringLiteral("p")}, std::nullopt));
         newPlayer = [](const std::optional<PlayerConfig> &) { return std::make_unique<FakePlayer>(); };
-        session->catalog = liveCatalog(
-            {stream("10", "Globo", "1", "5"), stream("12", "Record", "1", "7"), stream("13", "Band", "1", "8"),
-             stream("20", "Hot One", "2", "90"), stream("40", "Cultura", "5", "40")},
-            {category("1", "Notícias"), category("2", "XXX Adultos"), category("5", "Educativos")});
+        session->list().setCatalog(
+            liveCatalog({stream("10", "Globo", "1", "5"), stream("12", "Record", "1", "7"), stream("13", "Band", "1", "8"),
+                         stream("20", "Hot One", "2", "90"), stream("40", "Cultura", "5", "40")},
+                        {category("1", "Notícias"), category("2", "XXX Adultos"), category("5", "Educativos")}));
         SessionFace::setSession(session.get());
     }
 
@@ -163,7 +163,7 @@ private slots:
             QTest::keyClick(&scene.window, Qt::Key(k));
         QTRY_COMPARE_WITH_TIMEOUT(c->browser()->selectedKey(), QStringLiteral("2"), 2000);
         QCOMPARE(scene.nav()->depth(), 2);
-        QVERIFY(session->adultUnlocked);
+        QVERIFY(session->library().adultUnlocked());
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("cat-2"), 2000);
 
         // Up to the news and Right within the dwell: selected at once, its first row focused.
@@ -323,11 +323,11 @@ private slots:
     // source, and the highlight stays on the family.
     void okAgainAfterAQualityPickSwitchesTheSource()
     {
-        const std::shared_ptr<Catalog> kept = session->catalog;
-        session->catalog = liveCatalog({stream("10", "Globo HD", "1", "5"), stream("11", "Globo FHD", "1", "5"),
-                                        stream("14", "Globo FHD", "1", "5"), stream("12", "Record", "1", "7")},
-                                       {category("1", "Notícias")});
-        const auto restore = qScopeGuard([&] { session->catalog = kept; });
+        const std::shared_ptr<Catalog> kept = session->list().catalog();
+        session->list().setCatalog(liveCatalog({stream("10", "Globo HD", "1", "5"), stream("11", "Globo FHD", "1", "5"),
+                                                stream("14", "Globo FHD", "1", "5"), stream("12", "Record", "1", "7")},
+                                               {category("1", "Notícias")}));
+        const auto restore = qScopeGuard([&] { session->list().setCatalog(kept); });
         prefs.clearPlaybackHistory();  // no recents: the news are selected
         FromHome live;
         QVERIFY2(openFromHome(live), qPrintable(live.scene.error));
@@ -381,13 +381,13 @@ private slots:
     // stood; the next arrow moves on from that row.
     void pageStepKeepsTheFocusOnAShownRow()
     {
-        const std::shared_ptr<Catalog> kept = session->catalog;
+        const std::shared_ptr<Catalog> kept = session->list().catalog();
         QList<LiveStream> many;
         for (int i = 0; i < 40; ++i)
             many.append(
                 stream(QString::number(100 + i), QStringLiteral("Canal %1").arg(i + 1), "1", QString::number(i + 1)));
-        session->catalog = liveCatalog(many, {category("1", "Notícias")});
-        const auto restore = qScopeGuard([&] { session->catalog = kept; });
+        session->list().setCatalog(liveCatalog(many, {category("1", "Notícias")}));
+        const auto restore = qScopeGuard([&] { session->list().setCatalog(kept); });
         prefs.clearPlaybackHistory();  // no recents: the news are selected
         FromHome live;
         QVERIFY2(openFromHome(live), qPrintable(live.scene.error));

@@ -41,7 +41,7 @@ struct Rig : TimedSessionFixture
                  bool openNow = true)
     {
         newPlayer = [](const std::optional<PlayerConfig> &) { return std::make_unique<FakePlayer>(); };
-        session.client.emplace(XtreamLogin{server, QStringLiteral("u"), QStringLiteral("p")}, route, &clock);
+        session.list().setClient(XtreamClient(XtreamLogin{server, QStringLiteral("u"), QStringLiteral("p")}, route, &clock));
         build = LiveGroups::build(
             shareList(QList<LiveStream>{stream("10", "News HD"), stream("11", "News FHD"), stream("20", "Sport")}),
             {QStringLiteral("FHD"), QStringLiteral("HD")}, true);
@@ -108,7 +108,7 @@ private slots:
     void openInitial();
     void initialPlayWaitsForTheList_data();
     void initialPlayWaitsForTheList();
-    void sessionToldAfterTheFrame();
+    void recentChannelAnnouncedWhenPlayed();
     void lateOnlineAnswersDoNothing_data();
     void lateOnlineAnswersDoNothing();
 };
@@ -245,7 +245,7 @@ void TestLiveSupervisor::completedWhileStartedIsStall()
 void TestLiveSupervisor::formRememberedAfterStablePlay()
 {
     Rig r;
-    const QString server = r.session.client->login().server;
+    const QString server = r.session.list().client()->login().server;
     r.sup->play(r.news());
     r.clock.advance(12000);  // the first candidate times out: the FHD... HD source's m3u8 plays
     r.ready();
@@ -366,11 +366,9 @@ void TestLiveSupervisor::closeStopsEverything()
     Rig r;
     r.sup->play(r.news());
     r.ready();
-    const int notified = r.session.revision();
     FakePlayer *p = &r.player();
     QSignalSpy destroyedSpy(p, &QObject::destroyed);
     r.sup->close();
-    QCOMPARE(r.session.revision(), notified + 1);
     QCOMPARE(r.sup->player(), nullptr);
     QCOMPARE(destroyedSpy.size(), 1);
     r.clock.advance(600000);
@@ -409,7 +407,7 @@ void TestLiveSupervisor::openInitial()
     music.categoryId = QStringLiteral("2");
     live.live = shareList(QList<LiveStream>{stream("20", "Sport"), music});
     cat->set(live);
-    r.session.catalog = cat;
+    r.session.list().setCatalog(cat);
     const LiveBuildPtr build = r.session.liveBuild();
     if (key == QStringLiteral("key-music"))
         key = build->byCategory.value("2").value(0)->key;
@@ -472,18 +470,21 @@ void TestLiveSupervisor::initialPlayWaitsForTheList()
     QCOMPARE(r.opened().size(), 1);
 }
 
-void TestLiveSupervisor::sessionToldAfterTheFrame()
+void TestLiveSupervisor::recentChannelAnnouncedWhenPlayed()
 {
     Rig r;
     QList<std::function<void()>> frames;
     r.setAfterFrame([&](QObject *, std::function<void()> fn) { frames.append(std::move(fn)); });
-    r.sup->play(r.news());
+    QSignalSpy recents(&r.session.library(), &UserLibrary::recentsChanged);
     const int notified = r.session.revision();
+    r.sup->play(r.news());
+    QCOMPARE(recents.count(), 1);
+    QCOMPARE(r.session.library().recentsLive().value(0), r.news()->first->id);
     r.sup->close();
-    QCOMPARE(r.session.revision(), notified);  // playing and closing send nothing at once
-    QCOMPARE(frames.size(), 1);
-    frames.takeFirst()();
-    QCOMPARE(r.session.revision(), notified + 1);
+    // Closing has nothing more to tell, now or after a frame.
+    QCOMPARE(recents.count(), 1);
+    QCOMPARE(r.session.revision(), notified);
+    QVERIFY(frames.isEmpty());
 }
 
 void TestLiveSupervisor::lateOnlineAnswersDoNothing_data()

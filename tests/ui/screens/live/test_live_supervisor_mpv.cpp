@@ -36,7 +36,8 @@ struct Rig : SessionFixture
 
     Rig(MediaServer &media, LiveSupervisorDelays delays, const QString &rememberedForm = {})
     {
-        session.client.emplace(XtreamLogin{media.server().baseUrl(), QStringLiteral("u"), QStringLiteral("p")});
+        session.list().setClient(
+            XtreamClient(XtreamLogin{media.server().baseUrl(), QStringLiteral("u"), QStringLiteral("p")}));
         if (!rememberedForm.isEmpty()) {
             LiveUrlMemory m = prefs.liveForm();
             m.remember(media.server().baseUrl(), rememberedForm);

@@ -106,9 +106,10 @@ private slots:
         // The demo account's live part, as the catalog would hold it.
         _prefs.scope = QStringLiteral("demo");
         _session = std::make_unique<AppSession>(QString(), _log, PlatformInfo(), _prefs);
-        _session->client.emplace(XtreamLogin{_demo.xtream(), QStringLiteral("demo"), QStringLiteral("demo")});
-        _session->catalog = loadDemoLive(*_session->client, &error);
-        QVERIFY2(_session->catalog, qPrintable(error));
+        _session->list().setClient(
+            XtreamClient(XtreamLogin{_demo.xtream(), QStringLiteral("demo"), QStringLiteral("demo")}));
+        _session->list().setCatalog(loadDemoLive(*_session->list().client(), &error));
+        QVERIFY2(_session->list().catalog(), qPrintable(error));
         SessionFace::setSession(_session.get());
         RealMpv::useSilentPlayers();
         TvKeys::install(false);

@@ -2,6 +2,7 @@
 // stall and reopen, failures and their log lines, lifecycle, the controls' timer and keys, seeking, the
 // track sheet, the fit, the resume question, saving, the next episode and Back.
 #include "app/prefs/app_prefs.h"
+#include "app/session/user_library.h"
 #include "history_entry.h"
 #include "core/log/app_log.h"
 #include "support/fake_player.h"
@@ -19,9 +20,10 @@ struct Fixture
 {
     ManualClock clock;
     AppPrefs prefs{std::make_unique<MemoryKeyValueStore>()};
+    UserLibrary library{prefs};
     AppLog log{&clock};
     FakePlayer *p = nullptr;
-    int notifies = 0;
+    int historyAnnounced = 0;  // the library's history signals
     std::optional<bool> online;  // the platform's answer (this one cannot tell)
     bool deferOnline = false;  // hold the answers until the test gives them
     QList<std::function<void(std::optional<bool>)>> pendingOnline;
@@ -35,12 +37,13 @@ struct Fixture
     explicit Fixture(std::optional<PlayRequest> request = std::nullopt)
     {
         prefs.scope = QStringLiteral("list1");
+        QObject::connect(&library, &UserLibrary::historyChanged, [this] { ++historyAnnounced; });
         c = std::make_unique<PlayerController>();
         PlayerDeps d;
         d.clock = &clock;
         d.prefs = &prefs;
         d.log = &log;
-        d.notify = [this] { ++notifies; };
+        d.library = &library;
         d.online = [this](std::function<void(std::optional<bool>)> then) {
             if (deferOnline)
                 pendingOnline.append(then);
@@ -715,7 +718,7 @@ private slots:
         if (start.isEmpty()) {
             QCOMPARE(f.closes, 1);
             QVERIFY(f.opens().isEmpty());
-            QCOMPARE(f.notifies, 0);
+            QCOMPARE(f.historyAnnounced, 0);
         } else {
             QCOMPARE(f.opens().size(), 1);
             QCOMPARE(f.opens()[0].args[1], start);
@@ -752,7 +755,7 @@ private slots:
         if (e)
             QCOMPARE(e->durMs, duration);
         f.c->leave();
-        QCOMPARE(f.notifies, saved >= 0 ? 1 : 0);
+        QCOMPARE(f.historyAnnounced, saved >= 0 ? 1 : 0);
     }
 
     void nextUpWindow_data()

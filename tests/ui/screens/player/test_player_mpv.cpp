@@ -3,6 +3,7 @@
 // delay, a cut MP4 keeps its resume point, a resume starts at the saved position through Range, and the end
 // of a Matroska file reached while keys are pressed ends the title.
 #include "app/prefs/app_prefs.h"
+#include "app/session/user_library.h"
 #include "history_entry.h"
 #include "core/log/app_log.h"
 #include "support/real_mpv.h"
@@ -106,6 +107,7 @@ QString shortMkv()
 struct Screen
 {
     AppPrefs prefs{std::make_unique<MemoryKeyValueStore>()};
+    UserLibrary library{prefs};
     AppLog log;
     MpvPlayer *mpv = nullptr;
     PlayerController c;
@@ -118,7 +120,7 @@ struct Screen
         PlayerDeps d;
         d.prefs = &prefs;
         d.log = &log;
-        d.notify = [] {};
+        d.library = &library;
         d.videoView = false;
         d.afterFrame = [](QObject *, std::function<void()> fn) { fn(); };
         d.makePlayer = [this, extra](VideoMode) {

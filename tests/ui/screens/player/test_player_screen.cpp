@@ -2,6 +2,7 @@
 // the failure view taking the focus on retry, the resume question, and Back's precedence down to leaving.
 #include "support/ui/nav_scene.h"
 #include "app/prefs/app_prefs.h"
+#include "app/session/user_library.h"
 #include "history_entry.h"
 #include "support/fake_player.h"
 #include "ui/playback/playback_glue.h"
@@ -251,11 +252,13 @@ private slots:
         // No session here: the controller has no history, so the question is asked through a fixture
         // store set before the first frame.
         AppPrefs prefs{std::make_unique<MemoryKeyValueStore>()};
-        prefs.saveHistory(historyEntry(40'000, 100'000));
+        UserLibrary library{prefs};
+        library.saveHistory(historyEntry(40'000, 100'000));
         PlayerController *c = open(s, f);
         QVERIFY(c);
         PlayerDeps d;
         d.prefs = &prefs;
+        d.library = &library;
         d.makePlayer = [](VideoMode m) { return newLivePlayer(m); };
         c->setDeps(d);
         QTRY_COMPARE_WITH_TIMEOUT(s.focusName(), QStringLiteral("resumeAt"), 2000);

@@ -39,7 +39,7 @@ struct Fixture : TimedSessionFixture
         p.vod = QList<VodItem>{movie("1", "Glória (2010)", "10"), movie("2", "Sem Nome", "10", 0, {}, {}, "555")};
         p.seriesCats = cats({{"20", "Séries"}});
         p.series = QList<SeriesItem>{series("7", "Globe Trotters", "20")};
-        session.catalog = catalogOf(p);
+        session.list().setCatalog(catalogOf(p));
         ctl = std::make_unique<SearchController>();
         SearchDeps d;
         d.session = &session;
@@ -136,13 +136,11 @@ private slots:
         Fixture f;
         f.ctl->submit("glob");
         QCOMPARE(f.keys("live"), QStringList{"id|100"});
-        f.session.adultUnlocked = true;
-        f.session.notify();
+        f.session.library().setAdultUnlocked(true);
         QCOMPARE(f.keys("live").size(), 2);
-        f.prefs.setHiddenCategories("live", {"1"});
-        f.session.notify();
+        f.session.library().setHiddenCategories("live", {"1"});
         QCOMPARE(f.keys("live").size(), 1);
-        f.session.catalog.reset();
+        f.session.list().setCatalog(nullptr);
         f.session.notify();
         QCOMPARE(f.ctl->body(), SearchController::Body::NoResults);
     }

@@ -78,7 +78,7 @@ private slots:
         p.vod = QList<VodItem>{movie("1", "Glória (2010)", "10"), movie("2", "Global", "10")};
         p.seriesCats = cats({{"20", "Séries"}});
         p.series = QList<SeriesItem>{series("7", "Globe Trotters", "20")};
-        s.catalog = catalogOf(p);
+        s.list().setCatalog(catalogOf(p));
         scene->phase(AppSession::Phase::home);
         QTRY_VERIFY_WITH_TIMEOUT(scene->page() != nullptr, 2000);
     }

@@ -246,8 +246,7 @@ private slots:
         Screen s(f.session());
         const QString key = QStringLiteral("hidden_movie@") + f.env.prefs->scope;
         // A stale id of a category the catalog no longer has.
-        f.env.prefs->setHiddenCategories(QStringLiteral("movie"), {QStringLiteral("gone")});
-        f.session().notify();
+        f.session().library().setHiddenCategories(QStringLiteral("movie"), {QStringLiteral("gone")});
         QCOMPARE(role(s.c.menu(), 3, "value").toString(), QStringLiteral("1 hidden"));
 
         s.c.focusItem(QStringLiteral("hideMovies"));
@@ -353,7 +352,8 @@ private slots:
         c->chooseList(2);
         QCOMPARE(closed, 1);
         QCOMPARE(f.env.prefs->playlistId(), QStringLiteral("3"));
-        QTRY_VERIFY_WITH_TIMEOUT(f.session().currentList && f.session().currentList->id == QLatin1String("3"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.session().list().current() && f.session().list().current()->id == QLatin1String("3"),
+                                 10000);
     }
 
     // --- Parental PIN ----------------------------------------------------------------------------------
@@ -383,7 +383,7 @@ private slots:
         SettingsSession f;
         QVERIFY(f.open());
         Screen s(f.session());
-        f.session().adultUnlocked = true;
+        f.session().library().setAdultUnlocked(true);
         QSignalSpy toast(&s.c, &SettingsController::toastRequested);
         s.dialogs.pins = steps;
         const int before = f.session().revision();
@@ -392,7 +392,7 @@ private slots:
         QCOMPARE(f.env.prefs->parentalPinMatches(QStringLiteral("2468")), changed);
         QCOMPARE(f.env.prefs->parentalPinMatches(config::defaultPin()), !changed);
         QCOMPARE(lastToast(toast), changed ? QStringLiteral("PIN changed.") : QString());
-        QVERIFY(f.session().adultUnlocked);  // changing the PIN keeps this run's unlock
+        QVERIFY(f.session().library().adultUnlocked());  // changing the PIN keeps this run's unlock
         QCOMPARE(f.session().revision(), before);
         QVERIFY(s.dialogs.asked.first().startsWith(QStringLiteral("Change PIN | Current PIN · Enter the current PIN")));
     }
@@ -431,7 +431,7 @@ private slots:
         SettingsSession f;
         QVERIFY(f.open());
         f.env.prefs->setParentalPin(QStringLiteral("4321"));
-        f.session().adultUnlocked = true;
+        f.session().library().setAdultUnlocked(true);
         Screen s(f.session());
         QSignalSpy toast(&s.c, &SettingsController::toastRequested);
         s.dialogs.confirms = {confirm};
@@ -442,7 +442,7 @@ private slots:
             QCOMPARE(r, QStringLiteral("That password is not correct. The PIN was not changed."));
         QCOMPARE(f.env.prefs->parentalPinMatches(config::defaultPin()), reset);
         QCOMPARE(f.env.prefs->parentalPinMatches(QStringLiteral("4321")), !reset);
-        QCOMPARE(f.session().adultUnlocked, !reset);
+        QCOMPARE(f.session().library().adultUnlocked(), !reset);
         QCOMPARE(lastToast(toast), reset ? QStringLiteral("PIN reset to %1.").arg(config::defaultPin()) : QString());
         // The password is asked only after the question was confirmed.
         QCOMPARE(s.dialogs.asked.size(), confirm.value_or(false) ? 2 : 1);

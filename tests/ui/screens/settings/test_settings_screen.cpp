@@ -226,7 +226,7 @@ private slots:
     {
         Strings::setLang(QStringLiteral("en"));
         f->env.prefs->setParentalPin(QStringLiteral("4321"));
-        f->session().adultUnlocked = true;
+        f->session().library().setAdultUnlocked(true);
         NavScene scene("objectName: \"home\"\nFocusable { objectName: \"pill\"; width: 100; height: 100; autofocus: true }");
         QVERIFY2(scene.ready(), qPrintable(scene.error));
         QVERIFY(open(scene));
@@ -249,7 +249,7 @@ private slots:
         scene.key(Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 2, kBound);
         QVERIFY(f->env.prefs->parentalPinMatches(config::defaultPin()));
-        QVERIFY(!f->session().adultUnlocked);
+        QVERIFY(!f->session().library().adultUnlocked());
         QTRY_VERIFY_WITH_TIMEOUT(Nav::instance()->toast(), kBound);
     }
 
@@ -264,7 +264,8 @@ private slots:
         scene.walk("down ok");
         QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 1, kBound);
         QCOMPARE(f->env.prefs->playlistId(), QStringLiteral("2"));
-        QTRY_VERIFY_WITH_TIMEOUT(f->session().currentList && f->session().currentList->id == QLatin1String("2"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(f->session().list().current() && f->session().list().current()->id == QLatin1String("2"),
+                                 10000);
     }
 
     void compactWalk()
@@ -352,7 +353,7 @@ private slots:
 
     void emptyPanelLeavesTheFocusInTheMenu()
     {
-        f->session().catalog.reset();
+        f->session().list().setCatalog(nullptr);
         f->session().notify();
         NavScene scene("objectName: \"home\"\nFocusable { objectName: \"pill\"; width: 100; height: 100; autofocus: true }");
         QVERIFY2(scene.ready(), qPrintable(scene.error));

@@ -57,7 +57,7 @@ struct Fixture : TimedSessionFixture
                                movie("5", "Alphaville", "12", 100)};
         p.seriesCats = cats({{"20", "Séries"}});
         p.series = QList<SeriesItem>{series("7", "Sete", "20", 10), series("8", "Oito", "20", 20)};
-        session.catalog = catalogOf(p);
+        session.list().setCatalog(catalogOf(p));
     }
     VodController &make(const QString &kind = {})
     {
@@ -129,13 +129,13 @@ private slots:
     void noCatalogDrawsNothing()
     {
         Fixture f;
-        f.session.catalog.reset();
+        f.session.list().setCatalog(nullptr);
         VodController &c = f.make();
         QVERIFY(!c.hasCatalog());
         QCOMPARE(c.grid()->count(), 0);
         QCOMPARE(c.categories()->count(), 0);
         // The list opens: the first drawing then fixes the selection.
-        f.session.catalog = Fixture().session.catalog;
+        f.session.list().setCatalog(Fixture().session.list().catalog());
         f.session.notify();
         QCOMPARE(c.body(), VodController::Body::Loading);  // its entries are still being made
         offthread::settle();
@@ -286,11 +286,11 @@ private slots:
     void retryOfAFailedPart()
     {
         Fixture f;
-        f.session.catalog->failed.insert("vod");
+        f.session.list().catalog()->failed.insert("vod");
         CatalogPart empty;
         empty.name = QStringLiteral("vod");
         empty.vod = shareList(QList<VodItem>());
-        f.session.catalog->set(empty);
+        f.session.list().catalog()->set(empty);
         VodController &c = f.make();
         QCOMPARE(c.body(), VodController::Body::Failure);
         QCOMPARE(c.failureTitle(), QStringLiteral("Could not load the movies"));
@@ -317,8 +317,8 @@ private slots:
         CatalogPart back;
         back.name = QStringLiteral("vod");
         back.vod = shareList(QList<VodItem>{movie("9", "Nono", "10", 5)});
-        f.session.catalog->set(back);
-        f.session.catalog->failed.remove("vod");
+        f.session.list().catalog()->set(back);
+        f.session.list().catalog()->failed.remove("vod");
         f.retries.answer(1, true);
         offthread::settle();
         QCOMPARE(c.body(), VodController::Body::Grid);
@@ -328,11 +328,11 @@ private slots:
     void loadingPart()
     {
         Fixture f;
-        f.session.catalog->pending.insert("vod");
+        f.session.list().catalog()->pending.insert("vod");
         CatalogPart empty;
         empty.name = QStringLiteral("vod");
         empty.vod = shareList(QList<VodItem>());
-        f.session.catalog->set(empty);
+        f.session.list().catalog()->set(empty);
         VodController &c = f.make();
         QVERIFY(c.columnLoading());
         QCOMPARE(c.body(), VodController::Body::Loading);

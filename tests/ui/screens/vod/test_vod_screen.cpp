@@ -73,7 +73,7 @@ class TestVodScreen : public QObject
         p.vod = movies;
         p.seriesCats = cats({{"20", "Séries"}});
         p.series = QList<SeriesItem>{series("7", "Sete", "20", 10)};
-        s.catalog = catalogOf(p);
+        s.list().setCatalog(catalogOf(p));
     }
     bool open(const char *kind)
     {
@@ -172,7 +172,7 @@ private slots:
             movies.append(movie(QString::number(i), QStringLiteral("Filme %1").arg(i), "10", 1000 - i));
         movies.append(movie("30", "Gama", "12", 7));
         p.vod = movies;
-        s.catalog = catalogOf(p);
+        s.list().setCatalog(catalogOf(p));
         QVERIFY(open("movie"));
         controller()->delays.dwell = 60 * 1000;  // the grid keeps Ação's rows, reaching far below
         QVERIFY(waitFocus("cat-10"));
@@ -199,7 +199,7 @@ private slots:
             movies.append(movie(QString::number(i), QStringLiteral("Filme %1").arg(i), "120", 1000 - i));
         movies.append(movie("50", "Outro", "100", 5));
         p.vod = movies;
-        s.catalog = catalogOf(p);
+        s.list().setCatalog(catalogOf(p));
         QVERIFY(open("movie"));
         VodController *c = controller();
         QVERIFY(waitFocus("cat-100"));
@@ -339,11 +339,11 @@ private slots:
 
     void seriesAndFailedPart()
     {
-        scene->session->catalog->failed.insert("series");
+        scene->session->list().catalog()->failed.insert("series");
         CatalogPart none;
         none.name = QStringLiteral("series");
         none.series = shareList(QList<SeriesItem>());
-        scene->session->catalog->set(none);
+        scene->session->list().catalog()->set(none);
         QVERIFY(open("series"));
         VodController *c = controller();
         QCOMPARE(c->kind(), QStringLiteral("series"));
