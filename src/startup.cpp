@@ -10,6 +10,7 @@
 #include "core/log/error_hooks.h"
 #include "core/time/clock.h"
 #include "ui/canvas/tav_env.h"
+#include "ui/content/catalog_memo.h"
 #include "ui/keys/tv_keys.h"
 #include "ui/kit/text_style.h"
 #include "ui/playback/mpv_library.h"
@@ -21,6 +22,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QQuickWindow>
+#include <QThreadPool>
 #include <QWindow>
 #include <clocale>
 #include <cstdio>
@@ -127,6 +129,12 @@ namespace startup {
 void silenceDebugOutput()
 {
     std::call_once(g_silenceOnce, [] { g_beforeSilence = qInstallMessageHandler(silentHandler); });
+}
+
+void drainWorkers()
+{
+    CatalogMemoHub::pool().waitForDone();
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 QString listsDirFrom(const std::function<QString()> &lookup)
@@ -351,6 +359,7 @@ int runApplication(HostServices &host)
         guardErrors(&log, [&start] { start.run(); });
         code = QGuiApplication::exec();
         start.finish();
+        startup::drainWorkers();
         if (host.setUncaughtHandler)
             host.setUncaughtHandler({});
     }

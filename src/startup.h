@@ -63,6 +63,9 @@ namespace startup {
 void silenceDebugOutput();
 // The lists directory: lookup() + "/lists"; "" when lookup gives "" or fails in any way.
 QString listsDirFrom(const std::function<QString()> &lookup);
+// Waits for the work still running on the worker pools (the catalog's lists, the live grouping). A run
+// ends with this: the statics those jobs use die with the library, before the pools that would wait.
+void drainWorkers();
 }  // namespace startup
 
 // "Paused or hidden" on this platform: the main window minimised or hidden, or the application Hidden or

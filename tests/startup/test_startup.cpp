@@ -9,6 +9,7 @@
 #include "startup.h"
 #include "support/fake_panel.h"
 #include "support/manual_clock.h"
+#include "ui/content/catalog_memo.h"
 #include "ui/keys/tv_keys.h"
 #include "ui/root/root_view.h"
 
@@ -21,7 +22,9 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -111,6 +114,7 @@ private slots:
     void silencedOutput();
     void listsDir_data();
     void listsDir();
+    void drainWaitsForWorkers();
     void lifecycle_data();
     void lifecycle();
     void firstFrame_data();
@@ -458,4 +462,32 @@ void TestStartup::quitAfterPhaseIsBounded()
 }
 
 QTEST_MAIN(TestStartup)
+// A run that ends while the catalog's lists are still being made waits for them: their jobs use statics
+// of the library, which die before the pools would wait for the jobs.
+void TestStartup::drainWaitsForWorkers()
+{
+    std::atomic<bool> release{false}, memoDone{false}, globalDone{false};
+    CatalogMemoHub::pool().start([&] {
+        while (!release.load())
+            std::this_thread::yield();
+        memoDone = true;
+    });
+    QThreadPool::globalInstance()->start([&] {
+        while (!release.load())
+            std::this_thread::yield();
+        globalDone = true;
+    });
+    std::thread releaser([&] {
+        // Both jobs are under way before they are let go.
+        while (CatalogMemoHub::pool().activeThreadCount() == 0 || QThreadPool::globalInstance()->activeThreadCount() == 0)
+            std::this_thread::yield();
+        release = true;
+    });
+    startup::drainWorkers();
+    const bool bothDone = memoDone.load() && globalDone.load();
+    release = true;  // lets a job go that the drain did not wait for
+    releaser.join();
+    QVERIFY(bothDone);
+}
+
 #include "test_startup.moc"
