@@ -7,9 +7,11 @@
 // heartbeat timer), and the worker's parse of each part beside simdjson's raw DOM parse of the same
 // bytes, as a ratio.
 // Usage: bench_loader [--threads N] [--whole] [live vod series | --part NAME | --opens]
+//        bench_loader --serve-player live vod series FILE   (the account for the player itself, see the README)
 #include "core/catalog/list_cache.h"
 #include "core/catalog/list_sync.h"
 #include "core/xtream/xtream_client.h"
+#include "support/fake_panel.h"
 #include "support/fake_xtream.h"
 
 #include <QCoreApplication>
@@ -20,6 +22,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <cstdio>
 #include <csignal>
 #include <malloc.h>
@@ -265,6 +268,31 @@ int main(int argc, char **argv)
         FakeXtream fx;
         fx.setCatalog(FakeXtream::generate(atoi(argv[2]), atoi(argv[3]), atoi(argv[4]), 1));
         std::printf("%s %s %s\n", qPrintable(fx.baseUrl()), qPrintable(fx.username()), qPrintable(fx.password()));
+        std::fflush(stdout);
+        return app.exec();
+    }
+
+    // "--serve-player live vod series FILE": the account and a panel that hands it to the player, for timing
+    // the player itself; the player's settings for the panel go to FILE (readable by the user only).
+    if (argc == 6 && qstrcmp(argv[1], "--serve-player") == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        FakeXtream fx;
+        fx.setCatalog(FakeXtream::generate(atoi(argv[2]), atoi(argv[3]), atoi(argv[4]), 1));
+        FakePanel panel(QList<bool>{false});
+        const QString listUrl = fx.baseUrl() + QStringLiteral("/get.php?username=") + fx.username() +
+                                QStringLiteral("&password=") + fx.password();
+        const JsonObject device = FakePanel::deviceData(QStringLiteral("bench-device"),
+                                                        {FakePanel::list(QStringLiteral("1"), listUrl)});
+        panel.script(-1, QStringLiteral("/playlist_information"), FakePanelAnswer::enveloped(FakePanel::ok(device)));
+        panel.script(-1, QStringLiteral("/partner_login"), FakePanelAnswer::enveloped(FakePanel::ok(device)));
+        QFile env(QString::fromLocal8Bit(argv[5]));
+        if (!env.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 1;
+        env.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        env.write("TAVLO_PANEL_HOSTS=127.0.0.1:" + QByteArray::number(QUrl(panel.bases().first()).port()) + "\n");
+        env.write("TAVLO_PANEL_SECRET=" + FakePanel::testSecret.toUtf8() + "\n");
+        env.close();
+        std::printf("serving\n");
         std::fflush(stdout);
         return app.exec();
     }
