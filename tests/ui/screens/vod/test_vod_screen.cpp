@@ -269,7 +269,8 @@ private slots:
         scene->key(Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(scene->session->prefs.catalogOrder("movie"), CatalogOrder::oldest, 2000);
         QCOMPARE(c->orderLabel(), QStringLiteral("Oldest added"));
-        QCOMPARE(c->grid()->keyAt(0), QStringLiteral("10"));
+        // The new order is made off the GUI thread: the grid takes it when it lands.
+        QTRY_COMPARE_WITH_TIMEOUT(c->grid()->keyAt(0), QStringLiteral("10"), 2000);
         // The focus is back on the button; Back in the dialog changes nothing.
         if (!waitFocus("catalog-order")) {
             QQuickItem *f = scene->window.activeFocusItem();
