@@ -17,25 +17,35 @@
 #include <QtTest>
 
 namespace {
+// A small H.264 + AAC test clip made once per run: the test pattern with a tone, key frames every gop frames.
+QString makeClip(const QString &name, int seconds, int gop, const QStringList &extra = {})
+{
+    const QString out = TestMedia::dir() + u'/' + name;
+    if (QFileInfo::exists(out))
+        return out;
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-loglevel",
+                                                  "error",    "-y",
+                                                  "-f",       "lavfi",
+                                                  "-i",       "testsrc=size=96x54:rate=10",
+                                                  "-f",       "lavfi",
+                                                  "-i",       "sine=frequency=440",
+                                                  "-t",       QString::number(seconds),
+                                                  "-c:v",     "libx264",
+                                                  "-preset",  "ultrafast",
+                                                  "-g",       QString::number(gop),
+                                                  "-pix_fmt", "yuv420p",
+                                                  "-c:a",     "aac",
+                                                  "-b:a",     "32k"} +
+                                          extra + QStringList{out});
+    p.waitForFinished(60'000);
+    return p.exitCode() == 0 ? out : QString();
+}
+
 // A 60 s clip, small enough to cut and to seek in: where the resume rules need real lengths.
 QString longMp4()
 {
-    static const QString path = [] {
-        const QString out = TestMedia::dir() + QStringLiteral("/long.mp4");
-        if (QFileInfo::exists(out))
-            return out;
-        QProcess p;
-        p.start(QStringLiteral("ffmpeg"), {"-nostdin", "-loglevel", "error",     "-y",
-                                           "-f",       "lavfi",     "-i",        "testsrc=size=96x54:rate=10",
-                                           "-f",       "lavfi",     "-i",        "sine=frequency=440",
-                                           "-t",       "60",        "-c:v",      "libx264",
-                                           "-preset",  "ultrafast", "-g",        "10",
-                                           "-pix_fmt", "yuv420p",   "-c:a",      "aac",
-                                           "-b:a",     "32k",       "-movflags", "+faststart",
-                                           out});
-        p.waitForFinished(60'000);
-        return p.exitCode() == 0 ? out : QString();
-    }();
+    static const QString path = makeClip(QStringLiteral("long.mp4"), 60, 10, {"-movflags", "+faststart"});
     return path;
 }
 
@@ -86,21 +96,7 @@ QString longHls()
 // A 30 s Matroska clip with sparse key frames, for the end of a file while keys are pressed.
 QString shortMkv()
 {
-    static const QString path = [] {
-        const QString out = TestMedia::dir() + QStringLiteral("/short.mkv");
-        if (QFileInfo::exists(out))
-            return out;
-        QProcess p;
-        p.start(QStringLiteral("ffmpeg"), {"-nostdin", "-loglevel", "error", "-y",
-                                           "-f",       "lavfi",     "-i",    "testsrc=size=96x54:rate=10",
-                                           "-f",       "lavfi",     "-i",    "sine=frequency=440",
-                                           "-t",       "30",        "-c:v",  "libx264",
-                                           "-preset",  "ultrafast", "-g",    "50",
-                                           "-pix_fmt", "yuv420p",   "-c:a",  "aac",
-                                           "-b:a",     "32k",       out});
-        p.waitForFinished(60'000);
-        return p.exitCode() == 0 ? out : QString();
-    }();
+    static const QString path = makeClip(QStringLiteral("short.mkv"), 30, 50);
     return path;
 }
 
