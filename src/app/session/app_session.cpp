@@ -1,6 +1,5 @@
 #include "app/session/app_session.h"
 
-#include "app/session/capped_wait.h"
 #include "core/config/config.h"
 #include "core/device/device_identity.h"
 #include "core/log/app_log.h"
@@ -48,7 +47,10 @@ PanelIdentity AppSession::_Identity::toPanel() const
 
 AppSession::AppSession(QString listsDir, AppLog &log_, PlatformInfo platform_, AppPrefs &prefs_, SessionOptions options,
                        QObject *parent)
-    : QObject(parent), _signIn(*this), _lists(*this),
+    : QObject(parent), _signIn(*this, _lists, _timers, _stage, _list, panel, log_, prefs_, delays,
+                               options.clock ? options.clock : Clock::system()),
+      _lists(*this, _timers, _stage, _list, _library, panel, log_, prefs_, delays,
+             options.clock ? options.clock : Clock::system(), options.xtreamLimits),
       _timers(
           *this, panel, log_, prefs_, _stage, platform, delays, options.clock ? options.clock : Clock::system(),
           options.randomMinutes ? options.randomMinutes : [] { return int(QRandomGenerator::global()->bounded(60)); }),
@@ -57,8 +59,7 @@ AppSession::AppSession(QString listsDir, AppLog &log_, PlatformInfo platform_, A
       panel(options.panelBases.value_or(defaultPanelBases()), options.envelope.value_or(PanelEnvelope()),
             _Identity{this}.toPanel()),
       webAddress(config::webAddress()), updateOffer(new UpdateOfferHolder(this)), delays(options.delays),
-      _clock(options.clock ? options.clock : Clock::system()), _xtreamLimits(options.xtreamLimits),
-      _listsDir(std::move(listsDir))
+      _clock(options.clock ? options.clock : Clock::system()), _listsDir(std::move(listsDir))
 {
     sync->clock = _clock;
     connect(&_list, &OpenList::liveBuildLanded, this, &AppSession::liveBuildLanded);
@@ -85,7 +86,7 @@ AppSession::~AppSession()
     const std::optional<XtreamLogin> &login = _list.login();
     const ScrubValues last{mac, login ? login->password : QString(), login ? login->username : QString()};
     log.setScrubSource([last] { return last; });
-    ++_opening;
+    _lists.supersede();
     delete _people;  // before the panel client it posts through
 }
 
@@ -99,7 +100,7 @@ QCoro::Task<void> AppSession::start()
     co_await retry();
 }
 
-void AppSession::_setPhase(Phase phase)
+void AppSession::setPhase(Phase phase)
 {
     _stage.setPhase(phase);
     notify();
@@ -112,6 +113,19 @@ void AppSession::refreshOpenList()
     _lists.refreshList();  // not awaited
 }
 
+void AppSession::keepAnswer(const PanelData &answer)
+{
+    panelData = answer;
+    deviceKey = answer.deviceKey;
+    messages = answer.messages;
+    loginOptions = answer.loginOptions;
+    webAddress = answer.webAddress;
+    loginSource = answer.loginSource;
+    partnerName = answer.partnerName;
+}
+
+void AppSession::setLoginOptions(LoginOptions options) { loginOptions = std::move(options); }
+
 void AppSession::featuredArrived(TmdbFeatured rows)
 {
     _featured = std::move(rows);
@@ -123,8 +137,6 @@ void AppSession::notify()
     ++_revision;
     emit changed();
 }
-
-void AppSession::_supersede() { ++_opening; }
 
 // --- Derived values -------------------------------------------------------------------------------------
 
@@ -187,33 +199,12 @@ void AppSession::closeMessage(const PanelMessage &message)
         _closedMessages.insert(message.id);
 }
 
-// --- Panel calls -------------------------------------------------------------------------------------
-
-QCoro::Task<PanelResponse> AppSession::_capped(QString path, PanelPostOptions options, qint64 capMs, bool *timedOut)
-{
-    auto latch = std::make_shared<CappedLatch<PanelResponse>>();
-    Clock *clock = _clock;
-    const Clock::TimerId timer = clock->start(capMs, nullptr, [latch] {
-        if (latch->value)
-            return;
-        latch->timedOut = true;  // before the waiter resumes
-        latch->set(PanelResponse::failedResponse);
-    });
-    feedLatch(panel.post(std::move(path), std::move(options)), latch);
-    const PanelResponse response = co_await CappedWait<PanelResponse>(latch);
-    if (!latch->timedOut)
-        clock->cancel(timer);
-    if (timedOut)
-        *timedOut = latch->timedOut;
-    co_return response;
-}
-
 void AppSession::openEntry(std::optional<EntryMode> mode, std::optional<Phase> back)
 {
     if (mode)
         _stage.setEntry(*mode);
     _stage.setEntryBack(back);
-    _setPhase(Phase::entry);
+    setPhase(Phase::entry);
 }
 
 void AppSession::setEntryMode(EntryMode mode)
@@ -228,7 +219,7 @@ bool AppSession::entryGoBack()
     if (!back)
         return false;
     _stage.setEntryBack(std::nullopt);
-    _setPhase(*back);
+    setPhase(*back);
     return true;
 }
 

@@ -6,7 +6,9 @@
 //
 // The work is done by three parts the session owns, each in its own unit: the sign-in flows
 // (sign_in.h), the list opening and refresh (list_opening.h), the timers and lifecycle
-// (session_timers.h). The operations below hand over to them.
+// (session_timers.h). Each is given what it needs when it is made, and a Host interface for the few
+// session operations it calls, which the session implements privately. The operations below hand over
+// to them.
 //
 // GUI thread only. Operations are coroutines that may interleave at their waits; each checks after every
 // wait that the session still exists and that its opening (or attempt) is still the current one.
@@ -99,7 +101,7 @@ struct SessionOptions
     SessionDelays delays;
 };
 
-class AppSession : public QObject, private SessionTimers::Host
+class AppSession : public QObject, private SignInFlow::Host, private ListOpening::Host, private SessionTimers::Host
 {
     Q_OBJECT
     Q_PROPERTY(SessionPhase::Phase phase READ phase NOTIFY changed)
@@ -172,11 +174,11 @@ public:
     QCoro::Task<void> start();
     // The change notification: revision rises, changed() is emitted. The library announces its own writes;
     // the device settings (language, stream format, grouping, catalog order) still call this after a write.
-    Q_INVOKABLE void notify();
+    Q_INVOKABLE void notify() override;
 
     // --- Derived values -------------------------------------------------------------------------------
     QString lang() const;
-    QString activePlaylistId() const;
+    QString activePlaylistId() const override;
     // The live grouping of the open catalog; the same build until the catalog, its live list, the
     // quality tags or the grouping setting change.
     LiveBuildPtr liveBuild() { return _list.liveBuild(); }
@@ -239,9 +241,6 @@ signals:
     void liveBuildLanded();
 
 private:
-    friend class SignInFlow;
-    friend class ListOpening;
-
     // The panel client's identity provider: the session's device address, application type and
     // "device_info" block, read anew for every request.
     struct _Identity
@@ -252,26 +251,26 @@ private:
         JsonObject deviceInfo() const;
         PanelIdentity toPanel() const;
     };
-    // What the timers call.
+    // What the parts call.
+    // The only way the phase changes; notifies, also when the phase stays.
+    void setPhase(Phase phase) override;
+    void keepAnswer(const PanelData &answer) override;
+    const std::optional<PanelData> &lastAnswer() const override { return panelData; }
+    QString currentDeviceKey() const override { return deviceKey; }
+    LoginOptions currentLoginOptions() const override { return loginOptions; }
+    LoginSource currentLoginSource() const override { return loginSource; }
+    ListSync &loader() override { return *sync; }
+    QCoro::Task<Outcome> applyAnswer(JsonObject data) override { return _signIn.applyAnswer(std::move(data)); }
     QString deviceMac() const override { return mac; }
     bool listStale() const override;
     void refreshOpenList() override;
-    void setLoginOptions(LoginOptions options) override { loginOptions = std::move(options); }
+    void setLoginOptions(LoginOptions options) override;
     void featuredArrived(TmdbFeatured rows) override;
     UpdateOfferHolder &offerHolder() override { return *updateOffer; }
 
-    // The only way the phase changes; notifies, also when the phase stays.
-    void _setPhase(Phase phase);
-    // A newer sign-in, opening, issue or leave: every opening still in flight stops at its next wait.
-    void _supersede();
-    // A panel request with a cap on the whole call; *timedOut tells whether the cap ended it.
-    QCoro::Task<PanelResponse> _capped(QString path, PanelPostOptions options, qint64 capMs, bool *timedOut);
-
     Clock *_clock;
-    XtreamLimits _xtreamLimits;
     QString _listsDir;
     int _revision = 0;
-    quint64 _opening = 0;  // the list openings started so far; one whose number is no longer current stops
 
     QSet<QString> _closedMessages;
 

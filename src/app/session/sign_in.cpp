@@ -3,6 +3,7 @@
 #include "app/session/sign_in.h"
 
 #include "app/session/app_session.h"
+#include "app/session/capped_post.h"
 #include "app/session/flag_guard.h"
 #include "core/log/app_log.h"
 #include "core/text/text.h"
@@ -27,90 +28,91 @@ bool isLettersOrDigits(const QString &code)
 
 }  // namespace
 
-void SignInFlow::_accessFail(const QString &code, const QString &where) { _s.log.add(kLoadError, code, where); }
+SignInFlow::SignInFlow(Host &host, ListOpening &lists, SessionTimers &timers, SessionPhase &stage, OpenList &list,
+                       PanelClient &panel, AppLog &log, AppPrefs &prefs, const SessionDelays &delays, Clock *clock)
+    : _host(host), _lists(lists), _timers(timers), _stage(stage), _list(list), _panel(panel), _log(log), _prefs(prefs),
+      _delays(delays), _clock(clock)
+{
+}
+
+void SignInFlow::_accessFail(const QString &code, const QString &where) { _log.add(kLoadError, code, where); }
 
 QCoro::Task<void> SignInFlow::retry()
 {
     if (_retryRunning)
         co_return;
-    QPointer<AppSession> self(&_s);
+    QPointer<QObject> self(&_life);
     _retryRunning = true;
     const FlagGuard running([self, this] {
         if (self)
             _retryRunning = false;
     });
-    _s._supersede();
-    _s.list().setDemo(false);
-    _s.list().setSteps({});
-    _s._setPhase(AppSession::Phase::boot);
+    _lists.supersede();
+    _list.setDemo(false);
+    _list.setSteps({});
+    _host.setPhase(SessionPhase::Phase::boot);
 
     PanelPostOptions options;
     options.answer4xx = true;
     options.accessErrors = true;
     const QString path = QStringLiteral("/playlist_information");
-    const PanelResponse r = co_await _s.panel.post(path, options);
+    const PanelResponse r = co_await _panel.post(path, options);
     if (!self)
         co_return;
     if (r.failed) {
         _accessFail(lit("transport"), lit("mac_initial"));
-        _s._setPhase(AppSession::Phase::network);
+        _host.setPhase(SessionPhase::Phase::network);
         co_return;
     }
     if (PanelData::accessError(r.body)) {
-        _s._setPhase(AppSession::Phase::network);
+        _host.setPhase(SessionPhase::Phase::network);
         co_return;
     }
     if (r.body)
-        _s._timers.checkUpdate();  // not awaited
+        _timers.checkUpdate();  // not awaited
     const std::optional<JsonObject> data = r.data();
     if (PanelData::isAccessData(data)) {
         co_await applyAnswer(*data);
         co_return;
     }
     _accessFail(lit("invalid_response"), lit("mac_initial"));
-    _s._lists.issue(IssueReason::invalid);
+    _lists.issue(IssueReason::invalid);
 }
 
 QCoro::Task<Outcome> SignInFlow::applyAnswer(JsonObject data, bool macRetry)
 {
-    QPointer<AppSession> self(&_s);
+    QPointer<QObject> self(&_life);
     const PanelData answer = PanelData::fromJson(data);
-    _s.panelData = answer;
-    _s.deviceKey = answer.deviceKey;
-    _s.prefs.setDeviceKey(_s.deviceKey);
-    _s.prefs.setQualityTags(answer.qualityTags);
-    _s.prefs.setHomeLiveChannels(answer.homeLiveChannels);
+    _host.keepAnswer(answer);
+    _prefs.setDeviceKey(answer.deviceKey);
+    _prefs.setQualityTags(answer.qualityTags);
+    _prefs.setHomeLiveChannels(answer.homeLiveChannels);
     if (!answer.demoUrl.isEmpty())
-        _s.prefs.setDemoUrl(answer.demoUrl);
-    _s.messages = answer.messages;
-    _s.loginOptions = answer.loginOptions;
-    _s.webAddress = answer.webAddress;
-    _s.loginSource = answer.loginSource;
-    _s.partnerName = answer.partnerName;
+        _prefs.setDemoUrl(answer.demoUrl);
 
-    const PanelDecision decision = answer.decide(_s.prefs.playlistId());
+    const PanelDecision decision = answer.decide(_prefs.playlistId());
     switch (decision.outcome) {
     case PanelOutcome::approved: {
         const PanelList list = *decision.list;
-        _s.prefs.setPlaylistId(list.id);
-        co_await _s._lists.open(list);
+        _prefs.setPlaylistId(list.id);
+        co_await _lists.open(list);
         if (!self)
             co_return Outcome::sessionGone();
         co_return Outcome::ok();
     }
-    case PanelOutcome::noList: _s._lists.issue(IssueReason::expired); co_return Outcome::ok();
+    case PanelOutcome::noList: _lists.issue(IssueReason::expired); co_return Outcome::ok();
     case PanelOutcome::pending: break;
     }
-    _s._supersede();
+    _lists.supersede();
     if (macRetry)
-        _s.stage().setEntry(EntryMode::mac);
-    else if (_s.loginOptions.mac && _s.loginOptions.partner)
-        _s.stage().setEntry(_s.prefs.loginMode() == QLatin1String("mac") ? EntryMode::mac : EntryMode::partner);
-    else if (_s.loginOptions.partner)
-        _s.stage().setEntry(EntryMode::partner);
+        _stage.setEntry(EntryMode::mac);
+    else if (answer.loginOptions.mac && answer.loginOptions.partner)
+        _stage.setEntry(_prefs.loginMode() == QLatin1String("mac") ? EntryMode::mac : EntryMode::partner);
+    else if (answer.loginOptions.partner)
+        _stage.setEntry(EntryMode::partner);
     else
-        _s.stage().setEntry(EntryMode::mac);
-    _s._setPhase(AppSession::Phase::entry);
+        _stage.setEntry(EntryMode::mac);
+    _host.setPhase(SessionPhase::Phase::entry);
     if (macRetry)
         co_return Outcome::fail(lit("login_mac_not_found"));
     co_return Outcome::ok();
@@ -118,14 +120,14 @@ QCoro::Task<Outcome> SignInFlow::applyAnswer(JsonObject data, bool macRetry)
 
 QCoro::Task<Outcome> SignInFlow::macRetry()
 {
-    QPointer<AppSession> self(&_s);
-    _s.prefs.setLoginMode(lit("mac"));
+    QPointer<QObject> self(&_life);
+    _prefs.setLoginMode(lit("mac"));
     PanelPostOptions options;
     options.answer4xx = true;
     options.accessErrors = true;
     bool timedOut = false;
     const QString path = QStringLiteral("/playlist_information");
-    const PanelResponse r = co_await _s._capped(path, options, _s.delays.signInCapMs, &timedOut);
+    const PanelResponse r = co_await postCapped(_panel, _clock, path, options, _delays.signInCapMs, &timedOut);
     if (!self)
         co_return Outcome::sessionGone();
     if (r.failed) {
@@ -145,7 +147,7 @@ QCoro::Task<Outcome> SignInFlow::macRetry()
 
 QCoro::Task<Outcome> SignInFlow::partnerLogin(QString code, QString username, QString password)
 {
-    QPointer<AppSession> self(&_s);
+    QPointer<QObject> self(&_life);
     code = text::trim(code);
     username = text::trim(username);
     if (!code.isEmpty() && !isLettersOrDigits(code)) {
@@ -156,7 +158,7 @@ QCoro::Task<Outcome> SignInFlow::partnerLogin(QString code, QString username, QS
         _accessFail(lit("form_empty"), lit("partner_login"));
         co_return Outcome::fail(lit("login_err_empty"));
     }
-    _s.prefs.setLoginMode(lit("partner"));
+    _prefs.setLoginMode(lit("partner"));
 
     PanelPostOptions options;
     options.answer4xx = true;
@@ -164,10 +166,10 @@ QCoro::Task<Outcome> SignInFlow::partnerLogin(QString code, QString username, QS
     options.extra = JsonObject{{QStringLiteral("partner_code"), JsonValue(code)},
                                {QStringLiteral("username"), JsonValue(username)},
                                {QStringLiteral("password"), JsonValue(password)},
-                               {QStringLiteral("device_key"), JsonValue(_s.deviceKey)}};
+                               {QStringLiteral("device_key"), JsonValue(_host.currentDeviceKey())}};
     bool timedOut = false;
     const QString path = QStringLiteral("/partner_login");
-    const PanelResponse r = co_await _s._capped(path, options, _s.delays.signInCapMs, &timedOut);
+    const PanelResponse r = co_await postCapped(_panel, _clock, path, options, _delays.signInCapMs, &timedOut);
     if (!self)
         co_return Outcome::sessionGone();
     if (r.failed) {
@@ -186,9 +188,9 @@ QCoro::Task<Outcome> SignInFlow::partnerLogin(QString code, QString username, QS
             co_return Outcome::fail(lit("login_err_device_access"));
     }
     if (access && *access == QLatin1String("login_disabled")) {
-        _s.loginOptions = LoginOptions{true, false, _s.loginOptions.demo};
-        _s.stage().setEntry(EntryMode::mac);
-        _s.notify();
+        _host.setLoginOptions(LoginOptions{true, false, _host.currentLoginOptions().demo});
+        _stage.setEntry(EntryMode::mac);
+        _host.notify();
         co_return Outcome::fail(lit("login_err_login_disabled"));
     }
     if (!access)
@@ -198,17 +200,17 @@ QCoro::Task<Outcome> SignInFlow::partnerLogin(QString code, QString username, QS
 
 QCoro::Task<Outcome> SignInFlow::logoutPartner()
 {
-    QPointer<AppSession> self(&_s);
+    QPointer<QObject> self(&_life);
     PanelPostOptions options;
     options.answer4xx = true;
-    options.extra = JsonObject{{QStringLiteral("device_key"), JsonValue(_s.deviceKey)}};
+    options.extra = JsonObject{{QStringLiteral("device_key"), JsonValue(_host.currentDeviceKey())}};
     const QString path = QStringLiteral("/partner_logout");
-    const PanelResponse r = co_await _s._capped(path, options, _s.delays.signInCapMs, nullptr);
+    const PanelResponse r = co_await postCapped(_panel, _clock, path, options, _delays.signInCapMs, nullptr);
     if (!self)
         co_return Outcome::sessionGone();
     const std::optional<JsonObject> data = r.data();
     if (!r.failed && !PanelData::errorCode(r.body) && data) {
-        co_await _s._lists.leaveList();
+        co_await _lists.leaveList();
         if (!self)
             co_return Outcome::sessionGone();
         const Outcome applied = co_await applyAnswer(*data);
@@ -219,12 +221,13 @@ QCoro::Task<Outcome> SignInFlow::logoutPartner()
 
 QString SignInFlow::demoUrl() const
 {
-    if (_s.panelData && !_s.panelData->demoUrl.isEmpty())
-        return _s.panelData->demoUrl;
-    return _s.prefs.demoUrl();
+    const std::optional<PanelData> &answer = _host.lastAnswer();
+    if (answer && !answer->demoUrl.isEmpty())
+        return answer->demoUrl;
+    return _prefs.demoUrl();
 }
 
-bool SignInFlow::canDemo() const { return _s.loginOptions.demo && !demoUrl().isEmpty(); }
+bool SignInFlow::canDemo() const { return _host.currentLoginOptions().demo && !demoUrl().isEmpty(); }
 
 QCoro::Task<void> SignInFlow::startDemo()
 {
@@ -232,5 +235,5 @@ QCoro::Task<void> SignInFlow::startDemo()
     if (url.isEmpty())
         co_return;
     const PanelList demoList{lit("demo"), url, QString()};
-    co_await _s._lists.open(demoList, true);
+    co_await _lists.open(demoList, true);
 }

@@ -3,17 +3,49 @@
 #pragma once
 
 #include "app/session/outcome.h"
+#include "app/session/session_phase.h"
 #include "core/json/json.h"
+#include "core/panel/panel_data.h"
 
 #include <QCoroTask>
+#include <QObject>
 #include <QString>
+#include <optional>
 
-class AppSession;
+class AppLog;
+class AppPrefs;
+class Clock;
+class ListOpening;
+class OpenList;
+class PanelClient;
+class SessionTimers;
+struct SessionDelays;
 
 class SignInFlow
 {
 public:
-    explicit SignInFlow(AppSession &session) : _s(session) {}
+    // The few session operations the sign-in calls.
+    class Host
+    {
+    public:
+        // Also notifies when the phase stays.
+        virtual void setPhase(SessionPhase::Phase phase) = 0;
+        virtual void notify() = 0;
+        // Keeps a device answer: the answer itself, its device key, messages, login options, web address,
+        // login source and partner name.
+        virtual void keepAnswer(const PanelData &answer) = 0;
+        virtual const std::optional<PanelData> &lastAnswer() const = 0;
+        virtual QString currentDeviceKey() const = 0;
+        virtual LoginOptions currentLoginOptions() const = 0;
+        virtual void setLoginOptions(LoginOptions options) = 0;
+
+    protected:
+        ~Host() = default;
+    };
+
+    // Everything given must outlive the flows; the delays are read when used.
+    SignInFlow(Host &host, ListOpening &lists, SessionTimers &timers, SessionPhase &stage, OpenList &list,
+               PanelClient &panel, AppLog &log, AppPrefs &prefs, const SessionDelays &delays, Clock *clock);
     SignInFlow(const SignInFlow &) = delete;
     SignInFlow &operator=(const SignInFlow &) = delete;
 
@@ -35,6 +67,17 @@ public:
 private:
     void _accessFail(const QString &code, const QString &where);
 
-    AppSession &_s;
+    Host &_host;
+    ListOpening &_lists;
+    SessionTimers &_timers;
+    SessionPhase &_stage;
+    OpenList &_list;
+    PanelClient &_panel;
+    AppLog &_log;
+    AppPrefs &_prefs;
+    const SessionDelays &_delays;
+    Clock *_clock;
     bool _retryRunning = false;
+    // Its end tells a wait that ends late that the flows are gone; last, so that it goes first.
+    QObject _life;
 };

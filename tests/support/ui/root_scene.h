@@ -26,8 +26,8 @@
 #include <QtTest>
 #include <memory>
 
-// The screens' tests set the session's phase themselves; the session befriends this probe for tests
-// (the session tests have their own, in another binary).
+// The screens' tests set the session's phase themselves, through the session's public phase part (the
+// session tests have their own probe, in another binary).
 struct SessionProbe
 {
     // As the session's own phase change: the phase, then the notification (also when the phase stays).
