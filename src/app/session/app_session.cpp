@@ -54,7 +54,7 @@ AppSession::AppSession(QString listsDir, AppLog &log_, PlatformInfo platform_, A
       _timers(
           *this, panel, log_, prefs_, _stage, platform, delays, options.clock ? options.clock : Clock::system(),
           options.randomMinutes ? options.randomMinutes : [] { return int(QRandomGenerator::global()->bounded(60)); }),
-      _library(prefs_), _stage(), _list(prefs_), prefs(prefs_), platform(std::move(platform_)),
+      _library(prefs_), _stage(), _list(prefs_), _settings(prefs_), prefs(prefs_), platform(std::move(platform_)),
       sync(std::make_unique<ListSync>(listsDir)), log(log_),
       panel(options.panelBases.value_or(defaultPanelBases()), options.envelope.value_or(PanelEnvelope()),
             _Identity{this}.toPanel()),
@@ -140,7 +140,7 @@ void AppSession::notify()
 
 // --- Derived values -------------------------------------------------------------------------------------
 
-QString AppSession::lang() const { return prefs.lang(); }
+QString AppSession::lang() const { return _settings.lang(); }
 
 QString AppSession::activePlaylistId() const
 {

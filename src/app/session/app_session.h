@@ -15,6 +15,7 @@
 #pragma once
 
 #include "app/prefs/app_prefs.h"
+#include "app/session/device_settings.h"
 #include "app/session/list_opening.h"
 #include "app/session/open_list.h"
 #include "app/session/outcome.h"
@@ -118,6 +119,7 @@ class AppSession : public QObject, private SignInFlow::Host, private ListOpening
     UserLibrary _library;
     SessionPhase _stage;
     OpenList _list;
+    DeviceSettings _settings;
 
 public:
     using Phase = SessionPhase::Phase;
@@ -153,6 +155,9 @@ public:
     // change.
     OpenList &list() { return _list; }
     const OpenList &list() const { return _list; }
+    // The language, stream format, live grouping and catalog order; each announces its own change.
+    DeviceSettings &settings() { return _settings; }
+    const DeviceSettings &settings() const { return _settings; }
     // The phase, the sign-in form and the issue reason; each announces its own change.
     SessionPhase &stage() { return _stage; }
     const SessionPhase &stage() const { return _stage; }
@@ -172,8 +177,8 @@ public:
     // --- Construction and start -----------------------------------------------------------------------
     // Loads the device address and key, arms the error upload and sends the first panel request.
     QCoro::Task<void> start();
-    // The change notification: revision rises, changed() is emitted. The library announces its own writes;
-    // the device settings (language, stream format, grouping, catalog order) still call this after a write.
+    // The change notification: revision rises, changed() is emitted. The library and the device settings
+    // announce their own writes.
     Q_INVOKABLE void notify() override;
 
     // --- Derived values -------------------------------------------------------------------------------

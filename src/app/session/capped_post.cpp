@@ -3,8 +3,8 @@
 #include "app/session/capped_wait.h"
 #include "core/time/clock.h"
 
-QCoro::Task<PanelResponse> postCapped(PanelClient &panel, Clock *clock, QString path, PanelPostOptions options,
-                                      qint64 capMs, bool *timedOut)
+QCoro::Task<PanelResponse> postCapped(PanelClient &panel, Clock *clock, QString path, PanelPostOptions options, qint64 capMs,
+                                      bool *timedOut)
 {
     auto latch = std::make_shared<CappedLatch<PanelResponse>>();
     const Clock::TimerId timer = clock->start(capMs, nullptr, [latch] {

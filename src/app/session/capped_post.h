@@ -9,5 +9,5 @@
 class Clock;
 
 // *timedOut (when given) tells whether the cap ended it; the answer is then a failed one.
-QCoro::Task<PanelResponse> postCapped(PanelClient &panel, Clock *clock, QString path, PanelPostOptions options,
-                                      qint64 capMs, bool *timedOut);
+QCoro::Task<PanelResponse> postCapped(PanelClient &panel, Clock *clock, QString path, PanelPostOptions options, qint64 capMs,
+                                      bool *timedOut);

@@ -60,6 +60,7 @@ void SessionFace::_attach(AppSession *session)
         disconnect(_session->updateOffer, nullptr, this, nullptr);
         disconnect(&_session->library(), nullptr, this, nullptr);
         disconnect(&_session->list(), nullptr, this, nullptr);
+        disconnect(&_session->settings(), nullptr, this, nullptr);
     }
     _session = session;
     if (session) {
@@ -69,6 +70,12 @@ void SessionFace::_attach(AppSession *session)
         });
         connect(session->updateOffer, &UpdateOfferHolder::changed, this, &SessionFace::refresh);
         connect(&session->library(), &UserLibrary::unlockChanged, this, &SessionFace::refresh);
+        // The settings shown, and the catalog order the warm-up follows.
+        DeviceSettings *settings = &session->settings();
+        for (const auto signal :
+             {&DeviceSettings::languageChanged, &DeviceSettings::streamFormatChanged, &DeviceSettings::groupingChanged})
+            connect(settings, signal, this, &SessionFace::refresh);
+        connect(settings, &DeviceSettings::orderChanged, this, &SessionFace::refresh);
         // The open list's changes show without waiting for the session's notification.
         OpenList *list = &session->list();
         for (const auto signal : {&OpenList::listChanged, &OpenList::catalogChanged, &OpenList::stepsChanged})

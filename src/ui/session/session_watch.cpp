@@ -3,7 +3,7 @@
 #include "app/session/app_session.h"
 #include "ui/content/catalog_memo.h"
 
-void SessionWatch::setSession(AppSession *session, LibraryParts library)
+void SessionWatch::setSession(AppSession *session, Parts parts)
 {
     stop();
     _session = session;
@@ -12,14 +12,23 @@ void SessionWatch::setSession(AppSession *session, LibraryParts library)
     _sessionConnections.append(connect(session, &AppSession::changed, this, &SessionWatch::changed));
     _sessionConnections.append(connect(session, &AppSession::liveBuildLanded, this, &SessionWatch::changed));
     UserLibrary *lib = &session->library();
-    const std::pair<LibraryPart, void (UserLibrary::*)()> parts[] = {{History, &UserLibrary::historyChanged},
+    const std::pair<Part, void (UserLibrary::*)()> libraryParts[] = {{History, &UserLibrary::historyChanged},
                                                                      {Recents, &UserLibrary::recentsChanged},
                                                                      {Favourites, &UserLibrary::favouritesChanged},
                                                                      {Hidden, &UserLibrary::hiddenChanged},
                                                                      {Unlock, &UserLibrary::unlockChanged}};
-    for (const auto &[part, signal] : parts)
-        if (library.testFlag(part))
+    for (const auto &[part, signal] : libraryParts)
+        if (parts.testFlag(part))
             _sessionConnections.append(connect(lib, signal, this, &SessionWatch::changed));
+    DeviceSettings *settings = &session->settings();
+    const std::pair<Part, void (DeviceSettings::*)()> settingParts[] = {{Language, &DeviceSettings::languageChanged},
+                                                                        {StreamFormat, &DeviceSettings::streamFormatChanged},
+                                                                        {Grouping, &DeviceSettings::groupingChanged}};
+    for (const auto &[part, signal] : settingParts)
+        if (parts.testFlag(part))
+            _sessionConnections.append(connect(settings, signal, this, &SessionWatch::changed));
+    if (parts.testFlag(Order))
+        _sessionConnections.append(connect(settings, &DeviceSettings::orderChanged, this, &SessionWatch::changed));
 }
 
 void SessionWatch::followCatalog()

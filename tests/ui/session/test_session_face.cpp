@@ -88,9 +88,8 @@ void TestSessionFace::concernsFireAlone()
     s.list().catalog()->notify();
     QCOMPARE(spies.fired(), QStringList{QStringLiteral("catalogChanged")});
 
-    // A setting a screen changed, announced by the screen.
-    env.prefs->setLang(QStringLiteral("en"));
-    face->notify();
+    // A setting a screen changed announces itself.
+    s.settings().setLang(QStringLiteral("en"));
     QCOMPARE(spies.fired(), QStringList{QStringLiteral("prefsChanged")});
     QCOMPARE(face->lang(), QStringLiteral("en"));
 

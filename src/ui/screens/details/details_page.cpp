@@ -30,7 +30,9 @@ DetailsPage::~DetailsPage()
 void DetailsPage::setDeps(DetailsDeps deps)
 {
     _session = deps.session ? deps.session : SessionFace::instance()->session();
-    _watch.setSession(_session, SessionWatch::History | SessionWatch::Favourites | SessionWatch::Hidden);
+    // The related rows follow the catalog order.
+    _watch.setSession(_session,
+                      SessionWatch::History | SessionWatch::Favourites | SessionWatch::Hidden | SessionWatch::Order);
     refresh();
 }
 

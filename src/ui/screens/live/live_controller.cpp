@@ -54,6 +54,7 @@ void LiveController::_setSession(AppSession *session)
     if (_session) {
         disconnect(_session, nullptr, this, nullptr);
         disconnect(&_session->library(), nullptr, this, nullptr);
+        disconnect(&_session->settings(), nullptr, this, nullptr);
     }
     _session = session;
     if (session) {
@@ -68,6 +69,8 @@ void LiveController::_setSession(AppSession *session)
         connect(library, &UserLibrary::favouritesChanged, this, redraw);
         connect(library, &UserLibrary::hiddenChanged, this, redraw);
         connect(library, &UserLibrary::unlockChanged, this, redraw);
+        // The grouping setting makes the lists anew.
+        connect(&session->settings(), &DeviceSettings::groupingChanged, this, redraw);
     }
     _browser->_refresh();
     emit catalogChanged();

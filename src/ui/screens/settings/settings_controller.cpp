@@ -27,8 +27,11 @@ SettingsController::~SettingsController() = default;
 
 void SettingsController::setDeps(SettingsDeps deps)
 {
-    if (_deps.session)
+    if (_deps.session) {
         disconnect(_deps.session, nullptr, this, nullptr);
+        disconnect(&_deps.session->library(), nullptr, this, nullptr);
+        disconnect(&_deps.session->settings(), nullptr, this, nullptr);
+    }
     _deps = std::move(deps);
     if (!_deps.session)
         _deps.session = SessionFace::instance()->session();
@@ -44,6 +47,11 @@ void SettingsController::setDeps(SettingsDeps deps)
     if (_deps.session) {
         connect(_deps.session, &AppSession::changed, this, &SettingsController::_redraw);
         connect(&_deps.session->library(), &UserLibrary::hiddenChanged, this, &SettingsController::_redraw);
+        // The rows show the language, the stream format and the grouping.
+        const DeviceSettings *settings = &_deps.session->settings();
+        for (const auto signal :
+             {&DeviceSettings::languageChanged, &DeviceSettings::streamFormatChanged, &DeviceSettings::groupingChanged})
+            connect(settings, signal, this, &SettingsController::_redraw);
     }
     _redraw();
 }
@@ -174,12 +182,6 @@ void SettingsController::_redraw()
     }
     emit factsChanged();
     _account->refresh();
-}
-
-void SettingsController::_notify()
-{
-    if (AppSession *s = session())
-        s->notify();
 }
 
 void SettingsController::_toast(const QString &key, const TrArgs &args) { emit toastRequested(Strings::tr(key, args)); }

@@ -150,7 +150,6 @@ signals:
 
 private:
     void _redraw();
-    void _notify();
     void _toast(const QString &key, const TrArgs &args = {});
     static bool _alive(const QPointer<SettingsController> &self) { return self && self->_open; }
     void _setSelected(SettingsItem item);

@@ -5,7 +5,6 @@
 #include "app/session/app_session.h"
 #include "core/config/config.h"
 #include "ui/strings/tav_strings.h"
-#include "ui/strings/tav_strings.h"
 
 namespace {
 
@@ -27,9 +26,8 @@ void SettingsController::chooseLanguage(const QString &code)
     AppSession *s = session();
     if (!s)
         return;
-    s->prefs.setLang(code);
-    Strings::setLang(s->prefs.lang());
-    _notify();
+    s->settings().setLang(code);
+    Strings::setLang(s->settings().lang());
 }
 
 void SettingsController::chooseFormat(const QString &name)
@@ -37,8 +35,7 @@ void SettingsController::chooseFormat(const QString &name)
     AppSession *s = session();
     if (!s)
         return;
-    s->prefs.setStreamFormat(StreamFormatX::parse(name));
-    _notify();
+    s->settings().setStreamFormat(StreamFormatX::parse(name));
 }
 
 void SettingsController::focusFormat()
@@ -63,8 +60,7 @@ void SettingsController::toggleGrouping()
     if (!s)
         return;
     // Absent reads as on, so the first toggle stores off.
-    s->prefs.setGrouping(!s->prefs.grouping());
-    _notify();
+    s->settings().setGrouping(!s->settings().grouping());
 }
 
 void SettingsController::toggleCategory(const QString &id)

@@ -318,10 +318,9 @@ void VodController::orderChosen(const QVariant &name)
     if (n != QLatin1String("newest") && n != QLatin1String("oldest") && n != QLatin1String("alphabetical"))
         return;
     const CatalogOrder order = CatalogOrderX::parse(n);
-    if (order == _session->prefs.catalogOrder(_kind.kind))
+    if (order == _session->settings().catalogOrder(_kind.kind))
         return;
-    _session->prefs.setCatalogOrder(_kind.kind, order);
-    _session->notify();
+    _session->settings().setCatalogOrder(_kind.kind, order);
     _refresh(true);
 }
 

@@ -259,8 +259,7 @@ private slots:
         f->session.notify();
         f->session.library().saveHistory(watched("movie", "3"));
         QCOMPARE(c->related().computations(), computed);
-        f->prefs.setCatalogOrder("movie", CatalogOrder::alphabetical);
-        f->session.notify();
+        f->session.settings().setCatalogOrder("movie", CatalogOrder::alphabetical);
         QCOMPARE(c->related().computations(), computed + 1);
 
         QSignalSpy open(c.get(), &DetailsPage::openTitleRequested);

@@ -180,18 +180,19 @@ private slots:
         QCOMPARE(s.c.selectedName(), QStringLiteral("parental"));
     }
 
-    // --- Panels: every change reaches the preferences and the session ----------------------------------
+    // --- Panels: every change reaches the preferences and the session's settings, which announce it,
+    // and the screen redraws what shows it ---------------------------------------------------------------
 
     void language()
     {
         SettingsSession f;
         QVERIFY(f.open());
         Screen s(f.session());
-        const int before = f.session().revision();
+        QSignalSpy language(&f.session().settings(), &DeviceSettings::languageChanged);
         s.c.chooseLanguage(QStringLiteral("en"));
         QCOMPARE(f.env.prefs->store->text(QStringLiteral("lang")), std::optional<QString>(QStringLiteral("en")));
         QCOMPARE(Strings::lang(), QStringLiteral("en"));
-        QVERIFY(f.session().revision() > before);
+        QCOMPARE(language.count(), 1);
         QCOMPARE(role(s.c.menu(), 0, "value").toString(), QStringLiteral("English"));
         QVERIFY(role(s.c.languages(), 1, "checked").toBool());
 
@@ -210,19 +211,21 @@ private slots:
         Screen s(f.session());
         QCOMPARE(keys(s.c.formats()), (QStringList{"auto", "hls", "ts"}));
         QVERIFY(role(s.c.formats(), 0, "checked").toBool());
-        const int before = f.session().revision();
+        QSignalSpy format(&f.session().settings(), &DeviceSettings::streamFormatChanged);
         s.c.chooseFormat(QStringLiteral("ts"));
         QCOMPARE(f.env.prefs->store->text(QStringLiteral("stream_format")), std::optional<QString>(QStringLiteral("ts")));
         QVERIFY(role(s.c.formats(), 2, "checked").toBool());
         QCOMPARE(role(s.c.menu(), 5, "value").toString(), QStringLiteral("MPEG-TS"));
-        QVERIFY(f.session().revision() > before);
+        QCOMPARE(format.count(), 1);
 
         // Absent reads as on; the first toggle stores off, the second on.
         QVERIFY(!f.env.prefs->store->flag(QStringLiteral("live_grouping")).has_value());
         QVERIFY(s.c.grouping());
+        QSignalSpy facts(&s.c, &SettingsController::factsChanged);
         s.c.toggleGrouping();
         QCOMPARE(f.env.prefs->store->flag(QStringLiteral("live_grouping")), std::optional<bool>(false));
         QVERIFY(!s.c.grouping());
+        QVERIFY(facts.count() > 0);  // the toggle shows it
         s.c.toggleGrouping();
         QCOMPARE(f.env.prefs->store->flag(QStringLiteral("live_grouping")), std::optional<bool>(true));
 

@@ -265,10 +265,10 @@ private slots:
         c.chooseOrder();
         QCOMPARE(asked.count(), 1);
         QCOMPARE(c.orderOptions().value(0).toMap().value("current").toBool(), true);
-        const int revision = f.session.revision();
+        QSignalSpy ordered(&f.session.settings(), &DeviceSettings::orderChanged);
         c.orderChosen(QStringLiteral("newest"));  // the same order
         c.orderChosen(QVariant());  // dismissed
-        QCOMPARE(f.session.revision(), revision);
+        QCOMPARE(ordered.count(), 0);
         QCOMPARE(top.count(), 0);
         c.orderChosen(QStringLiteral("alphabetical"));
         offthread::settle();
@@ -277,7 +277,8 @@ private slots:
         QCOMPARE(c.orderLabel(), QStringLiteral("A–Z"));
         QCOMPARE(f.shown(), (QStringList{"1", "4"}));
         QCOMPARE(top.count(), 1);
-        QVERIFY(f.session.revision() > revision);
+        QCOMPARE(ordered.count(), 1);
+        QCOMPARE(ordered.first().first().toString(), QStringLiteral("movie"));
         // The order button is not on the recent list.
         c.select("#recent");
         QVERIFY(!c.orderShown());
