@@ -46,7 +46,8 @@ const std::map<QString, Write> &writes()
          [](DeviceSettings &s) { s.setCatalogOrder(QStringLiteral("movie"), CatalogOrder::alphabetical); }},
         {"order series by name",
          [](DeviceSettings &s) { s.setCatalogOrder(QStringLiteral("series"), CatalogOrder::alphabetical); }},
-        {"order series as the default", [](DeviceSettings &s) { s.setCatalogOrder(QStringLiteral("series"), CatalogOrder::newest); }},
+        {"order series as the default",
+         [](DeviceSettings &s) { s.setCatalogOrder(QStringLiteral("series"), CatalogOrder::newest); }},
     };
     return table;
 }

@@ -102,144 +102,96 @@ void SessionFace::_watchCatalog()
         _catalogConnection = connect(current, &Catalog::changed, this, &SessionFace::refresh);
 }
 
-QVariantMap SessionFace::_read(Concern concern) const
+SessionFace::_Shown SessionFace::_read() const
 {
-    QVariantMap m;
+    _Shown v;
     AppSession *s = _session;
     if (!s)
-        return m;
-    switch (concern) {
-    case PhaseConcern:
-        m.insert(lit("phase"), int(s->phase()));
-        m.insert(lit("reason"), int(s->issueReason()));
-        break;
-    case EntryConcern: m.insert(lit("mode"), int(s->entryMode())); break;
-    case StepsConcern: m.insert(lit("steps"), s->stepsMap()); break;
-    case PanelConcern: {
-        m.insert(lit("mac"), s->loginOptions.mac);
-        m.insert(lit("partner"), s->loginOptions.partner);
-        m.insert(lit("canDemo"), s->canDemo());
-        m.insert(lit("source"), s->loginSource == LoginSource::partner ? lit("partner")
-                                : s->loginSource == LoginSource::demo  ? lit("demo")
-                                                                       : lit("mac"));
-        m.insert(lit("partnerName"), s->partnerName);
-        m.insert(lit("webAddress"), s->webAddress);
-        m.insert(lit("device"), DeviceIdentity::display(s->mac));
-        QVariantList lists;
-        if (s->panelData)
-            for (const PanelList &l : s->panelData->lists)
-                lists.append(QVariantMap{{lit("id"), l.id}, {lit("name"), l.name}});
-        m.insert(lit("lists"), lists);
-        m.insert(lit("current"), s->list().current() ? s->list().current()->id : QString());
-        m.insert(lit("demo"), s->list().isDemo());
-        m.insert(lit("canRemove"), s->canRemoveList());
-        break;
+        return v;
+    v.phase = {int(s->phase()), int(s->issueReason())};
+    v.entry = int(s->entryMode());
+    v.steps = SessionSteps::fromHash(s->list().steps());
+
+    _Panel &p = v.panel;
+    p.mac = s->loginOptions.mac;
+    p.partner = s->loginOptions.partner;
+    p.canDemo = s->canDemo();
+    p.source = s->loginSource == LoginSource::partner ? lit("partner")
+               : s->loginSource == LoginSource::demo  ? lit("demo")
+                                                      : lit("mac");
+    p.partnerName = s->partnerName;
+    p.webAddress = s->webAddress;
+    p.device = DeviceIdentity::display(s->mac);
+    if (s->panelData)
+        for (const PanelList &l : s->panelData->lists)
+            p.lists.append({l.id, l.name});
+    p.current = s->list().current() ? s->list().current()->id : QString();
+    p.demo = s->list().isDemo();
+    p.canRemove = s->canRemoveList();
+
+    if (const auto msg = s->nextMessage()) {
+        const QString lang = s->lang();
+        v.message = {true, msg->id, msg->titleFor(lang), msg->bodyFor(lang), msg->warning, msg->once};
     }
-    case MessagesConcern:
-        if (const auto msg = s->nextMessage()) {
-            const QString lang = s->lang();
-            m.insert(lit("next"), QVariantMap{{lit("id"), msg->id},
-                                              {lit("title"), msg->titleFor(lang)},
-                                              {lit("body"), msg->bodyFor(lang)},
-                                              {lit("warning"), msg->warning},
-                                              {lit("once"), msg->once}});
+
+    if (const auto &cat = s->list().catalog()) {
+        _Catalog &c = v.catalog;
+        c.has = true;
+        const auto size = [](const auto &list) { return list ? int(list->size()) : 0; };
+        c.counts = {size(cat->live()),     size(cat->vod()),     size(cat->series()),
+                    size(cat->liveCats()), size(cat->vodCats()), size(cat->seriesCats())};
+        c.loading = sortedParts(cat->pending);
+        c.failed = sortedParts(cat->failed);
+        for (const PartKind kind : allPartKinds) {
+            const CatalogPart part = partOf(*cat, kind);
+            const void *list = part.live     ? static_cast<const void *>(part.live.get())
+                               : part.vod    ? static_cast<const void *>(part.vod.get())
+                               : part.series ? static_cast<const void *>(part.series.get())
+                                             : static_cast<const void *>(part.cats.get());
+            c.lists.append(quintptr(list));
         }
-        break;
-    case CatalogConcern:
-        if (const auto &cat = s->list().catalog()) {
-            m.insert(lit("has"), true);
-            m.insert(lit("counts"), s->catalogCounts());
-            m.insert(lit("loading"), sortedParts(cat->pending));
-            m.insert(lit("failed"), sortedParts(cat->failed));
-            // A part's list is replaced when it arrives: a refresh with the same counts is a change too.
-            QVariantList ids;
-            for (const PartKind kind : allPartKinds) {
-                const CatalogPart p = partOf(*cat, kind);
-                const void *list = p.live     ? static_cast<const void *>(p.live.get())
-                                   : p.vod    ? static_cast<const void *>(p.vod.get())
-                                   : p.series ? static_cast<const void *>(p.series.get())
-                                              : static_cast<const void *>(p.cats.get());
-                ids.append(quintptr(list));
-            }
-            m.insert(lit("lists"), ids);
-            m.insert(lit("catalog"), quintptr(cat.get()));
-        }
-        break;
-    case FeaturedConcern: {
-        const TmdbFeatured f = s->featured();
-        m.insert(lit("movies"), int(f.movies.size()));
-        m.insert(lit("series"), int(f.series.size()));
-        m.insert(lit("json"), JsonValue(f.toJson()).toJson());
-        break;
+        c.catalog = quintptr(cat.get());
     }
-    case UpdateConcern:
-        if (const auto &offer = s->updateOffer->value())
-            m.insert(lit("offer"), QVariantMap{{lit("version"), offer->version},
-                                               {lit("required"), offer->required},
-                                               {lit("notes"), offer->notes}});
-        break;
-    case PrefsConcern:
-        m.insert(lit("lang"), s->lang());
-        m.insert(lit("adult"), s->library().adultUnlocked());
-        m.insert(lit("grouping"), s->prefs.grouping());
-        m.insert(lit("format"), StreamFormatX::name(s->prefs.streamFormat()));
-        m.insert(lit("fit"), VideoFitX::name(s->prefs.videoFit()));
-        m.insert(lit("mode"), VideoModeX::name(s->prefs.videoMode()));
-        break;
-    case ConcernCount: break;
-    }
-    return m;
+
+    const TmdbFeatured f = s->featured();
+    v.featured = {int(f.movies.size()), int(f.series.size()), JsonValue(f.toJson()).toJson()};
+
+    if (const auto &offer = s->updateOffer->value())
+        v.update = {true, offer->version, offer->required, offer->notes};
+
+    v.prefs = {s->lang(),
+               s->library().adultUnlocked(),
+               s->settings().grouping(),
+               StreamFormatX::name(s->settings().streamFormat()),
+               VideoFitX::name(s->prefs.videoFit()),
+               VideoModeX::name(s->prefs.videoMode())};
+    return v;
 }
 
 void SessionFace::refresh()
 {
     _watchCatalog();
     warmCatalog(_session);
-    for (int c = 0; c < ConcernCount; ++c) {
-        QVariantMap now = _read(Concern(c));
-        if (now == _state[c])
-            continue;
-        _state[c] = std::move(now);
-        _emit(Concern(c));
-    }
+    const _Shown now = _read();
+    // Each concern is taken, then announced, in turn: a slot of one sees the others as they were.
+    const auto take = [this](auto &shown, const auto &read, void (SessionFace::*announce)()) {
+        if (shown == read)
+            return;
+        shown = read;
+        emit(this->*announce)();
+    };
+    take(_shown.phase, now.phase, &SessionFace::phaseChanged);
+    take(_shown.entry, now.entry, &SessionFace::entryChanged);
+    take(_shown.steps, now.steps, &SessionFace::stepsChanged);
+    take(_shown.panel, now.panel, &SessionFace::panelChanged);
+    take(_shown.message, now.message, &SessionFace::messagesChanged);
+    take(_shown.catalog, now.catalog, &SessionFace::catalogChanged);
+    take(_shown.featured, now.featured, &SessionFace::featuredChanged);
+    take(_shown.update, now.update, &SessionFace::updateOfferChanged);
+    take(_shown.prefs, now.prefs, &SessionFace::prefsChanged);
 }
 
-void SessionFace::_emit(Concern concern)
-{
-    switch (concern) {
-    case PhaseConcern: emit phaseChanged(); break;
-    case EntryConcern: emit entryChanged(); break;
-    case StepsConcern: emit stepsChanged(); break;
-    case PanelConcern: emit panelChanged(); break;
-    case MessagesConcern: emit messagesChanged(); break;
-    case CatalogConcern: emit catalogChanged(); break;
-    case FeaturedConcern: emit featuredChanged(); break;
-    case UpdateConcern: emit updateOfferChanged(); break;
-    case PrefsConcern: emit prefsChanged(); break;
-    case ConcernCount: break;
-    }
-}
-
-SessionFace::Phase SessionFace::phase() const
-{
-    return Phase(_state[PhaseConcern].value(lit("phase"), int(Phase::Boot)).toInt());
-}
-
-SessionFace::IssueReason SessionFace::issueReason() const
-{
-    return IssueReason(_state[PhaseConcern].value(lit("reason"), 0).toInt());
-}
-
-SessionFace::EntryMode SessionFace::entryMode() const
-{
-    return EntryMode(_state[EntryConcern].value(lit("mode"), 0).toInt());
-}
-
-QString SessionFace::lang() const
-{
-    const QString l = _s(PrefsConcern, "lang");
-    return l.isEmpty() ? lit("pt") : l;
-}
+QString SessionFace::lang() const { return _shown.prefs.lang.isEmpty() ? lit("pt") : _shown.prefs.lang; }
 
 void SessionFace::notify()
 {

@@ -5,12 +5,12 @@
 #pragma once
 
 #include "app/session/app_session.h"
+#include "ui/session/session_values.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <QVariantList>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 
@@ -30,7 +30,7 @@ class SessionFace : public QObject
 
     Q_PROPERTY(EntryMode entryMode READ entryMode NOTIFY entryChanged)
 
-    Q_PROPERTY(QVariantMap steps READ steps NOTIFY stepsChanged)
+    Q_PROPERTY(SessionSteps steps READ steps NOTIFY stepsChanged)
 
     Q_PROPERTY(bool loginMac READ loginMac NOTIFY panelChanged)
     Q_PROPERTY(bool loginPartner READ loginPartner NOTIFY panelChanged)
@@ -39,26 +39,24 @@ class SessionFace : public QObject
     Q_PROPERTY(QString partnerName READ partnerName NOTIFY panelChanged)
     Q_PROPERTY(QString webAddress READ webAddress NOTIFY panelChanged)
     Q_PROPERTY(QString deviceAddress READ deviceAddress NOTIFY panelChanged)
-    // [{id, name}] of the last panel answer, in its order.
-    Q_PROPERTY(QVariantList lists READ lists NOTIFY panelChanged)
+    // The lists of the last panel answer, in its order.
+    Q_PROPERTY(QList<SessionListEntry> lists READ lists NOTIFY panelChanged)
     Q_PROPERTY(QString currentListId READ currentListId NOTIFY panelChanged)
     Q_PROPERTY(bool isDemo READ isDemo NOTIFY panelChanged)
     Q_PROPERTY(bool canRemoveList READ canRemoveList NOTIFY panelChanged)
 
-    // {id, title, body, warning, once} of the message to show, in the language shown; empty when none.
-    Q_PROPERTY(QVariantMap nextMessage READ nextMessage NOTIFY messagesChanged)
+    // The message to show, in the language shown.
+    Q_PROPERTY(SessionMessage nextMessage READ nextMessage NOTIFY messagesChanged)
 
     Q_PROPERTY(bool hasCatalog READ hasCatalog NOTIFY catalogChanged)
-    // {live, movies, series, liveCats, vodCats, seriesCats}
-    Q_PROPERTY(QVariantMap catalogCounts READ catalogCounts NOTIFY catalogChanged)
+    Q_PROPERTY(SessionCounts catalogCounts READ catalogCounts NOTIFY catalogChanged)
     Q_PROPERTY(QStringList loadingParts READ loadingParts NOTIFY catalogChanged)
     Q_PROPERTY(QStringList failedParts READ failedParts NOTIFY catalogChanged)
 
     Q_PROPERTY(int featuredMovies READ featuredMovies NOTIFY featuredChanged)
     Q_PROPERTY(int featuredSeries READ featuredSeries NOTIFY featuredChanged)
 
-    // {version, required, notes}; empty without an offer.
-    Q_PROPERTY(QVariantMap updateOffer READ updateOffer NOTIFY updateOfferChanged)
+    Q_PROPERTY(SessionUpdateOffer updateOffer READ updateOffer NOTIFY updateOfferChanged)
 
     Q_PROPERTY(QString lang READ lang NOTIFY prefsChanged)
     Q_PROPERTY(bool adultUnlocked READ adultUnlocked NOTIFY prefsChanged)
@@ -76,20 +74,6 @@ public:
     enum class EntryMode { Mac, Partner };
     Q_ENUM(EntryMode)
 
-    // The concerns, for counting and tests.
-    enum Concern {
-        PhaseConcern,
-        EntryConcern,
-        StepsConcern,
-        PanelConcern,
-        MessagesConcern,
-        CatalogConcern,
-        FeaturedConcern,
-        UpdateConcern,
-        PrefsConcern,
-        ConcernCount
-    };
-
     static SessionFace *instance();
     static SessionFace *create(QQmlEngine *, QJSEngine *);
     // The session the face shows (start-up sets it once; null detaches). Not owned.
@@ -97,37 +81,37 @@ public:
     AppSession *session() const { return _session; }
 
     bool attached() const { return _session != nullptr; }
-    Phase phase() const;
-    IssueReason issueReason() const;
-    EntryMode entryMode() const;
-    QVariantMap steps() const { return _state[StepsConcern].value(QStringLiteral("steps")).toMap(); }
-    bool loginMac() const { return _b(PanelConcern, "mac"); }
-    bool loginPartner() const { return _b(PanelConcern, "partner"); }
-    bool canDemo() const { return _b(PanelConcern, "canDemo"); }
-    QString loginSource() const { return _s(PanelConcern, "source"); }
-    QString partnerName() const { return _s(PanelConcern, "partnerName"); }
-    QString webAddress() const { return _s(PanelConcern, "webAddress"); }
-    QString deviceAddress() const { return _s(PanelConcern, "device"); }
-    QVariantList lists() const { return _state[PanelConcern].value(QStringLiteral("lists")).toList(); }
-    QString currentListId() const { return _s(PanelConcern, "current"); }
-    bool isDemo() const { return _b(PanelConcern, "demo"); }
-    bool canRemoveList() const { return _b(PanelConcern, "canRemove"); }
-    QVariantMap nextMessage() const { return _state[MessagesConcern].value(QStringLiteral("next")).toMap(); }
-    bool hasCatalog() const { return _b(CatalogConcern, "has"); }
-    QVariantMap catalogCounts() const { return _state[CatalogConcern].value(QStringLiteral("counts")).toMap(); }
-    QStringList loadingParts() const { return _state[CatalogConcern].value(QStringLiteral("loading")).toStringList(); }
-    QStringList failedParts() const { return _state[CatalogConcern].value(QStringLiteral("failed")).toStringList(); }
-    int featuredMovies() const { return _state[FeaturedConcern].value(QStringLiteral("movies")).toInt(); }
-    int featuredSeries() const { return _state[FeaturedConcern].value(QStringLiteral("series")).toInt(); }
-    QVariantMap updateOffer() const { return _state[UpdateConcern].value(QStringLiteral("offer")).toMap(); }
+    Phase phase() const { return Phase(_shown.phase.phase); }
+    IssueReason issueReason() const { return IssueReason(_shown.phase.reason); }
+    EntryMode entryMode() const { return EntryMode(_shown.entry); }
+    SessionSteps steps() const { return _shown.steps; }
+    bool loginMac() const { return _shown.panel.mac; }
+    bool loginPartner() const { return _shown.panel.partner; }
+    bool canDemo() const { return _shown.panel.canDemo; }
+    QString loginSource() const { return _shown.panel.source; }
+    QString partnerName() const { return _shown.panel.partnerName; }
+    QString webAddress() const { return _shown.panel.webAddress; }
+    QString deviceAddress() const { return _shown.panel.device; }
+    QList<SessionListEntry> lists() const { return _shown.panel.lists; }
+    QString currentListId() const { return _shown.panel.current; }
+    bool isDemo() const { return _shown.panel.demo; }
+    bool canRemoveList() const { return _shown.panel.canRemove; }
+    SessionMessage nextMessage() const { return _shown.message; }
+    bool hasCatalog() const { return _shown.catalog.has; }
+    SessionCounts catalogCounts() const { return _shown.catalog.counts; }
+    QStringList loadingParts() const { return _shown.catalog.loading; }
+    QStringList failedParts() const { return _shown.catalog.failed; }
+    int featuredMovies() const { return _shown.featured.movies; }
+    int featuredSeries() const { return _shown.featured.series; }
+    SessionUpdateOffer updateOffer() const { return _shown.update; }
     QString lang() const;
-    bool adultUnlocked() const { return _b(PrefsConcern, "adult"); }
-    bool liveGrouping() const { return _b(PrefsConcern, "grouping"); }
-    QString streamFormat() const { return _s(PrefsConcern, "format"); }
-    QString videoFit() const { return _s(PrefsConcern, "fit"); }
-    QString videoMode() const { return _s(PrefsConcern, "mode"); }
+    bool adultUnlocked() const { return _shown.prefs.adult; }
+    bool liveGrouping() const { return _shown.prefs.grouping; }
+    QString streamFormat() const { return _shown.prefs.format; }
+    QString videoFit() const { return _shown.prefs.fit; }
+    QString videoMode() const { return _shown.prefs.mode; }
 
-    // The session's change notification (screens call it after changing user data in the preferences).
+    // The session's change notification.
     Q_INVOKABLE void notify();
     Q_INVOKABLE void retry();
     Q_INVOKABLE void startDemo();
@@ -154,16 +138,65 @@ signals:
     void prefsChanged();
 
 private:
+    // What each concern showed last; a detached face shows the defaults.
+    struct _Phase
+    {
+        int phase = 0, reason = 0;
+        bool operator==(const _Phase &) const = default;
+    };
+    struct _Panel
+    {
+        bool mac = false, partner = false, canDemo = false;
+        QString source, partnerName, webAddress, device;
+        QList<SessionListEntry> lists;
+        QString current;
+        bool demo = false, canRemove = false;
+        bool operator==(const _Panel &) const = default;
+    };
+    struct _Catalog
+    {
+        bool has = false;
+        SessionCounts counts;
+        QStringList loading, failed;
+        // A part's list is replaced when it arrives: a refresh with the same counts is a change too.
+        QList<quintptr> lists;
+        quintptr catalog = 0;
+        bool operator==(const _Catalog &) const = default;
+    };
+    struct _Featured
+    {
+        int movies = 0, series = 0;
+        QByteArray json;
+        bool operator==(const _Featured &) const = default;
+    };
+    struct _Prefs
+    {
+        QString lang;
+        bool adult = false, grouping = false;
+        QString format, fit, mode;
+        bool operator==(const _Prefs &) const = default;
+    };
+    // In the order the signals go out.
+    struct _Shown
+    {
+        _Phase phase;
+        int entry = 0;
+        SessionSteps steps;
+        _Panel panel;
+        SessionMessage message;
+        _Catalog catalog;
+        _Featured featured;
+        SessionUpdateOffer update;
+        _Prefs prefs;
+    };
+
     explicit SessionFace(QObject *parent = nullptr);
     void _attach(AppSession *session);
     void _watchCatalog();
-    QVariantMap _read(Concern concern) const;
-    void _emit(Concern concern);
-    bool _b(Concern c, const char *key) const { return _state[c].value(QLatin1String(key)).toBool(); }
-    QString _s(Concern c, const char *key) const { return _state[c].value(QLatin1String(key)).toString(); }
+    _Shown _read() const;
 
     QPointer<AppSession> _session;
     QPointer<Catalog> _catalog;
     QMetaObject::Connection _catalogConnection;
-    QVariantMap _state[ConcernCount];
+    _Shown _shown;
 };

@@ -10,6 +10,7 @@
 #include <QQmlEngine>
 #include <QtTest>
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -47,6 +48,8 @@ class TestSessionFace : public QObject
 private slots:
     void cleanup() { SessionFace::setSession(nullptr); }
     void concernsFireAlone();
+    void eachChangeFiresItsConcern_data();
+    void eachChangeFiresItsConcern();
     void qmlBindings();
 };
 
@@ -65,8 +68,10 @@ void TestSessionFace::concernsFireAlone()
     QVERIFY(env.startHome());
     QCOMPARE(face->phase(), SessionFace::Phase::Home);
     QVERIFY(face->hasCatalog());
-    QCOMPARE(face->catalogCounts().value(QStringLiteral("live")).toInt(), 3);
+    QCOMPARE(face->catalogCounts().live, 3);
+    QCOMPARE(face->catalogCounts().seriesCats, 1);
     QCOMPARE(face->lists().size(), 1);
+    QCOMPARE(face->lists().first().id, QStringLiteral("1"));
     spies.fired();
 
     // The session's notification with nothing changed: no concern re-evaluates.
@@ -112,6 +117,94 @@ void TestSessionFace::concernsFireAlone()
     QCOMPARE(face->phase(), SessionFace::Phase::Boot);
 }
 
+using Change = std::function<void(AppSession &)>;
+Q_DECLARE_METATYPE(Change)
+
+void TestSessionFace::eachChangeFiresItsConcern_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<QStringList>("fired");
+    const auto row = [](const char *name, Change change, QStringList fired) { QTest::newRow(name) << change << fired; };
+    row("the notification alone", [](AppSession &s) { s.notify(); }, {});
+    row("the sign-in form", [](AppSession &s) { s.setEntryMode(EntryMode::partner); }, {"entryChanged"});
+    row("a step's mark", [](AppSession &s) { s.list().setStep(QStringLiteral("cats"), QStringLiteral("99")); },
+        {"stepsChanged"});
+    row("the partner's name",
+        [](AppSession &s) {
+            s.partnerName = QStringLiteral("Partner");
+            s.notify();
+        },
+        {"panelChanged"});
+    row("a message to show",
+        [](AppSession &s) {
+            PanelMessage m;
+            m.id = QStringLiteral("m1");
+            m.title = QStringLiteral("Aviso");
+            m.titleEn = QStringLiteral("Notice");
+            s.messages = {m};
+            s.notify();
+        },
+        {"messagesChanged"});
+    row("a part failed",
+        [](AppSession &s) {
+            s.list().catalog()->failed.insert(QStringLiteral("series"));
+            s.list().catalog()->notify();
+        },
+        {"catalogChanged"});
+    row("an update offered",
+        [](AppSession &s) {
+            AppUpdate offer;
+            offer.version = QStringLiteral("2.1");
+            offer.required = true;
+            offer.notes = QStringLiteral("Faster");
+            s.updateOffer->set(offer);
+        },
+        {"updateOfferChanged"});
+    row("the language", [](AppSession &s) { s.settings().setLang(QStringLiteral("en")); }, {"prefsChanged"});
+    row("the same language", [](AppSession &s) { s.settings().setLang(QStringLiteral("pt")); }, {});
+    row("the grouping", [](AppSession &s) { s.settings().setGrouping(false); }, {"prefsChanged"});
+    row("the stream format", [](AppSession &s) { s.settings().setStreamFormat(StreamFormat::ts); }, {"prefsChanged"});
+    row("the catalog order, which no concern shows",
+        [](AppSession &s) { s.settings().setCatalogOrder(QStringLiteral("movie"), CatalogOrder::oldest); }, {});
+    row("the unlock", [](AppSession &s) { s.library().setAdultUnlocked(true); }, {"prefsChanged"});
+}
+
+// Each change, from a session at home, fires its own concern's signal and no other, and the face shows the
+// new value at once.
+void TestSessionFace::eachChangeFiresItsConcern()
+{
+    QFETCH(Change, change);
+    QFETCH(QStringList, fired);
+    SessionEnv env;
+    AccountServer xt;
+    env.answerLists({FakePanel::list("1", xt.listUrl())});
+    AppSession &s = env.make();
+    s.settings().setLang(QStringLiteral("pt"));
+    SessionFace *face = SessionFace::instance();
+    SessionFace::setSession(&s);
+    QVERIFY(env.startHome());
+    ConcernSpies spies(face);
+    change(s);
+    QCOMPARE(spies.fired(), fired);
+
+    // The typed values follow.
+    if (fired.contains(QStringLiteral("messagesChanged"))) {
+        QVERIFY(face->nextMessage().shown);
+        QCOMPARE(face->nextMessage().id, QStringLiteral("m1"));
+        QCOMPARE(face->nextMessage().title, QStringLiteral("Aviso"));
+    }
+    if (fired.contains(QStringLiteral("updateOfferChanged"))) {
+        QVERIFY(face->updateOffer().offered);
+        QCOMPARE(face->updateOffer().version, QStringLiteral("2.1"));
+        QVERIFY(face->updateOffer().required);
+        QCOMPARE(face->updateOffer().notes, QStringLiteral("Faster"));
+    }
+    if (fired.contains(QStringLiteral("stepsChanged")))
+        QCOMPARE(face->steps().cats, QStringLiteral("99"));
+    if (fired.contains(QStringLiteral("panelChanged")))
+        QCOMPARE(face->partnerName(), QStringLiteral("Partner"));
+}
+
 void TestSessionFace::qmlBindings()
 {
     SessionEnv env;
@@ -131,7 +224,8 @@ QtObject {
     property int countReads: 0
     property int langReads: 0
     readonly property bool home: { phaseReads++; return Session.phase === Session.Home }
-    readonly property int live: { countReads++; return Session.catalogCounts.live || 0 }
+    readonly property int live: { countReads++; return Session.catalogCounts.live }
+    readonly property string ready: Session.steps.ready
     readonly property string lang: { langReads++; return Session.lang }
 }
 )",
@@ -143,6 +237,7 @@ QtObject {
     QVERIFY(env.startHome());
     QCOMPARE(root->property("home").toBool(), true);
     QCOMPARE(root->property("live").toInt(), 3);
+    QCOMPARE(root->property("ready").toString(), QStringLiteral("1"));
     const int phaseReads = root->property("phaseReads").toInt();
     const int langReads = root->property("langReads").toInt();
     const int countReads = root->property("countReads").toInt();

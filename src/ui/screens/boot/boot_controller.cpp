@@ -16,22 +16,22 @@ const QStringList &labelKeys()
 
 }  // namespace
 
-static BootStepsModel::State stateOf(const QVariantMap &steps, int row)
+static BootStepsModel::State stateOf(const SessionSteps &steps, int row)
 {
     const QStringList &keys = BootStepsModel::rowKeys();
-    if (steps.contains(keys.at(row)))
+    if (steps.has(keys.at(row)))
         return BootStepsModel::Done;
     for (int i = 0; i < row; ++i)
-        if (!steps.contains(keys.at(i)))
+        if (!steps.has(keys.at(i)))
             return BootStepsModel::Waiting;
     return BootStepsModel::Current;
 }
 
-static QString valueOf(const QVariantMap &steps, const QString &key)
+static QString valueOf(const SessionSteps &steps, const QString &key)
 {
-    if (!steps.contains(key))
+    if (!steps.has(key))
         return {};
-    const QString v = steps.value(key).toString();
+    const QString v = steps.value(key);
     if (v == QLatin1String("connected"))
         return Strings::tr(QStringLiteral("open_connected"));
     if (v == QLatin1String("bg"))
@@ -61,7 +61,7 @@ const QStringList &BootStepsModel::rowKeys()
     return keys;
 }
 
-QList<BootStepRow> BootStepsModel::rowsFor(const QVariantMap &steps)
+QList<BootStepRow> BootStepsModel::rowsFor(const SessionSteps &steps)
 {
     QList<BootStepRow> rows;
     const QStringList &keys = rowKeys();
@@ -70,7 +70,7 @@ QList<BootStepRow> BootStepsModel::rowsFor(const QVariantMap &steps)
     return rows;
 }
 
-void BootStepsModel::setSteps(const QVariantMap &steps)
+void BootStepsModel::setSteps(const SessionSteps &steps)
 {
     if (steps == _steps)
         return;
@@ -80,7 +80,7 @@ void BootStepsModel::setSteps(const QVariantMap &steps)
 
 BootController::BootController(QObject *parent) : QObject(parent) {}
 
-void BootController::setSteps(const QVariantMap &steps)
+void BootController::setSteps(const SessionSteps &steps)
 {
     if (steps == _steps)
         return;
@@ -93,7 +93,7 @@ qreal BootController::progress() const
 {
     int present = 0;
     for (const QString &k : BootStepsModel::rowKeys())
-        present += _steps.contains(k) ? 1 : 0;
+        present += _steps.has(k) ? 1 : 0;
     return present / 5.0;
 }
 

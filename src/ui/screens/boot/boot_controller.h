@@ -3,10 +3,10 @@
 #pragma once
 
 #include "ui/models/keyed_list_model.h"
+#include "ui/session/session_values.h"
 
 #include <QObject>
 #include <QStringList>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 // One row of the list opening: its step, its label, where it stands and its value text.
@@ -33,12 +33,12 @@ public:
     explicit BootStepsModel(QObject *parent = nullptr);
     static const QStringList &rowKeys();
     // The five rows for the session's steps, in the current language.
-    static QList<BootStepRow> rowsFor(const QVariantMap &steps);
+    static QList<BootStepRow> rowsFor(const SessionSteps &steps);
 
-    void setSteps(const QVariantMap &steps);
+    void setSteps(const SessionSteps &steps);
 
 private:
-    QVariantMap _steps;
+    SessionSteps _steps;
 };
 
 class BootController : public QObject
@@ -47,7 +47,7 @@ class BootController : public QObject
     QML_ELEMENT
     Q_PROPERTY(BootStepsModel *rows READ rows CONSTANT)
     // The session's open-progress steps.
-    Q_PROPERTY(QVariantMap steps READ steps WRITE setSteps NOTIFY stepsChanged)
+    Q_PROPERTY(SessionSteps steps READ steps WRITE setSteps NOTIFY stepsChanged)
     Q_PROPERTY(bool empty READ empty NOTIFY stepsChanged)
     Q_PROPERTY(qreal progress READ progress NOTIFY stepsChanged)
     Q_PROPERTY(bool ready READ ready NOTIFY stepsChanged)
@@ -56,11 +56,11 @@ public:
     explicit BootController(QObject *parent = nullptr);
 
     BootStepsModel *rows() { return &_rows; }
-    QVariantMap steps() const { return _steps; }
-    void setSteps(const QVariantMap &steps);
+    SessionSteps steps() const { return _steps; }
+    void setSteps(const SessionSteps &steps);
     bool empty() const { return _steps.isEmpty(); }
     qreal progress() const;
-    bool ready() const { return _steps.contains(QStringLiteral("ready")); }
+    bool ready() const { return _steps.has(QStringLiteral("ready")); }
 
     // An integer text with a separator before every group of three digits ("," in English, "." else);
     // any other text unchanged.
@@ -77,6 +77,6 @@ signals:
     void stepsChanged();
 
 private:
-    QVariantMap _steps;
+    SessionSteps _steps;
     BootStepsModel _rows;
 };

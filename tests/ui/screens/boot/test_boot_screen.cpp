@@ -8,6 +8,13 @@
 
 using Phase = AppSession::Phase;
 
+namespace {
+
+// The steps with these marks by their keys.
+SessionSteps marks(const QHash<QString, QString> &byKey) { return SessionSteps::fromHash(byKey); }
+
+}  // namespace
+
 class TestBootScreen : public QObject
 {
     Q_OBJECT
@@ -57,29 +64,33 @@ private slots:
     // Rows as the steps arrive: states in row order (D done, C current, W waiting), the bar, "all set".
     void rows_data()
     {
-        QTest::addColumn<QVariantMap>("steps");
+        QTest::addColumn<SessionSteps>("steps");
         QTest::addColumn<QString>("states");
         QTest::addColumn<QStringList>("values");
         QTest::addColumn<double>("bar");
         QTest::addColumn<bool>("ready");
-        QTest::newRow("nothing yet") << QVariantMap{} << "CWWWW" << QStringList{"", "", "", "", ""} << 0.0 << false;
-        QTest::newRow("server only") << QVariantMap{{"server", "connected"}} << "DCWWW"
+        QTest::newRow("nothing yet") << marks({}) << "CWWWW" << QStringList{"", "", "", "", ""} << 0.0 << false;
+        QTest::newRow("server only") << marks({{"server", "connected"}}) << "DCWWW"
                                      << QStringList{"connected", "", "", "", ""} << 0.2 << false;
         QTest::newRow("movies in the background")
-            << QVariantMap{{"server", "connected"}, {"live", "1200"}, {"movies", "bg"}} << "DDDCW"
+            << marks({{"server", "connected"}, {"live", "1200"}, {"movies", "bg"}}) << "DDDCW"
             << QStringList{"connected", "1,200", "in the background", "", ""} << 0.6 << false;
-        QTest::newRow("series failed, out of order") << QVariantMap{{"server", "connected"}, {"series", "fail"}} << "DCWDW"
+        QTest::newRow("series failed, out of order") << marks({{"server", "connected"}, {"series", "fail"}}) << "DCWDW"
                                                      << QStringList{"connected", "", "", "not loaded", ""} << 0.4 << false;
         QTest::newRow("all five without ready")
-            << QVariantMap{{"server", "connected"}, {"live", "3"}, {"movies", "4"}, {"series", "5"}, {"cats", "12"}}
-            << "DDDDD" << QStringList{"connected", "3", "4", "5", "12"} << 1.0 << false;
-        QTest::newRow("ready") << QVariantMap{{"server", "connected"}, {"live", "3"},  {"movies", "4"},
-                                              {"series", "5"},         {"cats", "12"}, {"ready", "1"}}
+            << marks({{"server", "connected"}, {"live", "3"}, {"movies", "4"}, {"series", "5"}, {"cats", "12"}}) << "DDDDD"
+            << QStringList{"connected", "3", "4", "5", "12"} << 1.0 << false;
+        QTest::newRow("ready") << marks({{"server", "connected"},
+                                         {"live", "3"},
+                                         {"movies", "4"},
+                                         {"series", "5"},
+                                         {"cats", "12"},
+                                         {"ready", "1"}})
                                << "DDDDD" << QStringList{"connected", "3", "4", "5", "12"} << 1.0 << true;
     }
     void rows()
     {
-        QFETCH(QVariantMap, steps);
+        QFETCH(SessionSteps, steps);
         QFETCH(QString, states);
         QFETCH(QStringList, values);
         QFETCH(double, bar);
@@ -88,7 +99,7 @@ private slots:
         BootController ctl;
         QAbstractItemModelTester tester(ctl.rows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy resets(ctl.rows(), &QAbstractItemModel::modelReset);
-        ctl.setSteps({{"live", "1"}});
+        ctl.setSteps(marks({{"live", "1"}}));
         ctl.setSteps(steps);
         QString got;
         QStringList shown;
@@ -110,7 +121,7 @@ private slots:
         Strings::setLang(QStringLiteral("en"));
         BootController ctl;
         QAbstractItemModelTester tester(ctl.rows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        ctl.setSteps({{"server", "connected"}, {"live", "12345"}});
+        ctl.setSteps(marks({{"server", "connected"}, {"live", "12345"}}));
         const QString serverEn = ctl.rows()->index(0).data(BootStepsModel::LabelRole).toString();
         QSignalSpy resets(ctl.rows(), &QAbstractItemModel::modelReset);
         QSignalSpy removes(ctl.rows(), &QAbstractItemModel::rowsRemoved);
