@@ -31,6 +31,5 @@ QString SessionSteps::value(const QString &key) const
 
 bool SessionSteps::isEmpty() const
 {
-    return server.isEmpty() && live.isEmpty() && movies.isEmpty() && series.isEmpty() && cats.isEmpty() &&
-           ready.isEmpty();
+    return server.isEmpty() && live.isEmpty() && movies.isEmpty() && series.isEmpty() && cats.isEmpty() && ready.isEmpty();
 }

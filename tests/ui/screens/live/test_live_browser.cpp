@@ -304,6 +304,23 @@ private slots:
         QCOMPARE(f.shownTitles(), (QStringList{"Alpha", "Globo", "Record", "Band"}));
     }
 
+    // The grouping setting makes the lists anew as it changes: off, each quality is a channel of its own;
+    // on again, one row per channel.
+    void groupingSettingRedraws()
+    {
+        Fixture f;
+        f.start();
+        f.b.selectCat(QStringLiteral("1"));
+        QTRY_VERIFY_WITH_TIMEOUT(f.shownTitles().contains(QStringLiteral("Globo")), 5000);
+        f.session.settings().setGrouping(false);
+        QTRY_VERIFY_WITH_TIMEOUT(f.shownTitles().contains(QStringLiteral("Globo FHD")), 5000);
+        QVERIFY(f.shownTitles().contains(QStringLiteral("Globo HD")));
+        QVERIFY(!f.shownTitles().contains(QStringLiteral("Globo")));
+        f.session.settings().setGrouping(true);
+        QTRY_VERIFY_WITH_TIMEOUT(f.shownTitles().contains(QStringLiteral("Globo")), 5000);
+        QVERIFY(!f.shownTitles().contains(QStringLiteral("Globo FHD")));
+    }
+
     // The column rules that keep the focus inside a group: Down at the end of the category column or of
     // the channel list, and Up or Down on the pills, stay; Left from the first pill goes to what plays.
     void groupsKeepTheFocus()
