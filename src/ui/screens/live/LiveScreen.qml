@@ -369,9 +369,13 @@ FocusScope {
                 style: C.t(24, { color: C.muted })
                 text: ctl.browser.emptyText
             }
-            // Until the list is made, in the frame after the page's first.
-            LiveLoadingLine {
+            // Until the list is made, in the frame after the page's first: the loading line's look without its
+            // pulse, which would only ask for frames while the first one is drawn.
+            Rectangle {
                 objectName: "chanLoading"
+                height: 6
+                radius: 3
+                color: C.w(0.10)
                 anchors.top: titleLine.bottom
                 anchors.topMargin: 24
                 width: parent.width
