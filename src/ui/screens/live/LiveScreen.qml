@@ -93,7 +93,22 @@ FocusScope {
         LiveResolutionDialog { tracks: page.resolutionTracks; fixedId: page.fixedTrackId }
     }
 
+    // Parts of the page are made one per frame after its first (the channel list, the clock, the info panel,
+    // the video's lines, the full-screen overlay): made with the page, their first creation held the screen
+    // for over a hundred milliseconds. The columns and the keys are there from the first frame.
+    property int partsMade: 0
+    readonly property int partCount: 5
+    readonly property bool partsReady: partsMade >= partCount
+    function _makeNextPart() {
+        TavEnv.afterFrame(function() {
+            page.partsMade += 1
+            if (!page.partsReady)
+                page._makeNextPart()
+        }, page)
+    }
+
     Component.onCompleted: {
+        page._makeNextPart()
         // The supervisor counts the screen among the video screens and plays the opening channel.
         ctl.open()
         TavEnv.afterFrame(function() {
@@ -126,8 +141,16 @@ FocusScope {
         const end = Math.max(start, list.originY + list.contentHeight + list.bottomMargin - list.height)
         list.contentY = ctl.browser.scrollTarget(row, pitch, start, end)
     }
+    // A row asked for before the channel list is made: focused once it is, unless the focus moved meanwhile.
+    property int _pendingRow: -1
+    property Item _pendingFrom: null
     function _focusRow(row) {
         const list = channelList.item
+        if (!list && page.partsMade < 1 && ctl.browser.channels.count > 0) {  // qmllint disable type
+            page._pendingRow = row
+            page._pendingFrom = Window.activeFocusItem
+            return
+        }
         if (!list)
             return _focusSomething()
         page._jump(list, row, 100)
@@ -227,12 +250,16 @@ FocusScope {
                 style: C.t(40, { w: 800 })
                 text: Strings.tr("live")
             }
-            TavClock {
+            Loader {
+                objectName: "clockPart"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                showDate: true
-                timeSize: 28
-                dateSize: 22
+                active: page.partsMade >= 2
+                sourceComponent: TavClock {
+                    showDate: true
+                    timeSize: 28
+                    dateSize: 22
+                }
             }
         }
 
@@ -342,6 +369,18 @@ FocusScope {
                 style: C.t(24, { color: C.muted })
                 text: ctl.browser.emptyText
             }
+            // Until the list is made, in the frame after the page's first: the loading line's look without its
+            // pulse, which would only ask for frames while the first one is drawn.
+            Rectangle {
+                objectName: "chanLoading"
+                height: 6
+                radius: 3
+                color: C.w(0.10)
+                anchors.top: titleLine.bottom
+                anchors.topMargin: 24
+                width: parent.width
+                visible: page.partsMade < 1 && ctl.browser.channels.count > 0  // qmllint disable type
+            }
             // One list per list key, so each starts at its top.
             Loader {
                 id: channelList
@@ -349,9 +388,16 @@ FocusScope {
                 anchors.topMargin: 8
                 width: parent.width
                 height: parent.height - y
-                active: ctl.browser.channels.count > 0  // qmllint disable type
+                readonly property bool wanted: page.partsMade >= 1 && ctl.browser.channels.count > 0  // qmllint disable type
+                active: wanted
                 property string listKey: ctl.browser.selectedKey
-                onListKeyChanged: if (active) { active = false; active = Qt.binding(() => ctl.browser.channels.count > 0) }
+                onListKeyChanged: if (active) { active = false; active = Qt.binding(() => channelList.wanted) }
+                onLoaded: {
+                    const row = page._pendingRow
+                    page._pendingRow = -1
+                    if (row >= 0 && Window.activeFocusItem === page._pendingFrom)
+                        page._focusRow(row)
+                }
                 sourceComponent: ListView {
                     objectName: "list-" + ctl.browser.selectedKey
                     clip: true
@@ -370,16 +416,23 @@ FocusScope {
         }
 
         // Info panel (wide only).
-        LiveInfoPanel {
+        Loader {
+            id: infoPanel
             objectName: "infoPanel"
             x: page.videoX
             y: page.videoY + page.videoH + 24
             width: page.videoW
             height: page.height - y - 24
             visible: ctl.breakpoints.infoPanel
-            browser: ctl.browser
-            upNext: ctl.breakpoints.upNext
-            onGuideRequested: page._openGuide()
+            active: page.partsMade >= 3
+            sourceComponent: LiveInfoPanel {
+                objectName: "infoPanelBody"
+                width: infoPanel.width
+                height: infoPanel.height
+                browser: ctl.browser
+                upNext: ctl.breakpoints.upNext
+                onGuideRequested: page._openGuide()
+            }
         }
     }
 
@@ -401,7 +454,7 @@ FocusScope {
             radius: page.full ? 0 : 20
             color: C.black
             // Rounded in the browser, square in full screen.
-            layer.enabled: !page.full
+            layer.enabled: !page.full && video.visible
             layer.effect: RoundClip { radius: 20 }
 
             VideoView {
@@ -418,45 +471,56 @@ FocusScope {
             Item { id: videoSlot; anchors.fill: parent }
         }
 
-        // The stream's subtitle line: white on a translucent band, centred, 24 above the bottom.
-        Rectangle {
-            readonly property string line: video.visible ? video.subtitleText : ""
-            visible: line.length > 0
-            anchors.horizontalCenter: parent.horizontalCenter
-            anchors.bottom: parent.bottom
-            anchors.bottomMargin: 24
-            width: Math.min(subtitleText.implicitWidth + 32, parent.width - 48)
-            height: subtitleText.implicitHeight + 12
-            radius: 8
-            color: C.k(0.55)
-            TavText {
-                id: subtitleText
-                anchors.centerIn: parent
-                width: Math.min(implicitWidth, videoBox.width - 80)
-                text: parent.line
-                wrapMode: Text.Wrap
-                horizontalAlignment: Text.AlignHCenter
-                style: C.t(32, { w: 600 })
+        // The video's lines and badges.
+        Loader {
+            id: videoMarks
+            objectName: "videoMarks"
+            anchors.fill: parent
+            active: page.partsMade >= 4
+            sourceComponent: Item {
+                width: videoMarks.width
+                height: videoMarks.height
+                // The stream's subtitle line: white on a translucent band, centred, 24 above the bottom.
+                Rectangle {
+                    readonly property string line: video.visible ? video.subtitleText : ""
+                    visible: line.length > 0
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: 24
+                    width: Math.min(subtitleText.implicitWidth + 32, parent.width - 48)
+                    height: subtitleText.implicitHeight + 12
+                    radius: 8
+                    color: C.k(0.55)
+                    TavText {
+                        id: subtitleText
+                        anchors.centerIn: parent
+                        width: Math.min(implicitWidth, videoMarks.width - 80)
+                        text: parent.line
+                        wrapMode: Text.Wrap
+                        horizontalAlignment: Text.AlignHCenter
+                        style: C.t(32, { w: 600 })
+                    }
+                }
+
+                LiveSpinner { supervisor: videoBox.sup }
+                LiveReconnectLine { supervisor: videoBox.sup; fullScreen: page.full }
+                LiveFailurePanel { supervisor: videoBox.sup; fullScreen: page.full }
+
+                TavText {
+                    anchors.centerIn: parent
+                    visible: ctl.playingKey === ""
+                    style: C.t(32, { color: C.muted, w: 700 })
+                    text: Strings.tr("live")
+                }
+                Row {
+                    x: 20
+                    y: 20
+                    spacing: 10
+                    visible: !page.full && ctl.playingKey !== ""
+                    V2Badge { label: Strings.tr("live_badge"); kind: BadgeKind.Live }
+                    V2Badge { label: ctl.variantLabel; kind: BadgeKind.Glass; visible: ctl.variantLabel.length > 0 }
+                }
             }
-        }
-
-        LiveSpinner { supervisor: videoBox.sup }
-        LiveReconnectLine { supervisor: videoBox.sup; fullScreen: page.full }
-        LiveFailurePanel { supervisor: videoBox.sup; fullScreen: page.full }
-
-        TavText {
-            anchors.centerIn: parent
-            visible: ctl.playingKey === ""
-            style: C.t(32, { color: C.muted, w: 700 })
-            text: Strings.tr("live")
-        }
-        Row {
-            x: 20
-            y: 20
-            spacing: 10
-            visible: !page.full && ctl.playingKey !== ""
-            V2Badge { label: Strings.tr("live_badge"); kind: BadgeKind.Live }
-            V2Badge { label: ctl.variantLabel; kind: BadgeKind.Glass; visible: ctl.variantLabel.length > 0 }
         }
         MouseArea {
             anchors.fill: parent
@@ -464,10 +528,17 @@ FocusScope {
         }
     }
 
-    LiveOverlay {
+    Loader {
+        id: overlayLoader
         anchors.fill: parent
-        full: ctl.overlay
-        variantLabel: ctl.variantLabel
+        objectName: "overlayPart"
         visible: page.full
+        active: page.partsMade >= 5
+        sourceComponent: LiveOverlay {
+            width: overlayLoader.width
+            height: overlayLoader.height
+            full: ctl.overlay
+            variantLabel: ctl.variantLabel
+        }
     }
 }

@@ -275,6 +275,8 @@ private slots:
         for (int i = 0; i < got.size(); ++i)
             QVERIFY2(near(got[i], columns[i]), qPrintable(QStringLiteral("%1: %2").arg(i).arg(got[i])));
         QCOMPARE(scene.item("infoPanel")->isVisible(), infoPanel);
+        // The panel's body is made in a frame after the page's first.
+        QTRY_VERIFY_WITH_TIMEOUT(scene.item("pill-fav"), 2000);
         QCOMPARE(scene.item("pill-fav")->isVisible(), infoPanel);
         // Into the channels and down them: every focused row stands wholly on the page.
         QQuickItem *page = scene.topContent();
@@ -472,6 +474,58 @@ private slots:
         scene.key(Qt::Key_Left);
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), "ch-" + cultura, 2000);
         scene.key(Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 1, 2000);
+    }
+
+    // The page's first frame holds its columns and a loading line where the channel rows go; the rows and
+    // the parts below that frame (the info panel, the video's lines, the full-screen overlay) come in the
+    // frames after it. A key pressed meanwhile works: Up moves within the categories and stands, Right
+    // lands on the first row once the rows are there.
+    void thePartsComeAfterTheFirstFrame_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("ontoRows");
+        QTest::newRow("up") << int(Qt::Key_Up) << false;
+        QTest::newRow("right") << int(Qt::Key_Right) << true;
+    }
+    void thePartsComeAfterTheFirstFrame()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, ontoRows);
+        prefs.clearPlaybackHistory();  // no recents: the news are selected
+        FromHome live;
+        QVERIFY2(openFromHome(live), qPrintable(live.scene.error));
+        auto &[scene, clock, c] = live;
+        QQuickItem *page = scene.topContent();
+        QCOMPARE(c->browser()->selectedKey(), QStringLiteral("1"));
+        QCOMPARE(page->property("partsMade").toInt(), 0);
+        QVERIFY(scene.item("catColumn")->isVisible());
+        QVERIFY(scene.item("chanColumn")->isVisible());
+        QVERIFY(scene.item("cat-1"));
+        QVERIFY(scene.item("chanLoading") && scene.item("chanLoading")->isVisible());
+        QVERIFY(!scene.item("list-1"));
+        QVERIFY(!scene.item("pill-fav"));
+        QVERIFY(!scene.item("osd"));
+
+        QCOMPARE(scene.focusName(), QStringLiteral("cat-1"));
+        scene.key(Qt::Key(key));
+        const QString moved = scene.focusName();
+        const QByteArray firstRow = "ch-" + c->browser()->shown().value(0)->key.toUtf8();
+        QTRY_VERIFY_WITH_TIMEOUT(scene.item(firstRow) && scene.item(firstRow)->isVisible(), 2000);
+        QVERIFY(scene.item("list-1"));
+        QVERIFY(!scene.item("chanLoading")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(page->property("partsReady").toBool(), 2000);
+        QVERIFY(scene.item("pill-fav") && scene.item("pill-fav")->isVisible());
+        QVERIFY(scene.item("osd"));
+        if (ontoRows) {
+            QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QString::fromUtf8(firstRow), 2000);
+        } else {
+            QVERIFY(moved != QStringLiteral("cat-1"));
+            QCOMPARE(scene.focusName(), moved);
+        }
+        scene.key(Qt::Key_Escape);
+        if (ontoRows)
+            scene.key(Qt::Key_Escape);
         QTRY_COMPARE_WITH_TIMEOUT(scene.nav()->depth(), 1, 2000);
     }
 
