@@ -14,13 +14,14 @@
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 
+class AppExit;
 class AppSession;
 
 // What the issue screens' controller works with. Every member may be left empty.
 struct IssueDeps
 {
     AppSession *session = nullptr;  // the session face's session when null
-    std::function<void()> quit;  // leaving the application; the application's quit when empty
+    AppExit *exit = nullptr;  // leaving the application; the application's exit when null
     std::function<QCoro::Task<Outcome>()> logout;  // the sign-out; the session's partner sign-out when empty
 };
 
@@ -77,7 +78,7 @@ public:
     Q_INVOKABLE void act(const QString &button);
 
     // Tests; kept for the controller's life.
-    void setDeps(IssueDeps deps) { _deps = std::move(deps); }
+    void setDeps(IssueDeps deps);
 
 signals:
     void factsChanged();
