@@ -5,15 +5,9 @@
 #include <QJSValue>
 #include <QVariantMap>
 
-TitleRef TitleRef::of(const VodItem &m)
-{
-    return {QStringLiteral("movie"), m.id, m.name, m.icon, m.categoryId};
-}
+TitleRef TitleRef::of(const VodItem &m) { return {QStringLiteral("movie"), m.id, m.name, m.icon, m.categoryId}; }
 
-TitleRef TitleRef::of(const SeriesItem &s)
-{
-    return {QStringLiteral("series"), s.id, s.name, s.cover, s.categoryId};
-}
+TitleRef TitleRef::of(const SeriesItem &s) { return {QStringLiteral("series"), s.id, s.name, s.cover, s.categoryId}; }
 
 VodItem TitleRef::movie() const
 {
@@ -56,7 +50,9 @@ std::optional<TitleRef> TitleRef::fromVariant(const QVariant &value, const QStri
     r.kind = kind;
     r.id = text("id");
     r.name = text("name");
-    r.image = m.contains(QStringLiteral("image")) ? text("image") : kind == QLatin1String("series") ? text("cover") : text("icon");
+    r.image = m.contains(QStringLiteral("image")) ? text("image")
+              : kind == QLatin1String("series")   ? text("cover")
+                                                  : text("icon");
     r.categoryId = text("categoryId");
     return r;
 }

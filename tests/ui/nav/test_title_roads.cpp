@@ -88,7 +88,8 @@ class TestTitleRoads : public QObject
             d.people = [&people](QString q, QString) { return people.ask(q); };
             c.setDeps(std::move(d));
             QVariant got;
-            connect(&c, &SearchController::openMovieRequested, this, [&](const TitleRef &t) { got = QVariant::fromValue(t); });
+            connect(&c, &SearchController::openMovieRequested, this,
+                    [&](const TitleRef &t) { got = QVariant::fromValue(t); });
             c.submit(QStringLiteral("dois"));
             offthread::settle();
             c.activate(QStringLiteral("movies"), QStringLiteral("2"));
@@ -104,8 +105,8 @@ class TestTitleRoads : public QObject
         e.containerExtension = QStringLiteral("mp4");
         e.image = QStringLiteral("http://img.test/e5.jpg");
         info.seasons = {Season{1, {e}}};
-        return QVariant::fromValue(*episodeRequest(info, *session->list().client(),
-                                                   session->list().catalog()->series()->at(0), 0, 0, true, 4000));
+        return QVariant::fromValue(
+            *episodeRequest(info, *session->list().client(), session->list().catalog()->series()->at(0), 0, 0, true, 4000));
     }
 
 private slots:
@@ -141,27 +142,32 @@ private slots:
         QTest::addColumn<QString>("card");
         QTest::addColumn<QString>("page");  // the route Nav opens
         QTest::addColumn<QVariantMap>("expected");  // every field of the value the page holds
-        const QVariantMap two{{"kind", "movie"}, {"id", "2"}, {"name", "Dois"}, {"image", "http://img.test/m2.jpg"},
-                              {"categoryId", "10"}};
-        const QVariantMap seven{{"kind", "series"}, {"id", "7"}, {"name", "Sete"}, {"image", "http://img.test/s7.jpg"},
-                                {"categoryId", "20"}};
-        QTest::newRow("movie") << "home movie" << "movie" << two;
-        QTest::newRow("series") << "home series" << "series" << seven;
-        QTest::newRow("continue-watching episode") << "home continue episode" << "series" << seven;
-        QTest::newRow("search result") << "search result" << "movie" << two;
-        QTest::newRow("continue-watching movie")
-            << "home continue movie" << "player"
-            << QVariantMap{{"kind", "movie"},
-                           {"id", "1"},
-                           {"title", "Um"},
-                           {"url", kBase + "/movie/u/p/1.mkv"},
-                           {"subtitle", ""},
-                           {"image", "http://img.test/m1.jpg"},
-                           {"startMs", qint64(600000)},
-                           {"seriesId", ""},
-                           {"ask", false},
-                           {"hasNext", false}};
-        QTest::newRow("episode") << "series episode" << "player"
+        const QVariantMap two{
+            {"kind", "movie"}, {"id", "2"}, {"name", "Dois"}, {"image", "http://img.test/m2.jpg"}, {"categoryId", "10"}};
+        const QVariantMap seven{
+            {"kind", "series"}, {"id", "7"}, {"name", "Sete"}, {"image", "http://img.test/s7.jpg"}, {"categoryId", "20"}};
+        QTest::newRow("movie") << "home movie"
+                               << "movie" << two;
+        QTest::newRow("series") << "home series"
+                                << "series" << seven;
+        QTest::newRow("continue-watching episode") << "home continue episode"
+                                                   << "series" << seven;
+        QTest::newRow("search result") << "search result"
+                                       << "movie" << two;
+        QTest::newRow("continue-watching movie") << "home continue movie"
+                                                 << "player"
+                                                 << QVariantMap{{"kind", "movie"},
+                                                                {"id", "1"},
+                                                                {"title", "Um"},
+                                                                {"url", kBase + "/movie/u/p/1.mkv"},
+                                                                {"subtitle", ""},
+                                                                {"image", "http://img.test/m1.jpg"},
+                                                                {"startMs", qint64(600000)},
+                                                                {"seriesId", ""},
+                                                                {"ask", false},
+                                                                {"hasNext", false}};
+        QTest::newRow("episode") << "series episode"
+                                 << "player"
                                  << QVariantMap{{"kind", "episode"},
                                                 {"id", "e5"},
                                                 {"title", "Sete"},
@@ -237,8 +243,8 @@ private slots:
             QVariantMap{{"id", "4"}, {"name", "Quatro"}, {"icon", "http://i/4"}, {"categoryId", "10"}}, "movie");
         QVERIFY(movie);
         QCOMPARE(*movie, (TitleRef{"movie", "4", "Quatro", "http://i/4", "10"}));
-        const std::optional<TitleRef> series =
-            TitleRef::fromVariant(QVariantMap{{"id", "9"}, {"cover", "http://c/9"}}, "series");
+        const std::optional<TitleRef> series = TitleRef::fromVariant(QVariantMap{{"id", "9"}, {"cover", "http://c/9"}},
+                                                                     "series");
         QCOMPARE(*series, (TitleRef{"series", "9", {}, "http://c/9", {}}));
         QVERIFY(!TitleRef::fromVariant(QVariant(), "movie"));
     }

@@ -30,11 +30,13 @@ IssueController::IssueController(QObject *parent) : QObject(parent)
 void IssueController::setDeps(IssueDeps deps)
 {
     _deps = std::move(deps);
+    // Held weakly: the session may end before the screen does.
+    _sessionRef = _deps.session ? _deps.session : SessionFace::instance()->session();
     if (!_deps.exit)
         _deps.exit = AppExit::application();
 }
 
-AppSession *IssueController::_session() const { return _deps.session ? _deps.session : SessionFace::instance()->session(); }
+AppSession *IssueController::_session() const { return _sessionRef.data(); }
 
 QString IssueController::reasonName(SessionFace::IssueReason reason) { return issueReasonName(::IssueReason(int(reason))); }
 

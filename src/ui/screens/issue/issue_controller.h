@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -92,6 +93,7 @@ private:
     AppSession *_session() const;
 
     IssueDeps _deps;
+    QPointer<AppSession> _sessionRef;
     SessionFace::Phase _phase = SessionFace::Phase::Network;
     SessionFace::IssueReason _reason = SessionFace::IssueReason::None;
     QString _source = QStringLiteral("mac");

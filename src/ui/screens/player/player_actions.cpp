@@ -261,14 +261,14 @@ void PlayerController::_save(bool done)
 
 void PlayerController::_updateNext()
 {
-    const std::optional<qint64> left = nextCardSeconds({.failureShown = failureShown(),
-                                                         .ready = _ready,
-                                                         .busy = _seekTarget.has_value() || _sheetOpen || _probing ||
-                                                                 _resumeOpen,
-                                                         .declined = _nextDeclined,
-                                                         .hasNext = _nextReq.has_value(),
-                                                         .duration = _duration,
-                                                         .position = _position});
+    const std::optional<qint64> left = nextCardSeconds(
+        {.failureShown = failureShown(),
+         .ready = _ready,
+         .busy = _seekTarget.has_value() || _sheetOpen || _probing || _resumeOpen,
+         .declined = _nextDeclined,
+         .hasNext = _nextReq.has_value(),
+         .duration = _duration,
+         .position = _position});
     if (left != _nextSeconds) {
         _nextSeconds = left;
         emit nextChanged();

@@ -28,9 +28,9 @@ bool resumeAsked(const std::optional<WatchEntry> &entry)
 
 QVariantMap resumeQuestion(const PlayRequest &req, const WatchEntry &entry)
 {
-    return {{QStringLiteral("title"), req.title},         {QStringLiteral("subtitle"), req.subtitle},
-            {QStringLiteral("image"), req.image},         {QStringLiteral("posMs"), entry.posMs},
-            {QStringLiteral("durMs"), entry.durMs},       {QStringLiteral("progress"), entry.progress()}};
+    return {{QStringLiteral("title"), req.title},   {QStringLiteral("subtitle"), req.subtitle},
+            {QStringLiteral("image"), req.image},   {QStringLiteral("posMs"), entry.posMs},
+            {QStringLiteral("durMs"), entry.durMs}, {QStringLiteral("progress"), entry.progress()}};
 }
 
 // --- saving and the next episode ----------------------------------------------------------------------
