@@ -8,6 +8,7 @@
 #include "app/prefs/app_prefs.h"
 #include "app/session/app_session.h"
 #include "core/log/app_log.h"
+#include "support/ui/service_fakes.h"
 #include "support/live_catalog.h"
 #include "support/real_mpv.h"
 #include "ui/screens/live/live_supervisor.h"
@@ -197,7 +198,7 @@ private slots:
         QVERIFY2(scene.ready(), qPrintable(scene.error));
         TvKeys::instance()->setModoControle(true);
         _demo.xtream->server().clearLog();
-        Nav::instance()->openPlayer(scene.first(), QVariant::fromValue(r));
+        Nav::instance()->openPlayer(scene.first(), r);
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("resumeAt"), 5000);
         PlayerController *player = playerOn(scene);
         QVERIFY(player);
@@ -248,7 +249,7 @@ private slots:
         NavScene scene("objectName: \"details\"");
         QVERIFY2(scene.ready(), qPrintable(scene.error));
         TvKeys::instance()->setModoControle(true);
-        Nav::instance()->openPlayer(scene.first(), QVariant::fromValue(r));
+        Nav::instance()->openPlayer(scene.first(), r);
         QTRY_VERIFY_WITH_TIMEOUT(playerOn(scene), 3000);
         PlayerController *player = playerOn(scene);
         player->delays.stall = 800;
@@ -279,10 +280,11 @@ private slots:
         const QString id = g->best->id;
         NavScene scene("objectName: \"live\"\nVideoView { objectName: \"video\"; anchors.fill: parent }");
         QVERIFY2(scene.ready(), qPrintable(scene.error));
+        FnOnline online([](std::function<void(std::optional<bool>)> done) { done(true); });
+        ImmediateFrames frames;
         LiveSupervisor sup(_session.get());
         sup.watchApplication = false;
-        sup.setDeps({[](std::function<void(std::optional<bool>)> done) { done(true); },
-                     [](QObject *, std::function<void()> fn) { fn(); }});
+        sup.setDeps({.online = &online, .frames = &frames});
         sup.delays.stableMs = 1500;
         sup.open();
         scene.item("video")->setProperty("controller", QVariant::fromValue(sup.controller()));
@@ -323,10 +325,11 @@ private slots:
             _demo.xtream->server().route((p + id + ".m3u8").toUtf8(), list);
         NavScene scene("objectName: \"live\"\nVideoView { objectName: \"video\"; anchors.fill: parent }");
         QVERIFY2(scene.ready(), qPrintable(scene.error));
+        FnOnline online([](std::function<void(std::optional<bool>)> done) { done(true); });
+        ImmediateFrames frames;
         LiveSupervisor sup(_session.get());
         sup.watchApplication = false;
-        sup.setDeps({[](std::function<void(std::optional<bool>)> done) { done(true); },
-                     [](QObject *, std::function<void()> fn) { fn(); }});
+        sup.setDeps({.online = &online, .frames = &frames});
         sup.delays.stallMs = 1500;
         sup.delays.stableMs = 1500;
         sup.open();

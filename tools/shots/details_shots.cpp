@@ -12,7 +12,7 @@
 #include "core/related/related.h"
 #include "support/await_task.h"
 #include "support/test_server.h"
-#include "ui/content/title_args.h"
+#include "ui/content/title_ref.h"
 #include "ui/keys/tv_focus.h"
 #include "ui/keys/tv_keys.h"
 #include "ui/nav/nav_ops.h"
@@ -50,13 +50,13 @@ struct Shot : ShotWindow
     explicit Shot(QSize size) : ShotWindow(size, "details_shots", true) {}
     QQuickItem *movie(const VodItem &m)
     {
-        Nav::instance()->openMovie(page(), movieArg(m));
+        Nav::instance()->openTitle(page(), TitleRef::of(m));
         settle(400);
         return page();
     }
     QQuickItem *series(const SeriesItem &s)
     {
-        Nav::instance()->openSeries(page(), seriesArg(s));
+        Nav::instance()->openTitle(page(), TitleRef::of(s));
         settle(400);
         return page();
     }

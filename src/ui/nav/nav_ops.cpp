@@ -1,5 +1,6 @@
 #include "ui/nav/nav_ops.h"
 
+#include "core/device/app_exit.h"
 #include "core/time/clock.h"
 #include "ui/canvas/tav_canvas.h"
 #include "ui/keys/tv_focus.h"
@@ -53,10 +54,9 @@ TavCanvas *canvasAbove(QQuickItem *item)
 
 }  // namespace
 
-Nav::Nav(QObject *parent) : QObject(parent), _toastTimer(new ClockTimer(Clock::system()))
-{
-    quit = [] { QCoreApplication::quit(); };
-}
+Nav::Nav(QObject *parent) : QObject(parent), _toastTimer(new ClockTimer(Clock::system())), _exit(AppExit::application()) {}
+
+void Nav::setExit(AppExit *exit) { _exit = exit ? exit : AppExit::application(); }
 
 Nav *Nav::instance()
 {
@@ -85,18 +85,45 @@ Navigator *Nav::navigatorFor(QObject *context) const
     return qobject_cast<Navigator *>(TvKeys::instance()->rootNavigator());
 }
 
-QString Nav::pageType(const QString &kind)
+namespace {
+
+struct PageOf
 {
-    static const QHash<QString, QString> types{
-        {QStringLiteral("live"), QStringLiteral("LiveScreen")},
-        {QStringLiteral("vod"), QStringLiteral("VodScreen")},
-        {QStringLiteral("movie"), QStringLiteral("MovieDetailsScreen")},
-        {QStringLiteral("series"), QStringLiteral("SeriesDetailsScreen")},
-        {QStringLiteral("search"), QStringLiteral("SearchScreen")},
-        {QStringLiteral("player"), QStringLiteral("PlayerScreen")},
-        {QStringLiteral("settings"), QStringLiteral("SettingsScreen")},
-    };
-    return types.value(kind);
+    Nav::Page page;
+    const char *name;
+    const char *type;
+};
+
+constexpr PageOf kPages[] = {
+    {Nav::Page::Live, "live", "LiveScreen"},
+    {Nav::Page::Vod, "vod", "VodScreen"},
+    {Nav::Page::Movie, "movie", "MovieDetailsScreen"},
+    {Nav::Page::Series, "series", "SeriesDetailsScreen"},
+    {Nav::Page::Search, "search", "SearchScreen"},
+    {Nav::Page::Player, "player", "PlayerScreen"},
+    {Nav::Page::Settings, "settings", "SettingsScreen"},
+};
+
+const PageOf &pageOf(Nav::Page page)
+{
+    for (const PageOf &p : kPages)
+        if (p.page == page)
+            return p;
+    Q_UNREACHABLE();
+}
+
+}  // namespace
+
+QString Nav::pageName(Page page) { return QLatin1String(pageOf(page).name); }
+
+QString Nav::pageType(Page page) { return QLatin1String(pageOf(page).type); }
+
+QString Nav::pageTypeOf(const QString &kind) const
+{
+    for (const PageOf &p : kPages)
+        if (kind == QLatin1String(p.name))
+            return QLatin1String(p.type);
+    return {};
 }
 
 void Nav::setPage(const QString &kind, QQmlComponent *component)
@@ -125,31 +152,29 @@ QQmlComponent *Nav::_internal(QQmlEngine *engine, const QString &type)
     return c;
 }
 
-QQmlComponent *Nav::pageComponent(QQmlEngine *engine, const QString &kind)
+QQmlComponent *Nav::pageComponent(QQmlEngine *engine, Page page)
 {
+    const QString kind = pageName(page);
     if (QQmlComponent *c = _pages.value(kind))
         return c;
     if (!engine)
         return nullptr;
     _useEngine(engine);
-    if (_found.contains(kind))
-        return _found.value(kind);
-    const QString type = pageType(kind);
+    if (_found.contains(page))
+        return _found.value(page);
     QQmlComponent *found = nullptr;
-    if (!type.isEmpty()) {
-        auto *c = new QQmlComponent(engine, engine);
-        c->setData(("import Tavlo\n" + type + " {}\n").toUtf8(),
-                   QUrl(QStringLiteral("qrc:/tavlo-nav/") + kind + QStringLiteral(".qml")));
-        if (c->isError()) {
-            // A screen that is not built yet stands in as a placeholder; one that does not compile is said.
-            if (!c->errorString().contains(QLatin1String("is not a type")))
-                qCWarning(lcNav, "%s", qPrintable(c->errorString()));
-            delete c;
-        } else {
-            found = c;
-        }
+    auto *c = new QQmlComponent(engine, engine);
+    c->setData(("import Tavlo\n" + pageType(page) + " {}\n").toUtf8(),
+               QUrl(QStringLiteral("qrc:/tavlo-nav/") + kind + QStringLiteral(".qml")));
+    if (c->isError()) {
+        // A screen that is not built yet stands in as a placeholder; one that does not compile is said.
+        if (!c->errorString().contains(QLatin1String("is not a type")))
+            qCWarning(lcNav, "%s", qPrintable(c->errorString()));
+        delete c;
+    } else {
+        found = c;
     }
-    _found.insert(kind, found);
+    _found.insert(page, found);
     return found;
 }
 
@@ -170,13 +195,14 @@ NavRoute *Nav::firstRoute(QQmlComponent *page, const QVariantMap &properties)
     return route;
 }
 
-NavRoute *Nav::_open(QObject *context, const QString &kind, const QVariantMap &properties, bool replace)
+NavRoute *Nav::_open(QObject *context, Page which, const QVariantMap &properties, bool replace)
 {
+    const QString kind = pageName(which);
     Navigator *nav = navigatorFor(context);
     QQmlEngine *engine = qmlEngine(context);
     if (!engine && nav && nav->top() && nav->top()->frame())
         engine = qmlEngine(nav->top()->frame());
-    QQmlComponent *page = pageComponent(engine, kind);
+    QQmlComponent *page = pageComponent(engine, which);
     NavRoute *route;
     if (page) {
         route = fadeRoute(page, properties);
@@ -197,36 +223,51 @@ NavRoute *Nav::_open(QObject *context, const QString &kind, const QVariantMap &p
 
 NavRoute *Nav::openLive(QObject *context, const QString &groupKey)
 {
-    return _open(context, QStringLiteral("live"),
-                 {{QStringLiteral("groupKey"), groupKey.isEmpty() ? QVariant() : QVariant(groupKey)}});
+    return _open(context, Page::Live, {{QStringLiteral("groupKey"), groupKey.isEmpty() ? QVariant() : QVariant(groupKey)}});
 }
 
 NavRoute *Nav::openVod(QObject *context, const QString &kind)
 {
-    return _open(context, QStringLiteral("vod"), {{QStringLiteral("kind"), kind}});
+    return _open(context, Page::Vod, {{QStringLiteral("kind"), kind}});
+}
+
+NavRoute *Nav::openTitle(QObject *context, const TitleRef &title, bool replace)
+{
+    const bool series = title.kind == QLatin1String("series");
+    return _open(context, series ? Page::Series : Page::Movie,
+                 {{series ? QStringLiteral("series") : QStringLiteral("movie"), QVariant::fromValue(title)}}, replace);
 }
 
 NavRoute *Nav::openMovie(QObject *context, const QVariant &movie, bool replace)
 {
-    return _open(context, QStringLiteral("movie"), {{QStringLiteral("movie"), movie}}, replace);
+    TitleRef title = TitleRef::fromVariant(movie, QStringLiteral("movie")).value_or(TitleRef{});
+    title.kind = QStringLiteral("movie");
+    return openTitle(context, title, replace);
 }
 
 NavRoute *Nav::openSeries(QObject *context, const QVariant &series, bool replace)
 {
-    return _open(context, QStringLiteral("series"), {{QStringLiteral("series"), series}}, replace);
+    TitleRef title = TitleRef::fromVariant(series, QStringLiteral("series")).value_or(TitleRef{});
+    title.kind = QStringLiteral("series");
+    return openTitle(context, title, replace);
 }
 
 NavRoute *Nav::openSearch(QObject *context, const QString &query)
 {
-    return _open(context, QStringLiteral("search"), {{QStringLiteral("query"), query}});
+    return _open(context, Page::Search, {{QStringLiteral("query"), query}});
 }
 
 NavRoute *Nav::openPlayer(QObject *context, const QVariant &request)
 {
-    return _open(context, QStringLiteral("player"), {{QStringLiteral("request"), request}});
+    return openPlayer(context, PlayRequest::fromVariant(request).value_or(PlayRequest{}));
 }
 
-NavRoute *Nav::openSettings(QObject *context) { return _open(context, QStringLiteral("settings"), {}); }
+NavRoute *Nav::openPlayer(QObject *context, const PlayRequest &request)
+{
+    return _open(context, Page::Player, {{QStringLiteral("request"), QVariant::fromValue(request)}});
+}
+
+NavRoute *Nav::openSettings(QObject *context) { return _open(context, Page::Settings, {}); }
 
 NavRoute *Nav::_modal(QObject *context, int kind, QQmlComponent *body, qreal width, bool dismissible)
 {
@@ -328,8 +369,8 @@ NavRoute *Nav::askExitApp(QObject *context)
     NavRoute *route = showV2Dialog(context, _internal(engine, QStringLiteral("ExitQuestion")), 820);
     // Connected before any caller's continuation: leaving is asked for first.
     connect(route, &NavRoute::completed, this, [this](const QVariant &result) {
-        if (result.typeId() == QMetaType::Bool && result.toBool() && quit)
-            quit();
+        if (result.typeId() == QMetaType::Bool && result.toBool())
+            _exit->quit();
     });
     return route;
 }

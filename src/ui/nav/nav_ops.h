@@ -5,10 +5,11 @@
 // application's navigator); each answers the pushed NavRoute, which completes when the route is popped:
 //   Nav.showV2Dialog(page, body, 820).then(r => { if (r === true) ... })
 //
-// The page of an open operation is the QML type of the module named in the table (LiveScreen,
-// VodScreen, MovieDetailsScreen, SeriesDetailsScreen, SearchScreen, PlayerScreen, SettingsScreen), built
-// with the operation's argument as its property; a placeholder page stands in while the type does not
-// exist. setPage() puts another component in a kind's place (tests).
+// The page of an open operation is the module's QML type of its Nav::Page (LiveScreen, VodScreen,
+// MovieDetailsScreen, SeriesDetailsScreen, SearchScreen, PlayerScreen, SettingsScreen), built with the
+// operation's argument as its property: a title as a TitleRef, a play request as a PlayRequest, both
+// passed on as they came. A placeholder page stands in while the type does not exist. setPage() puts
+// another component in a kind's place (tests).
 #pragma once
 
 #include <QHash>
@@ -20,6 +21,10 @@
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 
+#include "ui/content/title_ref.h"
+#include "ui/screens/player/play_request.h"
+
+class AppExit;
 class Clock;
 class TavCanvas;
 class ClockTimer;
@@ -46,6 +51,10 @@ class Nav : public QObject
     Q_PROPERTY(QQuickItem *toast READ toast NOTIFY toastChanged)
 
 public:
+    // The pages the open operations push; each is one QML type of the module.
+    enum class Page { Live, Vod, Movie, Series, Search, Player, Settings };
+    Q_ENUM(Page)
+
     static Nav *instance();
     static Nav *create(QQmlEngine *, QJSEngine *);
 
@@ -71,11 +80,15 @@ public:
     Q_INVOKABLE NavRoute *openLive(QObject *context, const QString &groupKey = QString());
     // kind: "movie" or "series".
     Q_INVOKABLE NavRoute *openVod(QObject *context, const QString &kind);
-    // replace: in the top page's place (details to a related title) instead of over it.
+    // replace: in the top page's place (details to a related title) instead of over it. QML hands a
+    // TitleRef (or an object of its fields), C++ the value itself.
     Q_INVOKABLE NavRoute *openMovie(QObject *context, const QVariant &movie, bool replace = false);
     Q_INVOKABLE NavRoute *openSeries(QObject *context, const QVariant &series, bool replace = false);
+    NavRoute *openTitle(QObject *context, const TitleRef &title, bool replace = false);
     Q_INVOKABLE NavRoute *openSearch(QObject *context, const QString &query = QString());
+    // QML hands a PlayRequest (PlayRequests.make, or a controller's intent).
     Q_INVOKABLE NavRoute *openPlayer(QObject *context, const QVariant &request);
+    NavRoute *openPlayer(QObject *context, const PlayRequest &request);
     Q_INVOKABLE NavRoute *openSettings(QObject *context);
 
     // A centred card over the page, dimmed; the body (a Component) closes it with NavPage.close(value).
@@ -104,18 +117,22 @@ public:
     // The same in an engine (dialogs made from C++): a component of the module's type, kept per engine.
     QQmlComponent *typeComponentIn(QQmlEngine *engine, const QString &name);
 
-    // The page component of a kind ("live", "vod", "movie", "series", "search", "player", "settings").
-    QQmlComponent *pageComponent(QQmlEngine *engine, const QString &kind);
+    // The component of a page (a test's stand-in, else the module's type).
+    QQmlComponent *pageComponent(QQmlEngine *engine, Page page);
+    // kind: a page's name ("live", "vod", "movie", "series", "search", "player", "settings"), which is
+    // also the name of its routes.
     Q_INVOKABLE void setPage(const QString &kind, QQmlComponent *component);
-    // The QML type that a kind opens.
-    static QString pageType(const QString &kind);
-    Q_INVOKABLE QString pageTypeOf(const QString &kind) const { return pageType(kind); }
+    static QString pageName(Page page);
+    // The QML type that a page is.
+    static QString pageType(Page page);
+    // The type of a page by its name ("" for none; the placeholder page says what it stands for).
+    Q_INVOKABLE QString pageTypeOf(const QString &kind) const;
 
     QQuickItem *toast() const { return _toast; }
     // The toast timer's clock (the system clock when null).
     void setClock(Clock *clock);
-    // What leaving asks for (default: the application's quit; tests put their own).
-    std::function<void()> quit;
+    // What leaving asks (the application's exit; tests put their own, null restores it).
+    void setExit(AppExit *exit);
 
 signals:
     void timingsChanged();
@@ -123,17 +140,18 @@ signals:
 
 private:
     explicit Nav(QObject *parent = nullptr);
-    NavRoute *_open(QObject *context, const QString &kind, const QVariantMap &properties, bool replace = false);
+    NavRoute *_open(QObject *context, Page page, const QVariantMap &properties, bool replace = false);
     NavRoute *_modal(QObject *context, int kind, QQmlComponent *body, qreal width, bool dismissible);
     QQmlComponent *_internal(QQmlEngine *engine, const QString &type);
     void _useEngine(QQmlEngine *engine);
     void _dropToast();
 
     QHash<QString, QPointer<QQmlComponent>> _pages;  // set by setPage
-    QHash<QString, QPointer<QQmlComponent>> _found;  // looked up in the module, per kind
+    QHash<Page, QPointer<QQmlComponent>> _found;  // looked up in the module
     QHash<QString, QPointer<QQmlComponent>> _types;  // typeComponent's answers
     QPointer<QQmlEngine> _foundEngine;
     QPointer<QQuickItem> _toast;
     Clock *_clock = nullptr;
     ClockTimer *_toastTimer = nullptr;
+    AppExit *_exit = nullptr;
 };

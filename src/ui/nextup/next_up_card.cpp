@@ -1,6 +1,6 @@
 #include "ui/nextup/next_up_card.h"
 
-#include "ui/canvas/tav_env.h"
+#include "ui/canvas/frames.h"
 #include "ui/strings/tav_strings.h"
 
 #include <QPointer>
@@ -13,11 +13,8 @@ NextUpCardController::NextUpCardController(QObject *parent) : QObject(parent)
 
 void NextUpCardController::classBegin()
 {
-    if (!_afterFrame) {
-        _afterFrame = [](QObject *context, std::function<void()> action) {
-            TavEnv::instance()->afterFrame(context, std::move(action));
-        };
-    }
+    if (!_frames)
+        _frames = Frames::canvas();
 }
 
 void NextUpCardController::setSecondsLeft(int seconds)
@@ -60,8 +57,8 @@ void NextUpCardController::_grab()
         if (self && self->_active)
             emit self->focusButton(self->_selected);
     };
-    if (_afterFrame)
-        _afterFrame(this, action);
+    if (_frames)
+        _frames->afterFrame(this, action);
     else
         QTimer::singleShot(0, this, action);
 }

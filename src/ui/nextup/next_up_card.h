@@ -9,6 +9,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 
+class Frames;
 class NextUpCardController : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
@@ -24,8 +25,6 @@ class NextUpCardController : public QObject, public QQmlParserStatus
 public:
     enum Button { watchButton = 0, declineButton = 1 };
     Q_ENUM(Button)
-    // Runs an action after the next frame; the default waits for the next turn of the event loop.
-    using AfterFrame = std::function<void(QObject *context, std::function<void()> action)>;
 
     explicit NextUpCardController(QObject *parent = nullptr);
 
@@ -35,7 +34,9 @@ public:
     bool active() const { return _active; }
     void setActive(bool active);
     int selected() const { return _selected; }
-    void setAfterFrame(AfterFrame afterFrame) { _afterFrame = std::move(afterFrame); }
+    // Where the focus waits for the next frame: a view's canvas (set as the view makes it), else the next
+    // turn of the event loop.
+    void setFrames(Frames *frames) { _frames = frames; }
 
     // Made by a view: the focus waits for the window's next frame.
     void classBegin() override;
@@ -68,5 +69,5 @@ private:
     bool _active = false;
     bool _started = false;
     int _selected = watchButton;
-    AfterFrame _afterFrame;
+    Frames *_frames = nullptr;
 };

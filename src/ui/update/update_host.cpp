@@ -1,6 +1,7 @@
 #include "ui/update/update_host.h"
 
 #include "app/session/app_session.h"
+#include "ui/canvas/frames.h"
 #include "ui/canvas/tav_env.h"
 
 #include <QStandardPaths>
@@ -42,8 +43,8 @@ void UpdateHostController::_check()
         if (self)
             self->_show();
     };
-    if (_afterFrame)
-        _afterFrame(this, action);
+    if (_frames)
+        _frames->afterFrame(this, action);
     else
         QTimer::singleShot(0, this, action);
 }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class Frames;
 class AppSession;
 class TavEnv;
 class UpdateOfferHolder;
@@ -26,15 +27,14 @@ public:
     using ActionsFactory = std::function<UpdateActions(const AppUpdate &offer)>;
     // Opens the prompt (960 wide, not dismissible) and completes when it has closed.
     using ShowPrompt = std::function<QCoro::Task<void>(AppUpdate offer, UpdateActions actions)>;
-    using AfterFrame = std::function<void(QObject *context, std::function<void()> action)>;
 
     UpdateHostController(UpdateOfferHolder *offer, ActionsFactory factory, ShowPrompt show, TavEnv *env = nullptr,
                          QObject *parent = nullptr);
 
     // A prompt is scheduled or showing.
     bool scheduled() const { return _scheduled; }
-    // The default waits for the next turn of the event loop.
-    void setAfterFrame(AfterFrame afterFrame) { _afterFrame = std::move(afterFrame); }
+    // Where the prompt waits for the next frame; the default waits for the next turn of the event loop.
+    void setFrames(Frames *frames) { _frames = frames; }
     // Listens to another offer holder from now on.
     void setOfferHolder(UpdateOfferHolder *offer);
 
@@ -51,7 +51,7 @@ private:
     QPointer<TavEnv> _env;
     ActionsFactory _factory;
     ShowPrompt _show_;
-    AfterFrame _afterFrame;
+    Frames *_frames = nullptr;
     bool _scheduled = false;
 };
 

@@ -1,5 +1,6 @@
 #include "ui/update/update_host_source.h"
 
+#include "ui/canvas/frames.h"
 #include "app/session/app_session.h"
 #include "ui/canvas/tav_env.h"
 #include "ui/content/dialog_result.h"
@@ -24,8 +25,7 @@ UpdateHostSource::UpdateHostSource(QObject *parent) : QObject(parent)
         },
         TavEnv::instance(), this);
     // Shown once the next frame is on screen, as the root's other after-frame work.
-    _host->setAfterFrame(
-        [](QObject *context, std::function<void()> action) { TavEnv::instance()->afterFrame(context, std::move(action)); });
+    _host->setFrames(Frames::canvas());
     connect(_host, &UpdateHostController::scheduledChanged, this, &UpdateHostSource::scheduledChanged);
     connect(SessionFace::instance(), &SessionFace::attachedChanged, this, &UpdateHostSource::_attach);
     _attach();

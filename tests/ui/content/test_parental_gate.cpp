@@ -4,6 +4,7 @@
 // the PIN was entered, so the rows prove the way is open.
 #include "app/prefs/app_prefs.h"
 #include "app/session/app_session.h"
+#include "support/ui/service_fakes.h"
 #include "support/fake_player.h"
 #include "support/ui/off_thread.h"
 #include "support/ui/adult_catalog.h"
@@ -27,6 +28,8 @@ struct Rig : TimedSessionFixture
     LiveController live;
     LiveDeps liveDeps;
     std::unique_ptr<LiveEpgFetcher> epg;
+    FnOnline supOnline;
+    ImmediateFrames supFrames;
     std::unique_ptr<LiveSupervisor> sup;
     std::unique_ptr<VodController> movies, series;
     int pins = 0;
@@ -68,8 +71,8 @@ struct Rig : TimedSessionFixture
         epg = std::make_unique<LiveEpgFetcher>(&session, &clock);
         sup = std::make_unique<LiveSupervisor>(&session, &clock);
         sup->watchApplication = false;
-        sup->setDeps({[](std::function<void(std::optional<bool>)> done) { done(true); },
-                      [](QObject *, std::function<void()> fn) { fn(); }});
+        supOnline.answer = [](std::function<void(std::optional<bool>)> done) { done(true); };
+        sup->setDeps({.online = &supOnline, .frames = &supFrames});
         live.attachPlayback(sup.get(), epg.get());
         sup->open(groupKey.isEmpty() ? std::nullopt : std::optional<QString>(groupKey));
     }

@@ -1,6 +1,7 @@
 // Dialogs, sheets, toasts and the exit question on the canvas: results delivered once whatever closes
 // them, the focus moved into the body and given back, toasts replacing each other on their own timers
 // and letting clicks through.
+#include "support/ui/service_fakes.h"
 #include "support/ui/nav_scene.h"
 #include "support/manual_clock.h"
 #include "ui/canvas/tav_canvas.h"
@@ -252,9 +253,9 @@ private slots:
         QFETCH(QString, keys);
         QFETCH(QString, result);
         QFETCH(int, quits);
-        int asked = 0;
-        Nav::instance()->quit = [&asked] { ++asked; };
-        auto restore = qScopeGuard([] { Nav::instance()->quit = [] { QCoreApplication::quit(); }; });
+        CountingExit exit;
+        Nav::instance()->setExit(&exit);
+        auto restore = qScopeGuard([] { Nav::instance()->setExit(nullptr); });
         NavScene scene(kPage);
         QVERIFY2(scene.ready(), qPrintable(scene.error));
         scene.call("exitQuestion");
@@ -262,7 +263,7 @@ private slots:
         QCOMPARE(scene.item("card")->width(), 820.0);
         scene.walk(keys);
         QCOMPARE(results(scene), QStringList{result});
-        QCOMPARE(asked, quits);
+        QCOMPARE(exit.quits, quits);
         QCOMPARE(scene.nav()->depth(), 1);
     }
 };

@@ -105,9 +105,9 @@ private slots:
         QTest::newRow("live without a group") << "live" << QVariant() << "groupKey" << QVariant();
         QTest::newRow("live with a group") << "live" << QVariant("g1") << "groupKey" << QVariant("g1");
         QTest::newRow("vod movies") << "vod" << QVariant("movie") << "kind" << QVariant("movie");
-        QTest::newRow("movie") << "movie" << QVariant(QVariantMap{{"id", 7}}) << "movie" << QVariant(QVariantMap{{"id", 7}});
-        QTest::newRow("series") << "series" << QVariant(QVariantMap{{"id", 8}}) << "series"
-                                << QVariant(QVariantMap{{"id", 8}});
+        // A title opened from QML as an object of its fields reaches the page as a TitleRef.
+        QTest::newRow("movie") << "movie" << QVariant(QVariantMap{{"id", 7}}) << "movie" << QVariant("7");
+        QTest::newRow("series") << "series" << QVariant(QVariantMap{{"id", 8}}) << "series" << QVariant("8");
         QTest::newRow("search without a query") << "search" << QVariant() << "query" << QVariant("");
         QTest::newRow("search with a query") << "search" << QVariant("ana") << "query" << QVariant("ana");
         // The player page refuses Back through its own guard; its tests cover its opening.
@@ -137,8 +137,12 @@ private slots:
         if (placeholder)
             QCOMPARE(page->property("kind").toString(), kind);
         if (!property.isEmpty()) {
-            const QVariant got = placeholder ? page->property("args").toMap().value(property)
-                                             : page->property(qPrintable(property));
+            QVariant got = placeholder ? page->property("args").toMap().value(property)
+                                       : page->property(qPrintable(property));
+            if (got.metaType() == QMetaType::fromType<TitleRef>()) {
+                QCOMPARE(got.value<TitleRef>().kind, kind);
+                got = got.value<TitleRef>().id;
+            }
             QCOMPARE(got.toString(), expected.toString());
             QCOMPARE(got.isNull() || !got.isValid(), expected.isNull() || !expected.isValid());
         }
@@ -280,7 +284,7 @@ private slots:
         QQuickItem *top = scene.topContent();
         const QVariant movie = top->property("args").isValid() ? top->property("args").toMap().value("movie")
                                                                : top->property("movie");
-        QCOMPARE(movie.toMap().value("id").toInt(), 2);
+        QCOMPARE(movie.value<TitleRef>().id, QStringLiteral("2"));
         QSignalSpy secondDone(second, &NavRoute::completed);
         scene.key(Qt::Key_Escape);
         QCOMPARE(secondDone.size(), 1);

@@ -1,30 +1,11 @@
 #include "ui/nextup/next_up_card.h"
 
 #include "support/manual_clock.h"
+#include "support/ui/service_fakes.h"
 #include "support/ui/fake_texts.h"
 
 #include <QSignalSpy>
 #include <QtTest>
-
-namespace {
-
-// Holds the after-frame actions until the test lets the frame pass.
-struct Frames
-{
-    QList<std::function<void()>> pending;
-    NextUpCardController::AfterFrame hook()
-    {
-        return [this](QObject *, std::function<void()> action) { pending.append(std::move(action)); };
-    }
-    void pass()
-    {
-        const auto now = std::exchange(pending, {});
-        for (const auto &a : now)
-            a();
-    }
-};
-
-}  // namespace
 
 class TestNextUp : public QObject
 {
@@ -87,46 +68,46 @@ private slots:
 
     void focusAfterTheFrame()
     {
-        Frames frames;
+        HeldFrames frames;
         NextUpCardController card;
-        card.setAfterFrame(frames.hook());
+        card.setFrames(&frames);
         QSignalSpy focus(&card, &NextUpCardController::focusButton);
         card.setActive(true);
         card.start();
         QCOMPARE(focus.count(), 0);  // not before the frame
-        frames.pass();
+        frames.runAll();
         QCOMPARE(focus.count(), 1);
         QCOMPARE(focus.last().at(0).toInt(), 0);
     }
 
     void rememberedSelectionWhenActiveAgain()
     {
-        Frames frames;
+        HeldFrames frames;
         NextUpCardController card;
-        card.setAfterFrame(frames.hook());
+        card.setFrames(&frames);
         QSignalSpy focus(&card, &NextUpCardController::focusButton);
         card.start();  // created inactive: nothing takes the focus
-        frames.pass();
+        frames.runAll();
         QCOMPARE(focus.count(), 0);
         card.setActive(true);
-        frames.pass();
+        frames.runAll();
         card.buttonFocused(1);  // the pointer moved the focus to "No, thanks"
         card.setActive(false);
         card.setActive(true);
-        frames.pass();
+        frames.runAll();
         QCOMPARE(focus.last().at(0).toInt(), 1);
     }
 
     void inactiveBeforeTheFrameTakesNothing()
     {
-        Frames frames;
+        HeldFrames frames;
         NextUpCardController card;
-        card.setAfterFrame(frames.hook());
+        card.setFrames(&frames);
         QSignalSpy focus(&card, &NextUpCardController::focusButton);
         card.setActive(true);
         card.start();
         card.setActive(false);
-        frames.pass();
+        frames.runAll();
         QCOMPARE(focus.count(), 0);
     }
 

@@ -7,6 +7,7 @@
 #include "support/await_task.h"
 #include "ui/canvas/tav_env.h"
 #include "support/manual_clock.h"
+#include "support/ui/service_fakes.h"
 #include "support/ui/fake_texts.h"
 
 #include <QCoroSignal>
@@ -93,19 +94,6 @@ struct Prompt
     QString state() const { return prompt->stateName(); }
 };
 
-using Frames = QList<std::function<void()>>;
-
-UpdateHostController::AfterFrame held(Frames &frames)
-{
-    return [&frames](QObject *, std::function<void()> action) { frames.append(std::move(action)); };
-}
-
-void passFrame(Frames &frames)
-{
-    const Frames now = std::exchange(frames, {});
-    for (const auto &a : now)
-        a();
-}
 
 }  // namespace
 
@@ -380,7 +368,7 @@ private slots:
     void hostWaitsForVideoScreens()
     {
         UpdateOfferHolder holder;
-        Frames frames;
+        HeldFrames frames;
         QList<AppUpdate> shown;
         int built = 0;
         UpdateHostController host(
@@ -393,21 +381,21 @@ private slots:
                 shown.append(o);
                 co_return;
             });
-        host.setAfterFrame(held(frames));
+        host.setFrames(&frames);
         TavEnv::instance()->addVideoScreen();
         holder.set(offer());
         QVERIFY(!host.scheduled());
-        QVERIFY(frames.isEmpty());
+        QVERIFY(frames.held.isEmpty());
         TavEnv::instance()->removeVideoScreen();
         QVERIFY(host.scheduled());
         QVERIFY(shown.isEmpty());  // one frame later
-        passFrame(frames);
+        frames.runAll();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(built, 1);
         // The prompt closed while the offer is still held: shown again after the next frame.
         QVERIFY(host.scheduled());
         holder.set(std::nullopt);
-        passFrame(frames);
+        frames.runAll();
         QCOMPARE(shown.size(), 1);
         QVERIFY(!host.scheduled());
     }
@@ -415,7 +403,7 @@ private slots:
     void hostOnePromptAtATime()
     {
         UpdateOfferHolder holder;
-        Frames frames;
+        HeldFrames frames;
         Gate gate;
         int shown = 0;
         int ended = 0;
@@ -426,17 +414,17 @@ private slots:
                 co_await qCoro(&gate, &Gate::opened);
                 ++ended;
             });
-        host.setAfterFrame(held(frames));
+        host.setFrames(&frames);
         holder.set(offer());
-        passFrame(frames);
+        frames.runAll();
         QCOMPARE(shown, 1);
         holder.set(offer(true));
         TavEnv::instance()->addVideoScreen();  // a video screen opened over the prompt does not close it
         TavEnv::instance()->removeVideoScreen();
-        QVERIFY(frames.isEmpty());
+        QVERIFY(frames.held.isEmpty());
         emit gate.opened();
-        QTRY_VERIFY_WITH_TIMEOUT(!frames.isEmpty(), 1000);
-        passFrame(frames);
+        QTRY_VERIFY_WITH_TIMEOUT(!frames.held.isEmpty(), 1000);
+        frames.runAll();
         QCOMPARE(shown, 2);
         holder.set(std::nullopt);
         emit gate.opened();
@@ -447,7 +435,7 @@ private slots:
     void hostVideoOpenedBeforeTheFrame()
     {
         UpdateOfferHolder holder;
-        Frames frames;
+        HeldFrames frames;
         int shown = 0;
         UpdateHostController host(
             &holder, [](const AppUpdate &) { return UpdateActions{}; },
@@ -455,15 +443,15 @@ private slots:
                 ++shown;
                 co_return;
             });
-        host.setAfterFrame(held(frames));
+        host.setFrames(&frames);
         holder.set(offer());
         TavEnv::instance()->addVideoScreen();
-        passFrame(frames);
+        frames.runAll();
         QCOMPARE(shown, 0);
         QVERIFY(!host.scheduled());
         TavEnv::instance()->removeVideoScreen();
         holder.set(std::nullopt);  // nothing held any more: nothing shown
-        passFrame(frames);
+        frames.runAll();
         QCOMPARE(shown, 0);
     }
 

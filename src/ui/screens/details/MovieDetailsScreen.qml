@@ -8,8 +8,8 @@ FocusScope {
     id: page
     objectName: "movieDetailsScreen"
 
-    // {id, name, icon, categoryId}, as Nav.openMovie gives it.
-    property var movie
+    // As Nav.openMovie gives it.
+    property titleRef movie
     readonly property alias controller: ctl
     readonly property alias navigator: nav
     readonly property bool tall: height >= 1000
@@ -19,7 +19,7 @@ FocusScope {
         id: ctl
         movie: page.movie
         onOpenPlayerRequested: request => Nav.openPlayer(page, request)
-        onOpenTitleRequested: (arg, replace) => Nav.openMovie(page, arg, replace)
+        onOpenTitleRequested: (title, replace) => Nav.openMovie(page, title, replace)
         onOpenSearchRequested: query => Nav.openSearch(page, query)
     }
     LineNav {

@@ -9,8 +9,8 @@ FocusScope {
     id: page
     objectName: "seriesDetailsScreen"
 
-    // {id, name, cover, categoryId}, as Nav.openSeries gives it.
-    property var series
+    // As Nav.openSeries gives it.
+    property titleRef series
     readonly property alias controller: ctl
     readonly property alias navigator: nav
     readonly property bool tall: height >= 1000
@@ -21,7 +21,7 @@ FocusScope {
         id: ctl
         series: page.series
         onOpenPlayerRequested: request => Nav.openPlayer(page, request)
-        onOpenTitleRequested: (arg, replace) => Nav.openSeries(page, arg, replace)
+        onOpenTitleRequested: (title, replace) => Nav.openSeries(page, title, replace)
         onOpenSearchRequested: query => Nav.openSearch(page, query)
         onFocusRetryRequested: if (retryButton.visible) retryButton.forceActiveFocus()
         onFocusWatchRequested: {

@@ -4,35 +4,22 @@
 #include "core/catalog/titles.h"
 #include "ui/content/content_rules.h"
 #include "ui/content/info_fetch.h"
-#include "ui/content/title_args.h"
 #include "ui/strings/tav_strings.h"
 
 namespace {
 
 const QString kKind = QStringLiteral("movie");
 
-VodItem itemOf(const QVariantMap &m)
-{
-    VodItem v;
-    v.id = m.value(QStringLiteral("id")).toString();
-    v.name = m.value(QStringLiteral("name")).toString().trimmed();
-    v.icon = m.value(QStringLiteral("icon")).toString();
-    v.categoryId = m.value(QStringLiteral("categoryId")).toString();
-    v.titleKey = titleKey(v.name);
-    return v;
-}
-
 }  // namespace
 
 MovieDetailsController::MovieDetailsController(QObject *parent) : DetailsPage(parent) { setDeps({}); }
 
-void MovieDetailsController::setMovie(const QVariant &movie)
+void MovieDetailsController::setMovie(const TitleRef &movie)
 {
-    const QVariantMap arg = movie.toMap();
-    if (arg == _arg)
+    if (movie == _arg)
         return;
-    _arg = arg;
-    _fromArg = itemOf(arg);
+    _arg = movie;
+    _fromArg = movie.movie();
     emit movieChanged();
     refresh();
 }
@@ -135,19 +122,19 @@ void MovieDetailsController::_play(qint64 startMs)
 {
     if (!_session || !_session->list().client() || _item.id.isEmpty())
         return;
-    emit openPlayerRequested(QVariant::fromValue(movieRequest(*_session->list().client(), _item, _info, startMs)));
+    emit openPlayerRequested(movieRequest(*_session->list().client(), _item, _info, startMs));
 }
 
-QVariant MovieDetailsController::_versionArg(int index) const
+std::optional<TitleRef> MovieDetailsController::_versionArg(int index) const
 {
     if (index < 0 || index >= _related.versions.size())
         return {};
-    return movieArg(_related.versions[index]);
+    return TitleRef::of(_related.versions[index]);
 }
 
-QVariant MovieDetailsController::_similarArg(int index) const
+std::optional<TitleRef> MovieDetailsController::_similarArg(int index) const
 {
     if (index < 0 || index >= _related.similar.size())
         return {};
-    return movieArg(_related.similar[index]);
+    return TitleRef::of(_related.similar[index]);
 }

@@ -13,16 +13,16 @@ class MovieDetailsController : public DetailsPage
 {
     Q_OBJECT
     QML_ELEMENT
-    // {id, name, icon, categoryId} (movieArg), or a VodItem's fields.
-    Q_PROPERTY(QVariant movie READ movie WRITE setMovie NOTIFY movieChanged)
+    // The movie as the card that opened the page made it.
+    Q_PROPERTY(TitleRef movie READ movie WRITE setMovie NOTIFY movieChanged)
     // From the page's opening until the details fetch ended, with or without an answer.
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
 
 public:
     explicit MovieDetailsController(QObject *parent = nullptr);
 
-    QVariant movie() const { return _arg; }
-    void setMovie(const QVariant &movie);
+    TitleRef movie() const { return _arg; }
+    void setMovie(const TitleRef &movie);
     bool loading() const { return _loading; }
 
     tavlo::ui::TextStyle headingStyle(bool tall) const override;
@@ -43,14 +43,14 @@ signals:
 
 protected:
     void _build() override;
-    QVariant _versionArg(int index) const override;
-    QVariant _similarArg(int index) const override;
+    std::optional<TitleRef> _versionArg(int index) const override;
+    std::optional<TitleRef> _similarArg(int index) const override;
 
 private:
     QCoro::Task<void> _load();
     void _play(qint64 startMs);
 
-    QVariantMap _arg;
+    TitleRef _arg;
     VodItem _fromArg;
     VodItem _item;
     MovieInfo _info;

@@ -1,5 +1,6 @@
 #include "ui/screens/details/details_page.h"
 
+#include "ui/canvas/frames.h"
 #include "app/session/app_session.h"
 #include "ui/content/content_rules.h"
 #include "ui/session/session_face.h"
@@ -30,6 +31,7 @@ DetailsPage::~DetailsPage()
 void DetailsPage::setDeps(DetailsDeps deps)
 {
     _session = deps.session ? deps.session : SessionFace::instance()->session();
+    _frames = deps.frames ? deps.frames : Frames::canvas();
     // The related rows follow the catalog order.
     _watch.setSession(_session,
                       SessionWatch::History | SessionWatch::Favourites | SessionWatch::Hidden | SessionWatch::Order);
@@ -79,16 +81,14 @@ void DetailsPage::_setCredits(const QString &director, const QString &cast)
 
 void DetailsPage::openVersion(int index)
 {
-    const QVariant arg = _open ? _versionArg(index) : QVariant();
-    if (arg.isValid())
-        emit openTitleRequested(arg, true);
+    if (const std::optional<TitleRef> title = _open ? _versionArg(index) : std::nullopt)
+        emit openTitleRequested(*title, true);
 }
 
 void DetailsPage::openSimilar(int index)
 {
-    const QVariant arg = _open ? _similarArg(index) : QVariant();
-    if (arg.isValid())
-        emit openTitleRequested(arg, false);
+    if (const std::optional<TitleRef> title = _open ? _similarArg(index) : std::nullopt)
+        emit openTitleRequested(*title, false);
 }
 
 void DetailsPage::openCredit(int index)

@@ -5,7 +5,9 @@
 #pragma once
 
 #include "ui/content/content_rules.h"
+#include "ui/content/title_ref.h"
 #include "ui/kit/text_style.h"
+#include "ui/screens/player/play_request.h"
 #include "ui/screens/details/details_models.h"
 #include "ui/screens/details/details_rows.h"
 #include "ui/session/session_watch.h"
@@ -18,6 +20,7 @@
 #include <memory>
 
 class AppSession;
+class Frames;
 
 // The header as the page draws it: every text already in the language shown.
 struct DetailsHeader
@@ -44,10 +47,11 @@ public:
     bool operator==(const DetailsHeader &) const = default;
 };
 
-// What a details page works with; the session face's session when null.
+// What a details page works with; a null member takes its default, set once by setDeps.
 struct DetailsDeps
 {
-    AppSession *session = nullptr;
+    AppSession *session = nullptr;  // the session face's session when null
+    Frames *frames = nullptr;  // the canvas's when null
 };
 
 class DetailsPage : public QObject
@@ -95,16 +99,16 @@ public:
 signals:
     void headerChanged();
     void linesChanged();
-    void openPlayerRequested(const QVariant &request);
-    // arg: the title's argument (movieArg / seriesArg); replace: in this page's place.
-    void openTitleRequested(const QVariant &arg, bool replace);
+    void openPlayerRequested(const PlayRequest &request);
+    // replace: in this page's place.
+    void openTitleRequested(const TitleRef &title, bool replace);
     void openSearchRequested(const QString &query);
 
 protected:
     virtual void _build() = 0;
-    // The argument of a related title, by index into the kept versions or similar titles.
-    virtual QVariant _versionArg(int index) const = 0;
-    virtual QVariant _similarArg(int index) const = 0;
+    // A related title, by index into the kept versions or similar titles.
+    virtual std::optional<TitleRef> _versionArg(int index) const = 0;
+    virtual std::optional<TitleRef> _similarArg(int index) const = 0;
 
     void _setHeader(const DetailsHeader &header);
     void _setLines(const QStringList &lines);
@@ -139,6 +143,7 @@ protected:
     void _toggleFavorite(const QString &kind, const QString &id);
 
     QPointer<AppSession> _session;
+    Frames *_frames = nullptr;
     SessionWatch _watch;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     bool _open = true;

@@ -3,10 +3,9 @@
 #include "app/session/app_session.h"
 #include "core/catalog/titles.h"
 #include "core/log/app_log.h"
-#include "ui/canvas/tav_env.h"
+#include "ui/canvas/frames.h"
 #include "ui/content/content_rules.h"
 #include "ui/content/info_fetch.h"
-#include "ui/content/title_args.h"
 #include "ui/strings/tav_strings.h"
 
 #include <algorithm>
@@ -14,17 +13,6 @@
 namespace {
 
 const QString kKind = QStringLiteral("series");
-
-SeriesItem itemOf(const QVariantMap &m)
-{
-    SeriesItem v;
-    v.id = m.value(QStringLiteral("id")).toString();
-    v.name = m.value(QStringLiteral("name")).toString().trimmed();
-    v.cover = m.value(QStringLiteral("cover")).toString();
-    v.categoryId = m.value(QStringLiteral("categoryId")).toString();
-    v.titleKey = titleKey(v.name);
-    return v;
-}
 
 }  // namespace
 
@@ -34,13 +22,12 @@ SeriesDetailsController::SeriesDetailsController(QObject *parent)
     setDeps({});
 }
 
-void SeriesDetailsController::setSeries(const QVariant &series)
+void SeriesDetailsController::setSeries(const TitleRef &series)
 {
-    const QVariantMap arg = series.toMap();
-    if (arg == _arg)
+    if (series == _arg)
         return;
-    _arg = arg;
-    _fromArg = itemOf(arg);
+    _arg = series;
+    _fromArg = series.series();
     emit seriesChanged();
     refresh();
 }
@@ -110,7 +97,7 @@ QCoro::Task<void> SeriesDetailsController::_load()
         _failed = true;
         refresh();
         emit stateChanged();
-        TavEnv::instance()->afterFrame(this, [this] {
+        _frames->afterFrame(this, [this] {
             if (_open && _failed)
                 emit focusRetryRequested();
         });
@@ -245,7 +232,7 @@ void SeriesDetailsController::press(const QString &key)
         _failed = false;
         refresh();
         emit stateChanged();
-        TavEnv::instance()->afterFrame(this, [this] {
+        _frames->afterFrame(this, [this] {
             if (_open)
                 emit focusWatchRequested();
         });
@@ -255,7 +242,7 @@ void SeriesDetailsController::press(const QString &key)
             return;
         if (_resumePlace) {
             if (const auto r = request(_resumePlace->season, _resumePlace->episode, false, _entry ? _entry->posMs : 0))
-                emit openPlayerRequested(QVariant::fromValue(*r));
+                emit openPlayerRequested(*r);
         } else {
             _playEpisode(0, 0);
         }
@@ -274,7 +261,7 @@ void SeriesDetailsController::playCard(int index)
 void SeriesDetailsController::_playEpisode(int season, int episode)
 {
     if (const auto r = request(season, episode, true, 0))
-        emit openPlayerRequested(QVariant::fromValue(*r));
+        emit openPlayerRequested(*r);
 }
 
 std::optional<PlayRequest> SeriesDetailsController::request(int season, int episode, bool ask, qint64 startMs) const
@@ -294,16 +281,16 @@ std::optional<PlayRequest> SeriesDetailsController::request(int season, int epis
     return r;
 }
 
-QVariant SeriesDetailsController::_versionArg(int index) const
+std::optional<TitleRef> SeriesDetailsController::_versionArg(int index) const
 {
     if (index < 0 || index >= _related.versions.size())
         return {};
-    return seriesArg(_related.versions[index]);
+    return TitleRef::of(_related.versions[index]);
 }
 
-QVariant SeriesDetailsController::_similarArg(int index) const
+std::optional<TitleRef> SeriesDetailsController::_similarArg(int index) const
 {
     if (index < 0 || index >= _related.similar.size())
         return {};
-    return seriesArg(_related.similar[index]);
+    return TitleRef::of(_related.similar[index]);
 }

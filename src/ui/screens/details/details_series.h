@@ -16,8 +16,8 @@ class SeriesDetailsController : public DetailsPage
 {
     Q_OBJECT
     QML_ELEMENT
-    // {id, name, cover, categoryId} (seriesArg).
-    Q_PROPERTY(QVariant series READ series WRITE setSeries NOTIFY seriesChanged)
+    // The series as the card that opened the page made it.
+    Q_PROPERTY(TitleRef series READ series WRITE setSeries NOTIFY seriesChanged)
     Q_PROPERTY(int state READ state NOTIFY stateChanged)
     Q_PROPERTY(DetailsSeasonsModel *seasons READ seasons CONSTANT)
     Q_PROPERTY(DetailsEpisodesModel *episodes READ episodes CONSTANT)
@@ -35,8 +35,8 @@ public:
 
     explicit SeriesDetailsController(QObject *parent = nullptr);
 
-    QVariant series() const { return _arg; }
-    void setSeries(const QVariant &series);
+    TitleRef series() const { return _arg; }
+    void setSeries(const TitleRef &series);
     int state() const { return int(_state()); }
     DetailsSeasonsModel *seasons() const { return _seasons; }
     DetailsEpisodesModel *episodes() const { return _episodes; }
@@ -81,8 +81,8 @@ signals:
 
 protected:
     void _build() override;
-    QVariant _versionArg(int index) const override;
-    QVariant _similarArg(int index) const override;
+    std::optional<TitleRef> _versionArg(int index) const override;
+    std::optional<TitleRef> _similarArg(int index) const override;
 
 private:
     SeriesState _state() const;
@@ -90,7 +90,7 @@ private:
     void _playEpisode(int season, int episode);
     void _rebuildRow();
 
-    QVariantMap _arg;
+    TitleRef _arg;
     SeriesItem _fromArg;
     SeriesItem _item;
     std::optional<SeriesInfo> _info;

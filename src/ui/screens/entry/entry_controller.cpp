@@ -30,10 +30,18 @@ bool isWord(QChar c)
 
 EntryController::EntryController(QObject *parent) : QObject(parent)
 {
+    setDeps({});
     connect(Strings::changes(), &StringsCore::langChanged, this, &EntryController::errorTextChanged);
 }
 
-AppSession *EntryController::_session() const { return _deps.session ? _deps.session : SessionFace::instance()->session(); }
+void EntryController::setDeps(EntryDeps deps)
+{
+    _deps = std::move(deps);
+    // Held weakly: the session may end before the screen does.
+    _sessionRef = _deps.session ? _deps.session : SessionFace::instance()->session();
+}
+
+AppSession *EntryController::_session() const { return _sessionRef.data(); }
 
 QString EntryController::errorText() const { return _errorKey.isEmpty() ? QString() : Strings::tr(_errorKey); }
 

@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -41,7 +42,7 @@ public:
     explicit EntryController(QObject *parent = nullptr);
 
     // Tests; kept for the controller's life.
-    void setDeps(EntryDeps deps) { _deps = std::move(deps); }
+    void setDeps(EntryDeps deps);
 
     bool busy() const { return _busy; }
     QString errorKey() const { return _errorKey; }
@@ -80,6 +81,7 @@ private:
     AppSession *_session() const;
 
     EntryDeps _deps;
+    QPointer<AppSession> _sessionRef;
     QString _code, _user, _password;
     bool _busy = false;
     QString _errorKey;

@@ -358,5 +358,5 @@ void EpgController::_open(const EpgItem &item)
         emit toastRequested(Strings::tr(QStringLiteral("sorry")), Strings::tr(QStringLiteral("no_archive")));
         return;
     }
-    emit playRequested(QVariant::fromValue(*request));
+    emit playRequested(*request);
 }

@@ -138,7 +138,7 @@ signals:
     void redrawn();
     void toastRequested(const QString &title, const QString &detail);
     void closeRequested();
-    void playRequested(const QVariant &request);
+    void playRequested(const PlayRequest &request);
 
 private:
     QDateTime _now() const;

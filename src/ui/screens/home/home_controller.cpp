@@ -6,7 +6,7 @@
 #include "ui/content/catalog_memo.h"
 #include "ui/content/content_rules.h"
 #include "ui/content/info_fetch.h"
-#include "ui/content/title_args.h"
+#include "ui/content/title_ref.h"
 #include "ui/session/session_face.h"
 #include "ui/strings/tav_strings.h"
 
@@ -256,13 +256,12 @@ void HomeController::activate(const QString &rowId, const QString &key)
         return;
     switch (item->action) {
     case HomeAction::openLive: emit openLiveRequested(item->groupKey); break;
-    case HomeAction::openMovie: emit openMovieRequested(movieArg(item->movie)); break;
-    case HomeAction::openSeries: emit openSeriesRequested(seriesArg(item->series)); break;
+    case HomeAction::openMovie: emit openMovieRequested(TitleRef::of(item->movie)); break;
+    case HomeAction::openSeries: emit openSeriesRequested(TitleRef::of(item->series)); break;
     case HomeAction::resumeMovie:
         // Without an open account there is nothing to play.
         if (_session && _session->list().client())
-            emit openPlayerRequested(
-                QVariant::fromValue(resumeRequest(*_session->list().client(), item->entry, item->movie)));
+            emit openPlayerRequested(resumeRequest(*_session->list().client(), item->entry, item->movie));
         break;
     }
 }

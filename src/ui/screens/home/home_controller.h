@@ -7,6 +7,7 @@
 
 #include "core/panel/panel_data.h"
 #include "core/time/clock.h"
+#include "ui/content/title_ref.h"
 #include "ui/screens/home/home_models.h"
 #include "ui/screens/home/home_rows.h"
 #include "ui/session/session_watch.h"
@@ -174,9 +175,9 @@ signals:
     void rowsChanged();
     void heroChanged();
     void openLiveRequested(const QString &groupKey);
-    void openMovieRequested(const QVariant &movie);
-    void openSeriesRequested(const QVariant &series);
-    void openPlayerRequested(const QVariant &request);
+    void openMovieRequested(const TitleRef &movie);
+    void openSeriesRequested(const TitleRef &series);
+    void openPlayerRequested(const PlayRequest &request);
     // The view focuses the card at index of that row (after its list shows it).
     void focusCardRequested(int row, int index);
     // The focused row went away: the view moves the focus to the top bar.

@@ -2,6 +2,7 @@
 
 #include "app/session/app_session.h"
 #include "core/config/config.h"
+#include "core/device/app_exit.h"
 #include "ui/strings/tav_strings.h"
 
 #include <QCoreApplication>
@@ -21,11 +22,21 @@ QCoro::Task<Outcome> sessionLogout(QPointer<AppSession> s)
 
 IssueController::IssueController(QObject *parent) : QObject(parent)
 {
+    setDeps({});
     connect(this, &IssueController::factsChanged, this, &IssueController::contentChanged);
     connect(Strings::changes(), &StringsCore::langChanged, this, &IssueController::contentChanged);
 }
 
-AppSession *IssueController::_session() const { return _deps.session ? _deps.session : SessionFace::instance()->session(); }
+void IssueController::setDeps(IssueDeps deps)
+{
+    _deps = std::move(deps);
+    // Held weakly: the session may end before the screen does.
+    _sessionRef = _deps.session ? _deps.session : SessionFace::instance()->session();
+    if (!_deps.exit)
+        _deps.exit = AppExit::application();
+}
+
+AppSession *IssueController::_session() const { return _sessionRef.data(); }
 
 QString IssueController::reasonName(SessionFace::IssueReason reason) { return issueReasonName(::IssueReason(int(reason))); }
 
@@ -128,10 +139,7 @@ void IssueController::act(const QString &button)
 {
     AppSession *s = _session();
     if (button == QLatin1String("exit")) {
-        if (_deps.quit)
-            _deps.quit();
-        else
-            QCoreApplication::quit();
+        _deps.exit->quit();
         return;
     }
     if (button == QLatin1String("logout")) {

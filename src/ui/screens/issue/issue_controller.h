@@ -8,19 +8,21 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 
+class AppExit;
 class AppSession;
 
 // What the issue screens' controller works with. Every member may be left empty.
 struct IssueDeps
 {
     AppSession *session = nullptr;  // the session face's session when null
-    std::function<void()> quit;  // leaving the application; the application's quit when empty
+    AppExit *exit = nullptr;  // leaving the application; the application's exit when null
     std::function<QCoro::Task<Outcome>()> logout;  // the sign-out; the session's partner sign-out when empty
 };
 
@@ -77,7 +79,7 @@ public:
     Q_INVOKABLE void act(const QString &button);
 
     // Tests; kept for the controller's life.
-    void setDeps(IssueDeps deps) { _deps = std::move(deps); }
+    void setDeps(IssueDeps deps);
 
 signals:
     void factsChanged();
@@ -91,6 +93,7 @@ private:
     AppSession *_session() const;
 
     IssueDeps _deps;
+    QPointer<AppSession> _sessionRef;
     SessionFace::Phase _phase = SessionFace::Phase::Network;
     SessionFace::IssueReason _reason = SessionFace::IssueReason::None;
     QString _source = QStringLiteral("mac");

@@ -1,7 +1,7 @@
 #include "ui/screens/live/live_controller.h"
 
 #include "app/session/app_session.h"
-#include "ui/canvas/tav_env.h"
+#include "ui/canvas/frames.h"
 #include "ui/keys/tv_keys.h"
 #include "ui/playback/video_surface.h"
 #include "ui/session/session_face.h"
@@ -16,6 +16,7 @@ const QString kLive = QStringLiteral("live");
 LiveController::LiveController(QObject *parent)
     : QObject(parent), _clock(Clock::system()), _browser(new LiveBrowser(this)), _overlay(new LiveFullScreen(this))
 {
+    _deps.frames = Frames::canvas();
     _breakpoints = liveBreakpoints(_pageSize);
     connect(Strings::changes(), &StringsCore::langChanged, this, [this] {
         emit _browser->listChanged();
@@ -45,6 +46,8 @@ LiveController::~LiveController() { close(); }
 void LiveController::setDeps(LiveDeps deps)
 {
     _deps = std::move(deps);
+    if (!_deps.frames)
+        _deps.frames = Frames::canvas();
     _setClock(_deps.clock);
     _setSession(_deps.session ? _deps.session : SessionFace::instance()->session());
 }
@@ -115,7 +118,7 @@ void LiveController::setEpgPriority(const LiveGroupPtr &group)
 void LiveController::afterFrame(std::function<void()> action)
 {
     const std::weak_ptr<bool> alive = _alive;
-    TavEnv::instance()->afterFrame(this, [this, alive, action = std::move(action)] {
+    _deps.frames->afterFrame(this, [this, alive, action = std::move(action)] {
         if (!alive.expired() && _open)
             action();
     });

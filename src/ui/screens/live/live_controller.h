@@ -23,6 +23,7 @@
 #include <memory>
 
 class AppSession;
+class Frames;
 
 // What the live screen's controller works with. Every member may be left empty.
 struct LiveDeps
@@ -31,6 +32,7 @@ struct LiveDeps
     Clock *clock = nullptr;  // the system clock when null
     ShowPinDialog showPin;  // the PIN dialog over the screen's navigator when empty
     std::function<bool()> remoteMode;  // whether the remote is in use; the key layer's mode when empty
+    Frames *frames = nullptr;  // the canvas's when null
     // Without a supervisor, where a channel goes to play (tests); when empty it counts as playing at once.
     std::function<void(const LiveGroupPtr &, const LiveVariantPtr &)> play;
 };

@@ -3,14 +3,34 @@
 #include "ui/content/browse_rules.h"
 
 #include "app/session/app_session.h"
-#include "core/device/platform_info.h"
+#include "core/device/online_check.h"
 #include "core/log/app_log.h"
+#include "ui/canvas/frames.h"
 #include "ui/canvas/tav_env.h"
 #include "ui/screens/live/live_epg_fetcher.h"
 #include "ui/playback/playback_glue.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>
+
+namespace {
+// The platform's answer on the next turn of the clock, so that a failure is never said from inside the
+// player's own callback.
+class NextTurnOnline final : public OnlineCheck
+{
+public:
+    NextTurnOnline(Clock *clock, QObject *context, OnlineCheck *base) : _clock(clock), _context(context), _base(base) {}
+    void check(std::function<void(std::optional<bool>)> then) override
+    {
+        _clock->start(0, _context, [base = _base, then = std::move(then)]() mutable { base->check(std::move(then)); });
+    }
+
+private:
+    Clock *_clock;
+    QObject *_context;
+    OnlineCheck *_base;
+};
+}  // namespace
 
 LiveSupervisor::LiveSupervisor(AppSession *session, Clock *clock, QObject *parent)
     : QObject(parent), _session(session), _clock(clock ? clock : Clock::system()), _openTimer(_clock), _stallTimer(_clock),
@@ -22,19 +42,20 @@ LiveSupervisor::LiveSupervisor(AppSession *session, Clock *clock, QObject *paren
 void LiveSupervisor::setDeps(LiveSupervisorDeps deps)
 {
     _deps = std::move(deps);
-    if (!_deps.onlineCheck)
-        _deps.onlineCheck = [this](std::function<void(std::optional<bool>)> done) {
-            _clock->start(0, this, [done = std::move(done)] { done(PlatformInfo::online()); });
-        };
-    if (!_deps.afterFrame)
-        _deps.afterFrame = [](QObject *context, std::function<void()> action) {
-            TavEnv::instance()->afterFrame(context, std::move(action));
-        };
+    if (!_deps.online) {
+        if (!_nextTurnOnline)
+            _nextTurnOnline = std::make_unique<NextTurnOnline>(_clock, this, OnlineCheck::platform());
+        _deps.online = _nextTurnOnline.get();
+    }
+    if (!_deps.frames)
+        _deps.frames = Frames::canvas();
+    if (!_deps.env)
+        _deps.env = TavEnv::instance();
 }
 
 void LiveSupervisor::_afterFrame(QObject *context, std::function<void()> action)
 {
-    _deps.afterFrame(context, std::move(action));
+    _deps.frames->afterFrame(context, std::move(action));
 }
 
 LiveSupervisor::~LiveSupervisor() { close(); }
@@ -65,12 +86,12 @@ void LiveSupervisor::open(std::optional<QString> groupKey)
     if (_open || _closed)
         return;
     _open = true;
-    TavEnv::instance()->addVideoScreen();
+    _deps.env->addVideoScreen();
 
     if (watchApplication && qGuiApp) {
         // On the desktop "in the background" is the main window hidden or minimised; losing the focus
         // changes nothing.
-        if (QQuickWindow *w = TavEnv::instance()->window()) {
+        if (QQuickWindow *w = _deps.env->window()) {
             _appState = connect(w, &QWindow::visibilityChanged, this, [this](QWindow::Visibility v) {
                 setInBackground(v == QWindow::Hidden || v == QWindow::Minimized);
             });
@@ -169,7 +190,7 @@ void LiveSupervisor::close()
         return;
     _open = false;
     _closed = true;
-    TavEnv::instance()->removeVideoScreen();
+    _deps.env->removeVideoScreen();
     disconnect(_appState);
     for (const auto &c : std::as_const(_subscriptions))
         disconnect(c);
@@ -579,7 +600,7 @@ void LiveSupervisor::setCovered(bool covered)
 void LiveSupervisor::_askOnline(std::function<void(std::optional<bool>)> done)
 {
     QPointer<LiveSupervisor> self(this);
-    _deps.onlineCheck([self, done = std::move(done)](std::optional<bool> online) {
+    _deps.online->check([self, done = std::move(done)](std::optional<bool> online) {
         if (self)
             done(online);
     });

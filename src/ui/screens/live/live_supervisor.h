@@ -36,17 +36,20 @@
 #include <optional>
 
 class AppSession;
+class Frames;
 class LiveEpgFetcher;
+class OnlineCheck;
+class TavEnv;
 class VideoController;
 
-// What the supervisor works with besides the session; an empty member takes its default.
+// What the supervisor works with besides the session; a null member takes its default, set once by setDeps.
 struct LiveSupervisorDeps
 {
-    // Online check: answers true, false or none (unknown) through done, possibly later. The default asks
-    // PlatformInfo::online on the next turn of the clock.
-    std::function<void(std::function<void(std::optional<bool>)> done)> onlineCheck;
-    // Runs an action after the next frame; the default is TavEnv's afterFrame.
-    std::function<void(QObject *context, std::function<void()> action)> afterFrame;
+    // Answers true, false or none (unknown), possibly later. The default asks the platform on the next turn
+    // of the clock.
+    OnlineCheck *online = nullptr;
+    Frames *frames = nullptr;  // the canvas's when null
+    TavEnv *env = nullptr;  // counts the video screens and gives the window; the application's when null
 };
 
 // The supervisor's durations in ms; fields so that tests and end-to-end runs shorten them.
@@ -209,6 +212,7 @@ private:
     void _redraw() { emit stateChanged(); }
     void _afterFrame(QObject *context, std::function<void()> action);
 
+    std::unique_ptr<OnlineCheck> _nextTurnOnline;  // the default check
     LiveSupervisorDeps _deps;
 
     AppSession *_session;

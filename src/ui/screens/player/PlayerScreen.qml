@@ -8,7 +8,7 @@ FocusScope {
     id: page
     objectName: "playerScreen"
 
-    property var request
+    property playRequest request
     readonly property alias controller: ctl
     readonly property bool narrow: width < 1200
     readonly property real side: narrow ? 36 : 72
@@ -19,7 +19,6 @@ FocusScope {
 
     // The track sheet on screen (read by its body).
     property string sheetTitle
-    property var sheetRows: []
     property int sheetFocus: 0
 
     NavPage.canPop: false
@@ -31,7 +30,7 @@ FocusScope {
     }
 
     Component.onCompleted: {
-        ctl.setRequestJs(page.request)
+        ctl.setRequest(page.request)
         ctl.start()
     }
     Component.onDestruction: ctl.close()
@@ -53,9 +52,8 @@ FocusScope {
             resumeEntry = entry
             Nav.showV2Dialog(page, resumeBody, 980, { dismissible: true }).then(r => ctl.resumeAnswered(r))
         }
-        function onSheetRequested(title, rows, focusRow) {
+        function onSheetRequested(title, focusRow) {
             page.sheetTitle = title
-            page.sheetRows = rows
             page.sheetFocus = focusRow
             Nav.showV2Sheet(page, sheetBody).then(() => ctl.sheetClosed())
         }
@@ -473,14 +471,14 @@ FocusScope {
                 clip: true
                 keyNavigationEnabled: false
                 cacheBuffer: 400
-                model: page.sheetRows
+                model: ctl.trackRows
                 delegate: PlayerTrackItem {
-                    required property var modelData
+                    required property var model
                     required property int index
                     objectName: "track" + index
                     width: rows.width
-                    label: modelData.label
-                    checked: modelData.checked
+                    label: model.label
+                    checked: model.checked
                     action: () => { ctl.chooseTrack(index); NavPage.close() }
                 }
             }

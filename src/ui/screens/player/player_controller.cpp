@@ -1,31 +1,26 @@
+// The player controller's life and its opening: the dependencies, start and close, the resume question,
+// the open with its time-out, the player's events, the failure, the stall and reopen, and the
+// application's pause and resume. The view's actions are in player_actions.cpp.
 #include "ui/screens/player/player_controller.h"
-
-#include "ui/screens/player/player_rules.h"
 
 #include "app/prefs/app_prefs.h"
 #include "app/session/app_session.h"
-#include "core/device/platform_info.h"
+#include "core/device/online_check.h"
 #include "core/log/app_log.h"
-#include "core/playback/external_player.h"
 #include "core/playback/playback_helpers.h"
+#include "ui/canvas/frames.h"
 #include "ui/canvas/tav_env.h"
-#include <QQuickItem>
-#include "ui/nav/nav_ops.h"
 #include "ui/playback/playback_glue.h"
 #include "ui/playback/video_controller.h"
 #include "ui/session/session_face.h"
 #include "ui/strings/tav_strings.h"
 
-#include <QSet>
-#include <chrono>
 
 namespace {
 const QString kPlayer = QStringLiteral("player");
-
-QString uiLang() { return Strings::lang() == QLatin1String("en") ? QStringLiteral("en") : QStringLiteral("pt"); }
 }  // namespace
 
-PlayerController::PlayerController(QObject *parent) : QObject(parent)
+PlayerController::PlayerController(QObject *parent) : QObject(parent), _trackRows(new PlayerTrackRowsModel(this))
 {
     setDeps({});
     connect(Strings::changes(), &StringsCore::langChanged, this, [this] {
@@ -54,30 +49,15 @@ void PlayerController::setDeps(PlayerDeps deps)
     if (!_deps.makePlayer)
         _deps.makePlayer = [](VideoMode mode) { return newLivePlayer(mode); };
     if (!_deps.online)
-        _deps.online = [](std::function<void(std::optional<bool>)> then) { then(PlatformInfo::online()); };
-    if (!_deps.afterFrame)
-        _deps.afterFrame = [](QObject *context, std::function<void()> fn) {
-            TavEnv::instance()->afterFrame(context, std::move(fn));
-        };
+        _deps.online = OnlineCheck::platform();
+    if (!_deps.frames)
+        _deps.frames = Frames::canvas();
+    if (!_deps.env)
+        _deps.env = TavEnv::instance();
     if (_deps.prefs) {
         _fit = _deps.prefs->videoFit();
         _mode = _deps.prefs->videoMode();
     }
-}
-
-void PlayerController::setRequest(const QVariant &request)
-{
-    if (auto r = PlayRequest::fromVariant(request))
-        setRequest(*r);
-}
-
-void PlayerController::setRequestJs(const QJSValue &request)
-{
-    const QVariant v = request.toVariant(QJSValue::RetainJSObjects);
-    if (v.metaType() == QMetaType::fromType<PlayRequest>())
-        setRequest(v.value<PlayRequest>());
-    else if (request.isObject())
-        setRequest(PlayRequest::fromJs(request));
 }
 
 QString PlayerController::fitLabel() const { return Strings::tr(QStringLiteral("fl_fit_") + VideoFitX::name(_fit)); }
@@ -94,7 +74,7 @@ void PlayerController::start()
         return;
     _started = true;
     _open_ = true;
-    TavEnv::instance()->addVideoScreen();
+    _deps.env->addVideoScreen();
     _ensurePlayer();
     _restartSave();
     _afterFrame([this] { _start(); });
@@ -116,7 +96,7 @@ void PlayerController::close()
         return;
     ++_generation;
     if (_open_)
-        TavEnv::instance()->removeVideoScreen();
+        _deps.env->removeVideoScreen();
     _open_ = false;
     for (ClockTimer *t :
          {&_osdTimer, &_saveTimer, &_seekTimer, &_openTimer, &_stallTimer, &_graceTimer, &_slowTimer, &_resetTimer})
@@ -155,7 +135,7 @@ void PlayerController::_ensurePlayer()
 void PlayerController::_afterFrame(std::function<void()> fn)
 {
     QPointer<PlayerController> self(this);
-    _deps.afterFrame(this, [self, fn = std::move(fn)] {
+    _deps.frames->afterFrame(this, [self, fn = std::move(fn)] {
         if (self && self->_open_)
             fn();
     });
@@ -178,7 +158,7 @@ void PlayerController::_log(const QString &message)
 void PlayerController::_online(std::function<void(std::optional<bool>)> then)
 {
     QPointer<PlayerController> self(this);
-    _deps.online([self, then = std::move(then)](std::optional<bool> answer) {
+    _deps.online->check([self, then = std::move(then)](std::optional<bool> answer) {
         if (self)
             then(answer);
     });
@@ -195,12 +175,7 @@ void PlayerController::_start()
             _resumeOpen = true;
             _resumeStart = entry->posMs;
             _updateNext();
-            emit resumeRequested({{QStringLiteral("title"), _req.title},
-                                  {QStringLiteral("subtitle"), _req.subtitle},
-                                  {QStringLiteral("image"), _req.image},
-                                  {QStringLiteral("posMs"), entry->posMs},
-                                  {QStringLiteral("durMs"), entry->durMs},
-                                  {QStringLiteral("progress"), entry->progress()}});
+            emit resumeRequested(resumeQuestion(_req, *entry));
             return;
         }
     }
@@ -479,343 +454,4 @@ void PlayerController::appResumed()
     emit stateChanged();
     _updateNext();
     _focusAfterFrame(QStringLiteral("play"), [this] { return !failureShown() && !_sheetOpen && _topPage; });
-}
-
-// --- controls -----------------------------------------------------------------------------------------
-
-void PlayerController::showOsd(const QString &focus)
-{
-    const bool wasHidden = !_osdShown;
-    _osdShown = true;
-    emit stateChanged();
-    _updateNext();
-    armOsd();
-    if (wasHidden)
-        _focusAfterFrame(focus.isEmpty() ? QStringLiteral("play") : focus, [this] { return !failureShown(); });
-}
-
-void PlayerController::armOsd()
-{
-    _osdTimer.start(delays.osdHide, this, [this] {
-        if (!_open_ || !_playing || failureShown() || _seekTarget)
-            return;
-        _osdShown = false;
-        emit stateChanged();
-        _updateNext();
-        emit focusRequested(kPlayer);
-    });
-}
-
-void PlayerController::hideOsd()
-{
-    _osdTimer.stop();
-    _osdShown = false;
-    emit stateChanged();
-    _updateNext();
-    emit focusRequested(kPlayer);
-}
-
-void PlayerController::tap()
-{
-    if (_osdShown && _ready)
-        hideOsd();
-    else
-        showOsd();
-}
-
-void PlayerController::togglePlay()
-{
-    if (failureShown() || !_p)
-        return;
-    if (_playing) {
-        // A pause of the user's own: a stall timer armed before it would reopen a paused title.
-        _userPaused = true;
-        _stallTimer.stop();
-        _p->pause();
-    } else {
-        _userPaused = false;
-        _p->play();
-        if (_buffering)
-            _armStall();
-    }
-    showOsd();
-}
-
-PlayerControls PlayerController::_controls() const
-{
-    PlayerControls c;
-    c.resumeOpen = _resumeOpen;
-    c.shown = _osdShown;
-    c.failureShown = failureShown();
-    c.ready = _ready;
-    c.playing = _playing;
-    c.hasPlayer = _p != nullptr;
-    c.hasNext = _req.hasNext();
-    c.nextDue = _nextSeconds.has_value();
-    return c;
-}
-
-bool PlayerController::handleKey(int key, int modifiers)
-{
-    Q_UNUSED(modifiers);
-    const PlayerKeyDecision d = playerKey(key, _controls());
-    switch (d.action) {
-    case PlayerKeyAction::none: break;
-    case PlayerKeyAction::arm: armOsd(); break;
-    case PlayerKeyAction::togglePlay: togglePlay(); break;
-    case PlayerKeyAction::showControls: showOsd(); break;
-    case PlayerKeyAction::nudge: nudge(d.seconds); break;
-    case PlayerKeyAction::next: goNext(false); break;
-    }
-    return d.taken();
-}
-
-void PlayerController::nudge(int seconds)
-{
-    if (!_ready || _duration == 0)
-        return;
-    _seekTarget = nudgeTarget(_seekTarget.value_or(_position), seconds, _duration);
-    emit positionChanged();
-    _updateNext();
-    showOsd(QStringLiteral("bar"));
-    _seekAfter(delays.seekDebounce);
-}
-
-void PlayerController::scrub(qreal fraction)
-{
-    if (!_ready || _duration == 0)
-        return;
-    _seekTimer.stop();
-    _osdTimer.stop();
-    _seekTarget = scrubTarget(fraction, _duration);
-    const bool wasHidden = !_osdShown;
-    _osdShown = true;
-    if (wasHidden)
-        emit stateChanged();
-    emit positionChanged();
-    _updateNext();
-}
-
-void PlayerController::scrubEnd()
-{
-    if (!_seekTarget)
-        return;
-    _seekAfter(0);
-}
-
-void PlayerController::_seekAfter(qint64 ms)
-{
-    const int gen = _generation;
-    _seekTimer.start(ms, this, [this, gen] {
-        if (!_seekTarget || gen != _generation || !_p)
-            return;
-        _p->seek(*_seekTarget);
-        if (!_open_)
-            return;
-        _seekTarget.reset();
-        emit positionChanged();
-        _updateNext();
-        armOsd();
-    });
-}
-
-void PlayerController::cycleFit()
-{
-    _fit = VideoFitX::next(_fit);
-    if (_deps.prefs)
-        _deps.prefs->setVideoFit(_fit);
-    emit fitChanged();
-    emit toastRequested(Strings::tr(VideoFitX::hintKey(_fit)), QString());
-    armOsd();
-}
-
-// --- tracks -------------------------------------------------------------------------------------------
-
-void PlayerController::_updateTracks()
-{
-    const QString pill = _p ? resolutionPillOf(_p->tracks(), _p->currentTracks()) : QString();
-    if (pill != _resolutionPill) {
-        _resolutionPill = pill;
-        emit tracksChanged();
-    }
-}
-
-void PlayerController::openTracks(const QString &kind)
-{
-    if (_probing || _sheetOpen || !_p || !_open_)
-        return;
-    _osdTimer.stop();
-    _openTracksTask(kind);
-}
-
-QCoro::Task<void> PlayerController::_openTracksTask(QString kind)
-{
-    QPointer<PlayerController> self(this);
-    const PlayerTracks tracks = _p->tracks();
-    const TrackSelection sel = _p->currentTracks();
-    QSet<QString> forced;
-    if (kind == QLatin1String("subtitles") && _deps.mpvTracks) {
-        const int gen = _generation;
-        _probing = true;
-        _updateNext();
-        auto probe = mpvForcedSubtitleIds(propertyReader(_p.get()), realSubtitleIds(tracks), _clock);
-        forced = co_await probe;
-        if (!self)
-            co_return;
-        _probing = false;
-        _updateNext();
-        if (!_open_ || _leaving)
-            co_return;
-        if (gen != _generation || !_p || _p->tracks() != tracks || !_topPage) {
-            armOsd();
-            co_return;
-        }
-    }
-    _showSheet(kind, tracks, sel, forced);
-}
-
-void PlayerController::_showSheet(const QString &kind, const PlayerTracks &tracks, const TrackSelection &sel,
-                                  const QSet<QString> &forced)
-{
-    const TrackSheet sheet = trackSheet(kind, tracks, sel, forced, uiLang());
-    if (!sheet.emptyKey.isEmpty()) {
-        emit toastRequested(Strings::tr(sheet.emptyKey), QString());
-        armOsd();
-        return;
-    }
-    _rows = sheet.rows;
-    QVariantList list;
-    for (const TrackSheetRow &row : sheet.rows)
-        list.append(QVariantMap{{QStringLiteral("label"), row.label}, {QStringLiteral("checked"), row.checked}});
-    _sheetOpen = true;
-    _updateNext();
-    emit sheetRequested(Strings::tr(sheet.titleKey), list, sheet.focusRow);
-}
-
-void PlayerController::chooseTrack(int row)
-{
-    if (row < 0 || row >= _rows.size() || !_p)
-        return;
-    _p->selectTrack(_rows[row].kind, _rows[row].id);
-}
-
-void PlayerController::sheetClosed()
-{
-    if (!_open_)
-        return;
-    _sheetOpen = false;
-    _rows.clear();
-    _updateNext();
-    showOsd();
-}
-
-// --- saving, next and leaving -------------------------------------------------------------------------
-
-void PlayerController::_save(bool done)
-{
-    if (!_ready || !_deps.library)
-        return;
-    const auto save = watchSave(_req, done, _position, _duration);
-    if (!save)
-        return;
-    _deps.library->saveHistory(save->entry, save->next);
-    _finishedSaved = done;
-}
-
-void PlayerController::_updateNext()
-{
-    std::optional<qint64> left;
-    if (!failureShown() && _ready) {
-        const bool busy = _seekTarget.has_value() || _sheetOpen || _probing || _resumeOpen;
-        left = nextUpSecondsLeft(busy, _nextDeclined, std::chrono::milliseconds(_duration), _nextReq.has_value(),
-                                 std::chrono::milliseconds(_position));
-    }
-    if (left != _nextSeconds) {
-        _nextSeconds = left;
-        emit nextChanged();
-    }
-}
-
-void PlayerController::watchNext()
-{
-    emit focusRequested(kPlayer);
-    goNext(true);
-}
-
-void PlayerController::declineNext()
-{
-    _nextDeclined = true;
-    _updateNext();
-    emit focusRequested(kPlayer);
-}
-
-void PlayerController::_finished()
-{
-    if (_nextDeclined) {
-        _save(true);
-        leave();
-    } else {
-        goNext(true);
-    }
-}
-
-void PlayerController::goNext(bool done)
-{
-    if (!_open_ || _leaving)
-        return;
-    _save(done);
-    const auto next = _req.callNext();
-    if (!next) {
-        leave();
-        return;
-    }
-    _req = *next;
-    _nextDeclined = false;
-    _finishedSaved = false;
-    emit requestChanged();
-    _open(_req.startMs);
-}
-
-void PlayerController::leave()
-{
-    if (_leaving)
-        return;
-    _leaving = true;
-    // After the end was saved as finished, the position short of it must not put the title back.
-    if (!_finishedSaved)
-        _save(false);
-    emit closeRequested();
-}
-
-void PlayerController::back()
-{
-    switch (playerBack(_controls())) {
-    case PlayerBackAction::nothing: break;
-    case PlayerBackAction::declineNext: declineNext(); break;
-    case PlayerBackAction::hideControls: hideOsd(); break;
-    case PlayerBackAction::leave: leave(); break;
-    }
-}
-
-// --- external player ----------------------------------------------------------------------------------
-
-void ExternalPlayerChooser::pickExternalPlayer(QObject *context, const QString &title, const QString &url)
-{
-    pick(context, title, url);
-}
-
-QCoro::Task<void> ExternalPlayerChooser::pick(QPointer<QObject> context, QString title, QString url)
-{
-    // No list of players on this platform: the system's choice, which nothing answers here.
-    const ExternalPlayer app{Strings::tr(QStringLiteral("fl_ext_other")), QStringLiteral("*")};
-    auto handOver = openInExternalPlayer(app, title, url);
-    const ExternalResult result = co_await handOver;
-    if (!context)
-        co_return;
-    if (result == ExternalResult::store)
-        Nav::instance()->showToast(context,
-                                   Strings::tr(QStringLiteral("fl_ext_install"), {{QStringLiteral("name"), app.name}}));
-    else if (result == ExternalResult::failed)
-        Nav::instance()->showToast(context,
-                                   Strings::tr(QStringLiteral("fl_ext_failed"), {{QStringLiteral("name"), app.name}}));
 }

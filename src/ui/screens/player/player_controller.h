@@ -13,7 +13,10 @@
 #include "core/time/clock.h"
 #include "ui/playback/player.h"
 #include "ui/screens/player/play_request.h"
+#include "ui/screens/player/player_keys.h"
+#include "ui/screens/player/player_next.h"
 #include "ui/screens/player/player_rules.h"
+#include "ui/screens/player/player_tracks.h"
 
 #include <QCoroTask>
 #include <QJSValue>
@@ -29,6 +32,9 @@
 class AppPrefs;
 class UserLibrary;
 class AppLog;
+class Frames;
+class OnlineCheck;
+class TavEnv;
 class VideoController;
 
 // Every delay of the screen, ms (tests and the real-player checks shorten them).
@@ -44,7 +50,8 @@ struct PlayerDelays
     qint64 seekDebounce = 650;
 };
 
-// What the screen takes from the application; each has a default over the session and the platform.
+// What the screen takes from the application; each has a default over the session and the platform, set
+// once by setDeps.
 struct PlayerDeps
 {
     Clock *clock = nullptr;  // the system clock when null
@@ -52,10 +59,9 @@ struct PlayerDeps
     AppPrefs *prefs = nullptr;  // the fit and the mode
     UserLibrary *library = nullptr;  // the watch history
     AppLog *log = nullptr;
-    // Whether the network is reachable (none: the platform cannot tell); answers through the callback.
-    std::function<void(std::function<void(std::optional<bool>)>)> online;
-    // Runs an action after the next frame (the canvas's afterFrame).
-    std::function<void(QObject *context, std::function<void()>)> afterFrame;
+    OnlineCheck *online = nullptr;  // the platform's when null
+    Frames *frames = nullptr;  // the canvas's when null
+    TavEnv *env = nullptr;  // counts the video screens; the application's when null
     bool mpvTracks = true;  // forced subtitle marks come from the libmpv probe
     bool videoView = true;  // false: no picture (a player checked without a window)
 };
@@ -84,6 +90,8 @@ class PlayerController : public QObject
     Q_PROPERTY(qint64 duration READ duration NOTIFY stateChanged)
     Q_PROPERTY(bool reconnecting READ reconnecting NOTIFY stateChanged)
     Q_PROPERTY(QString resolutionPill READ resolutionPill NOTIFY tracksChanged)
+    // The open track sheet's rows.
+    Q_PROPERTY(PlayerTrackRowsModel *trackRows READ trackRows CONSTANT)
     // Follow the position (many times a second): only the time row, the bar and the card read these.
     Q_PROPERTY(qint64 position READ position NOTIFY positionChanged)
     Q_PROPERTY(qint64 shownPosition READ shownPosition NOTIFY positionChanged)
@@ -102,14 +110,12 @@ public:
     // Before start(): tests put their own; otherwise the application's.
     void setDeps(PlayerDeps deps);
     PlayerDelays delays;
-    // QML: the page's request (a PlayRequest, or an object of its fields).
-    Q_INVOKABLE void setRequest(const QVariant &request);
-    void setRequest(const PlayRequest &request)
+    // The page's request, as Nav.openPlayer handed it.
+    Q_INVOKABLE void setRequest(const PlayRequest &request)
     {
         _req = request;
         emit requestChanged();
     }
-    Q_INVOKABLE void setRequestJs(const QJSValue &request);
     const PlayRequest &request() const { return _req; }
 
     // --- life ---
@@ -173,6 +179,7 @@ public:
     int nextSeconds() const { return _nextSeconds.value_or(-1); }
     QString nextLabel() const;
     QString resolutionPill() const { return _resolutionPill; }
+    PlayerTrackRowsModel *trackRows() const { return _trackRows; }
     bool resumeOpen() const { return _resumeOpen; }
     bool sheetOpen() const { return _sheetOpen; }
     bool probing() const { return _probing; }
@@ -195,8 +202,8 @@ signals:
     void toastRequested(const QString &title, const QString &detail);
     // The resume dialog for this entry: {title, subtitle, image, posMs, durMs, progress}.
     void resumeRequested(const QVariantMap &entry);
-    // The track sheet: its title and rows [{label, checked}], the row that takes the focus.
-    void sheetRequested(const QString &title, const QVariantList &rows, int focusRow);
+    // The track sheet over its rows (trackRows): its title and the row that takes the focus.
+    void sheetRequested(const QString &title, int focusRow);
     void closeRequested();
 
 private:
@@ -277,7 +284,7 @@ private:
     std::optional<qint64> _nextSeconds;
     QString _resolutionPill;
     qint64 _resumeStart = 0;
-    QList<TrackSheetRow> _rows;
+    PlayerTrackRowsModel *_trackRows;
 
     ClockTimer _osdTimer;
     ClockTimer _saveTimer;

@@ -123,9 +123,9 @@ void SearchController::activate(const QString &rowId, const QString &key)
     for (const int i : movies ? _results.movies : _results.series)
         if (list.id(i) == key) {
             if (movies)
-                emit openMovieRequested(list.arg(i));
+                emit openMovieRequested(list.ref(i));
             else
-                emit openSeriesRequested(list.arg(i));
+                emit openSeriesRequested(list.ref(i));
             return;
         }
 }

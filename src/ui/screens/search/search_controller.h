@@ -6,6 +6,7 @@
 
 #include "core/person/person_search.h"
 #include "core/time/clock.h"
+#include "ui/content/title_ref.h"
 #include "ui/screens/search/search_models.h"
 #include "ui/screens/search/search_rows.h"
 #include "ui/session/session_watch.h"
@@ -80,8 +81,8 @@ public:
 signals:
     void resultsChanged();
     void openLiveRequested(const QString &groupKey);
-    void openMovieRequested(const QVariant &movie);
-    void openSeriesRequested(const QVariant &series);
+    void openMovieRequested(const TitleRef &movie);
+    void openSeriesRequested(const TitleRef &series);
 
 private:
     void _setSession(AppSession *session);

@@ -1,6 +1,7 @@
 #include "ui/screens/settings/settings_controller.h"
 
 #include "app/session/app_session.h"
+#include "ui/canvas/frames.h"
 #include "ui/canvas/tav_env.h"
 #include "ui/strings/tav_strings.h"
 #include "ui/keys/tv_keys.h"
@@ -35,14 +36,12 @@ void SettingsController::setDeps(SettingsDeps deps)
     _deps = std::move(deps);
     if (!_deps.session)
         _deps.session = SessionFace::instance()->session();
-    QPointer<SettingsController> self(this);
     if (!_deps.keyMode)
-        _deps.keyMode = [] { return TvKeys::instance()->modoControle() || TavEnv::instance()->tvDevice(); };
-    if (!_deps.afterFrame)
-        _deps.afterFrame = [self](std::function<void()> action) {
-            if (self)
-                TavEnv::instance()->afterFrame(self.data(), std::move(action));
+        _deps.keyMode = [keys = TvKeys::instance(), env = TavEnv::instance()] {
+            return keys->modoControle() || env->tvDevice();
         };
+    if (!_deps.frames)
+        _deps.frames = Frames::canvas();
     settingsDefaultDialogs(this, _deps);
     if (_deps.session) {
         connect(_deps.session, &AppSession::changed, this, &SettingsController::_redraw);
@@ -87,7 +86,7 @@ bool SettingsController::keyMode() const { return _deps.keyMode && _deps.keyMode
 void SettingsController::afterFrame(std::function<void()> action)
 {
     QPointer<SettingsController> self(this);
-    _deps.afterFrame([self, action = std::move(action)] {
+    _deps.frames->afterFrame(this, [self, action = std::move(action)] {
         if (self && self->_open)
             action();
     });

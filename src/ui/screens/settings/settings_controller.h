@@ -21,6 +21,7 @@
 #include <optional>
 
 class AppSession;
+class Frames;
 class AccountPanelController;
 
 // What the screen asks of the world; each member has the product's default (set by the view's item).
@@ -28,7 +29,7 @@ struct SettingsDeps
 {
     AppSession *session = nullptr;  // the face's session when null
     std::function<bool()> keyMode;  // remote-control mode, or a TV device
-    std::function<void(std::function<void()>)> afterFrame;
+    Frames *frames = nullptr;  // the canvas's when null
     // The confirmation dialog: true only for the yes button (Cancel and Back give false).
     std::function<QCoro::Task<bool>(QString title, QString message, QString yes, QString yesIcon)> confirm;
     // One PIN step: the accepted PIN, or none when dismissed.

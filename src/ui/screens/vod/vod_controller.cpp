@@ -343,11 +343,11 @@ void VodController::activate(int row)
 {
     if (!_open || row < 0 || row >= _grid->count())
         return;
-    const QVariantMap arg = _grid->list().arg(_grid->positions()[size_t(row)]);
+    const TitleRef title = _grid->list().ref(_grid->positions()[size_t(row)]);
     if (_kind.movies)
-        emit openMovieRequested(arg);
+        emit openMovieRequested(title);
     else
-        emit openSeriesRequested(arg);
+        emit openSeriesRequested(title);
 }
 
 void VodController::cardFocused(int row) { _focusedKey = _grid->keyAt(row); }

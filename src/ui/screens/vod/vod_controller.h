@@ -166,8 +166,8 @@ signals:
     void filterCleared();
     // The grid's row that should hold the focus again after its rows were replaced.
     void focusCardRequested(int row);
-    void openMovieRequested(const QVariant &movie);
-    void openSeriesRequested(const QVariant &series);
+    void openMovieRequested(const TitleRef &movie);
+    void openSeriesRequested(const TitleRef &series);
 
 private:
     void _setSession(AppSession *session);

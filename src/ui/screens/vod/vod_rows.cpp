@@ -2,7 +2,7 @@
 
 #include "core/catalog/titles.h"
 #include "ui/content/content_rules.h"
-#include "ui/content/title_args.h"
+#include "ui/content/title_ref.h"
 #include "ui/strings/tav_strings.h"
 
 #include <Qt>
@@ -76,7 +76,7 @@ bool VodList::creditsMatch(const PersonCredits &credits, int i) const
     return _movies ? credits.matches(_vod->at(i)) : credits.matches(_series->at(i));
 }
 
-QVariantMap VodList::arg(int i) const { return _movies ? movieArg(_vod->at(i)) : seriesArg(_series->at(i)); }
+TitleRef VodList::ref(int i) const { return _movies ? TitleRef::of(_vod->at(i)) : TitleRef::of(_series->at(i)); }
 
 // --- VodOrdered --------------------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 // list, so no selection copies a record.
 #pragma once
 
+#include "ui/content/title_ref.h"
 #include "app/prefs/watch_entry.h"
 #include "core/catalog/catalog_order.h"
 #include "core/catalog/records.h"
@@ -67,8 +68,8 @@ public:
     int year(int i) const { return _movies ? _vod->at(i).year : _series->at(i).year; }
     // The person credits' test of the entry.
     bool creditsMatch(const PersonCredits &credits, int i) const;
-    // The details page's argument (movieArg or seriesArg).
-    QVariantMap arg(int i) const;
+    // What the details page is opened with.
+    TitleRef ref(int i) const;
 
 private:
     bool _movies = true;

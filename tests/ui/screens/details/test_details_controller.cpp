@@ -9,7 +9,7 @@
 #include "ui/canvas/tav_env.h"
 #include "ui/content/catalog_memo.h"
 #include "ui/content/info_fetch.h"
-#include "ui/content/title_args.h"
+#include "ui/content/title_ref.h"
 #include "ui/screens/details/details_movie.h"
 #include "ui/screens/details/details_series.h"
 #include "ui/strings/tav_strings.h"
@@ -70,16 +70,16 @@ class TestDetailsController : public QObject
         for (const VodItem &v : *f->session.list().catalog()->vod())
             if (v.id == id)
                 m = &v;
-        c->setMovie(m ? movieArg(*m) : QVariantMap{{"id", id}, {"name", "Fora do Catálogo"}});
+        c->setMovie(m ? TitleRef::of(*m) : TitleRef{"movie", id, "Fora do Catálogo", {}, {}});
         return c;
     }
     std::unique_ptr<SeriesDetailsController> seriesPage(const QString &id = QStringLiteral("7"))
     {
         auto c = std::make_unique<SeriesDetailsController>();
         c->setDeps({&f->session});
-        c->setSeries(seriesArg(f->session.list().catalog()->series()->at(0)));
+        c->setSeries(TitleRef::of(f->session.list().catalog()->series()->at(0)));
         if (id != QLatin1String("7"))
-            c->setSeries(QVariantMap{{"id", id}});
+            c->setSeries(TitleRef{"series", id, {}, {}, {}});
         return c;
     }
 
@@ -267,7 +267,7 @@ private slots:
         c->openSimilar(1);
         c->openVersion(5);
         QCOMPARE(open.size(), 2);
-        QCOMPARE(open[0][0].toMap().value("id").toString(), QStringLiteral("2"));
+        QCOMPARE(open[0][0].value<TitleRef>().id, QStringLiteral("2"));
         QCOMPARE(open[0][1].toBool(), true);
         QCOMPARE(open[1][1].toBool(), false);
     }
@@ -279,7 +279,7 @@ private slots:
         openCatalog();
         auto c = std::make_unique<MovieDetailsController>();
         c->setDeps({&f->session});
-        c->setMovie(QVariantMap{{"id", "4"}});
+        c->setMovie(TitleRef{"movie", "4", {}, {}, {}});
         QCOMPARE(c->header().title, QStringLiteral("Mais Uma"));
         QCOMPARE(c->header().rating, QStringLiteral("7.5"));
         auto gone = moviePage("99");

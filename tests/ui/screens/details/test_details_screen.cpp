@@ -139,7 +139,7 @@ private slots:
         QTRY_VERIFY(scroll->property("contentY").toReal() >= 0);
         scene->key(Qt::Key_Return);
         QVERIFY(opened("movie", 3));
-        QCOMPARE(topArg("movie").toMap().value("id").toString(), QStringLiteral("4"));
+        QCOMPARE(topArg("movie").value<TitleRef>().id, QStringLiteral("4"));
         QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("button-watch"), 3000);
         QVERIFY(back());
         QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("similar-4"), 2000);
@@ -156,7 +156,7 @@ private slots:
                                   QStringLiteral("In my list"), 2000);
         QVERIFY(step(Qt::Key_Down, "line-2"));
         scene->key(Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(topArg("movie").toMap().value("id").toString(), QStringLiteral("2"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(topArg("movie").value<TitleRef>().id, QStringLiteral("2"), 3000);
         QCOMPARE(scene->nav()->depth(), 2);
         QVERIFY(back());
         QCOMPARE(scene->nav()->depth(), 1);

@@ -391,9 +391,9 @@ private slots:
         QCOMPARE(live.count(), 1);
         QCOMPARE(live.last().first().toString(), liveRow.items.first().groupKey);
         c->activate(QStringLiteral("recent_movies"), QStringLiteral("m2"));
-        QCOMPARE(movie.last().first().toMap().value("id").toString(), QStringLiteral("2"));
+        QCOMPARE(movie.last().first().value<TitleRef>().id, QStringLiteral("2"));
         c->activate(QStringLiteral("featured_series"), QStringLiteral("s7"));
-        QCOMPARE(show.last().first().toMap().value("id").toString(), QStringLiteral("7"));
+        QCOMPARE(show.last().first().value<TitleRef>().id, QStringLiteral("7"));
         c->activate(QStringLiteral("continue"), QStringLiteral("hepisodee1"));  // an episode: its series
         QCOMPARE(show.count(), 2);
         c->activate(QStringLiteral("continue"), QStringLiteral("hmovie1"));

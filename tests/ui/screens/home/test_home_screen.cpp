@@ -163,7 +163,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-hepisodee1"), 2000);
         scene->key(Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(scene->nav()->top()->name(), QStringLiteral("series"), 2000);
-        QCOMPARE(topArg("series").toMap().value("id").toString(), QStringLiteral("7"));
+        QCOMPARE(topArg("series").value<TitleRef>().id, QStringLiteral("7"));
         QVERIFY(back());
         QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-hepisodee1"), 2000);
 
@@ -184,7 +184,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-m3"), 2000);
         scene->key(Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(scene->nav()->top()->name(), QStringLiteral("movie"), 2000);
-        QCOMPARE(topArg("movie").toMap().value("id").toString(), QStringLiteral("3"));
+        QCOMPARE(topArg("movie").value<TitleRef>().id, QStringLiteral("3"));
         QVERIFY(back());
         QTRY_COMPARE_WITH_TIMEOUT(scene->focusName(), QStringLiteral("card-m3"), 2000);
         // The hero follows the focus after its pause.

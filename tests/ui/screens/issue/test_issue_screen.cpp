@@ -2,6 +2,7 @@
 // demo), the panel hint, the layout, and remote-only walks through each button, Back asking first and
 // Exit leaving at once, a failed sign-out told by a toast.
 #include "support/ui/root_scene.h"
+#include "support/ui/service_fakes.h"
 #include "core/config/config.h"
 #include "ui/screens/issue/issue_controller.h"
 
@@ -218,18 +219,18 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("button-retry"), 1000);
         QCOMPARE(scene.find(scene.item("cardKey"), QStringLiteral("value"))->property("text").toString(),
                  QStringLiteral("—"));
-        int quits = 0;
+        CountingExit exit;
         IssueDeps quitting;
-        quitting.quit = [&] { ++quits; };
+        quitting.exit = &exit;
         controllerOf(scene)->setDeps(std::move(quitting));
         scene.key(Qt::Key_Escape);
         QCOMPARE(scene.nav()->top()->name(), QStringLiteral("dialog"));
-        QCOMPARE(quits, 0);
+        QCOMPARE(exit.quits, 0);
         scene.nav()->pop();
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("button-retry"), 1000);
         QVERIFY(scene.reach(QStringLiteral("button-exit")));
         scene.key(Qt::Key_Return);
-        QCOMPARE(quits, 1);
+        QCOMPARE(exit.quits, 1);
 
         scene.session->loginSource = LoginSource::partner;
         scene.session->stage().setIssue(IssueReason::down);

@@ -11,6 +11,7 @@
 #include "app/prefs/key_value_store.h"
 #include "app/session/app_session.h"
 #include "core/log/app_log.h"
+#include "support/ui/service_fakes.h"
 #include "support/fake_player.h"
 #include "support/live_catalog.h"
 #include "support/manual_clock.h"
@@ -54,6 +55,8 @@ struct Rig : TimedSessionFixture
     LiveController c;
     LiveDeps deps;
     std::unique_ptr<LiveEpgFetcher> epg;
+    FnOnline supOnline;
+    ImmediateFrames supFrames;
     std::unique_ptr<LiveSupervisor> sup;
     bool remote = true;
 
@@ -88,8 +91,8 @@ struct Rig : TimedSessionFixture
         epg->fetch = gates.fetch();
         sup = std::make_unique<LiveSupervisor>(&session, &clock);
         sup->watchApplication = false;
-        sup->setDeps({[this](std::function<void(std::optional<bool>)> done) { done(online); },
-                      [](QObject *, std::function<void()> fn) { fn(); }});
+        supOnline.answer = [this](std::function<void(std::optional<bool>)> done) { done(online); };
+        sup->setDeps({.online = &supOnline, .frames = &supFrames});
         c.attachPlayback(sup.get(), epg.get());
         sup->open(groupKey.isEmpty() ? std::nullopt : std::optional<QString>(groupKey));
     }

@@ -4,6 +4,7 @@
 #include "app/prefs/key_value_store.h"
 #include "app/session/app_session.h"
 #include "core/log/app_log.h"
+#include "support/ui/service_fakes.h"
 #include "support/fake_player.h"
 #include "support/manual_clock.h"
 #include "ui/screens/live/live_supervisor.h"
@@ -35,6 +36,8 @@ struct Rig : TimedSessionFixture
     QList<std::function<void(std::optional<bool>)>> pendingOnline;
     LiveBuildPtr build;
     std::unique_ptr<LiveSupervisor> sup;
+    FnFrames frames;
+    FnOnline onlineCheck;
     LiveSupervisorDeps deps;
 
     explicit Rig(const QString &server = QStringLiteral("http://srv.example"), std::optional<QString> route = {},
@@ -47,24 +50,22 @@ struct Rig : TimedSessionFixture
             {QStringLiteral("FHD"), QStringLiteral("HD")}, true);
         sup = std::make_unique<LiveSupervisor>(&session, &clock);
         sup->watchApplication = false;
-        deps.afterFrame = [](QObject *, std::function<void()> fn) { fn(); };
-        deps.onlineCheck = [this](std::function<void(std::optional<bool>)> done) {
+        frames.fn = [](QObject *, std::function<void()> fn) { fn(); };
+        onlineCheck.answer = [this](std::function<void(std::optional<bool>)> done) {
             ++onlineAsked;
             if (deferOnline)
                 pendingOnline.append(std::move(done));
             else
                 done(online);
         };
+        deps.frames = &frames;
+        deps.online = &onlineCheck;
         sup->setDeps(deps);
         if (openNow)
             sup->open();
     }
     FakePlayer &player() { return *static_cast<FakePlayer *>(sup->player()); }
-    void setAfterFrame(std::function<void(QObject *, std::function<void()>)> f)
-    {
-        deps.afterFrame = std::move(f);
-        sup->setDeps(deps);
-    }
+    void setAfterFrame(std::function<void(QObject *, std::function<void()>)> f) { frames.fn = std::move(f); }
     LiveGroupPtr news() const { return build->byCategory.value("1").value(0); }
     LiveGroupPtr sport() const { return build->byCategory.value("1").value(1); }
     QStringList opened() const

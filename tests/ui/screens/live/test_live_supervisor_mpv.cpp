@@ -6,6 +6,7 @@
 #include "app/prefs/key_value_store.h"
 #include "app/session/app_session.h"
 #include "core/log/app_log.h"
+#include "support/ui/service_fakes.h"
 #include "support/real_mpv.h"
 #include "support/test_media.h"
 #include "ui/screens/live/live_supervisor.h"
@@ -30,6 +31,8 @@ LiveStream stream(const QString &id, const QString &name)
 struct Rig : SessionFixture
 {
     LiveBuildPtr build;
+    FnOnline supOnline;
+    ImmediateFrames supFrames;
     std::unique_ptr<LiveSupervisor> sup;
     QStringList errors;  // the player's error reports
     QStringList trail;  // the supervisor's states, each once as it changes
@@ -47,8 +50,8 @@ struct Rig : SessionFixture
         sup = std::make_unique<LiveSupervisor>(&session);
         sup->delays = delays;
         sup->watchApplication = false;
-        sup->setDeps({[](std::function<void(std::optional<bool>)> done) { done(std::nullopt); },
-                      [](QObject *, std::function<void()> fn) { fn(); }});
+        supOnline.answer = [](std::function<void(std::optional<bool>)> done) { done(std::nullopt); };
+        sup->setDeps({.online = &supOnline, .frames = &supFrames});
         sup->open();
         QObject::connect(sup->player(), &Player::errorOccurred, sup.get(), [this](const QString &t) { errors << t; });
         QObject::connect(

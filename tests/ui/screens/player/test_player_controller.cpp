@@ -5,6 +5,7 @@
 #include "app/session/user_library.h"
 #include "history_entry.h"
 #include "core/log/app_log.h"
+#include "support/ui/service_fakes.h"
 #include "support/fake_player.h"
 #include "support/manual_clock.h"
 #include "ui/screens/player/player_controller.h"
@@ -32,6 +33,8 @@ struct Fixture
     QList<QVariantMap> resumes;
     QVariantList sheetRows;
     int sheetFocus = -1;
+    FnOnline onlineCheck;
+    ImmediateFrames frames;
     std::unique_ptr<PlayerController> c;
 
     explicit Fixture(std::optional<PlayRequest> request = std::nullopt)
@@ -44,13 +47,14 @@ struct Fixture
         d.prefs = &prefs;
         d.log = &log;
         d.library = &library;
-        d.online = [this](std::function<void(std::optional<bool>)> then) {
+        onlineCheck.answer = [this](std::function<void(std::optional<bool>)> then) {
             if (deferOnline)
                 pendingOnline.append(then);
             else
                 then(online);
         };
-        d.afterFrame = [](QObject *, std::function<void()> fn) { fn(); };
+        d.online = &onlineCheck;
+        d.frames = &frames;
         d.makePlayer = [this](VideoMode) {
             auto fake = std::make_unique<FakePlayer>();
             p = fake.get();
@@ -63,11 +67,15 @@ struct Fixture
                          [this](const QString &t, const QString &) { toasts.append(t); });
         QObject::connect(c.get(), &PlayerController::closeRequested, [this] { ++closes; });
         QObject::connect(c.get(), &PlayerController::resumeRequested, [this](const QVariantMap &m) { resumes.append(m); });
-        QObject::connect(c.get(), &PlayerController::sheetRequested,
-                         [this](const QString &, const QVariantList &rows, int f) {
-                             sheetRows = rows;
-                             sheetFocus = f;
-                         });
+        // The rows the sheet shows as it opens, from the controller's model.
+        QObject::connect(c.get(), &PlayerController::sheetRequested, [this](const QString &, int f) {
+            sheetRows.clear();
+            PlayerTrackRowsModel *m = c->trackRows();
+            for (int i = 0; i < m->count(); ++i)
+                sheetRows.append(QVariantMap{{"label", m->data(m->index(i), PlayerTrackRowsModel::LabelRole)},
+                                             {"checked", m->data(m->index(i), PlayerTrackRowsModel::CheckedRole)}});
+            sheetFocus = f;
+        });
     }
     static PlayRequest movie(QString id = QStringLiteral("m1"))
     {

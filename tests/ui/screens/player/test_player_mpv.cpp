@@ -7,6 +7,7 @@
 #include "history_entry.h"
 #include "core/log/app_log.h"
 #include "support/real_mpv.h"
+#include "support/ui/service_fakes.h"
 #include "support/test_media.h"
 #include "ui/playback/mpv_player.h"
 #include "ui/screens/player/player_controller.h"
@@ -110,6 +111,8 @@ struct Screen
     QList<QVariantMap> resumes;
     int closes = 0;
 
+    ImmediateFrames frames;
+
     explicit Screen(const PlayRequest &req, QList<std::pair<QString, QString>> extra = {})
     {
         prefs.scope = QStringLiteral("list");
@@ -118,7 +121,7 @@ struct Screen
         d.log = &log;
         d.library = &library;
         d.videoView = false;
-        d.afterFrame = [](QObject *, std::function<void()> fn) { fn(); };
+        d.frames = &frames;
         d.makePlayer = [this, extra](VideoMode) {
             PlayerConfig cfg;
             cfg.extraOptions = {{"ao", "null"}, {"network-timeout", "1"}};

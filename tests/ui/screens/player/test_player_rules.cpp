@@ -1,15 +1,20 @@
 // The player's rules as tables: the resume question, seeking bounds, the end of a cut stream, the keys
-// and Back over the controls, what is saved, and the track sheets' rows.
+// and Back over the controls, what is saved, the next-episode card, and the track sheets' rows and model.
 #include "app/prefs/watch_entry.h"
+#include "ui/screens/player/player_keys.h"
+#include "ui/screens/player/player_next.h"
 #include "ui/screens/player/player_rules.h"
+#include "ui/screens/player/player_tracks.h"
 #include "ui/strings/tav_strings.h"
 
+#include <QAbstractItemModelTester>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(PlayerKeyAction)
 Q_DECLARE_METATYPE(PlayerBackAction)
 Q_DECLARE_METATYPE(PlayerTracks)
 Q_DECLARE_METATYPE(TrackSelection)
+Q_DECLARE_METATYPE(NextCardState)
 
 namespace {
 constexpr qint64 kMin = 60'000;
@@ -332,6 +337,86 @@ private slots:
         QCOMPARE(nextLabelOf(r), QStringLiteral("E2"));
         r.subtitle.clear();
         QCOMPARE(nextLabelOf(r), QStringLiteral("Show"));
+    }
+
+    // The resume dialog's fields come from the request and its history entry.
+    void resumeQuestionFields()
+    {
+        WatchEntry e;
+        e.posMs = 30 * kMin;
+        e.durMs = 120 * kMin;
+        const QVariantMap q = resumeQuestion(episode(QStringLiteral("2"), false), e);
+        QCOMPARE(q, (QVariantMap{{"title", "Show"},
+                                 {"subtitle", "E2"},
+                                 {"image", "img"},
+                                 {"posMs", 30 * kMin},
+                                 {"durMs", 120 * kMin},
+                                 {"progress", 0.25}}));
+    }
+
+    // The card counts the last 5 % (at least 90 s) of an episode with a next one, only while the title
+    // plays and nothing else holds the screen.
+    void nextCard_data()
+    {
+        QTest::addColumn<NextCardState>("state");
+        QTest::addColumn<qint64>("seconds");  // -1: no card
+        const NextCardState due{.ready = true, .hasNext = true, .duration = 60 * kMin, .position = 60 * kMin - 80'000};
+        QTest::newRow("in the window") << due << qint64(80);
+        NextCardState s = due;
+        s.position = 60 * kMin - 200'000;  // the window of an hour is 180 s
+        QTest::newRow("before the window") << s << qint64(-1);
+        s = due;
+        s.position = 60 * kMin - 500;
+        QTest::newRow("half a second left reads 1") << s << qint64(1);
+        s = due;
+        s.hasNext = false;
+        QTest::newRow("no next episode") << s << qint64(-1);
+        s = due;
+        s.ready = false;
+        QTest::newRow("not ready") << s << qint64(-1);
+        s = due;
+        s.failureShown = true;
+        QTest::newRow("the failure") << s << qint64(-1);
+        s = due;
+        s.busy = true;
+        QTest::newRow("a seek or a sheet") << s << qint64(-1);
+        s = due;
+        s.declined = true;
+        QTest::newRow("declined") << s << qint64(-1);
+        s = due;
+        s.duration = 0;
+        QTest::newRow("no duration yet") << s << qint64(-1);
+    }
+    void nextCard()
+    {
+        QFETCH(NextCardState, state);
+        QFETCH(qint64, seconds);
+        QCOMPARE(nextCardSeconds(state).value_or(-1), seconds);
+    }
+
+    // The sheet's model: a row per track keyed by kind and id, a new sheet replacing the rows, through
+    // changes the tester accepts.
+    void trackRowsModel()
+    {
+        PlayerTrackRowsModel m;
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const PlayerTracks tracks = tracksWith({}, {}, {track("1", "por"), track("2", "eng")});
+        TrackSelection sel;
+        sel.subtitle = QStringLiteral("2");
+        m.replaceRows(::trackSheet(QStringLiteral("subtitles"), tracks, sel, {}, QStringLiteral("en")).rows);
+        QCOMPARE(m.count(), 3);
+        QCOMPARE(m.data(m.index(0), PlayerTrackRowsModel::LabelRole).toString(), QStringLiteral("Off"));
+        QCOMPARE(m.data(m.index(2), PlayerTrackRowsModel::CheckedRole).toBool(), true);
+        QCOMPARE(m.at(2)->id, QStringLiteral("2"));
+        QCOMPARE(m.at(2)->kind, TrackKind::subtitle);
+        // The audio sheet after it: its own rows, none of the subtitles' left.
+        const PlayerTracks audio = tracksWith({}, {track("1", "por"), track("2", "eng")}, {});
+        m.replaceRows(::trackSheet(QStringLiteral("audio"), audio, {}, {}, QStringLiteral("en")).rows);
+        QCOMPARE(m.count(), 2);
+        QCOMPARE(m.at(0)->kind, TrackKind::audio);
+        m.replaceRows({});
+        QCOMPARE(m.count(), 0);
+        QVERIFY(!m.at(0));
     }
 
     void trackSheet_data()

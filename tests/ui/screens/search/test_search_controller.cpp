@@ -160,9 +160,9 @@ private slots:
         QCOMPARE(live.count(), 1);
         QCOMPARE(live.at(0).at(0).toString(), channel);
         QCOMPARE(movie.count(), 1);
-        QCOMPARE(movie.at(0).at(0).toMap().value("name").toString(), QStringLiteral("Glória (2010)"));
+        QCOMPARE(movie.at(0).at(0).value<TitleRef>().name, QStringLiteral("Glória (2010)"));
         QCOMPARE(series.count(), 1);
-        QCOMPARE(series.at(0).at(0).toMap().value("cover").toString(), QStringLiteral("http://img.test/s7.jpg"));
+        QCOMPARE(series.at(0).at(0).value<TitleRef>().image, QStringLiteral("http://img.test/s7.jpg"));
     }
 };
 

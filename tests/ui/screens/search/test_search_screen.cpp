@@ -114,7 +114,7 @@ private slots:
         const QString movie = focus();
         scene->key(Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(scene->nav()->top()->name(), QStringLiteral("movie"), 2000);
-        QCOMPARE(scene->nav()->top()->content()->property("movie").toMap().value("id").toString(), movie.mid(5));
+        QCOMPARE(scene->nav()->top()->content()->property("movie").value<TitleRef>().id, movie.mid(5));
         QVERIFY(back());
         QVERIFY(waitFocus(movie));
         QVERIFY(press(Qt::Key_Down, "card-7"));

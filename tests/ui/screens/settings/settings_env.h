@@ -2,6 +2,7 @@
 // home on the first of the panel's lists, and scripted dialogs in place of the kit's.
 #pragma once
 
+#include "support/ui/service_fakes.h"
 #include "session/session_fixture.h"
 #include "support/await_task.h"
 #include "ui/screens/settings/settings_controller.h"
@@ -59,16 +60,11 @@ struct ScriptedDialogs
     QStringList asked;  // every dialog's title and message, in order
     QStringList refusals;  // every refusal a check gave
     QStringList copied;
-    QList<std::function<void()>> frames;  // afterFrame actions waiting
+    HeldFrames frames;  // afterFrame actions waiting
     int closedAboveFirst = 0;
     bool keyMode = true;
 
-    void runFrames()
-    {
-        const auto now = std::exchange(frames, {});
-        for (const auto &f : now)
-            f();
-    }
+    void runFrames() { frames.runAll(); }
 
     static std::optional<QString> pass(const Entry &e, const std::function<std::optional<QString>(const QString &)> &check,
                                        QStringList &refusals)
@@ -89,7 +85,7 @@ struct ScriptedDialogs
         SettingsDeps d;
         d.session = session;
         d.keyMode = [this] { return keyMode; };
-        d.afterFrame = [this](std::function<void()> f) { frames.append(std::move(f)); };
+        d.frames = &frames;
         d.confirm = [this](QString title, QString message, QString, QString) -> QCoro::Task<bool> {
             asked.append(title + QStringLiteral(" | ") + message);
             const std::optional<bool> answer = confirms.isEmpty() ? std::nullopt : confirms.takeFirst();

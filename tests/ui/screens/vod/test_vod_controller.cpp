@@ -360,7 +360,7 @@ private slots:
         QSignalSpy movie(&c, &VodController::openMovieRequested);
         c.activate(1);
         QCOMPARE(movie.count(), 1);
-        QCOMPARE(movie.at(0).at(0).toMap().value("id").toString(), QStringLiteral("4"));
+        QCOMPARE(movie.at(0).at(0).value<TitleRef>().id, QStringLiteral("4"));
 
         // Late answers after the page closed change nothing.
         c.runSearch("alpha");

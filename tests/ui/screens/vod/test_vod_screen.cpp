@@ -156,7 +156,7 @@ private slots:
         // OK opens the movie's page; Back returns to the card.
         scene->key(Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(scene->nav()->top()->name(), QStringLiteral("movie"), 2000);
-        QCOMPARE(scene->nav()->top()->content()->property("movie").toMap().value("id").toString(), last.mid(5));
+        QCOMPARE(scene->nav()->top()->content()->property("movie").value<TitleRef>().id, last.mid(5));
         QVERIFY(back());
         QVERIFY(waitFocus(last));
     }

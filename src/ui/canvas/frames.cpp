@@ -1,0 +1,21 @@
+#include "ui/canvas/frames.h"
+
+#include "ui/canvas/tav_env.h"
+
+namespace {
+class CanvasFrames final : public Frames
+{
+public:
+    explicit CanvasFrames(TavEnv *env) : _env(env) {}
+    void afterFrame(QObject *context, std::function<void()> fn) override { _env->afterFrame(context, std::move(fn)); }
+
+private:
+    TavEnv *_env;
+};
+}  // namespace
+
+Frames *Frames::canvas()
+{
+    static CanvasFrames frames(TavEnv::instance());
+    return &frames;
+}
