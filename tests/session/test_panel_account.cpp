@@ -89,8 +89,14 @@ const std::map<QString, Change> &changes()
          [](PanelAccount &a) { a.keepAnswer(changed([](PanelData &d) { d.messages.clear(); })); }},
         {"an answer with other quality tags",
          [](PanelAccount &a) { a.keepAnswer(changed([](PanelData &d) { d.qualityTags = {QStringLiteral("4K")}; })); }},
-        {"new login options", [](PanelAccount &a) { a.setLoginOptions(LoginOptions{true, true, true}); }},
-        {"the same login options", [](PanelAccount &a) { a.setLoginOptions(LoginOptions{true, false, true}); }},
+        {"new login options",
+         [](PanelAccount &a) {
+             a.setLoginOptions(LoginOptions{true, true, true});
+         }},
+        {"the same login options",
+         [](PanelAccount &a) {
+             a.setLoginOptions(LoginOptions{true, false, true});
+         }},
         {"the answer forgotten", [](PanelAccount &a) { a.setAnswer(std::nullopt); }},
         {"a message of each run closed twice",
          [](PanelAccount &a) {
@@ -153,9 +159,14 @@ private slots:
         QSignalSpy partner(&a, &PanelAccount::partnerNameChanged);
         QSignalSpy messages(&a, &PanelAccount::messagesChanged);
         changes().at(change)(a);
-        const std::pair<const char *, QSignalSpy *> spies[] = {
-            {"mac", &mac},           {"deviceKey", &key},       {"answer", &answer},       {"loginOptions", &options},
-            {"webAddress", &address}, {"loginSource", &source}, {"partnerName", &partner}, {"messages", &messages}};
+        const std::pair<const char *, QSignalSpy *> spies[] = {{"mac", &mac},
+                                                               {"deviceKey", &key},
+                                                               {"answer", &answer},
+                                                               {"loginOptions", &options},
+                                                               {"webAddress", &address},
+                                                               {"loginSource", &source},
+                                                               {"partnerName", &partner},
+                                                               {"messages", &messages}};
         for (const auto &[name, spy] : spies)
             QVERIFY2(spy->count() == (announced.contains(QLatin1String(name)) ? 1 : 0),
                      qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(name)).arg(spy->count())));
@@ -173,8 +184,7 @@ private slots:
         QStringList seen;
         const auto look = [&] {
             if (seen.isEmpty())
-                seen = {f.account.deviceKey(), f.account.partnerName(),
-                        QString::number(f.account.messages().size()),
+                seen = {f.account.deviceKey(), f.account.partnerName(), QString::number(f.account.messages().size()),
                         f.account.answer() ? f.account.answer()->deviceKey : QString()};
         };
         for (const auto signal : {&PanelAccount::answerChanged, &PanelAccount::deviceKeyChanged,
