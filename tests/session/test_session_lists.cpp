@@ -322,14 +322,14 @@ void TestSessionLists::routeRetry()
     QCOMPARE(edge.logins(), 1);
 
     // Within its 12 s the route is used from the first attempt on; no second question.
-    s.changeList(s.panelData->lists.first());
+    s.changeList(s.account().lists().first());
     QVERIFY(env.reachHome());
     QCOMPARE(edge.logins(), 2);
     QCOMPARE(env.requestsFor("/playlist_route"), 1);
 
     // Expired, the route no longer applies, and the panel is not asked again in this run.
     env.clock.advance(12000);
-    s.changeList(s.panelData->lists.first());
+    s.changeList(s.account().lists().first());
     QVERIFY(QTest::qWaitFor([&] { return s.phase() == Phase::listIssue; }, 5000));
     QCOMPARE(issueReasonName(s.issueReason()), QStringLiteral("down"));
     QCOMPARE(env.requestsFor("/playlist_route"), 1);
@@ -369,8 +369,9 @@ void TestSessionLists::demoNeverAsksRoute()
     home.auth = AccountServer::Auth::down;
     env.prefs->setDemoUrl(home.listUrl());
     AppSession &s = env.make();
-    s.panelData = PanelData();
-    s.panelData->lists = {PanelList{QStringLiteral("demo"), home.listUrl(), QString()}};
+    PanelData answer;
+    answer.lists = {PanelList{QStringLiteral("demo"), home.listUrl(), QString()}};
+    s.accountForSetUp().setAnswer(answer);
     awaitTask(s.startDemo());
     QCOMPARE(s.phase(), Phase::listIssue);
     QCOMPARE(env.requestsFor("/playlist_route"), 0);
@@ -385,7 +386,7 @@ void TestSessionLists::overtakenDuringSettle()
     AppSession &s = env.make();
     QVERIFY(env.startAndSettle());
     QCOMPARE(s.list().steps().value("ready"), QStringLiteral("1"));
-    s.changeList(s.panelData->lists[1]);  // overtakes during the settle
+    s.changeList(s.account().lists()[1]);  // overtakes during the settle
     env.clock.advance(s.delays.settleMs);
     QVERIFY(env.clock.runUntilIdle());
     QCOMPARE(s.phase(), Phase::boot);
@@ -406,7 +407,7 @@ void TestSessionLists::overlappingOpenings()
     s.start();
     QVERIFY(QTest::qWaitFor([&] { return slow.logins() == 1; }, 5000));
     // A newer opening while the older one still waits for its login.
-    s.changeList(s.panelData->lists[1]);
+    s.changeList(s.account().lists()[1]);
     QVERIFY(env.reachHome());
     // The older opening ends once its slow login has answered, and changes nothing.
     QVERIFY(QTest::qWaitFor([&] { return !SessionProbe::signIn(s).retrying(); }, 5000));
@@ -491,7 +492,7 @@ void TestSessionLists::changeList()
     AppSession &s = env.make();
     QVERIFY(env.startHome());
     const QString firstScope = env.prefs->scope;
-    s.changeList(s.panelData->lists[1]);
+    s.changeList(s.account().lists()[1]);
     QCOMPARE(s.phase(), Phase::boot);
     QVERIFY(env.reachHome());
     QCOMPARE(env.prefs->playlistId(), QStringLiteral("2"));
@@ -550,11 +551,11 @@ void TestSessionLists::logScrubsSessionSecrets()
     env.answerLists({FakePanel::list("1", xt.listUrl())});
     AppSession &s = env.make();
     QVERIFY(env.startHome());
-    env.log.add(AppLogEvent::loadKind(), QStringLiteral("x alice77 s3cretPass ") + s.mac + QStringLiteral(" y"));
+    env.log.add(AppLogEvent::loadKind(), QStringLiteral("x alice77 s3cretPass ") + s.account().mac() + QStringLiteral(" y"));
     const QString msg = env.log.events().last().msg;
     QVERIFY(!msg.contains(QStringLiteral("alice77")));
     QVERIFY(!msg.contains(QStringLiteral("s3cretPass")));
-    QVERIFY(!msg.contains(s.mac, Qt::CaseInsensitive));
+    QVERIFY(!msg.contains(s.account().mac(), Qt::CaseInsensitive));
     // The queue is kept in the preferences from the first event on.
     QVERIFY(env.prefs->errorQueue().contains(msg));
 }

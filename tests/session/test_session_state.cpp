@@ -147,8 +147,8 @@ void TestSessionState::entryModeRule()
     QVERIFY(env.startAndSettle());
     QCOMPARE(s.phase(), Phase::entry);
     QCOMPARE(entryModeName(s.entryMode()), mode);
-    QCOMPARE(s.loginOptions, (LoginOptions{mac, partner, true}));
-    QCOMPARE(s.deviceKey, QStringLiteral("dk-1"));
+    QCOMPARE(s.account().loginOptions(), (LoginOptions{mac, partner, true}));
+    QCOMPARE(s.account().deviceKey(), QStringLiteral("dk-1"));
     QCOMPARE(env.prefs->deviceKey(), QStringLiteral("dk-1"));
 }
 
@@ -291,7 +291,7 @@ void TestSessionState::partnerPasswordAsTyped()
                                                JsonObject{{QStringLiteral("login_source"), QStringLiteral("partner")},
                                                           {QStringLiteral("partner_name"), QStringLiteral("Acme")}}))));
     AppSession &s = env.make();
-    s.deviceKey = QStringLiteral("dk-0");
+    s.accountForSetUp().setDeviceKey(QStringLiteral("dk-0"));
     const auto task = [&] {
         return s.partnerLogin(QStringLiteral("  Code20  "), QStringLiteral(" joe "), QStringLiteral("   "));
     };
@@ -304,8 +304,8 @@ void TestSessionState::partnerPasswordAsTyped()
     QCOMPARE(requests[0].data["password"].toString(), QStringLiteral("   "));
     QCOMPARE(requests[0].data["device_key"].toString(), QStringLiteral("dk-0"));
     QCOMPARE(env.prefs->loginMode(), QStringLiteral("partner"));
-    QCOMPARE(s.loginSource, LoginSource::partner);
-    QCOMPARE(s.partnerName, QStringLiteral("Acme"));
+    QCOMPARE(s.account().loginSource(), LoginSource::partner);
+    QCOMPARE(s.account().partnerName(), QStringLiteral("Acme"));
     env.clock.advance(s.delays.settleMs);
     const auto result = awaitTask(std::move(answer));
     QVERIFY(result.has_value());
@@ -346,12 +346,12 @@ void TestSessionState::partnerLoginDisabled()
     env.panel.script(-1, QStringLiteral("/partner_login"),
                      FakePanelAnswer::enveloped(FakePanel::error("login_disabled"), 403));
     AppSession &s = env.make();
-    s.loginOptions = LoginOptions{true, true, false};
+    s.accountForSetUp().setLoginOptions(LoginOptions{true, true, false});
     s.openEntry(EntryMode::partner);
     const int before = s.revision();
     const auto answer = awaitTask(s.partnerLogin("abc", "u", "p"));
     QCOMPARE(answer->error(), QStringLiteral("login_err_login_disabled"));
-    QCOMPARE(s.loginOptions, (LoginOptions{true, false, false}));
+    QCOMPARE(s.account().loginOptions(), (LoginOptions{true, false, false}));
     QCOMPARE(entryModeName(s.entryMode()), QStringLiteral("mac"));
     QVERIFY(s.revision() > before);
 }
@@ -364,7 +364,7 @@ void TestSessionState::partnerDeviceAccess()
     AppSession &s = env.make();
     const auto answer = awaitTask(s.partnerLogin("abc", "u", "p"));
     QCOMPARE(answer->error(), QStringLiteral("login_err_device_access"));
-    QVERIFY(!s.panelData);  // not applied
+    QVERIFY(!s.account().answer());  // not applied
 
     // An answer that is not panel data at all is generic, and logged.
     env.panel.script(-1, QStringLiteral("/partner_login"), FakePanelAnswer::enveloped(FakePanel::ok()));
@@ -449,7 +449,7 @@ void TestSessionState::logout()
     QVERIFY(!s.list().catalog());
     QVERIFY(!s.list().client());
     QVERIFY(!SessionProbe::timers(s).pingArmed());
-    QCOMPARE(s.deviceKey, QStringLiteral("dk-2"));
+    QCOMPARE(s.account().deviceKey(), QStringLiteral("dk-2"));
     const auto sent = env.panel.requestsFor(QStringLiteral("/partner_logout"));
     QCOMPARE(sent.last().data["device_key"].toString(), QStringLiteral("dk-1"));
 }
@@ -579,7 +579,7 @@ void TestSessionState::messages()
                                   message("later", false, now.addSecs(60))};
     {
         AppSession &s = env.make();
-        s.messages = all;
+        s.accountForSetUp().setMessages(all);
         QCOMPARE(s.nextMessage()->id, QStringLiteral("once"));  // "gone" ended right now
         s.closeMessage(*s.nextMessage());
         QCOMPARE(s.nextMessage()->id, QStringLiteral("plain"));
@@ -590,7 +590,7 @@ void TestSessionState::messages()
     }
     // A restart on the same store: the once-message stays closed, the ordinary ones show again.
     AppSession &again = env.make();
-    again.messages = all;
+    again.accountForSetUp().setMessages(all);
     QCOMPARE(again.nextMessage()->id, QStringLiteral("plain"));
     env.clock.advance(60000);
     again.closeMessage(*again.nextMessage());
@@ -609,9 +609,9 @@ void TestSessionState::demo()
 
     env.prefs->setDemoUrl(xt.listUrl());
     QVERIFY(s.canDemo());
-    s.loginOptions.demo = false;
+    s.accountForSetUp().setLoginOptions(LoginOptions{true, false, false});
     QVERIFY(!s.canDemo());
-    s.loginOptions.demo = true;
+    s.accountForSetUp().setLoginOptions(LoginOptions{true, false, true});
     s.startDemo();
     QVERIFY(env.reachHome());
     QVERIFY(s.list().isDemo());
@@ -627,8 +627,8 @@ void TestSessionState::identityBlock()
     QVERIFY(env.startAndSettle());
     const auto sent = env.panel.requestsFor(QStringLiteral("/playlist_information"));
     QCOMPARE(sent.size(), 1);
-    QVERIFY(DeviceIdentity::isMac(s.mac));
-    QCOMPARE(sent[0].data["mac_address"].toString(), s.mac);  // the device address goes with every request
+    QVERIFY(DeviceIdentity::isMac(s.account().mac()));
+    QCOMPARE(sent[0].data["mac_address"].toString(), s.account().mac());  // the device address goes with every request
     QCOMPARE(sent[0].data["device_info"]["lang"].toString(), QStringLiteral("pt"));
     QCOMPARE(sent[0].data["device_info"]["active_playlist_id"].toString(), QString());
 }

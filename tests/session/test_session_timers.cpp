@@ -95,7 +95,7 @@ void TestSessionTimers::panelRefreshApplies()
     AppSession &s = env.make();
     QVERIFY(env.startAndSettle());
     QCOMPARE(env.prefs->qualityTags(), QStringList{"OLD"});
-    const LoginOptions before = s.loginOptions;
+    const LoginOptions before = s.account().loginOptions();
     if (status == 0)
         env.panel.down(0);
     else
@@ -108,11 +108,11 @@ void TestSessionTimers::panelRefreshApplies()
         QCOMPARE(env.prefs->qualityTags(), QStringList{"NEW"});
         QCOMPARE(env.prefs->homeLiveChannels(), QStringList{"One"});
         QCOMPARE(env.prefs->demoUrl(), QStringLiteral("http://demo.example.test/get.php?username=a&password=b"));
-        QCOMPARE(s.loginOptions, (LoginOptions{true, false, false}));
+        QCOMPARE(s.account().loginOptions(), (LoginOptions{true, false, false}));
     } else {
         QCOMPARE(env.prefs->qualityTags(), QStringList{"OLD"});
         QCOMPARE(env.prefs->homeLiveChannels(), QStringList{"Kept"});
-        QCOMPARE(s.loginOptions, before);
+        QCOMPARE(s.account().loginOptions(), before);
     }
 }
 
@@ -179,7 +179,7 @@ void TestSessionTimers::noUploadWithoutAddress()
     QVERIFY(!SessionProbe::timers(s).errorsArmed());
     SessionProbe::timers(s).armErrors();
     QVERIFY(!SessionProbe::timers(s).errorsArmed());
-    s.mac = QStringLiteral("02:00:00:00:00:01");
+    s.accountForSetUp().setMac(QStringLiteral("02:00:00:00:00:01"));
     SessionProbe::timers(s).armErrors();
     QVERIFY(SessionProbe::timers(s).errorsArmed());
 }

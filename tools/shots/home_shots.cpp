@@ -132,7 +132,7 @@ int main(int argc, char **argv)
         m.bodyEn = QStringLiteral("The service will be unavailable tonight from 2:00 to 3:00 AM while the servers are "
                                   "upgraded. Recordings and your lists are not affected.");
         m.warning = true;
-        session.messages = {m};
+        session.accountForSetUp().setMessages({m});
         Shot shot(QSize(1920, 1080));
         shot.open();
         shot.pictures();

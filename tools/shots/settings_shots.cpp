@@ -66,8 +66,8 @@ int main(int argc, char **argv)
     }
     env.clock.setWall(QDateTime(QDate(2026, 6, 10), QTime(21, 5)));
     session.list().catalog()->at = QDateTime(QDate(2026, 6, 10), QTime(20, 40));
-    session.mac = QStringLiteral("0a:1b:2c:3d:4e:5f");
-    session.deviceKey = QStringLiteral("7f3c9a1e-55b2-4d0e-9c1a-2b8e6f4d1a90");
+    session.accountForSetUp().setMac(QStringLiteral("0a:1b:2c:3d:4e:5f"));
+    session.accountForSetUp().setDeviceKey(QStringLiteral("7f3c9a1e-55b2-4d0e-9c1a-2b8e6f4d1a90"));
     env.prefs->setHiddenCategories(QStringLiteral("live"), {QStringLiteral("2")});
     env.prefs->saveHistory(watched("movie", "101", "Movie 1", "2001", 1800000, 6000000));
     env.prefs->saveHistory(watched("episode", "e5", "Show 1", "S1 E5", 600000, 2400000));

@@ -22,7 +22,7 @@ void UpdateOfferHolder::set(std::optional<AppUpdate> offer)
 
 // --- Identity ---------------------------------------------------------------------------------------
 
-QString AppSession::_Identity::mac() const { return session ? session->mac : QString(); }
+QString AppSession::_Identity::mac() const { return session ? session->_account.mac() : QString(); }
 
 QString AppSession::_Identity::appType() const { return session ? session->platform.appType() : QString(); }
 
@@ -47,18 +47,19 @@ PanelIdentity AppSession::_Identity::toPanel() const
 
 AppSession::AppSession(QString listsDir, AppLog &log_, PlatformInfo platform_, AppPrefs &prefs_, SessionOptions options,
                        QObject *parent)
-    : QObject(parent), _signIn(*this, _lists, _timers, _stage, _list, panel, log_, prefs_, delays,
+    : QObject(parent), _signIn(*this, _lists, _timers, _stage, _list, _account, panel, log_, prefs_, delays,
                                options.clock ? options.clock : Clock::system()),
-      _lists(*this, _timers, _stage, _list, _library, panel, log_, prefs_, delays,
+      _lists(*this, _timers, _stage, _list, _library, _account, panel, log_, prefs_, delays,
              options.clock ? options.clock : Clock::system(), options.xtreamLimits),
       _timers(
-          *this, panel, log_, prefs_, _stage, platform, delays, options.clock ? options.clock : Clock::system(),
+          *this, _account, panel, log_, prefs_, _stage, platform, delays, options.clock ? options.clock : Clock::system(),
           options.randomMinutes ? options.randomMinutes : [] { return int(QRandomGenerator::global()->bounded(60)); }),
-      _library(prefs_), _stage(), _list(prefs_), _settings(prefs_), prefs(prefs_), platform(std::move(platform_)),
-      sync(std::make_unique<ListSync>(listsDir)), log(log_),
+      _library(prefs_), _stage(), _list(prefs_), _settings(prefs_),
+      _account(prefs_, options.clock ? options.clock : Clock::system(), config::webAddress()), prefs(prefs_),
+      platform(std::move(platform_)), sync(std::make_unique<ListSync>(listsDir)), log(log_),
       panel(options.panelBases.value_or(defaultPanelBases()), options.envelope.value_or(PanelEnvelope()),
             _Identity{this}.toPanel()),
-      webAddress(config::webAddress()), updateOffer(new UpdateOfferHolder(this)), delays(options.delays),
+      updateOffer(new UpdateOfferHolder(this)), delays(options.delays),
       _clock(options.clock ? options.clock : Clock::system()), _listsDir(std::move(listsDir))
 {
     sync->clock = _clock;
@@ -73,7 +74,7 @@ AppSession::AppSession(QString listsDir, AppLog &log_, PlatformInfo platform_, A
 
     log.setScrubSource([this] {
         const std::optional<XtreamLogin> &login = _list.login();
-        return ScrubValues{mac, login ? login->password : QString(), login ? login->username : QString()};
+        return ScrubValues{_account.mac(), login ? login->password : QString(), login ? login->username : QString()};
     });
     AppPrefs *p = &prefs;
     log.attach(
@@ -84,7 +85,7 @@ AppSession::~AppSession()
 {
     // The log outlives the session: it must not ask a destroyed session what to scrub.
     const std::optional<XtreamLogin> &login = _list.login();
-    const ScrubValues last{mac, login ? login->password : QString(), login ? login->username : QString()};
+    const ScrubValues last{_account.mac(), login ? login->password : QString(), login ? login->username : QString()};
     log.setScrubSource([last] { return last; });
     _lists.supersede();
     delete _people;  // before the panel client it posts through
@@ -92,8 +93,8 @@ AppSession::~AppSession()
 
 QCoro::Task<void> AppSession::start()
 {
-    mac = DeviceIdentity::loadMac(*prefs.store);
-    deviceKey = prefs.deviceKey();
+    _account.setMac(DeviceIdentity::loadMac(*prefs.store));
+    _account.setDeviceKey(prefs.deviceKey());
     _timers.armErrors();
     // The periodic update check would be armed here where self-update is supported; it is not on this
     // platform (update::selfUpdateSupported()), so no update timer exists.
@@ -112,19 +113,6 @@ void AppSession::refreshOpenList()
 {
     _lists.refreshList();  // not awaited
 }
-
-void AppSession::keepAnswer(const PanelData &answer)
-{
-    panelData = answer;
-    deviceKey = answer.deviceKey;
-    messages = answer.messages;
-    loginOptions = answer.loginOptions;
-    webAddress = answer.webAddress;
-    loginSource = answer.loginSource;
-    partnerName = answer.partnerName;
-}
-
-void AppSession::setLoginOptions(LoginOptions options) { loginOptions = std::move(options); }
 
 void AppSession::featuredArrived(TmdbFeatured rows)
 {
@@ -147,9 +135,9 @@ QString AppSession::activePlaylistId() const
     if (_list.isDemo())
         return {};
     const QString candidate = _list.current() ? _list.current()->id : prefs.playlistId();
-    if (!panelData || candidate.isEmpty())
+    if (!_account.answer() || candidate.isEmpty())
         return {};
-    for (const PanelList &l : panelData->lists) {
+    for (const PanelList &l : _account.answer()->lists) {
         if (l.id == candidate)
             return candidate;
     }
@@ -174,30 +162,9 @@ PersonSearch &AppSession::people()
     return *_people;
 }
 
-std::optional<PanelMessage> AppSession::nextMessage() const
-{
-    const QStringList seen = prefs.msgSeen();
-    const QDateTime now = _clock->now();
-    for (const PanelMessage &m : messages) {
-        if (m.until && *m.until <= now)
-            continue;
-        if (m.once) {
-            if (!seen.contains(m.id))
-                return m;
-        } else if (!_closedMessages.contains(m.id)) {
-            return m;
-        }
-    }
-    return std::nullopt;
-}
+std::optional<PanelMessage> AppSession::nextMessage() const { return _account.nextMessage(); }
 
-void AppSession::closeMessage(const PanelMessage &message)
-{
-    if (message.once)
-        prefs.markSeen(message.id);
-    else
-        _closedMessages.insert(message.id);
-}
+void AppSession::closeMessage(const PanelMessage &message) { _account.closeMessage(message); }
 
 void AppSession::openEntry(std::optional<EntryMode> mode, std::optional<Phase> back)
 {

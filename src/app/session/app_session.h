@@ -1,8 +1,8 @@
-// The single observable application state: the phase the root view shows, the panel client and what the
-// last panel answer said, the open account (login, client, login result, catalog), the open-progress steps,
-// the operator messages, the featured rows, the live grouping cache, the update offer and the session's
-// timers. Every change is announced by changed(); the screens see the session through its typed face
-// (ui/session/session_face.h), which turns that one notification into one signal per concern.
+// The single observable application state: the phase the root view shows, the panel client, the device and
+// the panel's last answer (its account part), the open list, the user's library, the device settings, the
+// featured rows, the update offer and the session's timers. Each part announces its own changes; changed()
+// is left for the featured rows and the steps of the sign-in and list opening. The screens see the session
+// through its typed face (ui/session/session_face.h).
 //
 // The work is done by three parts the session owns, each in its own unit: the sign-in flows
 // (sign_in.h), the list opening and refresh (list_opening.h), the timers and lifecycle
@@ -19,6 +19,7 @@
 #include "app/session/list_opening.h"
 #include "app/session/open_list.h"
 #include "app/session/outcome.h"
+#include "app/session/panel_account.h"
 #include "app/session/session_enums.h"
 #include "app/session/session_phase.h"
 #include "app/session/session_timers.h"
@@ -120,6 +121,7 @@ class AppSession : public QObject, private SignInFlow::Host, private ListOpening
     SessionPhase _stage;
     OpenList _list;
     DeviceSettings _settings;
+    PanelAccount _account;
 
 public:
     using Phase = SessionPhase::Phase;
@@ -137,15 +139,11 @@ public:
     AppLog &log;
     PanelClient panel;
 
-    QString mac;  // the device address, loaded by start()
-    QString deviceKey;
-    std::optional<PanelData> panelData;  // the last applied panel answer
-    LoginOptions loginOptions;
-    QString webAddress;
-    LoginSource loginSource = LoginSource::mac;
-    QString partnerName;
-    QList<PanelMessage> messages;
     UpdateOfferHolder *const updateOffer;
+
+    // The device address and key, the panel's last answer and what comes with it, and the operator
+    // messages; each announces its own change. Only the session's parts write it.
+    const PanelAccount &account() const { return _account; }
 
     // History, favourites, hidden categories, recent channels and the adult unlock; each announces its own
     // writes.
@@ -169,17 +167,17 @@ public:
     Clock *clock() const { return _clock; }
     SessionDelays delays;
 
-    // The parts, for the tests' view of them.
+    // The parts, for the tests' view of them (the account as the tests and screenshot programs set it up).
     const SignInFlow &signIn() const { return _signIn; }
+    PanelAccount &accountForSetUp() { return _account; }
     ListOpening &lists() { return _lists; }
     SessionTimers &timers() { return _timers; }
 
     // --- Construction and start -----------------------------------------------------------------------
     // Loads the device address and key, arms the error upload and sends the first panel request.
     QCoro::Task<void> start();
-    // The change notification: revision rises, changed() is emitted. The library and the device settings
-    // announce their own writes.
-    Q_INVOKABLE void notify() override;
+    // The change notification: revision rises, changed() is emitted. The parts announce their own writes.
+    void notify() override;
 
     // --- Derived values -------------------------------------------------------------------------------
     QString lang() const;
@@ -259,25 +257,16 @@ private:
     // What the parts call.
     // The only way the phase changes; notifies, also when the phase stays.
     void setPhase(Phase phase) override;
-    void keepAnswer(const PanelData &answer) override;
-    const std::optional<PanelData> &lastAnswer() const override { return panelData; }
-    QString currentDeviceKey() const override { return deviceKey; }
-    LoginOptions currentLoginOptions() const override { return loginOptions; }
-    LoginSource currentLoginSource() const override { return loginSource; }
     ListSync &loader() override { return *sync; }
     QCoro::Task<Outcome> applyAnswer(JsonObject data) override { return _signIn.applyAnswer(std::move(data)); }
-    QString deviceMac() const override { return mac; }
     bool listStale() const override;
     void refreshOpenList() override;
-    void setLoginOptions(LoginOptions options) override;
     void featuredArrived(TmdbFeatured rows) override;
     UpdateOfferHolder &offerHolder() override { return *updateOffer; }
 
     Clock *_clock;
     QString _listsDir;
     int _revision = 0;
-
-    QSet<QString> _closedMessages;
 
     std::optional<TmdbFeatured> _featured;
     PersonSearch *_people = nullptr;  // a child of the session

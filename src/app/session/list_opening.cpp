@@ -3,6 +3,7 @@
 #include "app/session/list_opening.h"
 
 #include "app/session/app_session.h"
+#include "app/session/panel_account.h"
 #include "app/session/capped_post.h"
 #include "app/session/panel_route.h"
 #include "core/log/app_log.h"
@@ -28,10 +29,10 @@ QString stepKeyOf(const QString &part)
 }  // namespace
 
 ListOpening::ListOpening(Host &host, SessionTimers &timers, SessionPhase &stage, OpenList &list, UserLibrary &library,
-                         PanelClient &panel, AppLog &log, AppPrefs &prefs, const SessionDelays &delays, Clock *clock,
-                         XtreamLimits xtreamLimits)
-    : _host(host), _timers(timers), _stage(stage), _list(list), _library(library), _panel(panel), _log(log), _prefs(prefs),
-      _delays(delays), _clock(clock), _xtreamLimits(xtreamLimits)
+                         const PanelAccount &account, PanelClient &panel, AppLog &log, AppPrefs &prefs,
+                         const SessionDelays &delays, Clock *clock, XtreamLimits xtreamLimits)
+    : _host(host), _timers(timers), _stage(stage), _list(list), _library(library), _account(account), _panel(panel),
+      _log(log), _prefs(prefs), _delays(delays), _clock(clock), _xtreamLimits(xtreamLimits)
 {
 }
 
@@ -209,7 +210,7 @@ QCoro::Task<void> ListOpening::changeList(PanelList list)
 
 bool ListOpening::canRemoveList() const
 {
-    return _host.currentLoginSource() == LoginSource::mac && !_host.activePlaylistId().isEmpty() && !_removeUnsupported;
+    return _account.loginSource() == LoginSource::mac && !_host.activePlaylistId().isEmpty() && !_removeUnsupported;
 }
 
 QCoro::Task<Outcome> ListOpening::removeList()
@@ -217,7 +218,7 @@ QCoro::Task<Outcome> ListOpening::removeList()
     QPointer<QObject> self(&_life);
     PanelPostOptions options;
     options.answer4xx = true;
-    options.extra = JsonObject{{QStringLiteral("device_key"), JsonValue(_host.currentDeviceKey())},
+    options.extra = JsonObject{{QStringLiteral("device_key"), JsonValue(_account.deviceKey())},
                                {QStringLiteral("playlist_id"), JsonValue(_host.activePlaylistId())}};
     const QString path = QStringLiteral("/playlist_remove");
     const PanelResponse r = co_await postCapped(_panel, _clock, path, options, _delays.signInCapMs, nullptr);
@@ -278,7 +279,7 @@ QCoro::Task<bool> ListOpening::retryCatalogPart(QString part)
 
 bool ListOpening::_canAskRoute(const PanelList &list, const XtreamLogin &account) const
 {
-    const std::optional<PanelData> &answer = _host.lastAnswer();
+    const std::optional<PanelData> &answer = _account.answer();
     if (_list.isDemo() || list.id.isEmpty() || !answer)
         return false;
     bool known = false;
@@ -298,7 +299,7 @@ QCoro::Task<std::optional<QString>> ListOpening::_askRoute(PanelList list, Xtrea
     _routeAsked.insert(key);
 
     PanelPostOptions options;
-    options.extra = JsonObject{{QStringLiteral("device_key"), JsonValue(_host.currentDeviceKey())},
+    options.extra = JsonObject{{QStringLiteral("device_key"), JsonValue(_account.deviceKey())},
                                {QStringLiteral("playlist_id"), JsonValue(list.id)}};
     options.timeoutMs = _delays.routeTimeoutMs;
     options.stop5xx = true;

@@ -22,6 +22,7 @@ class AppPrefs;
 class Clock;
 class ListSync;
 class OpenList;
+class PanelAccount;
 class PanelClient;
 class SessionTimers;
 class UserLibrary;
@@ -39,9 +40,6 @@ public:
         virtual void notify() = 0;
         // The catalog loader (made after the parts, so asked for when used).
         virtual ListSync &loader() = 0;
-        virtual const std::optional<PanelData> &lastAnswer() const = 0;
-        virtual QString currentDeviceKey() const = 0;
-        virtual LoginSource currentLoginSource() const = 0;
         virtual QString activePlaylistId() const = 0;
         // The answer of a list removal, applied as the sign-in applies a device answer.
         virtual QCoro::Task<Outcome> applyAnswer(JsonObject data) = 0;
@@ -52,8 +50,8 @@ public:
 
     // Everything given must outlive the opening; the delays are read when used.
     ListOpening(Host &host, SessionTimers &timers, SessionPhase &stage, OpenList &list, UserLibrary &library,
-                PanelClient &panel, AppLog &log, AppPrefs &prefs, const SessionDelays &delays, Clock *clock,
-                XtreamLimits xtreamLimits);
+                const PanelAccount &account, PanelClient &panel, AppLog &log, AppPrefs &prefs, const SessionDelays &delays,
+                Clock *clock, XtreamLimits xtreamLimits);
     ListOpening(const ListOpening &) = delete;
     ListOpening &operator=(const ListOpening &) = delete;
 
@@ -90,6 +88,7 @@ private:
     SessionPhase &_stage;
     OpenList &_list;
     UserLibrary &_library;
+    const PanelAccount &_account;
     PanelClient &_panel;
     AppLog &_log;
     AppPrefs &_prefs;

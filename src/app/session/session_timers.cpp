@@ -1,16 +1,17 @@
 #include "app/session/session_timers.h"
 
 #include "app/session/app_session.h"
+#include "app/session/panel_account.h"
 #include "app/session/flag_guard.h"
 #include "core/log/app_log.h"
 
 #include <algorithm>
 
-SessionTimers::SessionTimers(Host &host, PanelClient &panel, AppLog &log, AppPrefs &prefs, const SessionPhase &stage,
-                             const PlatformInfo &platform, const SessionDelays &delays, Clock *clock,
-                             std::function<int()> randomMinutes)
-    : _host(host), _panel(panel), _log(log), _prefs(prefs), _stage(stage), _platform(platform), _delays(delays),
-      _clock(clock), _randomMinutes(std::move(randomMinutes)), _panelRefreshTimer(clock), _pingTimer(clock),
+SessionTimers::SessionTimers(Host &host, PanelAccount &account, PanelClient &panel, AppLog &log, AppPrefs &prefs,
+                             const SessionPhase &stage, const PlatformInfo &platform, const SessionDelays &delays,
+                             Clock *clock, std::function<int()> randomMinutes)
+    : _host(host), _account(account), _panel(panel), _log(log), _prefs(prefs), _stage(stage), _platform(platform),
+      _delays(delays), _clock(clock), _randomMinutes(std::move(randomMinutes)), _panelRefreshTimer(clock), _pingTimer(clock),
       _listRefreshTimer(clock), _errorsTimer(clock)
 {
 }
@@ -89,7 +90,7 @@ QCoro::Task<void> SessionTimers::refreshPanel()
         _prefs.setDemoUrl(answer.demoUrl);
     _prefs.setQualityTags(answer.qualityTags);
     _prefs.setHomeLiveChannels(answer.homeLiveChannels);
-    _host.setLoginOptions(answer.loginOptions);
+    _account.setLoginOptions(answer.loginOptions);
 }
 
 QCoro::Task<void> SessionTimers::refreshFeatured()
@@ -135,7 +136,7 @@ QCoro::Task<void> SessionTimers::ping()
 
 void SessionTimers::armErrors()
 {
-    if (_host.deviceMac().isEmpty() || !_foreground || _errorsTimer.isActive())
+    if (_account.mac().isEmpty() || !_foreground || _errorsTimer.isActive())
         return;
     const qint64 now = _clock->wallMs();
     if (!_errorsDueMs)
@@ -160,7 +161,7 @@ void SessionTimers::_onErrorsTimer()
 
 QCoro::Task<void> SessionTimers::sendErrors(qint64 gapMs)
 {
-    if (_host.deviceMac().isEmpty() || !_panel.lastGood)
+    if (_account.mac().isEmpty() || !_panel.lastGood)
         co_return;
     const QList<AppLogEvent> batch = _log.take(gapMs);
     if (batch.isEmpty())

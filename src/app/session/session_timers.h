@@ -15,6 +15,7 @@
 
 class AppLog;
 class AppPrefs;
+class PanelAccount;
 class PanelClient;
 class SessionPhase;
 class UpdateOfferHolder;
@@ -28,11 +29,9 @@ public:
     class Host
     {
     public:
-        virtual QString deviceMac() const = 0;
         // The loaded list is from the disk cache and asks to be refreshed from its server.
         virtual bool listStale() const = 0;
         virtual void refreshOpenList() = 0;  // not awaited
-        virtual void setLoginOptions(LoginOptions options) = 0;
         // New featured rows, stored already: the session shows them.
         virtual void featuredArrived(TmdbFeatured rows) = 0;
         virtual UpdateOfferHolder &offerHolder() = 0;
@@ -43,8 +42,8 @@ public:
 
     // Everything given must outlive the timers; the delays are read when used, so a change shows at once.
     // randomMinutes: uniform in [0, 59], the random minutes of the panel refresh.
-    SessionTimers(Host &host, PanelClient &panel, AppLog &log, AppPrefs &prefs, const SessionPhase &stage,
-                  const PlatformInfo &platform, const SessionDelays &delays, Clock *clock,
+    SessionTimers(Host &host, PanelAccount &account, PanelClient &panel, AppLog &log, AppPrefs &prefs,
+                  const SessionPhase &stage, const PlatformInfo &platform, const SessionDelays &delays, Clock *clock,
                   std::function<int()> randomMinutes);
     SessionTimers(const SessionTimers &) = delete;
     SessionTimers &operator=(const SessionTimers &) = delete;
@@ -79,6 +78,7 @@ private:
     void _onErrorsTimer();
 
     Host &_host;
+    PanelAccount &_account;
     PanelClient &_panel;
     AppLog &_log;
     AppPrefs &_prefs;

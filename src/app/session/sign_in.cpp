@@ -3,6 +3,7 @@
 #include "app/session/sign_in.h"
 
 #include "app/session/app_session.h"
+#include "app/session/panel_account.h"
 #include "app/session/capped_post.h"
 #include "app/session/flag_guard.h"
 #include "core/log/app_log.h"
@@ -29,9 +30,10 @@ bool isLettersOrDigits(const QString &code)
 }  // namespace
 
 SignInFlow::SignInFlow(Host &host, ListOpening &lists, SessionTimers &timers, SessionPhase &stage, OpenList &list,
-                       PanelClient &panel, AppLog &log, AppPrefs &prefs, const SessionDelays &delays, Clock *clock)
-    : _host(host), _lists(lists), _timers(timers), _stage(stage), _list(list), _panel(panel), _log(log), _prefs(prefs),
-      _delays(delays), _clock(clock)
+                       PanelAccount &account, PanelClient &panel, AppLog &log, AppPrefs &prefs, const SessionDelays &delays,
+                       Clock *clock)
+    : _host(host), _lists(lists), _timers(timers), _stage(stage), _list(list), _account(account), _panel(panel), _log(log),
+      _prefs(prefs), _delays(delays), _clock(clock)
 {
 }
 
@@ -83,7 +85,7 @@ QCoro::Task<Outcome> SignInFlow::applyAnswer(JsonObject data, bool macRetry)
 {
     QPointer<QObject> self(&_life);
     const PanelData answer = PanelData::fromJson(data);
-    _host.keepAnswer(answer);
+    _account.keepAnswer(answer);
     _prefs.setDeviceKey(answer.deviceKey);
     _prefs.setQualityTags(answer.qualityTags);
     _prefs.setHomeLiveChannels(answer.homeLiveChannels);
@@ -166,7 +168,7 @@ QCoro::Task<Outcome> SignInFlow::partnerLogin(QString code, QString username, QS
     options.extra = JsonObject{{QStringLiteral("partner_code"), JsonValue(code)},
                                {QStringLiteral("username"), JsonValue(username)},
                                {QStringLiteral("password"), JsonValue(password)},
-                               {QStringLiteral("device_key"), JsonValue(_host.currentDeviceKey())}};
+                               {QStringLiteral("device_key"), JsonValue(_account.deviceKey())}};
     bool timedOut = false;
     const QString path = QStringLiteral("/partner_login");
     const PanelResponse r = co_await postCapped(_panel, _clock, path, options, _delays.signInCapMs, &timedOut);
@@ -188,7 +190,7 @@ QCoro::Task<Outcome> SignInFlow::partnerLogin(QString code, QString username, QS
             co_return Outcome::fail(lit("login_err_device_access"));
     }
     if (access && *access == QLatin1String("login_disabled")) {
-        _host.setLoginOptions(LoginOptions{true, false, _host.currentLoginOptions().demo});
+        _account.setLoginOptions(LoginOptions{true, false, _account.loginOptions().demo});
         _stage.setEntry(EntryMode::mac);
         _host.notify();
         co_return Outcome::fail(lit("login_err_login_disabled"));
@@ -203,7 +205,7 @@ QCoro::Task<Outcome> SignInFlow::logoutPartner()
     QPointer<QObject> self(&_life);
     PanelPostOptions options;
     options.answer4xx = true;
-    options.extra = JsonObject{{QStringLiteral("device_key"), JsonValue(_host.currentDeviceKey())}};
+    options.extra = JsonObject{{QStringLiteral("device_key"), JsonValue(_account.deviceKey())}};
     const QString path = QStringLiteral("/partner_logout");
     const PanelResponse r = co_await postCapped(_panel, _clock, path, options, _delays.signInCapMs, nullptr);
     if (!self)
@@ -221,13 +223,13 @@ QCoro::Task<Outcome> SignInFlow::logoutPartner()
 
 QString SignInFlow::demoUrl() const
 {
-    const std::optional<PanelData> &answer = _host.lastAnswer();
+    const std::optional<PanelData> &answer = _account.answer();
     if (answer && !answer->demoUrl.isEmpty())
         return answer->demoUrl;
     return _prefs.demoUrl();
 }
 
-bool SignInFlow::canDemo() const { return _host.currentLoginOptions().demo && !demoUrl().isEmpty(); }
+bool SignInFlow::canDemo() const { return _account.loginOptions().demo && !demoUrl().isEmpty(); }
 
 QCoro::Task<void> SignInFlow::startDemo()
 {

@@ -17,6 +17,7 @@ class AppPrefs;
 class Clock;
 class ListOpening;
 class OpenList;
+class PanelAccount;
 class PanelClient;
 class SessionTimers;
 struct SessionDelays;
@@ -31,13 +32,6 @@ public:
         // Also notifies when the phase stays.
         virtual void setPhase(SessionPhase::Phase phase) = 0;
         virtual void notify() = 0;
-        // Keeps a device answer: the answer itself, its device key, messages, login options, web address,
-        // login source and partner name.
-        virtual void keepAnswer(const PanelData &answer) = 0;
-        virtual const std::optional<PanelData> &lastAnswer() const = 0;
-        virtual QString currentDeviceKey() const = 0;
-        virtual LoginOptions currentLoginOptions() const = 0;
-        virtual void setLoginOptions(LoginOptions options) = 0;
 
     protected:
         ~Host() = default;
@@ -45,7 +39,8 @@ public:
 
     // Everything given must outlive the flows; the delays are read when used.
     SignInFlow(Host &host, ListOpening &lists, SessionTimers &timers, SessionPhase &stage, OpenList &list,
-               PanelClient &panel, AppLog &log, AppPrefs &prefs, const SessionDelays &delays, Clock *clock);
+               PanelAccount &account, PanelClient &panel, AppLog &log, AppPrefs &prefs, const SessionDelays &delays,
+               Clock *clock);
     SignInFlow(const SignInFlow &) = delete;
     SignInFlow &operator=(const SignInFlow &) = delete;
 
@@ -72,6 +67,7 @@ private:
     SessionTimers &_timers;
     SessionPhase &_stage;
     OpenList &_list;
+    PanelAccount &_account;
     PanelClient &_panel;
     AppLog &_log;
     AppPrefs &_prefs;

@@ -46,6 +46,8 @@ struct PanelMessage
     static QString _cut(const JsonValue &value, qsizetype n);
     static QString _body(const JsonValue &value);
     static QString _lines(QString text);
+
+    bool operator==(const PanelMessage &) const = default;
 };
 
 struct LoginOptions
@@ -98,6 +100,8 @@ struct PanelData
     static const QStringList accessCodes;
 
     static QStringList _homeLive(const JsonValue &value);
+
+    bool operator==(const PanelData &) const = default;
 };
 
 struct TmdbPick

@@ -11,7 +11,6 @@ Q_LOGGING_CATEGORY(lcScope, "tavlo.session")
 
 SessionScope::SessionScope(QObject *parent) : QObject(parent)
 {
-    connect(SessionFace::instance(), &SessionFace::notified, this, &SessionScope::_reread);
     connect(SessionFace::instance(), &SessionFace::attachedChanged, this, &SessionScope::_reread);
     connect(SessionFace::instance(), &SessionFace::panelChanged, this, &SessionScope::_reread);
     _reread();
@@ -20,7 +19,7 @@ SessionScope::SessionScope(QObject *parent) : QObject(parent)
 void SessionScope::_reread()
 {
     AppSession *s = SessionFace::instance()->session();
-    const QString key = s ? s->deviceKey : QString();
+    const QString key = s ? s->account().deviceKey() : QString();
     if (key == _deviceKey)
         return;
     _deviceKey = key;

@@ -19,7 +19,7 @@ class SessionScope : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    // The device key (empty until known); not one of the face's concerns, so read on every notification.
+    // The device key (empty until known), read again when the face's panel concern changes.
     Q_PROPERTY(QString deviceKey READ deviceKey NOTIFY deviceKeyChanged)
 
 public:

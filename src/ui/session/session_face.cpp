@@ -61,13 +61,11 @@ void SessionFace::_attach(AppSession *session)
         disconnect(&_session->library(), nullptr, this, nullptr);
         disconnect(&_session->list(), nullptr, this, nullptr);
         disconnect(&_session->settings(), nullptr, this, nullptr);
+        disconnect(&_session->account(), nullptr, this, nullptr);
     }
     _session = session;
     if (session) {
-        connect(session, &AppSession::changed, this, [this] {
-            refresh();
-            emit notified();
-        });
+        connect(session, &AppSession::changed, this, &SessionFace::refresh);
         connect(session->updateOffer, &UpdateOfferHolder::changed, this, &SessionFace::refresh);
         connect(&session->library(), &UserLibrary::unlockChanged, this, &SessionFace::refresh);
         // The settings shown, and the catalog order the warm-up follows.
@@ -76,6 +74,13 @@ void SessionFace::_attach(AppSession *session)
              {&DeviceSettings::languageChanged, &DeviceSettings::streamFormatChanged, &DeviceSettings::groupingChanged})
             connect(settings, signal, this, &SessionFace::refresh);
         connect(settings, &DeviceSettings::orderChanged, this, &SessionFace::refresh);
+        // The device, the panel's answer and the messages.
+        const PanelAccount *account = &session->account();
+        for (const auto signal :
+             {&PanelAccount::macChanged, &PanelAccount::deviceKeyChanged, &PanelAccount::answerChanged,
+              &PanelAccount::loginOptionsChanged, &PanelAccount::webAddressChanged, &PanelAccount::loginSourceChanged,
+              &PanelAccount::partnerNameChanged, &PanelAccount::messagesChanged})
+            connect(account, signal, this, &SessionFace::refresh);
         // The open list's changes show without waiting for the session's notification.
         OpenList *list = &session->list();
         for (const auto signal : {&OpenList::listChanged, &OpenList::catalogChanged, &OpenList::stepsChanged})
@@ -113,18 +118,19 @@ SessionFace::_Shown SessionFace::_read() const
     v.steps = SessionSteps::fromHash(s->list().steps());
 
     _Panel &p = v.panel;
-    p.mac = s->loginOptions.mac;
-    p.partner = s->loginOptions.partner;
+    const PanelAccount &account = s->account();
+    p.mac = account.loginOptions().mac;
+    p.partner = account.loginOptions().partner;
     p.canDemo = s->canDemo();
-    p.source = s->loginSource == LoginSource::partner ? lit("partner")
-               : s->loginSource == LoginSource::demo  ? lit("demo")
-                                                      : lit("mac");
-    p.partnerName = s->partnerName;
-    p.webAddress = s->webAddress;
-    p.device = DeviceIdentity::display(s->mac);
-    if (s->panelData)
-        for (const PanelList &l : s->panelData->lists)
-            p.lists.append({l.id, l.name});
+    p.source = account.loginSource() == LoginSource::partner ? lit("partner")
+               : account.loginSource() == LoginSource::demo  ? lit("demo")
+                                                             : lit("mac");
+    p.partnerName = account.partnerName();
+    p.webAddress = account.webAddress();
+    p.device = DeviceIdentity::display(account.mac());
+    p.deviceKey = account.deviceKey();
+    for (const PanelList &l : account.lists())
+        p.lists.append({l.id, l.name});
     p.current = s->list().current() ? s->list().current()->id : QString();
     p.demo = s->list().isDemo();
     p.canRemove = s->canRemoveList();
@@ -193,12 +199,6 @@ void SessionFace::refresh()
 
 QString SessionFace::lang() const { return _shown.prefs.lang.isEmpty() ? lit("pt") : _shown.prefs.lang; }
 
-void SessionFace::notify()
-{
-    if (_session)
-        _session->notify();
-}
-
 void SessionFace::retry()
 {
     if (_session)
@@ -223,13 +223,12 @@ void SessionFace::closeMessage(const QString &id)
 {
     if (!_session)
         return;
-    for (const PanelMessage &m : std::as_const(_session->messages)) {
+    for (const PanelMessage &m : _session->account().messages()) {
         if (m.id == id) {
             _session->closeMessage(m);
             break;
         }
     }
-    refresh();
 }
 
 void SessionFace::onForeground()

@@ -1,7 +1,7 @@
 // The screens' typed view of the session: one QML singleton over the one AppSession, with one change
 // signal per concern. Each concern's values are compared with what the face last showed, and its signal
 // is emitted only when they differ, so a catalog part arriving re-evaluates only the bindings that read
-// the catalog. notified() is the session's own notification, for views that rebuild on every change.
+// the catalog.
 #pragma once
 
 #include "app/session/app_session.h"
@@ -111,8 +111,6 @@ public:
     QString videoFit() const { return _shown.prefs.fit; }
     QString videoMode() const { return _shown.prefs.mode; }
 
-    // The session's change notification.
-    Q_INVOKABLE void notify();
     Q_INVOKABLE void retry();
     Q_INVOKABLE void startDemo();
     Q_INVOKABLE void setEntryMode(SessionFace::EntryMode mode);
@@ -126,7 +124,6 @@ public:
 
 signals:
     void attachedChanged();
-    void notified();
     void phaseChanged();
     void entryChanged();
     void stepsChanged();
@@ -147,7 +144,7 @@ private:
     struct _Panel
     {
         bool mac = false, partner = false, canDemo = false;
-        QString source, partnerName, webAddress, device;
+        QString source, partnerName, webAddress, device, deviceKey;
         QList<SessionListEntry> lists;
         QString current;
         bool demo = false, canRemove = false;

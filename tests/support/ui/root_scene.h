@@ -52,8 +52,8 @@ struct RootScene
         SessionOptions options;
         options.panelBases = QStringList{QStringLiteral("http://127.0.0.1:9")};
         session = std::make_unique<AppSession>(dir.path() + QStringLiteral("/lists"), log, PlatformInfo(), *prefs, options);
-        session->mac = QStringLiteral("1a:2b:3c:4d:5e:6f");
-        session->webAddress = QStringLiteral("https://add.example");
+        session->accountForSetUp().setMac(QStringLiteral("1a:2b:3c:4d:5e:6f"));
+        session->accountForSetUp().setWebAddress(QStringLiteral("https://add.example"));
         SessionFace::setSession(session.get());
         window.resize(size);
         window.show();

@@ -1,6 +1,7 @@
 // The catalog's memo of derived values: made once per key on a pool thread, handed back on the GUI
 // thread; a value that lands for a key no longer asked for is dropped (a catalog replaced while its
 // lists were being made never shows them with the new one); a hub goes with its catalog.
+#include "support/manual_clock.h"
 #include "ui/content/catalog_memo.h"
 
 #include <QAtomicInt>
@@ -92,8 +93,9 @@ private slots:
         if (oldEndsFirst) {
             gateOld->release();
             QTRY_COMPARE_WITH_TIMEOUT(endedOld->loadAcquire(), 1, 5000);
-            QTest::qWait(0);
-            QCoreApplication::processEvents();
+            // The old job is done (its answer posted) once only the new one holds a thread.
+            QTRY_COMPARE_WITH_TIMEOUT(CatalogMemoHub::pool().activeThreadCount(), 1, 5000);
+            QVERIFY(settleEvents());
             QCOMPARE(landed.count(), 0);
             QVERIFY(!memo.ready(before));
             gateNew->release();

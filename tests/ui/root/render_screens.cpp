@@ -24,11 +24,10 @@ QCoro::Task<Outcome> refused(bool, QString, QString, QString)
 
 void entryBase(AppSession &s)
 {
-    s.loginOptions.mac = true;
-    s.loginOptions.partner = true;
-    s.loginOptions.demo = true;
-    s.panelData = PanelData{};
-    s.panelData->demoUrl = QStringLiteral("http://127.0.0.1:9/demo.m3u");
+    s.accountForSetUp().setLoginOptions(LoginOptions{true, true, true});
+    PanelData answer;
+    answer.demoUrl = QStringLiteral("http://127.0.0.1:9/demo.m3u");
+    s.accountForSetUp().setAnswer(answer);
 }
 
 const QList<Shot> &shots()
@@ -75,36 +74,36 @@ const QList<Shot> &shots()
         {"entry-mac",
          [](AppSession &s) {
              entryBase(s);
-             s.deviceKey = QStringLiteral("482913");
+             s.accountForSetUp().setDeviceKey(QStringLiteral("482913"));
              s.stage().setEntry(EntryMode::mac);
              SessionProbe::setPhase(s, AppSession::Phase::entry);
          }},
         {"issue-network",
          [](AppSession &s) {
-             s.deviceKey = QStringLiteral("482913");
+             s.accountForSetUp().setDeviceKey(QStringLiteral("482913"));
              SessionProbe::setPhase(s, AppSession::Phase::network);
          }},
         {"issue-list",
          [](AppSession &s) {
              entryBase(s);
-             s.deviceKey = QStringLiteral("482913");
-             s.loginSource = LoginSource::partner;
-             s.partnerName = QStringLiteral("Acme TV");
+             s.accountForSetUp().setDeviceKey(QStringLiteral("482913"));
+             s.accountForSetUp().setLoginSource(LoginSource::partner);
+             s.accountForSetUp().setPartnerName(QStringLiteral("Acme TV"));
              s.stage().setIssue(IssueReason::down);
              SessionProbe::setPhase(s, AppSession::Phase::listIssue);
          }},
         {"issue-list-expired",
          [](AppSession &s) {
              entryBase(s);
-             s.deviceKey = QStringLiteral("482913");
-             s.loginSource = LoginSource::partner;
+             s.accountForSetUp().setDeviceKey(QStringLiteral("482913"));
+             s.accountForSetUp().setLoginSource(LoginSource::partner);
              s.stage().setIssue(IssueReason::expired);
              SessionProbe::setPhase(s, AppSession::Phase::listIssue);
          }},
         {"issue-list-mac",
          [](AppSession &s) {
              entryBase(s);
-             s.loginSource = LoginSource::mac;
+             s.accountForSetUp().setLoginSource(LoginSource::mac);
              s.stage().setIssue(IssueReason::refused);
              SessionProbe::setPhase(s, AppSession::Phase::listIssue);
          }},

@@ -75,9 +75,7 @@ void TestSessionFace::concernsFireAlone()
     spies.fired();
 
     // The session's notification with nothing changed: no concern re-evaluates.
-    QSignalSpy notified(face, &SessionFace::notified);
     s.notify();
-    QCOMPARE(notified.count(), 1);
     QCOMPARE(spies.fired(), QStringList());
 
     // A catalog part landing or failing touches the catalog concern only.
@@ -129,11 +127,7 @@ void TestSessionFace::eachChangeFiresItsConcern_data()
     row("the sign-in form", [](AppSession &s) { s.setEntryMode(EntryMode::partner); }, {"entryChanged"});
     row("a step's mark", [](AppSession &s) { s.list().setStep(QStringLiteral("cats"), QStringLiteral("99")); },
         {"stepsChanged"});
-    row("the partner's name",
-        [](AppSession &s) {
-            s.partnerName = QStringLiteral("Partner");
-            s.notify();
-        },
+    row("the partner's name", [](AppSession &s) { s.accountForSetUp().setPartnerName(QStringLiteral("Partner")); },
         {"panelChanged"});
     row("a message to show",
         [](AppSession &s) {
@@ -141,8 +135,7 @@ void TestSessionFace::eachChangeFiresItsConcern_data()
             m.id = QStringLiteral("m1");
             m.title = QStringLiteral("Aviso");
             m.titleEn = QStringLiteral("Notice");
-            s.messages = {m};
-            s.notify();
+            s.accountForSetUp().setMessages({m});
         },
         {"messagesChanged"});
     row("a part failed",

@@ -17,21 +17,21 @@ bool AccountPanelController::_open() const { return _screen->isOpen(); }
 QString AccountPanelController::partnerName() const
 {
     AppSession *s = _screen->session();
-    if (!s || s->loginSource != LoginSource::partner)
+    if (!s || s->account().loginSource() != LoginSource::partner)
         return {};
-    return s->partnerName;
+    return s->account().partnerName();
 }
 
 QString AccountPanelController::_macDisplay() const
 {
     AppSession *s = _screen->session();
-    return s && !s->mac.isEmpty() ? DeviceIdentity::display(s->mac) : QString();
+    return s && !s->account().mac().isEmpty() ? DeviceIdentity::display(s->account().mac()) : QString();
 }
 
 QString AccountPanelController::_deviceKey() const
 {
     AppSession *s = _screen->session();
-    return s ? s->deviceKey : QString();
+    return s ? s->account().deviceKey() : QString();
 }
 
 QString AccountPanelController::versionText() const { return accountVersionText(config::version(), accountDesktopType()); }
@@ -39,7 +39,7 @@ QString AccountPanelController::versionText() const { return accountVersionText(
 AccountButton AccountPanelController::button() const
 {
     AppSession *s = _screen->session();
-    return s ? accountButton(s->loginSource, s->canRemoveList()) : AccountButton::none;
+    return s ? accountButton(s->account().loginSource(), s->canRemoveList()) : AccountButton::none;
 }
 
 void AccountPanelController::copy()

@@ -42,7 +42,7 @@ public:
     bool signingOut() const { return _signingOut; }
     bool removing() const { return _removing; }
     QString message() const { return _message; }
-    // The session notified: the facts may differ.
+    // The account or the open list changed: the facts may differ.
     void refresh() { emit factsChanged(); }
 
     // The layout's breakpoints: the device facts side by side, the head kept while the rest scrolls.

@@ -32,6 +32,7 @@ void SettingsController::setDeps(SettingsDeps deps)
         disconnect(_deps.session, nullptr, this, nullptr);
         disconnect(&_deps.session->library(), nullptr, this, nullptr);
         disconnect(&_deps.session->settings(), nullptr, this, nullptr);
+        disconnect(&_deps.session->account(), nullptr, this, nullptr);
     }
     _deps = std::move(deps);
     if (!_deps.session)
@@ -51,6 +52,11 @@ void SettingsController::setDeps(SettingsDeps deps)
         for (const auto signal :
              {&DeviceSettings::languageChanged, &DeviceSettings::streamFormatChanged, &DeviceSettings::groupingChanged})
             connect(settings, signal, this, &SettingsController::_redraw);
+        // The menu counts the panel's lists; the account panel shows the device, its key and how it signed in.
+        const PanelAccount *account = &_deps.session->account();
+        for (const auto signal : {&PanelAccount::answerChanged, &PanelAccount::macChanged, &PanelAccount::deviceKeyChanged,
+                                  &PanelAccount::loginSourceChanged, &PanelAccount::partnerNameChanged})
+            connect(account, signal, this, &SettingsController::_redraw);
     }
     _redraw();
 }
@@ -136,7 +142,7 @@ void SettingsController::_redraw()
         return;
     }
     const AppPrefs &prefs = s->prefs;
-    const QList<PanelList> all = s->panelData ? s->panelData->lists : QList<PanelList>();
+    const QList<PanelList> all = s->account().lists();
     _menu->setRows(
         settingsMenuRows(prefs, {int(all.size()), s->list().current() ? s->list().current()->name : QString()}, _selected));
 

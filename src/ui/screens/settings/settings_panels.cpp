@@ -102,9 +102,10 @@ QCoro::Task<void> SettingsController::_refresh()
 void SettingsController::chooseList(int index)
 {
     AppSession *s = session();
-    if (!s || !s->panelData || index < 0 || index >= s->panelData->lists.size())
+    const QList<PanelList> lists = s ? s->account().lists() : QList<PanelList>();
+    if (index < 0 || index >= lists.size())
         return;
-    const PanelList list = s->panelData->lists.at(index);
+    const PanelList list = lists.at(index);
     const bool current = s->list().current() && !s->list().current()->id.isEmpty() && s->list().current()->id == list.id;
     if (current)
         return;

@@ -66,12 +66,11 @@ class TestEntryScreen : public QObject
     // An entry screen offering both ways in and the demo, in the given mode.
     void open(RootScene &scene, EntryMode mode, bool both = true)
     {
-        scene.session->loginOptions.mac = true;
-        scene.session->loginOptions.partner = both || mode == EntryMode::partner;
-        scene.session->loginOptions.mac = both || mode == EntryMode::mac;
-        scene.session->loginOptions.demo = true;
-        scene.session->panelData = PanelData{};
-        scene.session->panelData->demoUrl = QStringLiteral("http://127.0.0.1:9/demo.m3u");
+        PanelAccount &account = scene.session->accountForSetUp();
+        account.setLoginOptions(LoginOptions{both || mode == EntryMode::mac, both || mode == EntryMode::partner, true});
+        PanelData answer;
+        answer.demoUrl = QStringLiteral("http://127.0.0.1:9/demo.m3u");
+        account.setAnswer(answer);
         scene.session->stage().setEntry(mode);
         scene.phase(Phase::entry);
     }
@@ -371,7 +370,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(scene.item("codeField")->property("focused").toBool(), 1000);
         controllerOf(scene)->submit();
         // What the session does on that answer.
-        scene.session->loginOptions.partner = false;
+        scene.session->accountForSetUp().setLoginOptions(LoginOptions{true, false, true});
         scene.session->stage().setEntry(EntryMode::mac);
         scene.session->notify();
         calls.answerWith(QStringLiteral("login_err_login_disabled"));

@@ -416,7 +416,8 @@ private slots:
     void messages()
     {
         prefs->setLang(QStringLiteral("en"));  // the dialog speaks the stored language
-        session->messages = {message("a", true, "Primeiro"), message("b", false), message("c", true, "Terceiro", "Corpo")};
+        session->accountForSetUp().setMessages(
+            {message("a", true, "Primeiro"), message("b", false), message("c", true, "Terceiro", "Corpo")});
         auto c = make();
         QSignalSpy shown(c.get(), &HomeController::messageRequested);
         c->startMessages();
@@ -450,7 +451,7 @@ private slots:
         clock.advance(1000);
         QCOMPARE(shownAgain.count(), 0);
         AppSession next(QString(), log, PlatformInfo(), *prefs);
-        next.messages = session->messages;
+        next.accountForSetUp().setMessages(session->account().messages());
         auto later = std::make_unique<HomeController>();
         later->setDeps({&next, &clock});
         QSignalSpy shownLater(later.get(), &HomeController::messageRequested);

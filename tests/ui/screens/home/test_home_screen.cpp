@@ -679,7 +679,7 @@ private slots:
         PanelMessage b;
         b.id = QStringLiteral("m2");
         b.title = QStringLiteral("Bem-vindo");
-        scene->session->messages = {a, b};
+        scene->session->accountForSetUp().setMessages({a, b});
         scene->session->prefs.setLang(QStringLiteral("en"));
         scene->phase(AppSession::Phase::home);
         offthread::settle();  // the rows made off the GUI thread landed

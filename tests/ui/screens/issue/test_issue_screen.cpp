@@ -153,11 +153,11 @@ private slots:
         QFETCH(int, phase);
         RootScene scene;
         QVERIFY(scene.ready());
-        scene.session->loginSource = source == "demo" ? LoginSource::demo : LoginSource::mac;
-        scene.session->loginOptions.partner = true;
-        scene.session->loginOptions.demo = true;
-        scene.session->panelData = PanelData{};
-        scene.session->panelData->demoUrl = QStringLiteral("http://127.0.0.1:9/demo.m3u");
+        scene.session->accountForSetUp().setLoginSource(source == "demo" ? LoginSource::demo : LoginSource::mac);
+        scene.session->accountForSetUp().setLoginOptions(LoginOptions{true, true, true});
+        PanelData answer;
+        answer.demoUrl = QStringLiteral("http://127.0.0.1:9/demo.m3u");
+        scene.session->accountForSetUp().setAnswer(answer);
         scene.session->stage().setIssue(IssueReason(reason));
         scene.phase(Phase::listIssue);
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("button-retry"), 1000);
@@ -210,6 +210,22 @@ private slots:
                  qPrintable(QString::number(title->mapToScene(QPointF(0, 0)).y())));
     }
 
+    // The panel's answer changing under a shown screen leaves its buttons and the focus where they were
+    // when what the screen shows stays the same.
+    void focusStaysWhenTheAccountChanges()
+    {
+        RootScene scene;
+        QVERIFY(scene.ready());
+        scene.phase(Phase::network);
+        QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("button-retry"), 1000);
+        QVERIFY(scene.reach(QStringLiteral("button-exit")));
+        QQuickItem *exit = scene.item("button-exit");
+        scene.session->accountForSetUp().setLoginSource(LoginSource::partner);
+        scene.session->accountForSetUp().setPartnerName(QStringLiteral("Acme"));
+        QCOMPARE(scene.item("button-exit"), exit);
+        QCOMPARE(scene.focusName(), QStringLiteral("button-exit"));
+    }
+
     // Network: Back asks first; Exit leaves at once. A failed sign-out is a toast, the screen stays.
     void exitAndSignOut()
     {
@@ -232,9 +248,12 @@ private slots:
         scene.key(Qt::Key_Return);
         QCOMPARE(exit.quits, 1);
 
-        scene.session->loginSource = LoginSource::partner;
+        // A partner's list that does not open, reached as the session reaches it: through the start.
+        scene.phase(Phase::boot);
+        scene.session->accountForSetUp().setLoginSource(LoginSource::partner);
         scene.session->stage().setIssue(IssueReason::down);
         scene.phase(Phase::listIssue);
+        QTRY_VERIFY_WITH_TIMEOUT(controllerOf(scene), 1000);
         IssueDeps failing;
         failing.logout = failedLogout;
         controllerOf(scene)->setDeps(std::move(failing));

@@ -20,7 +20,7 @@ constexpr qint64 kMin = 60'000;
 struct Fixture
 {
     ManualClock clock;
-    AppPrefs prefs{std::make_unique<MemoryKeyValueStore>()};
+    AppPrefs prefs{std::make_unique<MemoryKeyValueStore>(), &clock};  // entries stamped on the test's time
     UserLibrary library{prefs};
     AppLog log{&clock};
     FakePlayer *p = nullptr;

@@ -87,7 +87,7 @@ private slots:
                      QStringLiteral("Casa"));
 
         // The session's last answer loses its lists: the row goes, the others stay in place.
-        f.session().panelData.reset();
+        f.session().accountForSetUp().setAnswer(std::nullopt);
         f.session().notify();
         QVERIFY(!keys(s.c.menu()).contains(QStringLiteral("lists")));
         QCOMPARE(s.c.menu()->count(), 9);
@@ -475,8 +475,8 @@ private slots:
         QVERIFY(f.open());
         Screen s(f.session());
         AccountPanelController *a = s.c.account();
-        f.session().mac = QStringLiteral("0a:1b:2c:3d:4e:5f");
-        f.session().deviceKey = QStringLiteral("dk-1");
+        f.session().accountForSetUp().setMac(QStringLiteral("0a:1b:2c:3d:4e:5f"));
+        f.session().accountForSetUp().setDeviceKey(QStringLiteral("dk-1"));
         f.session().notify();
         QCOMPARE(a->macText(), QStringLiteral("0A:1B:2C:3D:4E:5F"));
         QCOMPARE(a->keyText(), QStringLiteral("dk-1"));
@@ -488,7 +488,7 @@ private slots:
         QCOMPARE(s.dialogs.copied.last(), QStringLiteral("MAC address: 0A:1B:2C:3D:4E:5F\nDevice key: dk-1"));
         QCOMPARE(lastToast(toast), QStringLiteral("MAC and device key copied"));
 
-        f.session().deviceKey.clear();
+        f.session().accountForSetUp().setDeviceKey(QString());
         f.session().notify();
         QCOMPARE(a->keyText(), QStringLiteral("Not provided"));
         a->copy();

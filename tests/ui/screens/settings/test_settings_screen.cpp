@@ -196,8 +196,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("set-lists"), kBound);
 
         // Account: copy, then the removal question left with Cancel.
-        f->session().mac = QStringLiteral("0a:1b:2c:3d:4e:5f");
-        f->session().deviceKey = QStringLiteral("dk-1");
+        f->session().accountForSetUp().setMac(QStringLiteral("0a:1b:2c:3d:4e:5f"));
+        f->session().accountForSetUp().setDeviceKey(QStringLiteral("dk-1"));
         f->session().notify();
         scene.walk("down ok");
         QTRY_COMPARE_WITH_TIMEOUT(scene.focusName(), QStringLiteral("copyButton"), kBound);
