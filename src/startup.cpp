@@ -275,8 +275,10 @@ void Startup::run()
     if (!_view->show(platform.isTv))
         throw std::runtime_error("the root view could not be built");
 
-    // The root view tells the session when the application goes to the background and comes back.
-    _lifecycle = new LifecycleWatch(_host.window, &RootView::background, &RootView::foreground);
+    // The session hears when the application goes to the background and comes back.
+    AppSession *session = _session.get();
+    _lifecycle = new LifecycleWatch(
+        _host.window, [session] { session->onBackground(); }, [session] { session->onForeground(); });
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::applicationStateChanged, _lifecycle, &LifecycleWatch::applicationStateChanged);
 

@@ -16,6 +16,7 @@ private:
 
 Frames *Frames::canvas()
 {
+    // The one default for objects QML makes with no arguments: the environment's frames, looked up once.
     static CanvasFrames frames(TavEnv::instance());
     return &frames;
 }

@@ -53,8 +53,8 @@ qreal TavCanvas::insetFor(const QRectF &keyboard, qreal windowHeight, qreal s)
 }
 
 TavCanvas::TavCanvas(QQuickItem *parent)
-    : QQuickItem(parent), _pageLayer(makeLayer(this, "pageLayer")), _modalLayer(makeLayer(this, "modalLayer")),
-      _toastLayer(makeLayer(this, "toastLayer"))
+    : QQuickItem(parent), _env(TavEnv::instance()), _pageLayer(makeLayer(this, "pageLayer")),
+      _modalLayer(makeLayer(this, "modalLayer")), _toastLayer(makeLayer(this, "toastLayer"))
 {
     setTransformOrigin(QQuickItem::TopLeft);
     if (QInputMethod *im = QGuiApplication::inputMethod()) {
@@ -120,7 +120,7 @@ void TavCanvas::_watchWindow(QQuickWindow *window)
         _windowLinks << connect(window, &QWindow::widthChanged, this, &TavCanvas::_relayout)
                      << connect(window, &QWindow::heightChanged, this, &TavCanvas::_relayout)
                      << connect(window, &QWindow::screenChanged, this, &TavCanvas::_relayout);
-        TavEnv::instance()->setWindow(window);
+        _env->setWindow(window);
     }
     _relayout();
 }
@@ -142,7 +142,7 @@ void TavCanvas::_relayout()
     setSize(QSizeF(std::max<qreal>(size.width(), 0) / s, std::max<qreal>(size.height(), 0) / s));
     setScale(s);
     const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : qApp->devicePixelRatio();
-    TavEnv::instance()->setScale(s, dpr);
+    _env->setScale(s, dpr);
     if (!qFuzzyCompare(_s, s)) {
         _s = s;
         emit canvasScaleChanged();

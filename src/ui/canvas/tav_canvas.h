@@ -16,6 +16,8 @@
 #include <QSizeF>
 #include <QtQml/qqmlregistration.h>
 
+class TavEnv;
+
 class TavCanvas : public QQuickItem
 {
     Q_OBJECT
@@ -66,6 +68,9 @@ private:
     void _updateInset();
     QSizeF _windowSize() const;
 
+    // The environment told the canvas's window and scale: the application's one, taken when QML makes
+    // the canvas.
+    TavEnv *_env;
     QQuickItem *_pageLayer;
     QQuickItem *_modalLayer;
     QQuickItem *_toastLayer;

@@ -12,6 +12,7 @@
 HistoryPanelSource::HistoryPanelSource(QObject *parent) : QObject(parent)
 {
     QPointer<HistoryPanelSource> self(this);
+    // QML makes the source with no arguments: its session is the face's, read once here.
     _controller = new HistoryPanelController(
         SessionFace::instance()->session(),
         [self](const QString &action, const QString &text, const QString &title) -> QCoro::Task<bool> {

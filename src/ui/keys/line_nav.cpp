@@ -1,6 +1,6 @@
 #include "ui/keys/line_nav.h"
 
-#include "ui/canvas/tav_env.h"
+#include "ui/canvas/frames.h"
 #include "ui/keys/tv_focus.h"
 
 #include <QEasingCurve>
@@ -121,7 +121,7 @@ bool isAncestor(const QQuickItem *ancestor, const QQuickItem *item)
 
 }  // namespace
 
-LineNav::LineNav(QObject *parent) : QObject(parent) {}
+LineNav::LineNav(QObject *parent) : QObject(parent), _frames(Frames::canvas()) {}
 
 LineNav::~LineNav()
 {
@@ -301,7 +301,7 @@ void LineNav::_reveal(const QString &name)
     const bool up = _up;
     _up = false;
     QPointer<QQuickItem> handle = _handles.value(name);
-    TavEnv::instance()->afterFrame(this, [this, name, handle, up] {
+    _frames->afterFrame(this, [this, name, handle, up] {
         if (!handle || !shown(handle) || !_lines.contains(name))
             return;
         if (up && _lines.first() == name) {

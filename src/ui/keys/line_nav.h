@@ -27,6 +27,7 @@
 #include <optional>
 
 class QPropertyAnimation;
+class Frames;
 class QQuickWindow;
 
 namespace linenav {
@@ -76,8 +77,10 @@ class LineNav : public QObject
     Q_PROPERTY(int scrollMs MEMBER scrollMs NOTIFY pageChanged)
 
 public:
+    // QML makes the navigator: its reveals wait on the canvas's frames, unless a test gives its own.
     explicit LineNav(QObject *parent = nullptr);
     ~LineNav() override;
+    void setFrames(Frames *frames) { _frames = frames; }
 
     QQuickItem *page() const { return _page; }
     void setPage(QQuickItem *page);
@@ -107,6 +110,7 @@ signals:
     void revealed(const QString &name);
 
 private:
+    Frames *_frames;
     QString _lineOf(const QQuickItem *item) const;
     QQuickItem *_pick(const QString &name, const QList<QQuickItem *> &controls, QQuickItem *from);
     QRectF _rect(const QQuickItem *item) const;

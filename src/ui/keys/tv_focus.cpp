@@ -1,6 +1,6 @@
 #include "ui/keys/tv_focus.h"
 
-#include "ui/canvas/tav_env.h"
+#include "ui/canvas/frames.h"
 #include "ui/keys/tv_keys.h"
 
 #include <QEasingCurve>
@@ -535,7 +535,7 @@ bool scrollBy(QQuickItem *item, Qt::Orientation axis, qreal delta, bool page)
 
 // --- TvFocus -------------------------------------------------------------------------------------------
 
-TvFocus::TvFocus(QObject *parent) : QObject(parent) {}
+TvFocus::TvFocus(QObject *parent) : QObject(parent), _frames(Frames::canvas()) {}
 
 TvFocus *TvFocus::instance()
 {
@@ -565,7 +565,7 @@ void TvFocus::reveal(QQuickItem *item, qreal alignment, bool onlyIfHidden, qreal
         // from inside its own layout and misplace the rows after it. The reveal waits for the frame, after
         // the list has put itself where its page wants it.
         QPointer<QQuickItem> control(item);
-        TavEnv::instance()->afterFrame(item, [control, alignment, onlyIfHidden, margin] {
+        _frames->afterFrame(item, [control, alignment, onlyIfHidden, margin] {
             if (control && control->hasActiveFocus())
                 tvfocus::reveal(control, alignment, onlyIfHidden, margin);
         });

@@ -14,6 +14,7 @@
 
 class QJSEngine;
 class QQmlEngine;
+class Frames;
 class QQuickWindow;
 
 namespace tvfocus {
@@ -101,6 +102,9 @@ public:
     int revealDuration() const { return _revealDuration; }
     void setRevealDuration(int ms);
 
+    // Where a reveal during an autofocus waits for the frame (the canvas's unless a test gives its own).
+    void setFrames(Frames *frames) { _frames = frames; }
+
     Q_INVOKABLE void reveal(QQuickItem *item, qreal alignment, bool onlyIfHidden, qreal margin);
     // Focuses item when nothing in its focus scope has the focus; answers whether it did.
     Q_INVOKABLE bool autofocus(QQuickItem *item);
@@ -113,6 +117,7 @@ signals:
 
 private:
     explicit TvFocus(QObject *parent = nullptr);
+    Frames *_frames;
     int _revealDuration = 160;
     bool _autofocusing = false;
 };

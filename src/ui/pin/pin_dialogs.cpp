@@ -55,11 +55,12 @@ void PinAnswer::complete(const QVariant &result)
     setParent(nullptr);
 }
 
-PinDialogs::PinDialogs(QObject *parent) : QObject(parent) {}
+PinDialogs::PinDialogs(SessionFace *face, QObject *parent) : QObject(parent), _face(face) {}
 
 PinDialogs *PinDialogs::instance()
 {
-    static PinDialogs *one = new PinDialogs;
+    // QML's singleton, over the application's one face.
+    static PinDialogs *one = new PinDialogs(SessionFace::instance());
     return one;
 }
 
@@ -129,7 +130,7 @@ QCoro::Task<void> answerStep(QPointer<PinAnswer> answer, ShowPinDialog show, QSt
 PinAnswer *PinDialogs::askParentalPin(QObject *context)
 {
     PinAnswer *answer = _answer(context);
-    answerParental(answer, SessionFace::instance()->session(), showOver(context));
+    answerParental(answer, _face->session(), showOver(context));
     return answer;
 }
 

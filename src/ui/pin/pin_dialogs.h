@@ -13,6 +13,7 @@
 #include <QtQml/qqmlregistration.h>
 
 class QJSEngine;
+class SessionFace;
 class QQmlComponent;
 class QQmlEngine;
 
@@ -61,6 +62,8 @@ public:
     static ShowPinDialog showOver(QObject *context);
 
 private:
-    explicit PinDialogs(QObject *parent = nullptr);
+    explicit PinDialogs(SessionFace *face, QObject *parent = nullptr);
     PinAnswer *_answer(QObject *context);
+    // Whose session the parental PIN unlocks (the session attaches after the dialogs are made).
+    SessionFace *_face;
 };

@@ -1,12 +1,12 @@
 #include "ui/root/root_switch.h"
 
-#include "ui/canvas/tav_env.h"
+#include "ui/canvas/frames.h"
 #include "ui/nav/navigator.h"
 
 int RootSwitch::fadeMsDefault = 220;
 int RootSwitch::retryHoldMsDefault = 900;
 
-RootSwitch::RootSwitch(QObject *parent) : QObject(parent)
+RootSwitch::RootSwitch(QObject *parent) : QObject(parent), _frames(Frames::canvas())
 {
     _hold.setSingleShot(true);
     connect(&_hold, &QTimer::timeout, this, [this] { _show(_pending); });
@@ -43,7 +43,7 @@ void RootSwitch::setPhase(SessionFace::Phase phase)
     // closes, whatever their guards say.
     if (wasHome && phase != SessionFace::Phase::Home) {
         QPointer<Navigator> nav = _nav;
-        TavEnv::instance()->afterFrame(this, [nav] {
+        _frames->afterFrame(this, [nav] {
             if (nav)
                 nav->popToFirst();
         });

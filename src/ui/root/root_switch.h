@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
+class Frames;
 class Navigator;
 
 class RootSwitch : public QObject
@@ -25,7 +26,9 @@ class RootSwitch : public QObject
     Q_PROPERTY(int fadeMs READ fadeMs CONSTANT)
 
 public:
+    // QML makes the switch: its frames are the canvas's, unless a test gives its own before the first phase.
     explicit RootSwitch(QObject *parent = nullptr);
+    void setFrames(Frames *frames) { _frames = frames; }
 
     static QString keyFor(SessionFace::Phase phase);
     // A change from one key to another fades; the same key updates the page in place.
@@ -56,4 +59,5 @@ private:
     bool _shown = false;
     QString _key;
     QPointer<Navigator> _nav;
+    Frames *_frames;
 };

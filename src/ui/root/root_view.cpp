@@ -1,7 +1,5 @@
 #include "ui/root/root_view.h"
 
-#include "app/session/app_session.h"
-#include "ui/root/session_scope.h"
 #include "ui/ui_module.h"
 
 #include <QCoreApplication>
@@ -60,16 +58,4 @@ bool RootView::show(bool tvDevice)
     component.completeCreate();
     _root = item;
     return true;
-}
-
-void RootView::background()
-{
-    if (AppSession *s = SessionFace::instance()->session())
-        s->onBackground();
-}
-
-void RootView::foreground()
-{
-    if (AppSession *s = SessionFace::instance()->session())
-        s->onForeground();
 }

@@ -1,5 +1,5 @@
-// The root view in the main window: one engine, TavApp on the window's content, and the lifecycle calls
-// into the session (the window hidden or minimised is the background here; see LifecycleWatch).
+// The root view in the main window: one engine, TavApp on the window's content. The lifecycle (the window
+// hidden or minimised is the background) goes from LifecycleWatch straight to the session start-up made.
 #pragma once
 
 #include <QObject>
@@ -21,10 +21,6 @@ public:
     bool show(bool tvDevice);
     QQuickItem *root() const { return _root; }
     QQmlEngine *engine() const { return _engine.get(); }
-
-    // The application went to the background or came back.
-    static void background();
-    static void foreground();
 
 private:
     QPointer<QQuickWindow> _window;

@@ -9,16 +9,16 @@ namespace {
 Q_LOGGING_CATEGORY(lcScope, "tavlo.session")
 }  // namespace
 
-SessionScope::SessionScope(QObject *parent) : QObject(parent)
+SessionScope::SessionScope(SessionFace *face, QObject *parent) : QObject(parent), _face(face)
 {
-    connect(SessionFace::instance(), &SessionFace::attachedChanged, this, &SessionScope::_reread);
-    connect(SessionFace::instance(), &SessionFace::panelChanged, this, &SessionScope::_reread);
+    connect(_face, &SessionFace::attachedChanged, this, &SessionScope::_reread);
+    connect(_face, &SessionFace::panelChanged, this, &SessionScope::_reread);
     _reread();
 }
 
 void SessionScope::_reread()
 {
-    AppSession *s = SessionFace::instance()->session();
+    AppSession *s = _face->session();
     const QString key = s ? s->account().deviceKey() : QString();
     if (key == _deviceKey)
         return;
@@ -28,7 +28,8 @@ void SessionScope::_reread()
 
 SessionScope *SessionScope::instance()
 {
-    static SessionScope *scope = new SessionScope;
+    // QML's singleton reads the application's one face; this is the one place the scope is made over it.
+    static SessionScope *scope = new SessionScope(SessionFace::instance());
     return scope;
 }
 
@@ -39,9 +40,9 @@ SessionScope *SessionScope::create(QQmlEngine *, QJSEngine *)
     return s;
 }
 
-SessionFace *SessionScope::face()
+SessionFace *SessionScope::face() const
 {
-    SessionFace *f = SessionFace::instance();
+    SessionFace *f = _face;
     if (!f->attached()) {
         qCCritical(lcScope, "no session is attached");
         return nullptr;

@@ -1,8 +1,8 @@
 // How views reach the one session: SessionScope.of(this) while binding (the binding follows the face's
 // change signals, one per concern), SessionScope.read(this) in handlers and timers. Both need a session:
 // start-up attaches it before the root view is built; a lookup without one is a programming error, said
-// and answered null. C++ controllers take theirs from their Deps struct, whose default is the face's
-// session (SessionFace::instance()->session()).
+// and answered null. The scope is given its face when made; instance() makes the one QML sees over the
+// application's face. C++ controllers take their session from their Deps struct.
 #pragma once
 
 #include "ui/session/session_face.h"
@@ -29,7 +29,9 @@ public:
     Q_INVOKABLE QObject *of(QObject *context = nullptr) const;
     Q_INVOKABLE QObject *read(QObject *context = nullptr) const;
 
-    static SessionFace *face();
+    // The face while a session is attached; null (said) without one.
+    SessionFace *face() const;
+    explicit SessionScope(SessionFace *face, QObject *parent = nullptr);
 
     QString deviceKey() const { return _deviceKey; }
 
@@ -37,7 +39,7 @@ signals:
     void deviceKeyChanged();
 
 private:
-    explicit SessionScope(QObject *parent = nullptr);
     void _reread();
+    SessionFace *_face;
     QString _deviceKey;
 };

@@ -187,27 +187,30 @@ QString Strings::trFor(const QString &lang, bool tvDevice, const QString &key, c
 
 QString Strings::tr(const QString &key, const TrArgs &args)
 {
-    return trFor(lang(), TavEnv::instance()->tvDevice(), key, args);
+    return trFor(lang(), StringsCore::instance()->tvDevice(), key, args);
 }
 
 QString listIssueReasonText(const QString &reason)
 {
-    return issueReasonIn(Strings::lang(), TavEnv::instance()->tvDevice(), reason);
+    return issueReasonIn(Strings::lang(), StringsCore::instance()->tvDevice(), reason);
 }
 
 QString playErrorTitle(bool live, std::optional<bool> online)
 {
-    return errorTitleIn(Strings::lang(), TavEnv::instance()->tvDevice(), live, online);
+    return errorTitleIn(Strings::lang(), StringsCore::instance()->tvDevice(), live, online);
 }
 
 std::optional<QString> playErrorHint(std::optional<bool> online)
 {
-    return errorHintIn(Strings::lang(), TavEnv::instance()->tvDevice(), online);
+    return errorHintIn(Strings::lang(), StringsCore::instance()->tvDevice(), online);
 }
 
 // --- StringsCore ---------------------------------------------------------------------------------------
 
-StringsCore::StringsCore(QObject *parent) : QObject(parent) {}
+// The one core is made once, like the environment it reads the TV fact from.
+StringsCore::StringsCore(QObject *parent) : QObject(parent), _env(TavEnv::instance()) {}
+
+bool StringsCore::tvDevice() const { return _env->tvDevice(); }
 
 StringsCore *StringsCore::instance()
 {

@@ -27,6 +27,7 @@ class QQmlEngine;
 using TrArgs = QList<std::pair<QString, QVariant>>;
 
 class StringsCore;
+class TavEnv;
 
 class Strings
 {
@@ -74,6 +75,8 @@ public:
 
     QString lang() const { return _lang; }
     void setLang(const QString &lang);
+    // The TV fact the C++ lookups pick their texts by (the canvas environment's, read when asked).
+    bool tvDevice() const;
 
     // Arguments come as a JS object, read in its property order; null or undefined values fill as "".
     Q_INVOKABLE QString lookup(const QString &lang, bool tvDevice, const QString &key,
@@ -89,4 +92,5 @@ signals:
 private:
     explicit StringsCore(QObject *parent = nullptr);
     QString _lang = QStringLiteral("pt");
+    TavEnv *_env;
 };

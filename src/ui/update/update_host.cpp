@@ -9,7 +9,7 @@
 
 UpdateHostController::UpdateHostController(UpdateOfferHolder *offer, ActionsFactory factory, ShowPrompt show, TavEnv *env,
                                            QObject *parent)
-    : QObject(parent), _env(env ? env : TavEnv::instance()), _factory(std::move(factory)), _show_(std::move(show))
+    : QObject(parent), _env(env), _factory(std::move(factory)), _show_(std::move(show))
 {
     connect(_env, &TavEnv::videoScreensChanged, this, &UpdateHostController::_check);
     setOfferHolder(offer);

@@ -28,7 +28,8 @@ public:
     // Opens the prompt (960 wide, not dismissible) and completes when it has closed.
     using ShowPrompt = std::function<QCoro::Task<void>(AppUpdate offer, UpdateActions actions)>;
 
-    UpdateHostController(UpdateOfferHolder *offer, ActionsFactory factory, ShowPrompt show, TavEnv *env = nullptr,
+    // env: whose open video screens hold the prompt back.
+    UpdateHostController(UpdateOfferHolder *offer, ActionsFactory factory, ShowPrompt show, TavEnv *env,
                          QObject *parent = nullptr);
 
     // A prompt is scheduled or showing.

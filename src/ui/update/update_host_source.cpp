@@ -13,7 +13,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 
-UpdateHostSource::UpdateHostSource(QObject *parent) : QObject(parent)
+UpdateHostSource::UpdateHostSource(QObject *parent) : QObject(parent), _face(SessionFace::instance())
 {
     QPointer<UpdateHostSource> self(this);
     _host = new UpdateHostController(
@@ -27,13 +27,13 @@ UpdateHostSource::UpdateHostSource(QObject *parent) : QObject(parent)
     // Shown once the next frame is on screen, as the root's other after-frame work.
     _host->setFrames(Frames::canvas());
     connect(_host, &UpdateHostController::scheduledChanged, this, &UpdateHostSource::scheduledChanged);
-    connect(SessionFace::instance(), &SessionFace::attachedChanged, this, &UpdateHostSource::_attach);
+    connect(_face, &SessionFace::attachedChanged, this, &UpdateHostSource::_attach);
     _attach();
 }
 
 void UpdateHostSource::_attach()
 {
-    AppSession *session = SessionFace::instance()->session();
+    AppSession *session = _face->session();
     if (session == _session && (_session || !_root))
         return;
     _session = session;

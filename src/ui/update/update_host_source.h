@@ -10,6 +10,8 @@
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
+class SessionFace;
+
 // What the update host's view works with. Every member may be left empty.
 struct UpdateHostDeps
 {
@@ -47,6 +49,8 @@ private:
 
     UpdateHostDeps _deps;
     QPointer<QQuickItem> _view;
+    // QML makes the source with no arguments: the face it follows is the application's, taken once.
+    SessionFace *_face;
     QPointer<AppSession> _session;
     UpdateHostController *_host = nullptr;
     RootUpdate *_root = nullptr;

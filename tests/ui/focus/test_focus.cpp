@@ -1,6 +1,7 @@
 // Directional focus on fixtures that show its faults, the reveal of a focused control, and the
 // Focusable base's highlight, tap and autofocus rules.
 #include "support/ui/quick_scene.h"
+#include "support/ui/service_fakes.h"
 #include "ui/canvas/tav_env.h"
 #include "ui/keys/tv_focus.h"
 #include "ui/keys/tv_keys.h"
@@ -539,6 +540,32 @@ Item {
         QVERIFY(scene.ready());
         QCOMPARE(scene.focusName(), QStringLiteral("f2"));
         QCOMPARE(scene.item("taken")->scopedFocusItem(), scene.item("t1"));
+    }
+
+    // The reveal of an autofocused control waits on the frames the focus layer was given.
+    void autofocusRevealWaitsOnTheGivenFrames()
+    {
+        QuickScene scene(R"(
+Item {
+    width: 1920; height: 1080
+    Flickable {
+        objectName: "rail"; width: 1000; height: 300; contentWidth: 3000
+        Row {
+            Repeater { model: 10; Focusable { objectName: "c" + index; width: 300; height: 300 } }
+        }
+    }
+}
+)");
+        QVERIFY(scene.ready());
+        HeldFrames frames;
+        TvFocus::instance()->setFrames(&frames);
+        const auto restore = qScopeGuard([] { TvFocus::instance()->setFrames(Frames::canvas()); });
+        QQuickItem *rail = scene.item("rail");
+        QVERIFY(TvFocus::instance()->autofocus(scene.item("c5")));
+        QCOMPARE(scene.focusName(), QStringLiteral("c5"));
+        QCOMPARE(rail->property("contentX").toReal(), 0.0);
+        QCOMPARE(frames.runAll(), 1);
+        QVERIFY(rail->property("contentX").toReal() > 0);
     }
 };
 

@@ -3,6 +3,7 @@
 // consumed, the empty line skipped, the remembered and the preferred control, the page back at its top
 // on Up into the first line, a wrapped button reached, and the keys it does not handle passed on.
 #include "support/ui/quick_scene.h"
+#include "support/ui/service_fakes.h"
 #include "ui/keys/line_nav.h"
 #include "ui/keys/tv_focus.h"
 #include "ui/keys/tv_keys.h"
@@ -237,6 +238,23 @@ private slots:
             QVERIFY(!nav()->key(key));
         scene->key(Qt::Key_Escape);
         QCOMPARE(scene->root->property("passed").toList().value(0).toInt(), int(Qt::Key_Escape));
+    }
+
+    // A reveal waits on the frames the navigator was given: nothing scrolls or is told before they run.
+    void revealWaitsOnTheGivenFrames()
+    {
+        QVERIFY(open(false));
+        HeldFrames frames;
+        nav()->setFrames(&frames);
+        QStringList revealed;
+        QObject listening;
+        connect(nav(), &LineNav::revealed, &listening, [&](const QString &line) { revealed.append(line); });
+        QVERIFY(press(Qt::Key_Down, "card0"));
+        QCOMPARE(frames.held.size(), 1);
+        QVERIFY(!revealed.contains(QStringLiteral("row")));
+        QCOMPARE(frames.runAll(), 1);
+        QCOMPARE(revealed.count(QStringLiteral("row")), 1);
+        QTRY_VERIFY(scrollY() > 0);
     }
 
     // In a narrow window the third button wraps under the first; Right from the second reaches it.

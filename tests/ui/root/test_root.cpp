@@ -2,6 +2,7 @@
 // closing every pushed page and dialog after one frame (and no other change closing anything), the
 // cross-fade itself, and the plain home page walked with the remote.
 #include "support/ui/root_scene.h"
+#include "support/ui/service_fakes.h"
 
 using Phase = AppSession::Phase;
 Q_DECLARE_METATYPE(SessionFace::Phase)
@@ -111,6 +112,22 @@ private slots:
         QCOMPARE(nav->depth(), 4);
         QTRY_COMPARE_WITH_TIMEOUT(nav->depth(), 1, 2000);
         QCOMPARE(scene.page()->objectName(), QStringLiteral("page-entry"));
+    }
+
+    // The switch closes the pages through the frames it was given: only leaving home waits for a frame.
+    void leavingHomeWaitsOnTheGivenFrames()
+    {
+        HeldFrames frames;
+        RootSwitch sw;
+        sw.setFrames(&frames);
+        sw.setPhase(SessionFace::Phase::Home);
+        sw.setPhase(SessionFace::Phase::Home);
+        QCOMPARE(frames.held.size(), 0);
+        sw.setPhase(SessionFace::Phase::Entry);
+        QCOMPARE(frames.held.size(), 1);
+        sw.setPhase(SessionFace::Phase::Boot);
+        QCOMPARE(frames.held.size(), 1);
+        QCOMPARE(frames.runAll(), 1);
     }
 
     // Changes that do not leave home close nothing.

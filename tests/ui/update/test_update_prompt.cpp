@@ -380,7 +380,8 @@ private slots:
             [&](AppUpdate o, UpdateActions) -> QCoro::Task<void> {
                 shown.append(o);
                 co_return;
-            });
+            },
+            TavEnv::instance());
         host.setFrames(&frames);
         TavEnv::instance()->addVideoScreen();
         holder.set(offer());
@@ -413,7 +414,8 @@ private slots:
                 ++shown;
                 co_await qCoro(&gate, &Gate::opened);
                 ++ended;
-            });
+            },
+            TavEnv::instance());
         host.setFrames(&frames);
         holder.set(offer());
         frames.runAll();
@@ -442,7 +444,8 @@ private slots:
             [&](AppUpdate, UpdateActions) -> QCoro::Task<void> {
                 ++shown;
                 co_return;
-            });
+            },
+            TavEnv::instance());
         host.setFrames(&frames);
         holder.set(offer());
         TavEnv::instance()->addVideoScreen();
