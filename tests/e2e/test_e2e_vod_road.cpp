@@ -1,9 +1,8 @@
 // Movies, series, search and settings end to end with the remote keys alone (arrows, OK, Back), in one
 // process, in a real window under Xvfb with real libmpv: the root view over a session with the system
 // clock against a loopback panel and the demo's Xtream server and clips. Each road signs in anew and is
-// checked by what the screens show and what the servers saw (the streams asked for, their Range starts,
-// the panel's calls) and by the history the session stored. Only the screens' own transitions are
-// shortened.
+// checked by what the screens show and what the servers saw (the streams asked for, the panel's calls)
+// and by the history the session stored. Only the screens' own transitions are shortened.
 #include "e2e_road.h"
 
 #include "core/catalog/titles.h"
@@ -26,15 +25,6 @@
 using Phase = AppSession::Phase;
 
 namespace {
-
-// The Range start a stream request asked for, or -1 without one.
-qint64 rangeStart(const TestRequest &r)
-{
-    const QByteArray range = r.header("Range");
-    if (!range.startsWith("bytes="))
-        return -1;
-    return range.mid(6, range.indexOf('-') - 6).toLongLong();
-}
 
 const HomeRow *homeRow(const HomeController *home, const QString &id)
 {
@@ -83,13 +73,6 @@ class TestE2eVodRoad : public QObject
             if (r.path.startsWith(prefix))
                 out.append(r);
         return out;
-    }
-    qint64 furthestRange(const char *kind, const QString &id)
-    {
-        qint64 at = -1;
-        for (const TestRequest &r : streamRequests(kind, id))
-            at = std::max(at, rangeStart(r));
-        return at;
     }
     const GenMovie *movie(const QString &id) const
     {
@@ -193,7 +176,7 @@ private slots:
     void cleanupTestCase() { newPlayer = nullptr; }
 
     // Home, a featured movie, its details, Watch: it plays; Back past a third keeps the position, home
-    // shows it first in continue watching, and OK there resumes at that position over Range.
+    // shows it first in continue watching, and OK there resumes at that position.
     void aMovieFromHomeResumes()
     {
         QVERIFY2(signIn(false), qPrintable(state()));
@@ -250,19 +233,20 @@ private slots:
         QVERIFY2(road().walkTo(Qt::Key_Up, QStringLiteral("card-") + resumeKey, 4), qPrintable(state()));
         QTRY_VERIFY_WITH_TIMEOUT(home()->hero().hasProgress, 3000);
 
-        // OK: the player opens at the saved position (no question from continue watching), over Range.
+        // OK: the player opens at the saved position (no question from continue watching).
+        // Not checked by a Range request: the clip is small, and the stream library reads forward to the
+        // position when it lies within the socket's receive window, which grows as it likes.
         xtream().clearLog();
         key(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(road().topIs("playerScreen"), 3000);
         p = player();
         QVERIFY2(playing(p), qPrintable(state()));
         QVERIFY2(p->position() >= saved->posMs - 1000, qPrintable(QString::number(p->position())));
-        QVERIFY2(furthestRange("movie", id) > 0, "the stream was not asked for from past its start");
     }
 
     // The browser: series, a category, a series with two seasons or more, its details, season 2, an
     // episode plays; the next-episode card, OK: the next episode plays. Back past a third, and that
-    // episode's card asks whether to continue: it resumes at the saved position over Range.
+    // episode's card asks whether to continue: it resumes at the saved position.
     void anEpisodeFromTheBrowserLeadsToTheNext()
     {
         QVERIFY2(signIn(false), qPrintable(state()));
@@ -349,7 +333,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(road().find(QStringLiteral("button-watch"), road().top())->property("label").toString(),
                                   QStringLiteral("Continue T2:E2"), 3000);
 
-        // The episode's card asks; "Continue from" resumes over Range.
+        // The episode's card asks; "Continue from" resumes at the saved position.
         QVERIFY2(road().reach(QStringLiteral("episode-") + season2.at(1).id), qPrintable(state()));
         xtream().clearLog();
         key(Qt::Key_Return);
@@ -360,7 +344,6 @@ private slots:
         QVERIFY2(playing(p), qPrintable(state()));
         QCOMPARE(p->subtitle(), QStringLiteral("T2:E2 · ") + season2.at(1).title);
         QVERIFY2(p->position() >= saved->posMs - 1000, qPrintable(QString::number(p->position())));
-        QVERIFY2(furthestRange("series", season2.at(1).id) > 0, "the stream was not asked for from past its start");
     }
 
     // Search: a cast member's name typed on the on-screen keyboard finds the movie; its details; Back
