@@ -185,7 +185,9 @@ private slots:
         _media->setLiveFrozen(true);
         QTRY_VERIFY2_WITH_TIMEOUT(p->buffering(), w.dump(), 6000);
         const qint64 at = p->position();
-        QTest::qWait(700);  // it keeps waiting: no completion, no error
+        // It keeps waiting: no completion, no error. A real libmpv's stall shows no event to wait on, so the
+        // test gives it a stretch of real time in which a wrong end would have been reported.
+        QTest::qWait(700);
         QVERIFY(p->buffering());
         QVERIFY(!p->completed());
         QVERIFY(qAbs(p->position() - at) < 200);
@@ -332,6 +334,8 @@ private slots:
         Watch w(*p);
         p->open(_media->url(u"/list.m3u8"), std::nullopt, true);
         QTRY_VERIFY2_WITH_TIMEOUT(!w.errors.isEmpty(), w.dump(), 3000);
+        // A real libmpv that went on to a local entry after the error would show no event first: some real
+        // time for it to have started.
         QTest::qWait(300);
         QCOMPARE(p->position(), 0);
         QVERIFY(!p->playing());

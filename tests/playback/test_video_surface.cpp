@@ -1,5 +1,6 @@
 // The video view in a real window (Xvfb, Mesa): the picture drawn, the fits, the subtitle line, and the
 // two orders of closing (player first, view first).
+#include "support/manual_clock.h"
 #include "support/real_mpv.h"
 #include "support/test_media.h"
 #include "ui/playback/playback_glue.h"
@@ -48,18 +49,15 @@ class TestVideoSurface : public QObject
     // Waits (bounded) until the grab at p shows the colour.
     bool showsAt(QQuickView &v, QPoint p, QColor want, QString *seen)
     {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 5000) {
-            const QImage img = v.grabWindow();
-            if (!img.isNull()) {
+        return QTest::qWaitFor(
+            [&] {
+                const QImage img = v.grabWindow();
+                if (img.isNull())
+                    return false;
                 *seen = rgb(img.pixel(p));
-                if (near(img.pixel(p), want))
-                    return true;
-            }
-            QTest::qWait(50);
-        }
-        return false;
+                return near(img.pixel(p), want);
+            },
+            5000);
     }
 
 private slots:
@@ -247,12 +245,14 @@ private slots:
         QString seen;
         QVERIFY2(showsAt(*view, QPoint(250, 150), Qt::red, &seen), qPrintable(seen));
         if (playerFirst) {
+            QSignalSpy frames(view.get(), &QQuickWindow::frameSwapped);
             p.reset();
-            QTest::qWait(50);  // the window goes on drawing without it
+            view->update();  // the window goes on drawing without it
+            QTRY_VERIFY_WITH_TIMEOUT(frames.count() > 0, 5000);
             view.reset();
         } else {
             view.reset();
-            QTest::qWait(50);
+            QVERIFY(settleEvents());  // the player has seen its video output go
             // The player goes on without a picture, and its failing video output is no stream error.
             QSignalSpy errors(p.get(), &Player::errorOccurred);
             p->open(_pattern, std::nullopt, true);

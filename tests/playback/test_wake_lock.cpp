@@ -91,6 +91,8 @@ private slots:
             QCOMPARE(_service->inhibits, 1);
             QCOMPARE(_service->active.size(), 1);
             a.set(false);
+            // A call that is never sent shows no event, and the service answers over the real bus: real time
+            // for a wrong release to have reached it.
             QTest::qWait(50);
             QCOMPARE(_service->uninhibits, 0);  // b still holds it
         }  // b goes away
@@ -133,7 +135,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(_service->held.size(), 1, 2000);
         _service->answerHeld();
         QTRY_VERIFY_WITH_TIMEOUT(lock.inhibited(), 2000);
-        QTest::qWait(50);
+        QTest::qWait(50);  // as above: a release never sent shows no event on the real bus
         QCOMPARE(_service->uninhibits, 0);
         lock.release();
         QTRY_COMPARE_WITH_TIMEOUT(_service->uninhibits, 1, 2000);

@@ -167,7 +167,7 @@ void TestClock::clockTimer()
         if (manual)
             manualClock.advance(ms);
         else
-            QTest::qWait(int(ms) + 30);
+            QTest::qWait(int(ms) + 30);  // the system clock's own timers: real time is what is tested
     };
 
     int fired = 0;

@@ -125,10 +125,12 @@ bool render(const QString &dir, const QString &lang, QSize size, const QString &
         TvKeys::instance()->setModoControle(true);
         shot.set(*scene.session);
         if (shot.after) {
+            // The screen's images and lists land from worker threads, with no one event that says all are in.
             QTest::qWait(100);
             shot.after(scene);
         }
-        // Let the page settle: layout, images, the focus ring.
+        // Let the page settle: layout, images decoded off the GUI thread, the focus ring's fade; no event
+        // shows them all done, and a shot a little late costs nothing.
         QTest::qWait(300);
         const QImage img = scene.window.grabWindow();
         const QString out =

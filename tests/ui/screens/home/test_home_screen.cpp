@@ -5,6 +5,7 @@
 // row nowhere; a language change keeps the rows and the focus; Back at home asks whether to leave; and the
 // operator's messages come one after the other. The pages opened are stand-ins that show what they got.
 #include "home_fixture.h"
+#include "support/manual_clock.h"
 #include "support/ui/off_thread.h"
 #include "support/ui/root_scene.h"
 #include "support/ui/page_stubs.h"
@@ -197,7 +198,7 @@ private slots:
         QVERIFY(step(Qt::Key_Down, "card-s1"));  // recently added series, the last row
         QTRY_VERIFY_WITH_TIMEOUT(scene->item(QStringLiteral("row-recent_series"))->hasActiveFocus(), 2000);
         scene->key(Qt::Key_Down);
-        QTest::qWait(50);
+        QVERIFY(settleEvents());  // a focus move, even one put off to a later turn, has happened by now
         QVERIFY(scene->item(QStringLiteral("row-recent_series"))->hasActiveFocus());
         QVERIFY(step(Qt::Key_Up, "card-m1"));
         QVERIFY(step(Qt::Key_Up, "card-s2"));

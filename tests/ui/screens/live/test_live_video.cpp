@@ -82,16 +82,12 @@ class TestLiveVideo : public QObject
     // Waits (bounded) until the grab shows a picture over at least half of rect's middle part.
     bool showsPicture(QQuickWindow &w, QQuickItem *box, QRectF inner, double *seen)
     {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 8000) {
-            const QRectF r = box->mapRectToScene(inner);
-            *seen = litShare(w.grabWindow(), r);
-            if (*seen > 0.5)
-                return true;
-            QTest::qWait(100);
-        }
-        return false;
+        return QTest::qWaitFor(
+            [&] {
+                *seen = litShare(w.grabWindow(), box->mapRectToScene(inner));
+                return *seen > 0.5;
+            },
+            8000);
     }
 
 private slots:

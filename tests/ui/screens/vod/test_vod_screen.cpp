@@ -8,6 +8,7 @@
 #include "vod_fixture.h"
 #include "support/ui/root_scene.h"
 #include "support/ui/page_stubs.h"
+#include "support/manual_clock.h"
 #include "ui/screens/vod/vod_controller.h"
 
 #include <QQmlComponent>
@@ -20,6 +21,7 @@ class TestVodScreen : public QObject
 
     std::unique_ptr<RootScene> scene;
     PageStubs stubs;
+    ManualClock clock;
 
     void stub(const char *kind, const char *property)
     {
@@ -84,6 +86,21 @@ class TestVodScreen : public QObject
         controller()->delays.search = 60;
         return true;
     }
+    // The controller's dwell and search on the test's clock: a resting row selects only when the test moves
+    // the clock past the dwell, so that "nothing selected" is proven with the time that would have done it.
+    void onClock()
+    {
+        VodDeps d;
+        d.session = scene->session.get();
+        d.clock = &clock;
+        controller()->setDeps(std::move(d));
+    }
+    // Moves the clock past the dwell and runs what that starts, until nothing is pending.
+    bool pastDwell()
+    {
+        clock.advance(controller()->delays.dwell);
+        return clock.runUntilIdle();
+    }
 
 private slots:
     void initTestCase()
@@ -113,21 +130,25 @@ private slots:
     void columnGridAndBack()
     {
         QVERIFY(open("movie"));
+        onClock();
         VodController *c = controller();
         QVERIFY(waitFocus("cat-10"));
         QCOMPARE(c->grid()->count(), 10);
         QCOMPARE(scene->text("vodHeaderTitle"), QStringLiteral("Ação"));
         QCOMPARE(scene->text("vodCount"), QStringLiteral("10 titles"));
 
-        // Down over the adult row: resting there selects nothing.
+        // Down over the adult row: resting there past the dwell selects nothing.
         QVERIFY(press(Qt::Key_Down, "cat-11"));
-        QTest::qWait(200);
+        QVERIFY(pastDwell());
         QCOMPARE(c->selectedKey(), QStringLiteral("10"));
+        QCOMPARE(focus(), QStringLiteral("cat-11"));
         QVERIFY(press(Qt::Key_Down, "cat-12"));
+        QVERIFY(pastDwell());
         QTRY_COMPARE_WITH_TIMEOUT(c->selectedKey(), QStringLiteral("12"), 2000);
-        QCOMPARE(c->grid()->count(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(c->grid()->count(), 2, 2000);
         QVERIFY(press(Qt::Key_Up, "cat-11"));
         QVERIFY(press(Qt::Key_Up, "cat-10"));
+        QVERIFY(pastDwell());
         QTRY_COMPARE_WITH_TIMEOUT(c->selectedKey(), QStringLiteral("10"), 2000);
 
         // Into the grid and along its first row; Left from the first column goes back to the column.
@@ -143,14 +164,14 @@ private slots:
         QString last;
         for (int i = 0; i < 4; ++i) {
             scene->key(Qt::Key_Down);
-            QTest::qWait(30);
+            QVERIFY(clock.runUntilIdle());
         }
         last = focus();
         QVERIFY2(last.startsWith("card-"), qPrintable(last));
         const int lastIndex = c->grid()->positions().size() - 1;
         QVERIFY(last.mid(5).toInt() - 1 > lastIndex - columns);
         scene->key(Qt::Key_Down);
-        QTest::qWait(30);
+        QVERIFY(clock.runUntilIdle());
         QCOMPARE(focus(), last);
 
         // OK opens the movie's page; Back returns to the card.
@@ -174,11 +195,11 @@ private slots:
         p.vod = movies;
         s.list().setCatalog(catalogOf(p));
         QVERIFY(open("movie"));
-        controller()->delays.dwell = 60 * 1000;  // the grid keeps Ação's rows, reaching far below
+        onClock();  // the clock stands still: the grid keeps Ação's rows, reaching far below
         QVERIFY(waitFocus("cat-10"));
         QVERIFY(press(Qt::Key_Down, "cat-12"));
         scene->key(Qt::Key_Down);
-        QTest::qWait(50);
+        QVERIFY(clock.runUntilIdle());
         QCOMPARE(focus(), QStringLiteral("cat-12"));
         QVERIFY(press(Qt::Key_Up, "cat-10"));
     }
@@ -201,9 +222,11 @@ private slots:
         p.vod = movies;
         s.list().setCatalog(catalogOf(p));
         QVERIFY(open("movie"));
+        onClock();
         VodController *c = controller();
         QVERIFY(waitFocus("cat-100"));
         QVERIFY(scene->walkTo(Qt::Key_Down, "cat-120", 25));
+        QVERIFY(pastDwell());
         QTRY_COMPARE_WITH_TIMEOUT(c->selectedKey(), QStringLiteral("120"), 2000);
         QCOMPARE(c->grid()->count(), 14);
         const int columns = scene->item("vodGrid")->property("columns").toInt();
@@ -219,7 +242,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(focus() == "vodFilter" || focus() == "catalog-order", 2000);
             if (i == columns)
                 QCOMPARE(focus(), QStringLiteral("catalog-order"));
-            QTest::qWait(100);  // past the dwell a column row would start
+            QVERIFY(pastDwell());  // past the dwell a column row would start
             QCOMPARE(c->selectedKey(), QStringLiteral("120"));
         }
         // From the filter, Right reaches the order button.
@@ -233,8 +256,7 @@ private slots:
         QVERIFY(waitFocus("card-1"));
         QVERIFY(press(Qt::Key_Down, QStringLiteral("card-%1").arg(columns + 1)));
         QVERIFY(press(Qt::Key_Left, "cat-120"));
-        controller()->delays.dwell = 60;
-        QTest::qWait(150);
+        QVERIFY(pastDwell());
         QCOMPARE(c->selectedKey(), QStringLiteral("120"));
         QCOMPARE(c->grid()->count(), 14);
     }
