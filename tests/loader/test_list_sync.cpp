@@ -759,13 +759,15 @@ private slots:
         Env e;
         const QHash<QString, QByteArray> bodies = FakeXtream::generate(5, 7, 5, 1);
         e.fx.setCatalog(bodies);
+        // The opening's movies are held until the drop has started, however long the other parts take.
         TestReply slow = TestReply::json(bodies.value(kVodAction));
-        slow.delayMs = 150;
+        slow.gate = std::make_shared<TestGate>();
         e.fx.script(kVodAction, slow);
         Pending<Opened> r = e.open();
         const ListSync::CatalogPtr cat = e.sync->catalog();
         QTRY_VERIFY_WITH_TIMEOUT(cat->pending.contains("vod"), kBound);
         Pending<bool> d = startVoid(e.sync->drop(e.login()));
+        slow.gate->open();
         QTRY_VERIFY_WITH_TIMEOUT(d.done() && r.done() && cat->vod()->size() == 7, kBound);
         QVERIFY(e.settle());
         QVERIFY(!QFileInfo::exists(e.cacheDir()));
@@ -872,8 +874,9 @@ private slots:
 
         Env e;
         e.fx.setCatalog(first);
+        // The opening's movies are held until the refresh or the drop has started.
         TestReply slow = TestReply::json(first.value(kVodAction));
-        slow.delayMs = 150;
+        slow.gate = std::make_shared<TestGate>();
         e.fx.script(kVodAction, slow);
         Pending<Opened> r = e.open();
         const ListSync::CatalogPtr cat = e.sync->catalog();
@@ -882,10 +885,12 @@ private slots:
             e.fx.setCatalog(second);
             e.clock.advance(60000);
             Pending<bool> refreshed = start(e.sync->refresh(e.client()));
+            slow.gate->open();
             QTRY_VERIFY_WITH_TIMEOUT(refreshed.done() && r.done(), kBound);
             QVERIFY(refreshed.get());
         } else {
             Pending<bool> dropped = startVoid(e.sync->drop(e.login()));
+            slow.gate->open();
             QTRY_VERIFY_WITH_TIMEOUT(dropped.done() && r.done() && !cat->pending.contains("vod"), kBound);
         }
         QVERIFY(e.settle());
