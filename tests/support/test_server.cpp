@@ -264,12 +264,9 @@ bool TestServer::resumeListening()
 
 quint16 TestServer::closedPort()
 {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 9;  // discard: nothing listens there on a test machine
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
+    // A privileged port: a port taken from the ephemeral range and closed again can be handed to another
+    // test's server running beside this one, which then answers (or hangs) in its place.
+    return 9;  // discard: nothing listens there on a test machine
 }
 
 QList<TestRequest> TestServer::requestsTo(QByteArrayView path) const
